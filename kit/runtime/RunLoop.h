@@ -1,0 +1,83 @@
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace kit {
+
+using TimerId = uint64_t;
+
+// The main run loop. Screens, completions, timers and animations run here, one at a time.
+// Other threads hand work to it with post(); nothing else touches main-loop state.
+// Delays are measured on the kit clock (kit/runtime/Clock.h), so tests drive time by hand.
+class RunLoop {
+public:
+    using Task = std::function<void()>;
+    static RunLoop& main();
+
+    void post(Task task);                                   // any thread; runs on the next turn
+    TimerId postDelayed(double seconds, Task task);         // any thread
+    TimerId scheduleRepeating(double interval, Task task);  // fires every interval until cancelled
+    void cancel(TimerId id);                                // any thread; unknown ids are ignored
+    bool isScheduled(TimerId id) const;
+
+    // True on the thread that last ran the loop (the test or app thread that drives it).
+    bool isCurrentThread() const;
+
+    // The app's loop: waits for work on the real clock until stop() is called.
+    void run();
+    void stop();  // any thread
+
+    // Test drivers. A test never sleeps: it advances the manual clock.
+    void runUntilIdle();           // runs posted work and timers already due, nothing later
+    void advance(double seconds);  // steps the manual clock, running what falls due in order
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout);
+    size_t pendingTaskCount() const;  // posted tasks plus scheduled timers
+    double nextTimerDelay() const;    // seconds until the earliest timer; negative when none
+    void reset();                     // drops every pending task and timer
+
+private:
+    struct Timer {
+        double fireAt;
+        double interval;  // 0 for one-shot
+        uint64_t seq;
+        Task task;
+    };
+    bool runOneReady();  // posted task first, else the earliest due timer; false when none
+    bool takeDueTimer(double now, Task& out);
+    TimerId addTimer(double delay, double interval, Task task);
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> posted_;
+    std::map<TimerId, Timer> timers_;
+    TimerId nextId_ = 1;
+    uint64_t nextSeq_ = 1;
+    bool stopRequested_ = false;
+    std::thread::id owner_;
+};
+
+// A repeating or one-shot timer object on the main loop, for code that keeps and invalidates it.
+class Timer {
+public:
+    Timer(double interval, bool repeats, std::function<void()> fire);
+    ~Timer();
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    void invalidate();
+    bool isValid() const;
+    double interval() const { return interval_; }
+
+private:
+    double interval_;
+    bool repeats_;
+    TimerId id_ = 0;
+};
+
+}  // namespace kit

@@ -1,0 +1,53 @@
+#include "kit/testing/AppTest.h"
+
+#include <atomic>
+#include <random>
+#include <string>
+
+#include "kit/base/Paths.h"
+#include "kit/base/Settings.h"
+#include "kit/runtime/ProcessReset.h"
+
+namespace kit::testing {
+namespace fs = std::filesystem;
+
+namespace {
+fs::path makeTempFolder(const std::string& prefix) {
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    for (;;) {
+        fs::path p = fs::temp_directory_path() /
+                     (prefix + std::to_string(rd()) + "-" + std::to_string(counter++));
+        std::error_code ec;
+        if (fs::create_directory(p, ec)) return p;
+    }
+}
+}  // namespace
+
+TempDir::TempDir() : path_(makeTempFolder("jv-tmp-")) {}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+void AppTest::SetUp() {
+    clock_ = std::make_shared<ManualClock>();
+    setClock(clock_);
+    RunLoop::main().reset();
+    home_ = makeTempFolder("jv-home-");
+    Paths::setHome(home_);
+    Settings::shared().clear();
+    resetProcessState();
+}
+
+void AppTest::TearDown() {
+    resetProcessState();
+    RunLoop::main().reset();
+    Settings::shared().clear();
+    std::error_code ec;
+    fs::remove_all(home_, ec);
+    setClock(nullptr);
+}
+
+}  // namespace kit::testing

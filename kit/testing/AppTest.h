@@ -1,0 +1,52 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "kit/runtime/Clock.h"
+#include "kit/runtime/RunLoop.h"
+
+namespace kit::testing {
+
+// Every app-level test starts from a clean process: a manual clock (2026-06-15 06:00 UTC),
+// a fresh temporary app home, an empty main run loop, no settings set in code, and every
+// process-wide service reset. Time moves only when the test calls advance().
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    ManualClock& clock() { return *clock_; }
+    RunLoop& loop() { return RunLoop::main(); }
+    const std::filesystem::path& home() const { return home_; }
+
+    void advance(double seconds) { loop().advance(seconds); }
+    void runUntilIdle() { loop().runUntilIdle(); }
+    // For work on real threads (HTTP, disk queues): turns the main loop until done() or timeout.
+    bool runUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        return loop().runUntil(done, timeout);
+    }
+
+private:
+    std::shared_ptr<ManualClock> clock_;
+    std::filesystem::path home_;
+};
+
+// A fresh empty folder under the system temp folder, removed when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace kit::testing
