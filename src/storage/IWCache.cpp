@@ -73,7 +73,8 @@ std::shared_ptr<IWCache> IWCache::globalCache() {
 }
 
 std::shared_ptr<IWCache> IWCache::init() {
-    return initWithCacheDirectory(kit::Paths::caches() / kit::Paths::bundleIdentifier() / "IWCache");
+    return initWithCacheDirectory(kit::Paths::caches() / kit::Paths::bundleIdentifier() /
+                                  "IWCache");
 }
 
 std::shared_ptr<IWCache> IWCache::initWithCacheDirectory(const fs::path& directory) {
@@ -109,7 +110,8 @@ void IWCache::open() {
                 const auto* created = entry.find("CreateDate");
                 if (!valid || !created || !valid->is<Date>() || !created->is<Date>()) {
                     // An entry without both dates counts as expired: purge its file below.
-                    index.emplace(key, std::make_pair(Date::fromTimeIntervalSince1970(-1e18), Date()));
+                    index.emplace(key,
+                                  std::make_pair(Date::fromTimeIntervalSince1970(-1e18), Date()));
                     continue;
                 }
                 index.emplace(key, std::make_pair(*valid->get<Date>(), *created->get<Date>()));
@@ -191,7 +193,8 @@ void IWCache::saveIndex() {
     }
     std::error_code ec;
     fs::create_directories(directory_, ec);
-    if (kit::writePropertyListFileAtomically(directory_ / kIndexFileName, PropertyValue(std::move(dict)))) {
+    if (kit::writePropertyListFileAtomically(directory_ / kIndexFileName,
+                                             PropertyValue(std::move(dict)))) {
         ++indexWrites_;
     }
     needsSave_ = false;
@@ -230,7 +233,8 @@ std::optional<Date> IWCache::createDateForKey(const std::string& key) const {
 std::vector<std::string> IWCache::allKeys() const {
     std::vector<std::string> keys;
     frozenCacheInfoQueue_->sync([&] {
-        for (const auto& [k, v] : *frozen_) keys.push_back(k);
+        for (const auto& [k, v] : *frozen_)
+            keys.push_back(k);
     });
     return keys;
 }
@@ -342,12 +346,14 @@ void IWCache::setEncryptObject(const PropertyValue& object, const std::string& k
     setEncryptObject(object, key, defaultTimeoutInterval_);
 }
 
-void IWCache::setEncryptObject(const PropertyValue& object, const std::string& key, double seconds) {
+void IWCache::setEncryptObject(const PropertyValue& object, const std::string& key,
+                               double seconds) {
     Data archive = kit::archiveValue(object);
     const uint32_t length = static_cast<uint32_t>(archive.size());
     Data plain;
     plain.reserve((4 + archive.size() + 15) / 16 * 16);
-    for (int i = 0; i < 4; ++i) plain.push_back(static_cast<uint8_t>(length >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        plain.push_back(static_cast<uint8_t>(length >> (8 * i)));
     plain.insert(plain.end(), archive.begin(), archive.end());
     plain.resize((plain.size() + 15) / 16 * 16, 0);
     setData(aes_.aesEncryptData(plain), key, seconds);
@@ -412,7 +418,8 @@ std::optional<PropertyValue> IWCache::encryptObjectForKey(const std::string& key
     Data plain = aes_.aesDecryptData(*data);
     if (plain.size() < 4) return std::nullopt;
     uint32_t length = 0;
-    for (int i = 0; i < 4; ++i) length |= static_cast<uint32_t>(plain[i]) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        length |= static_cast<uint32_t>(plain[i]) << (8 * i);
     // The stored length is checked against what is there before anything is read past it.
     if (length > plain.size() - 4) return std::nullopt;
     return kit::unarchiveValue(plain.data() + 4, length);

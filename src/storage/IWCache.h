@@ -106,10 +106,10 @@ private:
     double defaultTimeoutInterval_ = 86400;
     IWAES aes_;
 
-    Index cacheInfo_;                         // on cacheInfoQueue_ only
-    std::shared_ptr<const Index> frozen_;     // replaced on frozenCacheInfoQueue_ only
-    bool needsSave_ = false;                  // on cacheInfoQueue_ only
-    int indexWrites_ = 0;                     // on cacheInfoQueue_ only
+    Index cacheInfo_;                      // on cacheInfoQueue_ only
+    std::shared_ptr<const Index> frozen_;  // replaced on frozenCacheInfoQueue_ only
+    bool needsSave_ = false;               // on cacheInfoQueue_ only
+    int indexWrites_ = 0;                  // on cacheInfoQueue_ only
 
     std::shared_ptr<kit::DispatchQueue> cacheInfoQueue_;
     std::shared_ptr<kit::DispatchQueue> frozenCacheInfoQueue_;

@@ -31,7 +31,8 @@ TEST_F(IWCacheTest, DefaultValidityLastsADayAndTheNextOpeningPurges) {
     cache->setString("hello", "greeting");
     settle(cache);
     EXPECT_EQ(cache->stringForKey("greeting"), "hello");
-    EXPECT_EQ(cache->dateForKey("greeting"), kit::Date::now().addingTimeInterval(86400 - IWCache::kSaveDelay));
+    EXPECT_EQ(cache->dateForKey("greeting"),
+              kit::Date::now().addingTimeInterval(86400 - IWCache::kSaveDelay));
     EXPECT_TRUE(fs::exists(dir() / "greeting"));
 
     clock().advance(86400);
@@ -47,7 +48,8 @@ TEST_F(IWCacheTest, DefaultValidityLastsADayAndTheNextOpeningPurges) {
 
 TEST_F(IWCacheTest, QuickStoresCoalesceIntoOneIndexWrite) {
     auto cache = open();
-    for (int i = 0; i < 100; ++i) cache->setData(bytes("v" + std::to_string(i)), "k" + std::to_string(i));
+    for (int i = 0; i < 100; ++i)
+        cache->setData(bytes("v" + std::to_string(i)), "k" + std::to_string(i));
     cache->indexWriteCount();
     EXPECT_EQ(cache->indexWriteCount(), 0);
     advance(0.4);
@@ -89,7 +91,8 @@ TEST_F(IWCacheTest, ExpiredEntryIsStillFoundWhileMemoryHoldsIt) {
 TEST_F(IWCacheTest, RefusedKeysTouchNothingOutsideTheFolder) {
     auto cache = open();
     std::ofstream(home() / "outside") << "keep";
-    const std::string refused[] = {"IWCache.plist", "", ".", "..", "../outside", "a/b", std::string("a\0b", 3)};
+    const std::string refused[] = {"IWCache.plist",       "", ".", "..", "../outside", "a/b",
+                                   std::string("a\0b", 3)};
     for (const auto& key : refused) {
         SCOPED_TRACE(key);
         cache->setData(bytes("evil"), key);
@@ -115,7 +118,8 @@ TEST_F(IWCacheTest, WriteThenRemoveOfOneKeyNeverLeavesTheStaleValue) {
         cache->removeCacheForKey(key);
     }
     cache->waitForDiskWork();
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(fs::exists(dir() / ("k" + std::to_string(i))));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(fs::exists(dir() / ("k" + std::to_string(i))));
 }
 
 TEST_F(IWCacheTest, KindsRoundTrip) {
@@ -141,7 +145,10 @@ TEST_F(IWCacheTest, KindsRoundTrip) {
 TEST_F(IWCacheTest, EncryptedLayoutPadsToWholeBlocks) {
     auto cache = open();
     // An archive of a text value is 4 magic + 1 tag + 4 length + the text.
-    struct Case { size_t textLength; size_t stored; };
+    struct Case {
+        size_t textLength;
+        size_t stored;
+    };
     const Case cases[] = {{19, 32}, {20, 48}, {3, 16}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.textLength);
@@ -156,7 +163,11 @@ TEST_F(IWCacheTest, CorruptedEncryptedFilesReadAsAbsent) {
     auto cache = open();
     cache->setEncryptObject(PropertyValue("value"), "e");
     cache->waitForDiskWork();
-    struct Case { const char* name; IWCache::Data bytes; bool readable; };
+    struct Case {
+        const char* name;
+        IWCache::Data bytes;
+        bool readable;
+    };
     IWCache::Data valid = *cache->dataForKey("e");
     IWCache::Data partial = valid;
     partial.push_back(1);
@@ -168,17 +179,21 @@ TEST_F(IWCacheTest, CorruptedEncryptedFilesReadAsAbsent) {
     claim[0] = 0xff;
     claim[1] = 0xff;
     // A stray partial block after whole ones is ignored; the rest are refused, never misread.
-    const Case cases[] = {{"trailing partial block", partial, true}, {"garbage", garbage, false},
+    const Case cases[] = {{"trailing partial block", partial, true},
+                          {"garbage", garbage, false},
                           {"three bytes", shortFile, false},
                           {"oversized length", aes.aesEncryptData(claim), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::ofstream(dir() / "e", std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
         cache->clearMemeryCache();
         auto read = cache->encryptObjectForKey("e");
         EXPECT_EQ(read.has_value(), c.readable);
-        if (read) EXPECT_EQ(*read, PropertyValue("value"));
+        if (read) {
+            EXPECT_EQ(*read, PropertyValue("value"));
+        }
     }
 }
 
@@ -195,7 +210,8 @@ TEST_F(IWCacheTest, ClearEmptiesIndexKeepsUnindexedFilesAndCallsBackOnce) {
     EXPECT_FALSE(cache->stringForKey("a"));
     settle(cache);
     std::vector<std::string> left;
-    for (auto& e : fs::directory_iterator(dir())) left.push_back(e.path().filename().string());
+    for (auto& e : fs::directory_iterator(dir()))
+        left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"IWCache.plist", "stray"}));
 }
