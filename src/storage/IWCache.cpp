@@ -146,16 +146,24 @@ void IWCache::applyEntry(Index& index, const std::string& key, std::optional<Dat
 
 void IWCache::setCacheValidDate(std::optional<Date> valid, std::optional<Date> created,
                                 const std::string& key) {
+    // One change at a time, so the master and the frozen copy see changes in the same order.
+    std::lock_guard op(opMutex_);
+    uint64_t version = 0;
     frozenCacheInfoQueue_->sync([&] {
         auto copy = std::make_shared<Index>(*frozen_);
         applyEntry(*copy, key, valid, created);
         frozen_ = std::move(copy);
+        version = ++frozenVersion_;
     });
     auto self = shared_from_this();
-    cacheInfoQueue_->async([self, key, valid, created] {
+    cacheInfoQueue_->async([self, key, valid, created, version] {
         self->applyEntry(self->cacheInfo_, key, valid, created);
         auto copy = std::make_shared<Index>(self->cacheInfo_);
-        self->frozenCacheInfoQueue_->sync([&] { self->frozen_ = std::move(copy); });
+        self->frozenCacheInfoQueue_->sync([&] {
+            // A later change has already reached the frozen copy directly; the master is behind
+            // it until that change's own turn here, so it must not replace the copy now.
+            if (self->frozenVersion_ == version) self->frozen_ = std::move(copy);
+        });
         self->setNeedsSave();
     });
 }
@@ -174,14 +182,21 @@ void IWCache::setCreateDate(Date date, const std::string& key) {
 
 void IWCache::setNeedsSave() {
     auto self = shared_from_this();
-    cacheInfoQueue_->async([self] {
+    auto schedule = [self] {
         if (self->needsSave_) return;
         self->needsSave_ = true;
         std::weak_ptr<IWCache> weak = self;
         self->cacheInfoQueue_->after(kSaveDelay, [weak] {
             if (auto cache = weak.lock()) cache->saveIndex();
         });
-    });
+    };
+    // Already on the index queue (every change ends here): schedule in the same turn, so whoever
+    // waits on the queue after a change knows the save is on its way.
+    if (cacheInfoQueue_->isCurrent()) {
+        schedule();
+    } else {
+        cacheInfoQueue_->async(schedule);
+    }
 }
 
 void IWCache::saveIndex() {
@@ -443,6 +458,7 @@ void IWCache::removeCacheForKey(const std::string& key) {
 void IWCache::clearCacheOnCompletion(const std::function<void()>& completion) {
     // Pending file writes must not bring back files the clear removes.
     waitForDiskWork();
+    std::lock_guard op(opMutex_);
     cacheInfoQueue_->sync([&] {
         std::error_code ec;
         for (const auto& [key, dates] : cacheInfo_) {
@@ -454,7 +470,10 @@ void IWCache::clearCacheOnCompletion(const std::function<void()>& completion) {
             memCache_.clear();
         }
         auto empty = std::make_shared<Index>();
-        frozenCacheInfoQueue_->sync([&] { frozen_ = empty; });
+        frozenCacheInfoQueue_->sync([&] {
+            frozen_ = empty;
+            ++frozenVersion_;
+        });
         setNeedsSave();
         if (completion) completion();
     });

@@ -108,8 +108,10 @@ private:
 
     Index cacheInfo_;                      // on cacheInfoQueue_ only
     std::shared_ptr<const Index> frozen_;  // replaced on frozenCacheInfoQueue_ only
-    bool needsSave_ = false;               // on cacheInfoQueue_ only
-    int indexWrites_ = 0;                  // on cacheInfoQueue_ only
+    uint64_t frozenVersion_ = 0;           // on frozenCacheInfoQueue_ only
+    std::mutex opMutex_;
+    bool needsSave_ = false;  // on cacheInfoQueue_ only
+    int indexWrites_ = 0;     // on cacheInfoQueue_ only
 
     std::shared_ptr<kit::DispatchQueue> cacheInfoQueue_;
     std::shared_ptr<kit::DispatchQueue> frozenCacheInfoQueue_;
