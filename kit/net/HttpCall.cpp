@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -14,12 +15,18 @@
 #include "kit/net/NetworkActivityIndicator.h"
 
 namespace kit {
-namespace {
 
-void initCurlOnce() {
+void HttpCall::initialiseTransport() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        // TLS writes to a connection the server has closed raise SIGPIPE, which would end the
+        // process; libcurl leaves that to us on threaded use (CURLOPT_NOSIGNAL).
+        std::signal(SIGPIPE, SIG_IGN);
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
 }
+
+namespace {
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -106,6 +113,7 @@ std::variant<HttpCall, Error> HttpCall::make(Method method, const std::string& b
         call.url_ += (call.url_.find('?') == std::string::npos ? "?" : "&") + form + fragment;
     }
     call.connectTimeoutMs_ = millisecondsSetting("net.connectTimeout", 10);
+    call.caFile_ = Settings::shared().get("net.caFile", "");
     if (mode == Mode::Blocking) {
         call.totalTimeoutMs_ = millisecondsSetting("net.requestTimeout", 30);
     } else {
@@ -117,7 +125,7 @@ std::variant<HttpCall, Error> HttpCall::make(Method method, const std::string& b
 }
 
 void HttpCall::configure(CURL* easy, curl_slist** headers) const {
-    initCurlOnce();
+    initialiseTransport();
     curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // A redirect may only lead to https: following one must not undo the loopback rule.
@@ -126,6 +134,7 @@ void HttpCall::configure(CURL* easy, curl_slist** headers) const {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxyList().c_str());
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
@@ -197,7 +206,7 @@ Error HttpCall::errorFor(CURLcode code) {
 }
 
 HttpResult HttpCall::perform() const {
-    initCurlOnce();
+    initialiseTransport();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
     if (!easy)
         return HttpResult{std::nullopt, NetError::make(NetError::Unknown, "无法创建请求"), 0};

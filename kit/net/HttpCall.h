@@ -16,7 +16,8 @@ namespace kit {
 //
 // Settings (seconds): "net.connectTimeout" (default 10), "net.requestTimeout" (the whole of a
 // blocking request, default 30), "net.stallTimeout" (an asynchronous request without progress,
-// default 30).
+// default 30). "net.caFile", when set, names a PEM file of the certificate authorities to trust
+// instead of the system's (a peer with a certificate of its own); verification stays on.
 class HttpCall {
 public:
     enum class Method { Get, Post };
@@ -48,6 +49,9 @@ public:
     // Collects the body into a std::string given as CURLOPT_WRITEDATA.
     static size_t collect(char* data, size_t size, size_t count, void* out);
 
+    // Once per process, before the first transfer: libcurl's global set-up, and SIGPIPE ignored.
+    static void initialiseTransport();
+
     // Runs the call on the calling thread until it finishes or its time limit passes.
     HttpResult perform() const;
 
@@ -57,6 +61,7 @@ private:
     Method method_ = Method::Post;
     std::string url_;
     std::string body_;
+    std::string caFile_;
     long connectTimeoutMs_ = 10000;
     long totalTimeoutMs_ = 0;
     long stallSeconds_ = 0;

@@ -14,7 +14,7 @@ HttpEngine& HttpEngine::shared() {
 }
 
 HttpEngine::HttpEngine() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    HttpCall::initialiseTransport();
     multi_ = curl_multi_init();
     worker_ = std::thread([this] { run(); });
     registerProcessReset([] { HttpEngine::shared().abortAll(); });
