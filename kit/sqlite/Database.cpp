@@ -44,6 +44,23 @@ bool Database::open() {
         c.setError(SQLITE_CANTOPEN, "cannot create " + path_.string() + ": " + why);
         return false;
     }
+    return openFile();
+}
+
+bool Database::openExisting() {
+    auto& c = *connection_;
+    std::lock_guard guard(c.mutex);
+    if (c.db) return true;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path_, ec)) {
+        c.setError(SQLITE_CANTOPEN, "no database file at " + path_.string());
+        return false;
+    }
+    return openFile();
+}
+
+bool Database::openFile() {
+    auto& c = *connection_;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path_.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_EXRESCODE,

@@ -30,6 +30,8 @@ public:
 
     // Opens (creating the file, owner read/write only, when missing). False when it cannot.
     bool open();
+    // Opens only a file that is already there; never creates one.
+    bool openExisting();
     void close();
     bool isOpen() const;
 
@@ -67,6 +69,8 @@ public:
     std::optional<Error> lastError() const;
 
 private:
+    bool openFile();
+
     std::filesystem::path path_;
     std::shared_ptr<sqlite_detail::Connection> connection_;
 };
