@@ -7,9 +7,11 @@
 #include <set>
 #include <thread>
 
+#include "kit/base/ModelDateConversion.h"
 #include "kit/base/Paths.h"
 #include "kit/base/SecureStore.h"
 #include "kit/testing/AppTest.h"
+#include "ui/JsonDateConversion.h"
 
 namespace {
 
@@ -228,6 +230,29 @@ TEST_F(IWDBServiceTest, ClipsInsertReadAndUpdate) {
     ASSERT_TRUE(service().updateVideo(otherKey, first));
     EXPECT_EQ(service().getVideo(777), std::nullopt) << "the row keeps its number";
     EXPECT_TRUE(service().getVideo(first).has_value());
+}
+
+TEST_F(IWDBServiceTest, DatesTravelAsLocalTextThroughTheAppsConversion) {
+    kit::setModelDateConversion([](const std::string& text) { return IWJsonDateFromString(text); },
+                                [](kit::Date date) { return IWJsonStringFromDate(date); });
+    struct Restore {
+        ~Restore() { kit::resetModelDateConversion(); }
+    } restore;
+
+    const double june15Local14h = 1781503200;  // in the fixture's UTC+8 zone
+    const int64_t id = service().insertVideo(clip("a.mp4", june15Local14h + 0.9));
+    ASSERT_NE(id, IWDB::kFailedId);
+    {
+        auto db = raw();
+        auto rs = db->executeQuery("SELECT create_time FROM jv_videos WHERE video_id = ?", id);
+        ASSERT_TRUE(rs.next());
+        EXPECT_EQ(rs.stringForColumnIndex(0), "2026-06-15 14:00:00");
+    }
+    EXPECT_EQ(service().getVideo(id)->create_time,
+              kit::Date::fromTimeIntervalSince1970(june15Local14h));
+
+    ASSERT_TRUE(service().saveUser(user(3, "d")));
+    EXPECT_EQ(service().getUser()->createTime, kit::Date::fromTimeIntervalSince1970(1700000000));
 }
 
 TEST_F(IWDBServiceTest, ClipsComeNewestFirstWithTiesByNumber) {
