@@ -262,7 +262,9 @@ std::string IWDB::buildSort(const std::optional<IWDBSort>& sort) {
 
 const std::set<std::string, std::less<>>& IWDB::columnsOf(const std::string& table) {
     static const std::set<std::string, std::less<>> none;
-    std::lock_guard lock(columnsMutex_);
+    // The connection's lock also guards the cache: statements may already hold it when they ask,
+    // so a second lock here could be taken in the opposite order by another thread.
+    auto hold = db_.lock();
     if (auto it = columns_.find(table); it != columns_.end()) return it->second;
     if (!isIdentifier(table)) return none;
     std::set<std::string, std::less<>> names;

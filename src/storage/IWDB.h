@@ -255,6 +255,5 @@ private:
     }
 
     kit::Database db_;
-    std::mutex columnsMutex_;
     std::map<std::string, std::set<std::string, std::less<>>, std::less<>> columns_;
 };
