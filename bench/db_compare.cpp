@@ -149,18 +149,30 @@ void BM_Raw_InsertAndGetVideo(benchmark::State& state) {
     fs::remove_all(home);
 }
 
-BENCHMARK(BM_Service_InsertAndGetVideo)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Raw_InsertAndGetVideo)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// Medians of several repetitions: the disk and a busy machine make single runs noisy.
+BENCHMARK(BM_Service_InsertAndGetVideo)
+    ->Arg(0)
+    ->Arg(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Raw_InsertAndGetVideo)
+    ->Arg(0)
+    ->Arg(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
-// Shows the runs as usual and keeps each one's time per iteration for the ratio.
+// Shows the runs as usual and keeps each benchmark's median time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-            perIteration[run.benchmark_name()] =
-                run.real_accumulated_time / static_cast<double>(run.iterations);
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            // An aggregate's times are already per iteration.
+            perIteration[run.run_name.function_name + "/" + run.run_name.args] =
+                run.real_accumulated_time;
         }
     }
     std::map<std::string, double> perIteration;
