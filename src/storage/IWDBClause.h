@@ -3,7 +3,7 @@
 
 #include "kit/sqlite/SqlValue.h"
 
-// A piece of SQL as the builders make it: text whose values are '?' placeholders, and the
+// A fragment of SQL as the builders make it: text whose values are '?' placeholders, and the
 // arguments for them in order. Values never become part of the text.
 struct IWDBClause {
     std::string text;
