@@ -1,0 +1,126 @@
+#include "kit/runtime/Application.h"
+
+#include <algorithm>
+
+#include "kit/runtime/ProcessReset.h"
+#include "kit/runtime/RunLoop.h"
+#include "kit/ui/Window.h"
+
+namespace kit {
+
+Application& Application::shared() {
+    static Application app;
+    static const bool registered = [] {
+        registerProcessReset([] { app.reset(); });
+        return true;
+    }();
+    (void)registered;
+    return app;
+}
+
+void Application::reset() {
+    // Moved out first: releasing the delegate releases its windows, whose views may call back.
+    auto delegate = std::move(delegate_);
+    auto observers = std::move(observers_);
+    delegate_.reset();
+    observers_.clear();
+    windows_.clear();
+    key_.reset();
+    opened_.clear();
+    active_ = false;
+    activityIndicator_ = false;
+}
+
+bool Application::launch() {
+    bool ok = true;
+    if (auto d = delegate_) ok = d->didFinishLaunching(*this);
+    becomeActive();
+    return ok;
+}
+
+bool Application::handleOpenURL(const std::string& url, const std::string& sourceApplication) {
+    auto d = delegate_;
+    return d ? d->openURL(*this, url, sourceApplication) : false;
+}
+
+bool Application::openURL(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    opened_.push_back(url);
+    return true;
+}
+
+void Application::resignActive() {
+    if (!active_) return;
+    active_ = false;
+    if (auto d = delegate_) d->willResignActive(*this);
+    notify(willResignActiveNotification);
+}
+
+void Application::enterBackground() {
+    resignActive();
+    if (auto d = delegate_) d->didEnterBackground(*this);
+}
+
+void Application::enterForeground() {
+    if (auto d = delegate_) d->willEnterForeground(*this);
+    becomeActive();
+}
+
+void Application::becomeActive() {
+    if (active_) return;
+    active_ = true;
+    if (auto d = delegate_) d->didBecomeActive(*this);
+    notify(didBecomeActiveNotification);
+}
+
+void Application::terminate() {
+    if (auto d = delegate_) d->willTerminate(*this);
+}
+
+Application::ObserverToken Application::addObserver(const std::string& name,
+                                                    std::function<void()> observer) {
+    ObserverToken token = nextToken_++;
+    observers_[token] = {name, std::move(observer)};
+    return token;
+}
+
+void Application::removeObserver(ObserverToken token) {
+    observers_.erase(token);
+}
+
+void Application::notify(const std::string& name) {
+    std::vector<std::function<void()>> due;
+    for (const auto& [token, entry] : observers_) {
+        if (entry.first == name) due.push_back(entry.second);
+    }
+    for (auto& f : due)
+        f();
+}
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+    std::vector<std::shared_ptr<Window>> out;
+    for (const auto& w : windows_) {
+        if (auto s = w.lock()) out.push_back(s);
+    }
+    return out;
+}
+
+void Application::addWindow(const std::shared_ptr<Window>& window) {
+    std::erase_if(windows_, [](const auto& w) { return w.expired(); });
+    for (const auto& w : windows_) {
+        if (w.lock() == window) return;
+    }
+    windows_.push_back(window);
+}
+
+void Application::makeKey(const std::shared_ptr<Window>& window) {
+    addWindow(window);
+    key_ = window;
+}
+
+void Application::perform(double afterSeconds, std::function<void()> task) {
+    RunLoop::main().postDelayed(afterSeconds, std::move(task));
+}
+
+}  // namespace kit

@@ -1,0 +1,102 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+class Application;
+class Window;
+
+// The app's side of the process life cycle. Every operation has a default that does nothing.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool didFinishLaunching(Application& app) {
+        (void)app;
+        return true;
+    }
+    // The app was opened with a URL by another app; answers whether it was handled.
+    virtual bool openURL(Application& app, const std::string& url,
+                         const std::string& sourceApplication) {
+        (void)app;
+        (void)url;
+        (void)sourceApplication;
+        return false;
+    }
+    virtual void willResignActive(Application&) {}
+    virtual void didEnterBackground(Application&) {}
+    virtual void willEnterForeground(Application&) {}
+    virtual void didBecomeActive(Application&) {}
+    virtual void willTerminate(Application&) {}
+};
+
+// The running application: its delegate, its windows, URL hand-offs in both directions and the
+// active/inactive notices. Main thread only; the test reset forgets everything.
+class Application {
+public:
+    static constexpr const char* willResignActiveNotification =
+        "ApplicationWillResignActiveNotification";
+    static constexpr const char* didBecomeActiveNotification =
+        "ApplicationDidBecomeActiveNotification";
+
+    static Application& shared();
+
+    std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+
+    // Launch: asks the delegate's didFinishLaunching, then the app is active.
+    bool launch();
+    // Another app opens this one with a URL: handed to the delegate, whose answer is returned.
+    bool handleOpenURL(const std::string& url, const std::string& sourceApplication = "");
+    // The app asks the system to open a URL (a phone number, the store page). Recorded for
+    // tests; answers whether the URL had a scheme.
+    bool openURL(const std::string& url);
+    const std::vector<std::string>& openedURLs() const { return opened_; }
+
+    // Life-cycle moves; each tells the delegate, then the observers of its notice.
+    void resignActive();  // will resign active
+    void enterBackground();
+    void enterForeground();
+    void becomeActive();  // did become active
+    void terminate();
+    bool isActive() const { return active_; }
+
+    // Observers of the two notices by name; the token removes one.
+    using ObserverToken = uint64_t;
+    ObserverToken addObserver(const std::string& name, std::function<void()> observer);
+    void removeObserver(ObserverToken token);
+
+    // Visible windows, in the order they were first shown; the key window.
+    std::vector<std::shared_ptr<Window>> windows() const;
+    std::shared_ptr<Window> keyWindow() const { return key_.lock(); }
+    void addWindow(const std::shared_ptr<Window>& window);
+    void makeKey(const std::shared_ptr<Window>& window);
+
+    bool isNetworkActivityIndicatorVisible() const { return activityIndicator_; }
+    void setNetworkActivityIndicatorVisible(bool visible) { activityIndicator_ = visible; }
+
+    // Runs the task on the main run loop after a delay on the kit clock.
+    void perform(double afterSeconds, std::function<void()> task);
+
+    void reset();
+
+private:
+    void notify(const std::string& name);
+
+    std::shared_ptr<ApplicationDelegate> delegate_;
+    std::vector<std::weak_ptr<Window>> windows_;
+    std::weak_ptr<Window> key_;
+    std::vector<std::string> opened_;
+    std::map<ObserverToken, std::pair<std::string, std::function<void()>>> observers_;
+    ObserverToken nextToken_ = 1;
+    bool active_ = false;
+    bool activityIndicator_ = false;
+};
+
+}  // namespace kit
