@@ -81,9 +81,10 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
         transitionAnimated_ = animated;
         viewWillDisappear(animated);
     }
-    willBeginAppearance(appearing, animated);
-    for (auto& child : appearanceChildren())
+    for (auto& child : appearanceChildren()) {
         child->beginAppearanceTransition(appearing, animated);
+    }
+    willBeginAppearance(appearing, animated);
 }
 
 void ViewController::endAppearanceTransition() {
@@ -91,16 +92,15 @@ void ViewController::endAppearanceTransition() {
     if (appearance_ == AppearanceState::appearing) {
         appearance_ = AppearanceState::appeared;
         viewDidAppear(animated);
-        didEndAppearance(true, animated);
     } else if (appearance_ == AppearanceState::disappearing) {
         appearance_ = AppearanceState::disappeared;
         viewDidDisappear(animated);
-        didEndAppearance(false, animated);
     } else {
         return;
     }
     for (auto& child : appearanceChildren())
         child->endAppearanceTransition();
+    didEndAppearance(appearance_ == AppearanceState::appeared, animated);
 }
 
 // Presentation

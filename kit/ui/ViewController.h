@@ -97,7 +97,7 @@ protected:
     virtual std::vector<std::shared_ptr<ViewController>> appearanceChildren() const {
         return children_;
     }
-    // Hooks for containers, run before the children are told.
+    // Hooks for containers, run after the children have been told.
     virtual void willBeginAppearance(bool appearing, bool animated) {
         (void)appearing;
         (void)animated;
