@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "kit/base/Calendar.h"
 #include "kit/base/Paths.h"
 #include "kit/base/Settings.h"
 #include "kit/runtime/ProcessReset.h"
@@ -39,6 +40,8 @@ void AppTest::SetUp() {
     Paths::setHome(home_);
     Settings::shared().clear();
     resetProcessState();
+    // Not UTC, so a test that mixes up UTC and local days fails here rather than on a phone.
+    if (!setDeviceTimeZone(kTestTimeZone)) ADD_FAILURE() << "no time zone " << kTestTimeZone;
 }
 
 void AppTest::TearDown() {
@@ -48,6 +51,7 @@ void AppTest::TearDown() {
     std::error_code ec;
     fs::remove_all(home_, ec);
     setClock(nullptr);
+    setDeviceTimeZone("");
 }
 
 }  // namespace kit::testing

@@ -1,0 +1,240 @@
+#include "kit/media/MovieWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+#include <functional>
+
+namespace kit {
+
+namespace {
+Error mediaError(const std::string& what, int code = 0) {
+    std::string text = what;
+    if (code < 0) {
+        char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(code, buf, sizeof buf);
+        text += ": ";
+        text += buf;
+    }
+    return Error{"kit.media", code < 0 ? code : -1, text};
+}
+void quietMediaLogs() {
+    av_log_set_level(AV_LOG_QUIET);
+}
+void fail(Error* error, Error e) {
+    if (error) *error = std::move(e);
+}
+}  // namespace
+
+struct MovieWriter::State {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* scaler = nullptr;
+    bool headerWritten = false;
+
+    ~State() {
+        if (scaler) sws_freeContext(scaler);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&codec);
+        if (format) {
+            if (format->pb) avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+    }
+
+    // Sends one frame (or the flush signal) and writes every packet the encoder hands back.
+    int drain(AVFrame* input) {
+        int rc = avcodec_send_frame(codec, input);
+        if (rc < 0) return rc;
+        for (;;) {
+            rc = avcodec_receive_packet(codec, packet);
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return 0;
+            if (rc < 0) return rc;
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            rc = av_interleaved_write_frame(format, packet);
+            if (rc < 0) return rc;
+        }
+    }
+};
+
+MovieWriter::MovieWriter(Options options, std::unique_ptr<State> state)
+    : options_(options), state_(std::move(state)) {}
+
+MovieWriter::~MovieWriter() = default;
+
+std::unique_ptr<MovieWriter> MovieWriter::create(const std::filesystem::path& file, Options options,
+                                                 Error* error) {
+    if (options.width <= 0 || options.height <= 0 || options.width % 2 || options.height % 2 ||
+        options.framesPerSecond <= 0) {
+        fail(error, mediaError("movie size must be positive and even, frame rate positive"));
+        return nullptr;
+    }
+    quietMediaLogs();
+    auto st = std::make_unique<State>();
+    const std::string path = file.string();
+    int rc = avformat_alloc_output_context2(&st->format, nullptr, "mp4", path.c_str());
+    if (rc < 0 || !st->format) {
+        fail(error, mediaError("cannot create an MP4 container", rc));
+        return nullptr;
+    }
+    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    if (!encoder) {
+        fail(error, mediaError("no MPEG-4 video encoder"));
+        return nullptr;
+    }
+    st->stream = avformat_new_stream(st->format, nullptr);
+    st->codec = avcodec_alloc_context3(encoder);
+    st->frame = av_frame_alloc();
+    st->packet = av_packet_alloc();
+    if (!st->stream || !st->codec || !st->frame || !st->packet) {
+        fail(error, mediaError("out of memory"));
+        return nullptr;
+    }
+    st->codec->width = options.width;
+    st->codec->height = options.height;
+    st->codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    st->codec->time_base = AVRational{1, options.framesPerSecond};
+    st->codec->framerate = AVRational{options.framesPerSecond, 1};
+    st->codec->bit_rate = options.bitRate;
+    st->codec->gop_size = options.framesPerSecond;
+    st->codec->max_b_frames = 0;
+    st->codec->thread_count = 1;
+    if (st->format->oformat->flags & AVFMT_GLOBALHEADER)
+        st->codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    rc = avcodec_open2(st->codec, encoder, nullptr);
+    if (rc < 0) {
+        fail(error, mediaError("cannot open the video encoder", rc));
+        return nullptr;
+    }
+    rc = avcodec_parameters_from_context(st->stream->codecpar, st->codec);
+    if (rc < 0) {
+        fail(error, mediaError("cannot describe the video track", rc));
+        return nullptr;
+    }
+    st->stream->time_base = st->codec->time_base;
+    if (options.rotationDegrees % 360 != 0) {
+        auto* matrix = reinterpret_cast<int32_t*>(
+            av_stream_new_side_data(st->stream, AV_PKT_DATA_DISPLAYMATRIX, sizeof(int32_t) * 9));
+        if (!matrix) {
+            fail(error, mediaError("out of memory"));
+            return nullptr;
+        }
+        // The MP4 muxer stores the inverse of the stream's display matrix in the track header,
+        // so the clockwise angle goes in as it is; reading it back negates the matrix angle.
+        av_display_rotation_set(matrix, static_cast<double>(options.rotationDegrees));
+    }
+    st->frame->format = AV_PIX_FMT_YUV420P;
+    st->frame->width = options.width;
+    st->frame->height = options.height;
+    rc = av_frame_get_buffer(st->frame, 0);
+    if (rc < 0) {
+        fail(error, mediaError("cannot allocate a frame", rc));
+        return nullptr;
+    }
+    st->scaler =
+        sws_getContext(options.width, options.height, AV_PIX_FMT_RGBA, options.width,
+                       options.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!st->scaler) {
+        fail(error, mediaError("cannot convert colours"));
+        return nullptr;
+    }
+    rc = avio_open(&st->format->pb, path.c_str(), AVIO_FLAG_WRITE);
+    if (rc < 0) {
+        fail(error, mediaError("cannot open " + path + " for writing", rc));
+        return nullptr;
+    }
+    AVDictionary* muxOptions = nullptr;
+    av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+    rc = avformat_write_header(st->format, &muxOptions);
+    av_dict_free(&muxOptions);
+    if (rc < 0) {
+        fail(error, mediaError("cannot write the MP4 header", rc));
+        return nullptr;
+    }
+    st->headerWritten = true;
+    return std::unique_ptr<MovieWriter>(new MovieWriter(options, std::move(st)));
+}
+
+bool MovieWriter::appendFrame(const RgbaFrame& frame, Error* error) {
+    if (finished_) {
+        fail(error, mediaError("the movie is already finished"));
+        return false;
+    }
+    if (frame.width != options_.width || frame.height != options_.height ||
+        frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height * 4) {
+        fail(error, mediaError("frame size does not match the movie"));
+        return false;
+    }
+    int rc = av_frame_make_writable(state_->frame);
+    if (rc < 0) {
+        fail(error, mediaError("cannot write into the frame", rc));
+        return false;
+    }
+    const uint8_t* src[1] = {frame.pixels.data()};
+    const int srcStride[1] = {frame.width * 4};
+    sws_scale(state_->scaler, src, srcStride, 0, frame.height, state_->frame->data,
+              state_->frame->linesize);
+    state_->frame->pts = frames_;
+    rc = state_->drain(state_->frame);
+    if (rc < 0) {
+        fail(error, mediaError("cannot encode a frame", rc));
+        return false;
+    }
+    ++frames_;
+    return true;
+}
+
+bool MovieWriter::finish(Error* error) {
+    if (finished_) return true;
+    finished_ = true;
+    int rc = state_->drain(nullptr);
+    if (rc < 0) {
+        fail(error, mediaError("cannot flush the encoder", rc));
+        return false;
+    }
+    rc = av_write_trailer(state_->format);
+    if (rc < 0) {
+        fail(error, mediaError("cannot write the MP4 index", rc));
+        return false;
+    }
+    avio_closep(&state_->format->pb);
+    return true;
+}
+
+bool writeMovie(const std::filesystem::path& file, const MovieWriter::Options& options, int frames,
+                const std::function<RgbaFrame(int)>& draw, Error* error) {
+    auto writer = MovieWriter::create(file, options, error);
+    if (!writer) return false;
+    for (int i = 0; i < frames; ++i) {
+        if (!writer->appendFrame(draw(i), error)) return false;
+    }
+    return writer->finish(error);
+}
+
+RgbaFrame solidFrame(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+    RgbaFrame f;
+    f.width = width;
+    f.height = height;
+    f.pixels.resize(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < f.pixels.size(); i += 4) {
+        f.pixels[i] = r;
+        f.pixels[i + 1] = g;
+        f.pixels[i + 2] = b;
+        f.pixels[i + 3] = 255;
+    }
+    return f;
+}
+
+}  // namespace kit

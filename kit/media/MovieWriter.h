@@ -1,0 +1,60 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "kit/base/Error.h"
+#include "kit/media/RgbaFrame.h"
+
+namespace kit {
+
+// Encodes frames into a real MP4 file (MPEG-4 Part 2 video, the index written before the media
+// so a player can start while the file streams). The capture stand-in records through it and
+// tests make their clips with it.
+class MovieWriter {
+public:
+    struct Options {
+        int width = 320;
+        int height = 240;
+        int framesPerSecond = 30;
+        // How the clip must be turned, clockwise, to stand as it was filmed (0, 90, 180, 270);
+        // stored in the track header as the platform's cameras do for portrait recordings.
+        int rotationDegrees = 0;
+        int bitRate = 800000;
+    };
+
+    ~MovieWriter();
+    MovieWriter(const MovieWriter&) = delete;
+    MovieWriter& operator=(const MovieWriter&) = delete;
+
+    // Opens the file for writing; nullptr (and the reason in error) when it cannot.
+    static std::unique_ptr<MovieWriter> create(const std::filesystem::path& file, Options options,
+                                               Error* error = nullptr);
+
+    // Frames must have the writer's size; the n-th frame is shown at n / framesPerSecond.
+    bool appendFrame(const RgbaFrame& frame, Error* error = nullptr);
+    // Flushes the encoder and writes the index. Without it the file is not playable.
+    bool finish(Error* error = nullptr);
+
+    const Options& options() const { return options_; }
+    int framesWritten() const { return frames_; }
+
+private:
+    struct State;
+    MovieWriter(Options options, std::unique_ptr<State> state);
+    Options options_;
+    std::unique_ptr<State> state_;
+    int frames_ = 0;
+    bool finished_ = false;
+};
+
+// Convenience for tests and the demo data: a clip of `frames` frames where frame n is drawn by
+// `draw(n)`; returns false (and the reason) when anything fails.
+bool writeMovie(const std::filesystem::path& file, const MovieWriter::Options& options, int frames,
+                const std::function<RgbaFrame(int)>& draw, Error* error = nullptr);
+
+// A frame of one colour, handy for building test clips.
+RgbaFrame solidFrame(int width, int height, uint8_t r, uint8_t g, uint8_t b);
+
+}  // namespace kit

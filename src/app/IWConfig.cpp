@@ -1,0 +1,11 @@
+#include "app/IWConfig.h"
+
+#include "kit/base/Settings.h"
+
+namespace IWConfig {
+
+std::string diskCacheAesKey() {
+    return kit::Settings::shared().get("cache.aesKey", "3A7F1C9E5B2D804F6E1A9C3B7D5F2E08");
+}
+
+}  // namespace IWConfig

@@ -1,0 +1,9 @@
+#include "device/IWDevice.h"
+
+#include <sys/utsname.h>
+
+std::string IWDevice::getDeviceInfo() {
+    struct utsname info {};
+    if (uname(&info) != 0) return {};
+    return info.machine;
+}

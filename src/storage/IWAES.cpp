@@ -1,0 +1,124 @@
+#include "storage/IWAES.h"
+
+#include <openssl/evp.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr uint8_t kSBox[256] = {
+    0x63, 0x7c, 0x77, 0x7b, 0xf2, 0x6b, 0x6f, 0xc5, 0x30, 0x01, 0x67, 0x2b, 0xfe, 0xd7, 0xab, 0x76,
+    0xca, 0x82, 0xc9, 0x7d, 0xfa, 0x59, 0x47, 0xf0, 0xad, 0xd4, 0xa2, 0xaf, 0x9c, 0xa4, 0x72, 0xc0,
+    0xb7, 0xfd, 0x93, 0x26, 0x36, 0x3f, 0xf7, 0xcc, 0x34, 0xa5, 0xe5, 0xf1, 0x71, 0xd8, 0x31, 0x15,
+    0x04, 0xc7, 0x23, 0xc3, 0x18, 0x96, 0x05, 0x9a, 0x07, 0x12, 0x80, 0xe2, 0xeb, 0x27, 0xb2, 0x75,
+    0x09, 0x83, 0x2c, 0x1a, 0x1b, 0x6e, 0x5a, 0xa0, 0x52, 0x3b, 0xd6, 0xb3, 0x29, 0xe3, 0x2f, 0x84,
+    0x53, 0xd1, 0x00, 0xed, 0x20, 0xfc, 0xb1, 0x5b, 0x6a, 0xcb, 0xbe, 0x39, 0x4a, 0x4c, 0x58, 0xcf,
+    0xd0, 0xef, 0xaa, 0xfb, 0x43, 0x4d, 0x33, 0x85, 0x45, 0xf9, 0x02, 0x7f, 0x50, 0x3c, 0x9f, 0xa8,
+    0x51, 0xa3, 0x40, 0x8f, 0x92, 0x9d, 0x38, 0xf5, 0xbc, 0xb6, 0xda, 0x21, 0x10, 0xff, 0xf3, 0xd2,
+    0xcd, 0x0c, 0x13, 0xec, 0x5f, 0x97, 0x44, 0x17, 0xc4, 0xa7, 0x7e, 0x3d, 0x64, 0x5d, 0x19, 0x73,
+    0x60, 0x81, 0x4f, 0xdc, 0x22, 0x2a, 0x90, 0x88, 0x46, 0xee, 0xb8, 0x14, 0xde, 0x5e, 0x0b, 0xdb,
+    0xe0, 0x32, 0x3a, 0x0a, 0x49, 0x06, 0x24, 0x5c, 0xc2, 0xd3, 0xac, 0x62, 0x91, 0x95, 0xe4, 0x79,
+    0xe7, 0xc8, 0x37, 0x6d, 0x8d, 0xd5, 0x4e, 0xa9, 0x6c, 0x56, 0xf4, 0xea, 0x65, 0x7a, 0xae, 0x08,
+    0xba, 0x78, 0x25, 0x2e, 0x1c, 0xa6, 0xb4, 0xc6, 0xe8, 0xdd, 0x74, 0x1f, 0x4b, 0xbd, 0x8b, 0x8a,
+    0x70, 0x3e, 0xb5, 0x66, 0x48, 0x03, 0xf6, 0x0e, 0x61, 0x35, 0x57, 0xb9, 0x86, 0xc1, 0x1d, 0x9e,
+    0xe1, 0xf8, 0x98, 0x11, 0x69, 0xd9, 0x8e, 0x94, 0x9b, 0x1e, 0x87, 0xe9, 0xce, 0x55, 0x28, 0xdf,
+    0x8c, 0xa1, 0x89, 0x0d, 0xbf, 0xe6, 0x42, 0x68, 0x41, 0x99, 0x2d, 0x0f, 0xb0, 0x54, 0xbb, 0x16};
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+IWAES::IWAES(const Data& key16) {
+    for (size_t i = 0; i < 16 && i < key16.size(); ++i)
+        key_[i] = key16[i];
+    // Key schedule: the EVP cipher does its own, this copy is kept as the record of the key.
+    for (int i = 0; i < 16; ++i)
+        expKey_[i] = key_[i];
+    uint8_t rcon = 1;
+    for (int i = 16; i < 176; i += 4) {
+        uint8_t t[4] = {expKey_[i - 4], expKey_[i - 3], expKey_[i - 2], expKey_[i - 1]};
+        if (i % 16 == 0) {
+            uint8_t first = t[0];
+            t[0] = static_cast<uint8_t>(kSBox[t[1]] ^ rcon);
+            t[1] = kSBox[t[2]];
+            t[2] = kSBox[t[3]];
+            t[3] = kSBox[first];
+            rcon = static_cast<uint8_t>((rcon << 1) ^ ((rcon & 0x80) ? 0x1b : 0));
+        }
+        for (int k = 0; k < 4; ++k)
+            expKey_[i + k] = expKey_[i - 16 + k] ^ t[k];
+    }
+}
+
+IWAES IWAES::initWithData16Key(const Data& key16) {
+    return IWAES(key16);
+}
+IWAES IWAES::initWithStr32Key(const std::string& hex32) {
+    return IWAES(dataChangeFromStr(hex32));
+}
+IWAES IWAES::initWithData32Key(const Data& key32) {
+    return IWAES(data16ZipFromData32(key32));
+}
+
+IWAES::Data IWAES::run(const Data& input, bool encrypt) const {
+    Data out = input;
+    const size_t whole = input.size() / 16 * 16;
+    if (whole == 0) return out;
+    std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> ctx(EVP_CIPHER_CTX_new(),
+                                                                   EVP_CIPHER_CTX_free);
+    int len = 0;
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, key_.data(), nullptr,
+                                  encrypt ? 1 : 0) != 1) {
+        std::abort();  // the cipher is built into OpenSSL; failing here means a broken library
+    }
+    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    if (EVP_CipherUpdate(ctx.get(), out.data(), &len, input.data(), static_cast<int>(whole)) != 1) {
+        std::abort();
+    }
+    return out;
+}
+
+IWAES::Data IWAES::aesEncryptData(const Data& plain) const {
+    return run(plain, true);
+}
+IWAES::Data IWAES::aesDecryptData(const Data& cipher) const {
+    return run(cipher, false);
+}
+
+IWAES::Data IWAES::dataChangeFromStr(const std::string& hex) {
+    Data out(16, 0);
+    for (size_t i = 0; i < 16 && 2 * i + 1 < hex.size(); ++i) {
+        int hi = hexDigit(hex[2 * i]), lo = hexDigit(hex[2 * i + 1]);
+        out[i] = static_cast<uint8_t>(((hi < 0 ? 0 : hi) << 4) | (lo < 0 ? 0 : lo));
+    }
+    return out;
+}
+
+std::string IWAES::strChangeFromData(const Data& data16) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s;
+    for (size_t i = 0; i < 16 && i < data16.size(); ++i) {
+        s += digits[data16[i] >> 4];
+        s += digits[data16[i] & 15];
+    }
+    return s;
+}
+
+std::string IWAES::str32FromData16(const Data& data16) {
+    return strChangeFromData(data16);
+}
+
+IWAES::Data IWAES::data16ZipFromData32(const Data& data32) {
+    Data out(16, 0);
+    for (size_t i = 0; i < 16 && 2 * i + 1 < data32.size(); ++i) {
+        int a = data32[2 * i], b = data32[2 * i + 1];
+        out[i] = static_cast<uint8_t>(a > b ? a - b : b - a);
+    }
+    return out;
+}

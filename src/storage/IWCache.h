@@ -1,0 +1,126 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "kit/base/PropertyValue.h"
+#include "kit/runtime/DispatchQueue.h"
+#include "storage/IWAES.h"
+
+// An expiring key-value store on disk with a memory layer in front. Each entry is one file named
+// by its key; an index of validity and creation dates ("IWCache.plist") is kept in two copies in
+// memory (a master changed on the index queue and a frozen copy that readers use without waiting)
+// and written shortly after changes, several changes within half a second making one write.
+// Any thread may call it.
+class IWCache : public std::enable_shared_from_this<IWCache> {
+public:
+    using Data = kit::Bytes;
+    static constexpr const char* kIndexFileName = "IWCache.plist";
+    static constexpr double kSaveDelay = 0.5;
+
+    static std::shared_ptr<IWCache> globalCache();  // Caches/<bundle id>/IWCache
+    static std::shared_ptr<IWCache> currentCache() { return globalCache(); }
+    static std::shared_ptr<IWCache> init();
+    static std::shared_ptr<IWCache> initWithCacheDirectory(const std::filesystem::path& directory);
+    ~IWCache();
+
+    // Index and dates (read from the frozen copy).
+    bool hasCacheForKey(const std::string& key) const;
+    std::optional<kit::Date> dateForKey(const std::string& key) const;
+    std::optional<kit::Date> createDateForKey(const std::string& key) const;
+    std::vector<std::string> allKeys() const;
+    void setCacheTimeoutInterval(double seconds, const std::string& key);
+    void setCreateDate(kit::Date date, const std::string& key);
+    void setCacheValidDate(std::optional<kit::Date> valid, std::optional<kit::Date> created,
+                           const std::string& key);
+
+    // Storing. Without seconds, defaultTimeoutInterval applies.
+    void setData(const Data& data, const std::string& key);
+    void setData(const Data& data, const std::string& key, double seconds);
+    void setData(const Data& data, const std::string& key, double seconds, kit::Date createDate);
+    void setString(const std::string& text, const std::string& key);
+    void setString(const std::string& text, const std::string& key, double seconds);
+    void setPlist(const kit::PropertyValue& plist, const std::string& key);
+    void setPlist(const kit::PropertyValue& plist, const std::string& key, double seconds);
+    void setObject(const kit::PropertyValue& object, const std::string& key);
+    void setObject(const kit::PropertyValue& object, const std::string& key, double seconds);
+    void setEncryptObject(const kit::PropertyValue& object, const std::string& key);
+    void setEncryptObject(const kit::PropertyValue& object, const std::string& key, double seconds);
+    void copyFilePath(const std::filesystem::path& source, const std::string& key);
+    void copyFilePath(const std::filesystem::path& source, const std::string& key, double seconds);
+
+    // Reading: nothing when absent or expired.
+    std::optional<Data> dataForKey(const std::string& key) const;
+    std::optional<std::string> stringForKey(const std::string& key) const;
+    std::optional<kit::PropertyValue> plistForKey(const std::string& key) const;
+    std::optional<kit::PropertyValue> objectForKey(const std::string& key) const;
+    std::optional<kit::PropertyValue> encryptObjectForKey(const std::string& key) const;
+
+    void removeCacheForKey(const std::string& key);
+    void clearCacheOnCompletion(const std::function<void()>& completion);
+    void clearCache() { clearCacheOnCompletion(nullptr); }
+    void clearMemeryCache();
+    int64_t getCacheSize() const;
+
+    const std::filesystem::path& directory() const { return directory_; }
+    double defaultTimeoutInterval() const { return defaultTimeoutInterval_; }
+    void setDefaultTimeoutInterval(double seconds) { defaultTimeoutInterval_ = seconds; }
+    const IWAES& aes() const { return aes_; }
+
+    // A key names a file in the folder: the index's own name, empty keys, "." and "..", and
+    // keys holding "/" or NUL are refused, so no key reaches outside the folder.
+    static bool isUsableKey(const std::string& key);
+
+    // For tests: how many times the index file has been written, and waiting for file work.
+    int indexWriteCount() const;
+    void waitForDiskWork() const;
+
+private:
+    struct Private {};
+
+public:
+    IWCache(Private, std::filesystem::path directory);
+
+private:
+    using Index = std::map<std::string, std::pair<kit::Date, kit::Date>>;  // valid, created
+    void open();
+    void setNeedsSave();
+    void saveIndex();
+    void applyEntry(Index& index, const std::string& key, std::optional<kit::Date> valid,
+                    std::optional<kit::Date> created) const;
+    void memPut(const std::string& key, const Data& data) const;
+    std::optional<Data> memGet(const std::string& key) const;
+    void memRemove(const std::string& key) const;
+    // File work on one key runs in the order it was asked for, whatever the queue's concurrency.
+    void diskWork(const std::string& key, std::function<void()> work);
+    std::filesystem::path fileFor(const std::string& key) const { return directory_ / key; }
+
+    std::filesystem::path directory_;
+    double defaultTimeoutInterval_ = 86400;
+    IWAES aes_;
+
+    Index cacheInfo_;                      // on cacheInfoQueue_ only
+    std::shared_ptr<const Index> frozen_;  // replaced on frozenCacheInfoQueue_ only
+    uint64_t frozenVersion_ = 0;           // on frozenCacheInfoQueue_ only
+    std::mutex opMutex_;
+    bool needsSave_ = false;  // on cacheInfoQueue_ only
+    int indexWrites_ = 0;     // on cacheInfoQueue_ only
+
+    std::shared_ptr<kit::DispatchQueue> cacheInfoQueue_;
+    std::shared_ptr<kit::DispatchQueue> frozenCacheInfoQueue_;
+    std::shared_ptr<kit::DispatchQueue> diskQueue_;
+
+    mutable std::mutex memMutex_;
+    mutable std::map<std::string, Data> memCache_;
+
+    mutable std::mutex diskMutex_;
+    mutable std::condition_variable diskIdle_;
+    std::map<std::string, std::deque<std::function<void()>>> diskChains_;
+};

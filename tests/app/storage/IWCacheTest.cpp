@@ -1,0 +1,268 @@
+#include "storage/IWCache.h"
+
+#include <fstream>
+
+#include "kit/base/Paths.h"
+#include "kit/base/PropertyList.h"
+#include "kit/testing/AppTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kit::PropertyValue;
+
+class IWCacheTest : public kit::testing::AppTest {
+protected:
+    fs::path dir() const { return home() / "cachedir"; }
+    std::shared_ptr<IWCache> open() { return IWCache::initWithCacheDirectory(dir()); }
+    // Lets the coalesced index save (a main-loop timer handing work to the index queue) happen.
+    void settle(const std::shared_ptr<IWCache>& cache, double seconds = IWCache::kSaveDelay) {
+        cache->allKeys();
+        cache->indexWriteCount();  // the index queue has scheduled its save by now
+        advance(seconds);
+        cache->indexWriteCount();  // and has run it
+        cache->waitForDiskWork();
+    }
+    static IWCache::Data bytes(const std::string& s) { return IWCache::Data(s.begin(), s.end()); }
+};
+
+TEST_F(IWCacheTest, DefaultValidityLastsADayAndTheNextOpeningPurges) {
+    auto cache = open();
+    cache->setString("hello", "greeting");
+    settle(cache);
+    EXPECT_EQ(cache->stringForKey("greeting"), "hello");
+    EXPECT_EQ(cache->dateForKey("greeting"),
+              kit::Date::now().addingTimeInterval(86400 - IWCache::kSaveDelay));
+    EXPECT_TRUE(fs::exists(dir() / "greeting"));
+
+    clock().advance(86400);
+    cache->clearMemeryCache();
+    EXPECT_FALSE(cache->hasCacheForKey("greeting"));
+    EXPECT_FALSE(cache->stringForKey("greeting"));
+
+    cache.reset();
+    auto reopened = open();
+    EXPECT_TRUE(reopened->allKeys().empty());
+    EXPECT_FALSE(fs::exists(dir() / "greeting"));
+}
+
+TEST_F(IWCacheTest, QuickStoresCoalesceIntoOneIndexWrite) {
+    auto cache = open();
+    for (int i = 0; i < 100; ++i)
+        cache->setData(bytes("v" + std::to_string(i)), "k" + std::to_string(i));
+    cache->indexWriteCount();
+    EXPECT_EQ(cache->indexWriteCount(), 0);
+    advance(0.4);
+    EXPECT_EQ(cache->indexWriteCount(), 0);
+    advance(0.1);
+    EXPECT_EQ(cache->indexWriteCount(), 1);
+    auto index = kit::readPropertyListFile(dir() / IWCache::kIndexFileName);
+    ASSERT_TRUE(index);
+    ASSERT_TRUE(index->is<PropertyValue::Dictionary>());
+    EXPECT_EQ(index->get<PropertyValue::Dictionary>()->size(), 100u);
+    ASSERT_TRUE(index->find("k42"));
+    EXPECT_TRUE(index->find("k42")->find("ValidDate"));
+    EXPECT_TRUE(index->find("k42")->find("CreateDate"));
+}
+
+TEST_F(IWCacheTest, NonPositiveValidityLivesOnlyInMemoryAndIsNeverPurged) {
+    auto cache = open();
+    cache->setData(bytes("x"), "fleeting", 0);
+    settle(cache);
+    EXPECT_TRUE(cache->hasCacheForKey("fleeting"));
+    EXPECT_EQ(cache->dataForKey("fleeting"), bytes("x"));
+    EXPECT_TRUE(cache->allKeys().empty());
+    cache->clearMemeryCache();
+    EXPECT_FALSE(cache->dataForKey("fleeting"));
+    cache->clearCache();
+    EXPECT_TRUE(fs::exists(dir() / "fleeting"));
+    EXPECT_GE(cache->getCacheSize(), 1);
+}
+
+TEST_F(IWCacheTest, ExpiredEntryIsStillFoundWhileMemoryHoldsIt) {
+    auto cache = open();
+    cache->setData(bytes("abc"), "k", 10);
+    advance(11);
+    EXPECT_TRUE(cache->hasCacheForKey("k"));
+    cache->clearMemeryCache();
+    EXPECT_FALSE(cache->hasCacheForKey("k"));
+}
+
+TEST_F(IWCacheTest, RefusedKeysTouchNothingOutsideTheFolder) {
+    auto cache = open();
+    std::ofstream(home() / "outside") << "keep";
+    const std::string refused[] = {"IWCache.plist",       "", ".", "..", "../outside", "a/b",
+                                   std::string("a\0b", 3)};
+    for (const auto& key : refused) {
+        SCOPED_TRACE(key);
+        cache->setData(bytes("evil"), key);
+        cache->copyFilePath(home() / "outside", key);
+        cache->removeCacheForKey(key);
+        EXPECT_FALSE(cache->hasCacheForKey(key));
+    }
+    settle(cache);
+    EXPECT_TRUE(cache->allKeys().empty());
+    std::ifstream in(home() / "outside");
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "keep");
+    auto index = kit::readPropertyListFile(dir() / IWCache::kIndexFileName);
+    EXPECT_FALSE(index && index->find("IWCache.plist"));
+}
+
+TEST_F(IWCacheTest, WriteThenRemoveOfOneKeyNeverLeavesTheStaleValue) {
+    auto cache = open();
+    for (int round = 0; round < 50; ++round) {
+        const std::string key = "k" + std::to_string(round % 5);
+        cache->setData(IWCache::Data(64 * 1024, static_cast<uint8_t>(round)), key);
+        cache->removeCacheForKey(key);
+    }
+    cache->waitForDiskWork();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(fs::exists(dir() / ("k" + std::to_string(i))));
+}
+
+TEST_F(IWCacheTest, KindsRoundTrip) {
+    auto cache = open();
+    PropertyValue object(PropertyValue::Dictionary{{"name", "西湖"}, {"n", int64_t{7}}});
+    cache->setPlist(object, "plist");
+    cache->setObject(object, "object");
+    cache->setEncryptObject(object, "secret");
+    cache->setString("中文", "text");
+    cache->waitForDiskWork();
+    cache->clearMemeryCache();  // answers come from the files
+    EXPECT_EQ(cache->plistForKey("plist"), object);
+    EXPECT_EQ(cache->objectForKey("object"), object);
+    EXPECT_EQ(cache->encryptObjectForKey("secret"), object);
+    EXPECT_EQ(cache->stringForKey("text"), "中文");
+    // Each kind reads only as itself.
+    EXPECT_FALSE(cache->objectForKey("plist"));
+    EXPECT_FALSE(cache->encryptObjectForKey("object"));
+    cache->setData({0xff, 0xfe, 0x41}, "latin");
+    EXPECT_FALSE(cache->stringForKey("latin"));
+}
+
+TEST_F(IWCacheTest, EncryptedLayoutPadsToWholeBlocks) {
+    auto cache = open();
+    // An archive of a text value is 4 magic + 1 tag + 4 length + the text.
+    struct Case {
+        size_t textLength;
+        size_t stored;
+    };
+    const Case cases[] = {{19, 32}, {20, 48}, {3, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.textLength);
+        cache->setEncryptObject(PropertyValue(std::string(c.textLength, 'a')), "e");
+        ASSERT_TRUE(cache->dataForKey("e"));
+        EXPECT_EQ(cache->dataForKey("e")->size(), c.stored);
+        EXPECT_EQ(cache->encryptObjectForKey("e"), PropertyValue(std::string(c.textLength, 'a')));
+    }
+}
+
+TEST_F(IWCacheTest, CorruptedEncryptedFilesReadAsAbsent) {
+    auto cache = open();
+    cache->setEncryptObject(PropertyValue("value"), "e");
+    cache->waitForDiskWork();
+    struct Case {
+        const char* name;
+        IWCache::Data bytes;
+        bool readable;
+    };
+    IWCache::Data valid = *cache->dataForKey("e");
+    IWCache::Data partial = valid;
+    partial.push_back(1);
+    IWCache::Data garbage(32, 0x5a);
+    IWCache::Data shortFile(valid.begin(), valid.begin() + 3);
+    // A length field claiming more than the file holds.
+    auto aes = cache->aes();
+    IWCache::Data claim(16, 0);
+    claim[0] = 0xff;
+    claim[1] = 0xff;
+    // A stray partial block after whole ones is ignored; the rest are refused, never misread.
+    const Case cases[] = {{"trailing partial block", partial, true},
+                          {"garbage", garbage, false},
+                          {"three bytes", shortFile, false},
+                          {"oversized length", aes.aesEncryptData(claim), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir() / "e", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        cache->clearMemeryCache();
+        auto read = cache->encryptObjectForKey("e");
+        EXPECT_EQ(read.has_value(), c.readable);
+        if (read) {
+            EXPECT_EQ(*read, PropertyValue("value"));
+        }
+    }
+}
+
+TEST_F(IWCacheTest, ClearEmptiesIndexKeepsUnindexedFilesAndCallsBackOnce) {
+    auto cache = open();
+    cache->setString("a", "a");
+    cache->setString("b", "b");
+    std::ofstream(dir() / "stray") << "not indexed";
+    settle(cache);
+    int calls = 0;
+    cache->clearCacheOnCompletion([&] { ++calls; });
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(cache->allKeys().empty());
+    EXPECT_FALSE(cache->stringForKey("a"));
+    settle(cache);
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(dir()))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"IWCache.plist", "stray"}));
+}
+
+TEST_F(IWCacheTest, SizeCountsEveryFileWithTheIndex) {
+    auto cache = open();
+    EXPECT_EQ(cache->getCacheSize(), 0);
+    EXPECT_TRUE(fs::is_directory(dir()));
+    cache->setData(IWCache::Data(1000, 1), "a");
+    cache->setData(IWCache::Data(24, 1), "b");
+    settle(cache);
+    auto indexSize = static_cast<int64_t>(fs::file_size(dir() / IWCache::kIndexFileName));
+    EXPECT_EQ(cache->getCacheSize(), 1024 + indexSize);
+}
+
+TEST_F(IWCacheTest, UnreadableIndexOpensEmptyAndLeavesItsFiles) {
+    fs::create_directories(dir());
+    std::ofstream(dir() / IWCache::kIndexFileName) << "<<<not a plist";
+    std::ofstream(dir() / "orphan") << "data";
+    auto cache = open();
+    EXPECT_TRUE(cache->allKeys().empty());
+    EXPECT_TRUE(fs::exists(dir() / "orphan"));
+    EXPECT_FALSE(cache->hasCacheForKey("orphan"));
+}
+
+TEST_F(IWCacheTest, DatesCanBeSetAndCopiedFilesReplaceWhole) {
+    auto cache = open();
+    auto created = kit::Date::fromTimeIntervalSince1970(1700000000);
+    cache->setData(bytes("x"), "k", 100, created);
+    EXPECT_EQ(cache->createDateForKey("k"), created);
+    auto later = kit::Date::fromTimeIntervalSince1970(1700000100);
+    cache->setCreateDate(later, "k");
+    EXPECT_EQ(cache->createDateForKey("k"), later);
+    cache->setCacheValidDate(std::nullopt, later, "k");
+    EXPECT_FALSE(cache->dateForKey("k"));
+
+    std::ofstream(home() / "one") << "first";
+    std::ofstream(home() / "two") << "second";
+    cache->copyFilePath(home() / "one", "file");
+    cache->copyFilePath(home() / "two", "file");
+    cache->waitForDiskWork();
+    auto data = cache->dataForKey("file");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(std::string(data->begin(), data->end()), "second");
+}
+
+TEST_F(IWCacheTest, GlobalCacheLivesUnderTheBundleIdentifierInCaches) {
+    auto cache = IWCache::globalCache();
+    EXPECT_EQ(cache, IWCache::currentCache());
+    EXPECT_EQ(cache->directory(), kit::Paths::caches() / "cn.jorvista.jorvista" / "IWCache");
+    EXPECT_TRUE(fs::is_directory(cache->directory()));
+}
+
+}  // namespace

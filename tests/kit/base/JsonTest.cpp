@@ -1,0 +1,92 @@
+#include "kit/base/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using json = nlohmann::json;
+
+TEST(Json, ParseAnswersOnlyForOneWholeValue) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<json> want;
+    };
+    const Case cases[] = {
+        {"object", R"({"a": [1, 2.5, "x", null, true]})",
+         json{{"a", {1, 2.5, "x", nullptr, true}}}},
+        {"array", "[1]", json::array({1})},
+        {"scalar", "\"s\"", json("s")},
+        {"surrounding blanks", " \n{} \t", json::object()},
+        {"big id", "9223372036854775807", json(9223372036854775807ll)},
+        {"empty", "", std::nullopt},
+        {"blank", "   ", std::nullopt},
+        {"trailing garbage", "{} x", std::nullopt},
+        {"two values", "{}{}", std::nullopt},
+        {"unterminated", R"({"a": )", std::nullopt},
+        {"html error page", "<html>502</html>", std::nullopt},
+        {"single quotes", "{'a': 1}", std::nullopt},
+        {"invalid utf-8", "\"\xff\xfe\"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kit::parseJson(c.text), c.want);
+    }
+    // Integers stay integers of the exact value.
+    auto big = kit::parseJson("[9007199254740993]");
+    ASSERT_TRUE(big);
+    EXPECT_TRUE((*big)[0].is_number_unsigned());
+    EXPECT_EQ((*big)[0].get<uint64_t>(), 9007199254740993ull);
+}
+
+TEST(Json, RemoveNullsDropsObjectMembersAndKeepsArrayPlaces) {
+    struct Case {
+        const char* name;
+        const char* in;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"flat", R"({"a": null, "b": 1})", R"({"b": 1})"},
+        {"nested", R"({"a": {"b": null, "c": {"d": null}}, "e": null})", R"({"a": {"c": {}}})"},
+        {"array places kept", R"({"l": [null, 1, null]})", R"({"l": [null, 1, null]})"},
+        {"objects in arrays cleaned", R"([{"a": null, "b": [{"c": null}]}, null])",
+         R"([{"b": [{}]}, null])"},
+        {"null alone", "null", "null"},
+        {"scalar", "\"x\"", "\"x\""},
+        {"nothing to do", R"({"a": [1, {"b": false}], "c": ""})",
+         R"({"a": [1, {"b": false}], "c": ""})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kit::removeNulls(*kit::parseJson(c.in)), *kit::parseJson(c.want));
+    }
+}
+
+TEST(Json, DeepNestingIsNoRisk) {
+    const int depth = 100000;
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "{\"a\":[null,";
+    text += "{\"z\":null}";
+    for (int i = 0; i < depth; ++i)
+        text += "]}";
+    auto parsed = kit::parseJson(text);
+    ASSERT_TRUE(parsed);
+    json cleaned = kit::removeNulls(std::move(*parsed));
+    const json* node = &cleaned;
+    for (int i = 0; i < depth; ++i)
+        node = &(*node)["a"][1];
+    EXPECT_EQ(*node, json::object());
+}
+
+TEST(Json, TextNeverThrows) {
+    EXPECT_EQ(kit::jsonText(json{{"a", {1, "x"}}}), R"({"a":[1,"x"]})");
+    EXPECT_EQ(kit::jsonText(json{{"big", 9007199254740993ull}}), R"({"big":9007199254740993})");
+    std::string text;
+    EXPECT_NO_THROW(text = kit::jsonText(json(std::string("a\xff"))));
+    EXPECT_EQ(text, "\"a\xEF\xBF\xBD\"");
+}
+
+}  // namespace
