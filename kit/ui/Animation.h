@@ -5,7 +5,9 @@
 #include <string>
 #include <variant>
 
-#include "kit/ui/PendingGeometry.h"
+#include "kit/ui/AffineTransform.h"
+#include "kit/ui/Color.h"
+#include "kit/ui/Geometry.h"
 #include "kit/ui/Transform3D.h"
 
 namespace kit {

@@ -22,8 +22,8 @@ public:
 
     std::optional<std::string> title() const { return title_; }
     void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
-    std::shared_ptr<Image> image() const { return image_; }
-    void setImage(std::shared_ptr<Image> image) { image_ = std::move(image); }
+    std::shared_ptr<const Image> image() const { return image_; }
+    void setImage(std::shared_ptr<const Image> image) { image_ = std::move(image); }
     std::shared_ptr<View> customView() const { return customView_; }
     void setCustomView(std::shared_ptr<View> view) { customView_ = std::move(view); }
     BarButtonStyle style() const { return style_; }
@@ -45,7 +45,7 @@ public:
 
 private:
     std::optional<std::string> title_;
-    std::shared_ptr<Image> image_;
+    std::shared_ptr<const Image> image_;
     std::shared_ptr<View> customView_;
     Action action_;
     BarButtonStyle style_ = BarButtonStyle::plain;

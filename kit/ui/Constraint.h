@@ -3,7 +3,9 @@
 #include <optional>
 #include <vector>
 
-#include "kit/ui/PendingGeometry.h"
+#include "kit/ui/AffineTransform.h"
+#include "kit/ui/Color.h"
+#include "kit/ui/Geometry.h"
 
 namespace kit {
 

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/ui/PendingGeometry.h"
+#include "kit/ui/AffineTransform.h"
+#include "kit/ui/Color.h"
+#include "kit/ui/Geometry.h"
 
 namespace kit {
 

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "kit/runtime/RunLoop.h"
+#include "kit/ui/AffineTransform.h"
 #include "kit/ui/Animation.h"
-#include "kit/ui/PendingGeometry.h"
+#include "kit/ui/Color.h"
+#include "kit/ui/Geometry.h"
 #include "kit/ui/Transform3D.h"
 
 namespace kit {

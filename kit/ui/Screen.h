@@ -1,5 +1,7 @@
 #pragma once
-#include "kit/ui/PendingGeometry.h"
+#include "kit/ui/AffineTransform.h"
+#include "kit/ui/Color.h"
+#include "kit/ui/Geometry.h"
 
 namespace kit {
 

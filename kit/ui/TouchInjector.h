@@ -1,7 +1,9 @@
 #pragma once
 #include <memory>
 
-#include "kit/ui/PendingGeometry.h"
+#include "kit/ui/AffineTransform.h"
+#include "kit/ui/Color.h"
+#include "kit/ui/Geometry.h"
 
 namespace kit {
 

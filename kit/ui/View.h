@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/ui/AffineTransform.h"
 #include "kit/ui/Animation.h"
+#include "kit/ui/Color.h"
 #include "kit/ui/Constraint.h"
+#include "kit/ui/Geometry.h"
 #include "kit/ui/Layer.h"
-#include "kit/ui/PendingGeometry.h"
 
 namespace kit {
 
