@@ -54,7 +54,7 @@ void Application::resignActive() {
     if (!active_) return;
     active_ = false;
     if (auto d = delegate_) d->willResignActive(*this);
-    notify(willResignActiveNotification);
+    post(willResignActiveNotification);
 }
 
 void Application::enterBackground() {
@@ -71,7 +71,7 @@ void Application::becomeActive() {
     if (active_) return;
     active_ = true;
     if (auto d = delegate_) d->didBecomeActive(*this);
-    notify(didBecomeActiveNotification);
+    post(didBecomeActiveNotification);
 }
 
 void Application::terminate() {
@@ -89,7 +89,7 @@ void Application::removeObserver(ObserverToken token) {
     observers_.erase(token);
 }
 
-void Application::notify(const std::string& name) {
+void Application::post(const std::string& name) {
     std::vector<std::function<void()>> due;
     for (const auto& [token, entry] : observers_) {
         if (entry.first == name) due.push_back(entry.second);

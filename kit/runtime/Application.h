@@ -67,10 +67,12 @@ public:
     void terminate();
     bool isActive() const { return active_; }
 
-    // Observers of the two notices by name; the token removes one.
+    // Observers of notices by name; the token removes one. Besides the two above, text views
+    // post their text changes and the keyboard its showing and hiding here.
     using ObserverToken = uint64_t;
     ObserverToken addObserver(const std::string& name, std::function<void()> observer);
     void removeObserver(ObserverToken token);
+    void post(const std::string& name);
 
     // Visible windows, in the order they were first shown; the key window.
     std::vector<std::shared_ptr<Window>> windows() const;
@@ -87,8 +89,6 @@ public:
     void reset();
 
 private:
-    void notify(const std::string& name);
-
     std::shared_ptr<ApplicationDelegate> delegate_;
     std::vector<std::weak_ptr<Window>> windows_;
     std::weak_ptr<Window> key_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/runtime/Application.h"
 #include "kit/ui/TextMetrics.h"
 
 namespace kit {
@@ -45,6 +46,7 @@ bool TextView::replace(TextRange range, const std::string& replacement) {
     selection_ = {range.location + utf16Length(replacement), 0};
     textChanged();
     if (auto d = delegate()) d->didChange(*this);
+    Application::shared().post(textDidChangeNotification);
     return true;
 }
 
@@ -102,6 +104,7 @@ bool TextView::becomeFirstResponder() {
     if (isFirstResponder()) return true;
     if (auto d = delegate(); d && !d->shouldBeginEditing(*this)) return false;
     if (!ScrollView::becomeFirstResponder()) return false;
+    Application::shared().post(keyboardWillShowNotification);
     if (auto d = delegate()) d->didBeginEditing(*this);
     return true;
 }
@@ -110,6 +113,7 @@ bool TextView::resignFirstResponder() {
     if (!isFirstResponder()) return true;
     if (auto d = delegate(); d && !d->shouldEndEditing(*this)) return false;
     ScrollView::resignFirstResponder();
+    Application::shared().post(keyboardWillHideNotification);
     if (auto d = delegate()) d->didEndEditing(*this);
     return true;
 }

@@ -37,6 +37,11 @@ public:
 class TextView : public ScrollView {
 public:
     static constexpr double lineFragmentPadding = 5;
+    // Posted through Application's observers: a user edit of any text view, and the keyboard
+    // coming and going as a text view gains and loses the focus.
+    static constexpr const char* textDidChangeNotification = "TextViewTextDidChangeNotification";
+    static constexpr const char* keyboardWillShowNotification = "KeyboardWillShowNotification";
+    static constexpr const char* keyboardWillHideNotification = "KeyboardWillHideNotification";
     using ScrollView::ScrollView;
     std::string typeName() const override { return "TextView"; }
     void describeDetails(std::vector<std::string>& out) const override;

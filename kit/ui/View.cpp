@@ -152,12 +152,31 @@ void View::setNeedsLayout() {
 
 void View::layoutIfNeeded() {
     layoutSubviews();
+    if (!layoutHooks_.empty()) {
+        auto keep = shared_from_this();
+        std::vector<std::function<void(View&)>> hooks;
+        for (auto& [token, hook] : layoutHooks_)
+            hooks.push_back(hook);
+        for (auto& hook : hooks)
+            hook(*this);
+    }
     for (auto& sub : std::vector<std::shared_ptr<View>>(subviews_))
         sub->layoutIfNeeded();
 }
 
 void View::layoutSubviews() {
     resolveConstraintsOfSubviews();
+}
+
+uint64_t View::addLayoutHook(std::function<void(View&)> hook) {
+    static uint64_t next = 0;
+    uint64_t token = ++next;
+    if (hook) layoutHooks_[token] = std::move(hook);
+    return token;
+}
+
+void View::removeLayoutHook(uint64_t token) {
+    layoutHooks_.erase(token);
 }
 
 Size View::sizeThatFits(Size size) const {

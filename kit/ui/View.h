@@ -101,6 +101,10 @@ public:
     void setNeedsLayout();
     void layoutIfNeeded();
     virtual void layoutSubviews();  // the base resolves the subviews' constraints
+    // Code that decorates views it does not own (a placeholder on a text view) runs here after
+    // each layoutSubviews() of this view. The token removes the hook.
+    uint64_t addLayoutHook(std::function<void(View&)> hook);
+    void removeLayoutHook(uint64_t token);
     virtual Size sizeThatFits(Size size) const;
     void sizeToFit();
     // The natural size of the content; -1 in a dimension that has none.
@@ -188,6 +192,7 @@ private:
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::vector<Constraint> constraints_;
     std::map<std::string, std::any> attached_;
+    std::map<uint64_t, std::function<void(View&)>> layoutHooks_;
     std::optional<Color> tintColor_;
     ContentMode contentMode_ = ContentMode::scaleToFill;
     int64_t tag_ = 0;

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/image/Image.h"
 #include "kit/runtime/ProcessReset.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
@@ -230,6 +232,43 @@ TEST_F(ScenesAndTouchTest, ButtonStatesFallBackToNormal) {
     b->setEnabled(false);  // selected | disabled has no title of its own
     EXPECT_EQ(b->currentTitle(), "拍照");
     EXPECT_EQ(kit::describe(*b), "Button (0,0,100,40) title=\"拍照\" selected disabled tag=2\n");
+}
+
+TEST_F(ScenesAndTouchTest, ButtonLaysOutImageAndTitleByAlignmentAndInsets) {
+    auto hook = std::make_shared<kit::Image>(20, 10);
+    struct Case {
+        const char* name;
+        kit::ContentHorizontalAlignment align;
+        kit::EdgeInsets titleInsets;
+        kit::EdgeInsets imageInsets;
+        double imageX;
+        double titleX;
+    };
+    // Title "ab" in system 10: 5.56 + 5.56 = 11.12, laid out 12 wide after rounding up.
+    const Case cases[] = {
+        {"centred", kit::ContentHorizontalAlignment::center, {}, {}, 84, 104},
+        {"left", kit::ContentHorizontalAlignment::left, {}, {}, 0, 20},
+        {"right", kit::ContentHorizontalAlignment::right, {}, {}, 168, 188},
+        {"left with a title pulled back and the image pushed right",
+         kit::ContentHorizontalAlignment::left,
+         {0, -8, 0, 0},
+         {0, 165, 0, 0},
+         165,
+         12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = std::make_shared<kit::Button>(Rect{0, 0, 200, 40});
+        b->setTitle("ab");
+        b->titleLabel()->setFont(kit::Font::systemFont(10));
+        b->setImage(hook);
+        b->setContentHorizontalAlignment(c.align);
+        b->setTitleEdgeInsets(c.titleInsets);
+        b->setImageEdgeInsets(c.imageInsets);
+        b->layoutIfNeeded();
+        EXPECT_EQ(b->imageView()->frame(), (Rect{c.imageX, 15, 20, 10}));
+        EXPECT_EQ(b->titleLabel()->frame(), (Rect{c.titleX, 14, 12, 12}));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/runtime/Application.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextMetrics.h"
@@ -169,6 +170,13 @@ TEST_F(TextTest, FirstResponderMovesBetweenTextViewsInAWindow) {
         void didBeginEditing(kit::TextView&) override { log.push_back("begin"); }
         void didEndEditing(kit::TextView&) override { log.push_back("end"); }
     };
+    std::vector<std::string> notices;
+    auto& app = kit::Application::shared();
+    app.addObserver(kit::TextView::keyboardWillShowNotification,
+                    [&] { notices.push_back("show"); });
+    app.addObserver(kit::TextView::keyboardWillHideNotification,
+                    [&] { notices.push_back("hide"); });
+    app.addObserver(kit::TextView::textDidChangeNotification, [&] { notices.push_back("text"); });
     auto window = std::make_shared<kit::Window>();
     auto a = std::make_shared<kit::TextView>(), b = std::make_shared<kit::TextView>();
     auto focus = std::make_shared<Focus>();
@@ -179,9 +187,12 @@ TEST_F(TextTest, FirstResponderMovesBetweenTextViewsInAWindow) {
     EXPECT_TRUE(a->becomeFirstResponder());
     EXPECT_TRUE(b->becomeFirstResponder());
     EXPECT_FALSE(a->isFirstResponder());
+    b->type("x");
+    b->setText("");  // code changes post nothing
     EXPECT_TRUE(window->endEditing());
     EXPECT_EQ(window->firstResponder(), nullptr);
     EXPECT_EQ(focus->log, (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(notices, (std::vector<std::string>{"show", "hide", "show", "text", "hide"}));
 }
 
 TEST_F(TextTest, LabelsSizeToTheirText) {

@@ -5,6 +5,8 @@
 
 #include "kit/testing/AppTest.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/Transform3D.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 
@@ -56,6 +58,73 @@ TEST_F(ViewTreeTest, FrameIsTheBoundingBoxOfTheTransformedBounds) {
         expectRectNear(v->bounds(), {0, 0, 100, 50});
         EXPECT_EQ(v->center(), (Point{100, 125}));
     }
+}
+
+TEST_F(ViewTreeTest, LayerTransformsIn3DShareTheViewsTransform) {
+    using kit::Transform3D;
+    auto v = std::make_shared<View>(Rect{0, 0, 200, 100});
+    // Scaled by 1.5 in x and y, 1 in z: the 2-D transform reads the same scale.
+    v->layer().setTransform(Transform3D::identity().scaled(1.5, 1.5, 1));
+    EXPECT_EQ(v->transform(), AffineTransform::makeScale(1.5, 1.5));
+    expectRectNear(v->frame(), {-50, -25, 300, 150});
+    // A rotation about z matches the 2-D rotation; about x it leaves the plane.
+    auto z = Transform3D::makeRotation(0.3, 0, 0, 1);
+    EXPECT_TRUE(z.isAffine());
+    AffineTransform r = AffineTransform::makeRotation(0.3);
+    EXPECT_NEAR(z.affine().a, r.a, 1e-12);
+    EXPECT_NEAR(z.affine().b, r.b, 1e-12);
+    EXPECT_NEAR(z.affine().c, r.c, 1e-12);
+    EXPECT_FALSE(Transform3D::makeRotation(0.3, 1, 0, 0).isAffine());
+    // Concatenation applies the first transform first.
+    auto t = Transform3D::concat(Transform3D::makeScale(2, 2, 1),
+                                 Transform3D::makeTranslation(10, 0, 0));
+    EXPECT_EQ(t.apply({1, 1}), (Point{12, 2}));
+    EXPECT_EQ(Transform3D::makeTranslation(10, 0, 0).scaled(2, 2, 1).apply({1, 1}), (Point{12, 2}));
+}
+
+TEST_F(ViewTreeTest, ScrollViewOffsetIsItsBoundsOriginAndTellsItsDelegate) {
+    struct Recorder : kit::ScrollViewDelegate {
+        std::vector<std::string> log;
+        void didScroll(kit::ScrollView& s) override {
+            log.push_back("scroll " + std::to_string(static_cast<int>(s.contentOffset().y)));
+        }
+        void willBeginDragging(kit::ScrollView&) override { log.push_back("drag"); }
+        void didEndDragging(kit::ScrollView&, bool) override { log.push_back("drop"); }
+        void didEndScrollingAnimation(kit::ScrollView&) override { log.push_back("settled"); }
+    };
+    auto scroll = std::make_shared<kit::ScrollView>(Rect{0, 0, 100, 100});
+    auto recorder = std::make_shared<Recorder>();
+    scroll->setDelegate(recorder);
+    scroll->setContentSize({100, 240});
+    auto row = std::make_shared<View>(Rect{0, 120, 100, 40});
+    scroll->addSubview(row);
+    scroll->setContentOffset({0, 80}, true);
+    EXPECT_EQ(row->convertPointTo({0, 0}, scroll.get()), (Point{0, 120}));
+    auto root = std::make_shared<View>(Rect{0, 0, 100, 100});
+    root->addSubview(scroll);
+    EXPECT_EQ(row->convertPointTo({0, 0}, root.get()), (Point{0, 40}));
+    EXPECT_EQ(root->hitTest({10, 50}), row.get());
+    scroll->setContentOffset({0, 80});  // unchanged: no report
+    EXPECT_TRUE(scroll->drag({0, -70}));
+    advance(kit::ScrollView::scrollAnimationDuration);
+    EXPECT_EQ(recorder->log,
+              (std::vector<std::string>{"scroll 80", "drag", "scroll -70", "drop", "settled"}));
+    scroll->setScrollEnabled(false);
+    EXPECT_FALSE(scroll->drag({0, 0}));
+}
+
+TEST_F(ViewTreeTest, LayoutHooksRunAfterEachLayoutPass) {
+    auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
+    int runs = 0;
+    auto token = v->addLayoutHook([&](View& laidOut) {
+        EXPECT_EQ(&laidOut, v.get());
+        ++runs;
+    });
+    v->layoutIfNeeded();
+    v->layoutIfNeeded();
+    v->removeLayoutHook(token);
+    v->layoutIfNeeded();
+    EXPECT_EQ(runs, 2);
 }
 
 TEST_F(ViewTreeTest, SettingFrameOrCenterUnderAScaleKeepsTheBoundsInProportion) {
