@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/runtime/NotificationCenter.h"
 #include "kit/runtime/ProcessReset.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/Window.h"
@@ -21,9 +22,7 @@ Application& Application::shared() {
 void Application::reset() {
     // Moved out first: releasing the delegate releases its windows, whose views may call back.
     auto delegate = std::move(delegate_);
-    auto observers = std::move(observers_);
     delegate_.reset();
-    observers_.clear();
     windows_.clear();
     key_.reset();
     opened_.clear();
@@ -54,7 +53,7 @@ void Application::resignActive() {
     if (!active_) return;
     active_ = false;
     if (auto d = delegate_) d->willResignActive(*this);
-    post(willResignActiveNotification);
+    NotificationCenter::defaultCenter().post(willResignActiveNotification, this);
 }
 
 void Application::enterBackground() {
@@ -71,31 +70,11 @@ void Application::becomeActive() {
     if (active_) return;
     active_ = true;
     if (auto d = delegate_) d->didBecomeActive(*this);
-    post(didBecomeActiveNotification);
+    NotificationCenter::defaultCenter().post(didBecomeActiveNotification, this);
 }
 
 void Application::terminate() {
     if (auto d = delegate_) d->willTerminate(*this);
-}
-
-Application::ObserverToken Application::addObserver(const std::string& name,
-                                                    std::function<void()> observer) {
-    ObserverToken token = nextToken_++;
-    observers_[token] = {name, std::move(observer)};
-    return token;
-}
-
-void Application::removeObserver(ObserverToken token) {
-    observers_.erase(token);
-}
-
-void Application::post(const std::string& name) {
-    std::vector<std::function<void()>> due;
-    for (const auto& [token, entry] : observers_) {
-        if (entry.first == name) due.push_back(entry.second);
-    }
-    for (auto& f : due)
-        f();
 }
 
 std::vector<std::shared_ptr<Window>> Application::windows() const {

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,20 +58,14 @@ public:
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return opened_; }
 
-    // Life-cycle moves; each tells the delegate, then the observers of its notice.
+    // Life-cycle moves; each tells the delegate, then posts its notice on the default
+    // notification centre (sender: this application).
     void resignActive();  // will resign active
     void enterBackground();
     void enterForeground();
     void becomeActive();  // did become active
     void terminate();
     bool isActive() const { return active_; }
-
-    // Observers of notices by name; the token removes one. Besides the two above, text views
-    // post their text changes and the keyboard its showing and hiding here.
-    using ObserverToken = uint64_t;
-    ObserverToken addObserver(const std::string& name, std::function<void()> observer);
-    void removeObserver(ObserverToken token);
-    void post(const std::string& name);
 
     // Visible windows, in the order they were first shown; the key window.
     std::vector<std::shared_ptr<Window>> windows() const;
@@ -93,8 +86,6 @@ private:
     std::vector<std::weak_ptr<Window>> windows_;
     std::weak_ptr<Window> key_;
     std::vector<std::string> opened_;
-    std::map<ObserverToken, std::pair<std::string, std::function<void()>>> observers_;
-    ObserverToken nextToken_ = 1;
     bool active_ = false;
     bool activityIndicator_ = false;
 };

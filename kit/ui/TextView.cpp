@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/runtime/Application.h"
+#include "kit/runtime/NotificationCenter.h"
 #include "kit/ui/TextMetrics.h"
 
 namespace kit {
@@ -46,7 +46,7 @@ bool TextView::replace(TextRange range, const std::string& replacement) {
     selection_ = {range.location + utf16Length(replacement), 0};
     textChanged();
     if (auto d = delegate()) d->didChange(*this);
-    Application::shared().post(textDidChangeNotification);
+    NotificationCenter::defaultCenter().post(textDidChangeNotification, this);
     return true;
 }
 
@@ -104,7 +104,7 @@ bool TextView::becomeFirstResponder() {
     if (isFirstResponder()) return true;
     if (auto d = delegate(); d && !d->shouldBeginEditing(*this)) return false;
     if (!ScrollView::becomeFirstResponder()) return false;
-    Application::shared().post(keyboardWillShowNotification);
+    NotificationCenter::defaultCenter().post(keyboardWillShowNotification);
     if (auto d = delegate()) d->didBeginEditing(*this);
     return true;
 }
@@ -113,7 +113,7 @@ bool TextView::resignFirstResponder() {
     if (!isFirstResponder()) return true;
     if (auto d = delegate(); d && !d->shouldEndEditing(*this)) return false;
     ScrollView::resignFirstResponder();
-    Application::shared().post(keyboardWillHideNotification);
+    NotificationCenter::defaultCenter().post(keyboardWillHideNotification);
     if (auto d = delegate()) d->didEndEditing(*this);
     return true;
 }

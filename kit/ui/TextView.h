@@ -37,8 +37,9 @@ public:
 class TextView : public ScrollView {
 public:
     static constexpr double lineFragmentPadding = 5;
-    // Posted through Application's observers: a user edit of any text view, and the keyboard
-    // coming and going as a text view gains and loses the focus.
+    // Posted on the default notification centre: a user edit of a text view (sender: the text
+    // view), and the keyboard coming and going as a text view gains and loses the focus
+    // (sender: none).
     static constexpr const char* textDidChangeNotification = "TextViewTextDidChangeNotification";
     static constexpr const char* keyboardWillShowNotification = "KeyboardWillShowNotification";
     static constexpr const char* keyboardWillHideNotification = "KeyboardWillHideNotification";

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kit/runtime/Application.h"
+#include "kit/runtime/NotificationCenter.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Window.h"
@@ -294,15 +295,18 @@ TEST_F(ControllerTest, ApplicationTracksWindowsAndHandsOffUrls) {
     };
     auto& app = kit::Application::shared();
     app.setDelegate(std::make_shared<Delegate>(log));
-    auto token = app.addObserver(kit::Application::didBecomeActiveNotification,
-                                 [&] { log.push_back("notice active"); });
-    app.addObserver(kit::Application::willResignActiveNotification,
-                    [&] { log.push_back("notice resign"); });
+    auto& center = kit::NotificationCenter::defaultCenter();
+    auto token =
+        center.addObserver(kit::Application::didBecomeActiveNotification, &app,
+                           [&](const kit::Notification&) { log.push_back("notice active"); });
+    auto resign =
+        center.addObserver(kit::Application::willResignActiveNotification, &app,
+                           [&](const kit::Notification&) { log.push_back("notice resign"); });
     EXPECT_TRUE(app.launch());
     EXPECT_TRUE(app.handleOpenURL("wx1234://oauth"));
     EXPECT_FALSE(app.handleOpenURL("https://example.com/"));
     app.resignActive();
-    app.removeObserver(token);
+    token.remove();
     app.becomeActive();
     EXPECT_EQ(take(), (Log{"active", "notice active", "open wx1234://oauth",
                            "open https://example.com/", "resign", "notice resign", "active"}));

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/runtime/Application.h"
+#include "kit/runtime/NotificationCenter.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextMetrics.h"
@@ -171,14 +171,15 @@ TEST_F(TextTest, FirstResponderMovesBetweenTextViewsInAWindow) {
         void didEndEditing(kit::TextView&) override { log.push_back("end"); }
     };
     std::vector<std::string> notices;
-    auto& app = kit::Application::shared();
-    app.addObserver(kit::TextView::keyboardWillShowNotification,
-                    [&] { notices.push_back("show"); });
-    app.addObserver(kit::TextView::keyboardWillHideNotification,
-                    [&] { notices.push_back("hide"); });
-    app.addObserver(kit::TextView::textDidChangeNotification, [&] { notices.push_back("text"); });
+    auto& center = kit::NotificationCenter::defaultCenter();
     auto window = std::make_shared<kit::Window>();
     auto a = std::make_shared<kit::TextView>(), b = std::make_shared<kit::TextView>();
+    auto show = center.addObserver(kit::TextView::keyboardWillShowNotification, nullptr,
+                                   [&](const kit::Notification&) { notices.push_back("show"); });
+    auto hide = center.addObserver(kit::TextView::keyboardWillHideNotification, nullptr,
+                                   [&](const kit::Notification&) { notices.push_back("hide"); });
+    auto textOfB = center.addObserver(kit::TextView::textDidChangeNotification, b.get(),
+                                      [&](const kit::Notification&) { notices.push_back("text"); });
     auto focus = std::make_shared<Focus>();
     a->setDelegate(focus);
     EXPECT_FALSE(a->becomeFirstResponder());  // not in a window
@@ -188,6 +189,7 @@ TEST_F(TextTest, FirstResponderMovesBetweenTextViewsInAWindow) {
     EXPECT_TRUE(b->becomeFirstResponder());
     EXPECT_FALSE(a->isFirstResponder());
     b->type("x");
+    a->type("y");    // observed for b only
     b->setText("");  // code changes post nothing
     EXPECT_TRUE(window->endEditing());
     EXPECT_EQ(window->firstResponder(), nullptr);
