@@ -5,6 +5,8 @@
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/runtime/ProcessReset.h"
 #include "kit/runtime/RunLoop.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
 namespace kit {
@@ -26,15 +28,33 @@ void Application::reset() {
     windows_.clear();
     key_.reset();
     opened_.clear();
+    mainStoryboard_ = "Main";
     active_ = false;
     activityIndicator_ = false;
 }
 
 bool Application::launch() {
-    bool ok = true;
-    if (auto d = delegate_) ok = d->didFinishLaunching(*this);
+    auto d = delegate_;
+    std::shared_ptr<Window> window;
+    if (auto board = Storyboard::named(mainStoryboard_); board && d) {
+        if (auto root = board->instantiateInitialViewController()) {
+            window = std::make_shared<Window>();
+            window->setRootViewController(root);
+            d->setWindow(window);
+        }
+    }
+    bool ok = d ? d->didFinishLaunching(*this) : true;
+    if (window && window->isHidden()) window->makeKeyAndVisible();
     becomeActive();
     return ok;
+}
+
+int Application::main(std::shared_ptr<ApplicationDelegate> delegate) {
+    Application& app = shared();
+    app.setDelegate(std::move(delegate));
+    app.launch();
+    RunLoop::main().run();
+    return 0;
 }
 
 bool Application::handleOpenURL(const std::string& url, const std::string& sourceApplication) {

@@ -14,6 +14,9 @@ class Window;
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;
+    // The main window, which the application sets from the main storyboard before launching.
+    virtual std::shared_ptr<Window> window() const { return window_; }
+    virtual void setWindow(std::shared_ptr<Window> window) { window_ = std::move(window); }
     virtual bool didFinishLaunching(Application& app) {
         (void)app;
         return true;
@@ -31,6 +34,9 @@ public:
     virtual void willEnterForeground(Application&) {}
     virtual void didBecomeActive(Application&) {}
     virtual void willTerminate(Application&) {}
+
+private:
+    std::shared_ptr<Window> window_;
 };
 
 // The running application: its delegate, its windows, URL hand-offs in both directions and the
@@ -49,8 +55,16 @@ public:
         delegate_ = std::move(delegate);
     }
 
-    // Launch: asks the delegate's didFinishLaunching, then the app is active.
+    // The storyboard whose initial scene becomes the main window's root at launch.
+    const std::string& mainStoryboardName() const { return mainStoryboard_; }
+    void setMainStoryboardName(std::string name) { mainStoryboard_ = std::move(name); }
+
+    // Launch: when the main storyboard is defined, a window with its initial scene as root is
+    // handed to the delegate; then didFinishLaunching; then that window is shown if the
+    // delegate left it hidden, and the app becomes active. Returns the delegate's answer.
     bool launch();
+    // The program's main: launch with the delegate, then run the main loop until stopped.
+    static int main(std::shared_ptr<ApplicationDelegate> delegate);
     // Another app opens this one with a URL: handed to the delegate, whose answer is returned.
     bool handleOpenURL(const std::string& url, const std::string& sourceApplication = "");
     // The app asks the system to open a URL (a phone number, the store page). Recorded for
@@ -86,6 +100,7 @@ private:
     std::vector<std::weak_ptr<Window>> windows_;
     std::weak_ptr<Window> key_;
     std::vector<std::string> opened_;
+    std::string mainStoryboard_ = "Main";
     bool active_ = false;
     bool activityIndicator_ = false;
 };

@@ -7,6 +7,7 @@
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Storyboard.h"
 #include "kit/ui/Window.h"
 
 namespace {
@@ -319,6 +320,39 @@ TEST_F(ControllerTest, ApplicationTracksWindowsAndHandsOffUrls) {
     EXPECT_TRUE(app.openURL("tel:10086"));
     EXPECT_FALSE(app.openURL("no scheme"));
     EXPECT_EQ(app.openedURLs(), std::vector<std::string>{"tel:10086"});
+}
+
+TEST_F(ControllerTest, LaunchShowsTheMainStoryboardsFirstSceneInAWindow) {
+    struct Delegate : kit::ApplicationDelegate {
+        Log& log;
+        explicit Delegate(Log& l) : log(l) {}
+        bool didFinishLaunching(kit::Application&) override {
+            log.push_back(window() && window()->isHidden() ? "launch with hidden window"
+                                                           : "launch without window");
+            return true;
+        }
+    };
+    auto delegate = std::make_shared<Delegate>(log);
+    auto& app = kit::Application::shared();
+    app.setDelegate(delegate);
+    kit::Storyboard::define("Main")
+        ->addScene("first", [this] { return screen("first"); })
+        .setInitialScene("first");
+    EXPECT_TRUE(app.launch());
+    EXPECT_EQ(take(), (Log{"first.load", "launch with hidden window", "first.willAppear",
+                           "first.didAppear"}));
+    ASSERT_NE(delegate->window(), nullptr);
+    EXPECT_TRUE(delegate->window()->isKeyWindow());
+    EXPECT_EQ(delegate->window()->rootViewController()->sceneIdentifier(), "first");
+    EXPECT_TRUE(app.isActive());
+}
+
+TEST_F(ControllerTest, LaunchWithoutAMainStoryboardLeavesTheWindowToTheDelegate) {
+    auto delegate = std::make_shared<kit::ApplicationDelegate>();
+    kit::Application::shared().setDelegate(delegate);
+    EXPECT_TRUE(kit::Application::shared().launch());
+    EXPECT_EQ(delegate->window(), nullptr);
+    EXPECT_TRUE(kit::Application::shared().windows().empty());
 }
 
 }  // namespace
