@@ -186,4 +186,10 @@ void AnimationBlock::record(Layer& layer, const std::string& key, AnimationValue
     blocks().back()->changes.push_back({&layer, key, std::move(from), std::move(to)});
 }
 
+void AnimationBlock::forget(const Layer* layer) {
+    for (Block* b : blocks()) {
+        std::erase_if(b->changes, [&](const Change& c) { return c.layer == layer; });
+    }
+}
+
 }  // namespace kit

@@ -82,6 +82,8 @@ public:
     static bool isRecording();
     static void record(Layer& layer, const std::string& key, AnimationValue from,
                        AnimationValue to);
+    // A layer destroyed inside a block leaves nothing to animate.
+    static void forget(const Layer* layer);
 };
 
 }  // namespace kit

@@ -31,6 +31,7 @@ const bool registered = [] {
 }  // namespace
 
 Layer::~Layer() {
+    AnimationBlock::forget(this);
     for (auto& [key, id] : timers_)
         RunLoop::main().cancel(id);
     animatingLayers().erase(this);

@@ -2,8 +2,6 @@
 
 #include "kit/runtime/ProcessReset.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/Nib.h"
-#include "kit/ui/View.h"
 #include "kit/ui/ViewController.h"
 
 namespace kit {
@@ -15,16 +13,8 @@ std::map<std::string, std::shared_ptr<Storyboard>>& boards() {
     return all;
 }
 
-std::map<std::string, Nib::Builder>& nibs() {
-    static std::map<std::string, Nib::Builder> all;
-    return all;
-}
-
 const bool registered = [] {
-    registerProcessReset([] {
-        Storyboard::removeAll();
-        Nib::removeAll();
-    });
+    registerProcessReset([] { Storyboard::removeAll(); });
     return true;
 }();
 
@@ -123,35 +113,6 @@ std::shared_ptr<Segue> Storyboard::makeSegue(const std::shared_ptr<ViewControlle
     auto destination = instantiateViewController(def.toScene);
     if (!destination) return nullptr;
     return std::make_shared<Segue>(identifier, source, destination, def.kind, def.custom);
-}
-
-// Nib
-
-void Nib::define(const std::string& name, Builder builder) {
-    nibs()[name] = std::move(builder);
-}
-
-bool Nib::exists(const std::string& name) {
-    return nibs().count(name) != 0;
-}
-
-void Nib::remove(const std::string& name) {
-    nibs().erase(name);
-}
-
-void Nib::removeAll() {
-    nibs().clear();
-}
-
-std::vector<std::shared_ptr<View>> Nib::instantiate(const std::string& name, const Owner& owner) {
-    auto it = nibs().find(name);
-    if (it == nibs().end() || !it->second) return {};
-    auto builder = it->second;
-    auto views = builder(owner);
-    std::erase(views, nullptr);
-    for (auto& v : views)
-        awake(*v);
-    return views;
 }
 
 }  // namespace kit

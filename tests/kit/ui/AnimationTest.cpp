@@ -136,6 +136,21 @@ TEST_F(AnimationTest, ChangesOutsideABlockOrInsidePerformWithoutAnimationLeaveNo
     EXPECT_TRUE(v->layer().animationKeys().empty());
 }
 
+TEST_F(AnimationTest, AViewMadeAndDroppedInsideABlockLeavesNothingBehind) {
+    auto kept = std::make_shared<View>(Rect{0, 0, 10, 10});
+    std::vector<bool> finished;
+    View::animate(
+        0.5,
+        [&] {
+            auto temporary = std::make_shared<View>(Rect{0, 0, 10, 10});
+            temporary->setAlpha(0);
+            kept->setAlpha(0);
+        },
+        [&](bool f) { finished.push_back(f); });
+    advance(0.5);
+    EXPECT_EQ(finished, std::vector<bool>{true});
+}
+
 TEST_F(AnimationTest, ResetBreaksCompletionsThatHoldTheirOwnView) {
     // A completion that holds its view would otherwise keep both alive forever.
     auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
