@@ -6,10 +6,6 @@
 BMKClusterQuadtree::BMKClusterQuadtree() : BMKClusterQuadtree(ClusterRect{}) {}
 
 BMKClusterQuadtree::BMKClusterQuadtree(const ClusterRect& rect) {
-    quadItems_.reserve(kNodeCapacity);
-    xs_.reserve(kNodeCapacity);
-    ys_.reserve(kNodeCapacity);
-    serials_.reserve(kNodeCapacity);
     setRect(rect);
 }
 
@@ -54,6 +50,13 @@ void BMKClusterQuadtree::insert(const std::shared_ptr<BMKQuadItem>& item, const 
             if (rectContainsPt(childRects_[i], pt)) children_[i].insert(item, pt);
         }
         return;
+    }
+    if (quadItems_.capacity() == 0) {
+        // Room for a full node at the first item; most children of a split never get one.
+        quadItems_.reserve(kNodeCapacity);
+        xs_.reserve(kNodeCapacity);
+        ys_.reserve(kNodeCapacity);
+        serials_.reserve(kNodeCapacity);
     }
     quadItems_.push_back(item);
     xs_.push_back(pt.x);
