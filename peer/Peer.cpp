@@ -1,0 +1,271 @@
+#include "peer/Peer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <stdexcept>
+
+namespace jvpeer {
+namespace {
+
+using nlohmann::json;
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string formDecode(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+                   hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The first value of a repeated key wins, as a form reader on the server side usually does.
+void addFormFields(std::string_view form, UserCentre::Fields& fields) {
+    size_t start = 0;
+    while (start < form.size()) {
+        size_t end = form.find('&', start);
+        if (end == std::string_view::npos) end = form.size();
+        std::string_view pair = form.substr(start, end - start);
+        if (!pair.empty()) {
+            size_t eq = pair.find('=');
+            std::string key = formDecode(pair.substr(0, eq));
+            std::string value = eq == std::string_view::npos ? "" : formDecode(pair.substr(eq + 1));
+            fields.emplace(std::move(key), std::move(value));
+        }
+        start = end + 1;
+    }
+}
+
+std::string dumpAnswer(const json& answer) {
+    return answer.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+constexpr const char* kJson = "application/json; charset=utf-8";
+
+}  // namespace
+
+Peer::Peer() {
+    auto bind = [this](json (UserCentre::*op)(const UserCentre::Fields&, double)) {
+        return [this, op](const UserCentre::Fields& f, double now) {
+            return (userCentre_.*op)(f, now);
+        };
+    };
+    endpoints_ = {
+        {"uc/oauth2/authorize", bind(&UserCentre::authorize)},
+        {"uc/oauth2/access_token", bind(&UserCentre::accessToken)},
+        {"uc/user/user/get_user_info", bind(&UserCentre::getUserInfo)},
+        {"uc/user/user/check_phone", bind(&UserCentre::checkPhone)},
+        {"uc/user/user/edit_user_info", bind(&UserCentre::editUserInfo)},
+        {"uc/sms/sms/check_phone_code", bind(&UserCentre::checkPhoneCode)},
+        {"uc/sms/sms/send_phone_code", bind(&UserCentre::sendPhoneCode)},
+    };
+}
+
+Peer::~Peer() {
+    stop();
+}
+
+void Peer::start(const std::string& host, int port) {
+    if (server_) throw std::logic_error("peer: already started");
+    // A client that hangs up while the peer writes must not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    auto server = std::make_unique<httplib::Server>();
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        handle(req, res);
+    };
+    server->Post(".*", handler);
+    server->Get(".*", handler);
+    int bound =
+        port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
+    if (bound <= 0)
+        throw std::runtime_error("peer: cannot listen on " + host + ":" + std::to_string(port));
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = false;
+    }
+    host_ = host;
+    port_ = bound;
+    server_ = std::move(server);
+    thread_ = std::thread([s = server_.get()] { s->listen_after_bind(); });
+    while (!server_->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void Peer::stop() {
+    if (!server_) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = true;
+    }
+    stopping_.notify_all();
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+    server_.reset();
+}
+
+bool Peer::isRunning() const {
+    return server_ && server_->is_running();
+}
+
+std::string Peer::baseUrl() const {
+    std::string host = host_ == "0.0.0.0" || host_.empty() ? "127.0.0.1" : host_;
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    return "http://" + host + ":" + std::to_string(port_) + "/";
+}
+
+void Peer::seed(const json& state) {
+    if (state.is_object() && state.contains("now")) {
+        if (!state["now"].is_number())
+            throw std::invalid_argument("seed: \"now\" must be seconds since 1970");
+        clock_.setNow(state["now"].get<double>());
+    }
+    userCentre_.seed(state, clock_.now());
+}
+
+void Peer::seedFromFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error("peer: cannot read seed file " + file.string());
+    json state = json::parse(in, nullptr, /*allow_exceptions=*/false);
+    if (state.is_discarded())
+        throw std::runtime_error("peer: seed file " + file.string() + " is not JSON");
+    try {
+        seed(state);
+    } catch (const std::invalid_argument& e) {
+        throw std::runtime_error("peer: " + file.string() + ": " + e.what());
+    }
+}
+
+void Peer::script(const std::string& path, PeerScript script) {
+    std::lock_guard lock(mutex_);
+    scripts_[path] = std::move(script);
+}
+
+void Peer::clearScripts() {
+    std::lock_guard lock(mutex_);
+    scripts_.clear();
+}
+
+std::optional<PeerScript> Peer::takeScript(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    auto it = scripts_.find(path);
+    if (it == scripts_.end()) return std::nullopt;
+    PeerScript s = it->second;
+    if (it->second.times > 0 && --it->second.times == 0) scripts_.erase(it);
+    return s;
+}
+
+std::vector<PeerRequest> Peer::requests() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+std::vector<PeerRequest> Peer::requestsTo(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    std::vector<PeerRequest> out;
+    for (const auto& r : log_)
+        if (r.path == path) out.push_back(r);
+    return out;
+}
+
+void Peer::clearRequests() {
+    std::lock_guard lock(mutex_);
+    log_.clear();
+}
+
+std::optional<std::string> Peer::lastSmsCode(const std::string& phone,
+                                             const std::string& zone) const {
+    return userCentre_.lastSmsCode(phone, zone);
+}
+
+void Peer::waitFor(double seconds) {
+    std::unique_lock lock(mutex_);
+    stopping_.wait_for(lock, std::chrono::duration<double>(seconds),
+                       [this] { return stopRequested_; });
+}
+
+void Peer::handle(const httplib::Request& request, httplib::Response& response) {
+    std::string path = request.path;
+    while (!path.empty() && path.front() == '/')
+        path.erase(0, 1);
+    UserCentre::Fields fields;
+    if (auto q = request.target.find('?'); q != std::string::npos)
+        addFormFields(std::string_view(request.target).substr(q + 1), fields);
+    if (request.method == "POST" &&
+        request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) ==
+            0) {
+        addFormFields(request.body, fields);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        log_.push_back({request.method, path, fields});
+    }
+
+    if (path == "peer/sms/last_code" && request.method == "GET") {
+        // A test hook that hands out secrets: never to anyone but this machine.
+        if (request.remote_addr != "127.0.0.1" && request.remote_addr != "::1" &&
+            request.remote_addr != "::ffff:127.0.0.1") {
+            response.status = 403;
+            response.set_content(
+                dumpAnswer({{"server_status", 403}, {"server_error", "forbidden"}}), kJson);
+            return;
+        }
+        auto phone = fields.count("phone") ? fields.at("phone") : "";
+        auto zone = fields.count("phone_zone") && !fields.at("phone_zone").empty()
+                        ? fields.at("phone_zone")
+                        : "86";
+        auto code = userCentre_.lastSmsCode(phone, zone);
+        response.set_content(
+            dumpAnswer({{"server_status", 200}, {"code", code ? json(*code) : json(nullptr)}}),
+            kJson);
+        return;
+    }
+
+    auto script = takeScript(path);
+    if (script && script->delaySeconds > 0) waitFor(script->delaySeconds);
+    if (script && script->dropConnection) {
+        // Headers go out, then the connection closes before the promised body.
+        response.set_content_provider(64, kJson,
+                                      [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+    }
+    if (script && script->body) {
+        response.status = script->status.value_or(200);
+        response.set_content(*script->body, kJson);
+        return;
+    }
+
+    json answer;
+    int status = 200;
+    auto endpoint = endpoints_.find(path);
+    if (endpoint == endpoints_.end() || request.method != "POST") {
+        status = 404;
+        answer = {{"server_status", 404}, {"server_error", "not found"}};
+    } else {
+        answer = endpoint->second(fields, clock_.now());
+    }
+    if (script) {
+        for (const auto& [key, value] : script->fields.items())
+            answer[key] = value;
+        if (script->status) status = *script->status;
+    }
+    response.status = status;
+    response.set_content(dumpAnswer(answer), kJson);
+}
+
+}  // namespace jvpeer

@@ -1,0 +1,102 @@
+#pragma once
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "peer/PeerClock.h"
+#include "peer/PeerRequest.h"
+#include "peer/PeerScript.h"
+#include "peer/UserCentre.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace jvpeer {
+
+// The test peer: a real HTTP server standing in for the API host. This slice serves the OAuth
+// and user-centre endpoints (form-encoded POST, JSON answers):
+//   uc/oauth2/authorize, uc/oauth2/access_token, uc/user/user/get_user_info,
+//   uc/user/user/check_phone, uc/user/user/edit_user_info, uc/sms/sms/check_phone_code,
+//   uc/sms/sms/send_phone_code
+// and, for tests and the demo only, GET peer/sms/last_code?phone=..&phone_zone=.. (answered to
+// loopback callers alone) with the last SMS code sent to a phone.
+//
+// Seed format (every key optional; seeding adds to what is there):
+//   {"now": 1781503200,                  // the peer clock, seconds since 1970
+//    "access_token_lifetime": 7200, "refresh_token_lifetime": 2592000,
+//    "code_lifetime": 600, "sms_code_lifetime": 600,
+//    "clients": [{"client_id": "...", "client_secret": "..."}],
+//    "users": [{"uid": "u-alice", "id": 1001, "username": "alice", "password": "...",
+//               "email": "...", "phone": "13800138000", "phone_zone": "86",
+//               "create_time": "2026-01-01 08:00:00", "status": 1, "nick_name": "...",
+//               "avatar_large": "...", "avatar_small": "...", "gender": 2,
+//               "address_normal": "...",
+//               "social": [{"auth_type": "wx", "uid": "...", "access_token": "..."}]}],
+//    "sms_codes": [{"phone": "...", "phone_zone": "86", "code": "123456", "expires_in": 600}],
+//    "tokens": [{"access_token": "...", "client_id": "...", "uid": "...", "expires_in": 7200,
+//                "refresh_token": "...", "refresh_expires_in": 2592000}]}
+class Peer {
+public:
+    Peer();
+    ~Peer();
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    // Listens on host (loopback by default) and port (0: any free one). Throws on failure.
+    void start(const std::string& host = "127.0.0.1", int port = 0);
+    void stop();
+    bool isRunning() const;
+    int port() const { return port_; }
+    std::string baseUrl() const;  // "http://127.0.0.1:<port>/"
+
+    void seed(const nlohmann::json& state);
+    void seedFromFile(const std::filesystem::path& file);  // throws with the file's name
+
+    PeerClock& clock() { return clock_; }
+    UserCentre& userCentre() { return userCentre_; }
+
+    // Scripting, by path without the leading "/". A later script for a path replaces the earlier.
+    void script(const std::string& path, PeerScript script);
+    void clearScripts();
+
+    std::vector<PeerRequest> requests() const;
+    std::vector<PeerRequest> requestsTo(const std::string& path) const;
+    void clearRequests();
+
+    std::optional<std::string> lastSmsCode(const std::string& phone,
+                                           const std::string& zone = "86") const;
+
+private:
+    using Endpoint = std::function<nlohmann::json(const UserCentre::Fields&, double now)>;
+
+    void handle(const httplib::Request& request, httplib::Response& response);
+    std::optional<PeerScript> takeScript(const std::string& path);
+    void waitFor(double seconds);
+
+    PeerClock clock_;
+    UserCentre userCentre_;
+    std::map<std::string, Endpoint> endpoints_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    std::string host_;
+    int port_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable stopping_;
+    bool stopRequested_ = false;
+    std::map<std::string, PeerScript> scripts_;
+    std::vector<PeerRequest> log_;
+};
+
+}  // namespace jvpeer

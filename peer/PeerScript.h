@@ -1,0 +1,19 @@
+#pragma once
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace jvpeer {
+
+// How the peer misbehaves on one path, for tests. With body or dropConnection set, the endpoint
+// itself does not run (nothing changes on the peer); otherwise it runs and its answer is altered.
+struct PeerScript {
+    std::optional<int> status;        // HTTP status of the answer (default 200)
+    std::optional<std::string> body;  // sent instead of the answer: any text, "" for an empty body
+    nlohmann::json fields = nlohmann::json::object();  // set into the answer; a null stays null
+    double delaySeconds = 0;      // real time before answering; stop() cuts it short
+    bool dropConnection = false;  // hangs up after the status line and headers, before the body
+    int times = -1;               // how many requests it applies to; -1 for every one
+};
+
+}  // namespace jvpeer

@@ -1,0 +1,64 @@
+#include "kit/net/JsonAnswer.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/net/NetError.h"
+
+namespace {
+
+using kit::JsonAnswer;
+using kit::NetError;
+using nlohmann::json;
+
+TEST(JsonAnswer, NullRemovalReachesEveryDepthButKeepsListSlots) {
+    json in = json::parse(R"({
+        "server_status": 200, "server_error": null,
+        "user": {"nick_name": null, "gender": 0, "tags": [null, {"x": null, "y": 1}]},
+        "list": [{"a": null}, 1, null]
+    })");
+    json want = json::parse(R"({
+        "server_status": 200,
+        "user": {"gender": 0, "tags": [null, {"y": 1}]},
+        "list": [{}, 1, null]
+    })");
+    EXPECT_EQ(JsonAnswer::removingNullValues(in), want);
+}
+
+TEST(JsonAnswer, StatusAndBodyDecideTheOutcome) {
+    struct Case {
+        const char* name;
+        long status;
+        std::string body;
+        bool removeNulls;
+        std::optional<json> answer;
+        std::optional<int64_t> errorCode;
+    };
+    const Case cases[] = {
+        {"object", 200, R"({"a":null,"b":1})", false, json{{"a", nullptr}, {"b", 1}}, {}},
+        {"object, nulls removed", 200, R"({"a":null,"b":1})", true, json{{"b", 1}}, {}},
+        {"list", 201, "[1,2]", false, json{1, 2}, {}},
+        {"empty body is no answer", 200, "", false, std::nullopt, {}},
+        {"blank body is no answer", 204, " \r\n", false, std::nullopt, {}},
+        {"html", 200, "<html>oops</html>", false, std::nullopt, NetError::CannotDecodeContent},
+        {"bare number", 200, "42", false, std::nullopt, NetError::CannotDecodeContent},
+        {"truncated", 200, R"({"a":)", false, std::nullopt, NetError::CannotDecodeContent},
+        {"bad utf-8", 200, "{\"a\":\"\xff\"}", false, std::nullopt, NetError::CannotDecodeContent},
+        {"not found with json", 404, R"({"a":1})", false, std::nullopt, 404},
+        {"server error", 500, "", false, std::nullopt, 500},
+        {"redirect left over", 302, "", false, std::nullopt, 302},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = JsonAnswer::read(c.status, c.body, c.removeNulls);
+        EXPECT_EQ(r.statusCode, c.status);
+        EXPECT_EQ(r.answer, c.answer);
+        ASSERT_EQ(r.error.has_value(), c.errorCode.has_value());
+        if (r.error) {
+            EXPECT_EQ(r.error->domain, "kit.net");
+            EXPECT_EQ(r.error->code, *c.errorCode);
+            EXPECT_FALSE(r.error->description.empty());
+        }
+    }
+}
+
+}  // namespace
