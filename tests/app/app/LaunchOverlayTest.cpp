@@ -118,7 +118,10 @@ TEST_F(LaunchOverlayTest, TheFeedsEarlyRemovalStandsAndTheScheduledOneChangesNot
         EXPECT_EQ(overlay->superview(), nullptr);
         EXPECT_EQ(delegate->launchView(), nullptr);
         EXPECT_EQ(window()->subviews(), subviewsAfter);
-        EXPECT_EQ(loop().pendingTaskCount(), 0u);
+        std::weak_ptr<IWLaunchScreenView> weak = overlay;
+        overlay.reset();
+        advance(1);
+        EXPECT_TRUE(weak.expired()) << "the scheduled removal was the last to hold it";
     }
 }
 

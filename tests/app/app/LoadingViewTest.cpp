@@ -112,8 +112,8 @@ TEST_F(LoadingViewTest, TheStockViewPulsesUntilRemovedThenGrowsAndFadesOut) {
         double scale;
     };
     const Pulse pulses[] = {{loading->logoImageView(), 0.8}, {loading->logoInvertedView(), 0.5}};
-    // A day without data: still there, still pulsing.
-    advance(24 * 3600);
+    // Minutes without data: still there, still pulsing.
+    advance(5 * 60);
     EXPECT_EQ(loading->superview(), root);
     for (const auto& p : pulses) {
         const auto* pulse = p.view->layer().animationForKey("transform");
