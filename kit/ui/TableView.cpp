@@ -127,7 +127,7 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
     return cell;
 }
 
-void TableView::enqueue(const IndexPath& indexPath, const std::shared_ptr<TableViewCell>& cell) {
+void TableView::enqueue(IndexPath indexPath, std::shared_ptr<TableViewCell> cell) {
     visible_.erase(indexPath);
     if (auto d = tableDelegate()) d->didEndDisplayingCell(*this, *cell, indexPath);
     cell->removeFromSuperview();
@@ -563,7 +563,11 @@ void TableView::setFrame(Rect frame) {
 void TableView::setBounds(Rect bounds) {
     double oldWidth = this->bounds().width();
     ScrollView::setBounds(bounds);
-    if (needsReload_) return;
+    if (needsReload_) {
+        // Scrolling needs the rows (and the content size that bounds it) before any layout.
+        if (dataSource()) ensureLoaded();
+        return;
+    }
     if (this->bounds().width() != oldWidth) {
         measuredHeights_.clear();
         computePositions();

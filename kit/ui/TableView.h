@@ -141,7 +141,8 @@ private:
     void computePositions();
     void tile();
     bool tileOnce();
-    void enqueue(const IndexPath& indexPath, const std::shared_ptr<TableViewCell>& cell);
+    // By value: the arguments may live in the map of visible cells that this changes.
+    void enqueue(IndexPath indexPath, std::shared_ptr<TableViewCell> cell);
     void placeCell(const IndexPath& indexPath, const std::shared_ptr<TableViewCell>& cell);
     void tileSupplementary(std::map<size_t, std::shared_ptr<View>>& shown, bool headers,
                            Rect visible);
