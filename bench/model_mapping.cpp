@@ -1,12 +1,14 @@
 // How much the model mapper adds on top of parsing an answer: the recommended feed's answer with
 // 10 and 2,000 rows, parsed alone and parsed then mapped into IWRespJorvShowRecommendList, from
-// the same bytes in the same run. Prints (parse + map) / parse per size; the goal is below 2.
+// the same bytes in the same run. Prints (parse + map) / parse per size, with the device zone set
+// and with it following the host; the goal is below 2.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -65,7 +67,9 @@ void BM_Parse(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
-void BM_ParseAndMap(benchmark::State& state) {
+constexpr const char* kPinnedZone = "Asia/Shanghai";
+
+void parseAndMap(benchmark::State& state) {
     const std::string& bytes = answerOf(state.range(0));
     for (auto _ : state) {
         auto model = IWRespJorvShowRecommendList::fromDictionary(nlohmann::json::parse(bytes));
@@ -77,6 +81,19 @@ void BM_ParseAndMap(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
+// The device zone set, as tests and a device with a zone setting have it.
+void BM_ParseAndMap(benchmark::State& state) {
+    kit::setDeviceTimeZone(kPinnedZone);
+    parseAndMap(state);
+}
+
+// No zone set: every date then asks the host for its zone, which the date path pays per row.
+void BM_ParseAndMapHostZone(benchmark::State& state) {
+    kit::setDeviceTimeZone("");
+    parseAndMap(state);
+    kit::setDeviceTimeZone(kPinnedZone);
+}
+
 // The machine is shared: each size's two benchmarks run back to back, and the medians of
 // several repetitions keep one disturbed run from deciding.
 void sizes(benchmark::internal::Benchmark* b) {
@@ -84,8 +101,10 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Parse)->Arg(10)->Apply(sizes);
 BENCHMARK(BM_ParseAndMap)->Arg(10)->Apply(sizes);
+BENCHMARK(BM_ParseAndMapHostZone)->Arg(10)->Apply(sizes);
 BENCHMARK(BM_Parse)->Arg(2000)->Apply(sizes);
 BENCHMARK(BM_ParseAndMap)->Arg(2000)->Apply(sizes);
+BENCHMARK(BM_ParseAndMapHostZone)->Arg(2000)->Apply(sizes);
 
 // Keeps each benchmark's median time per iteration so the ratio is printed from this run's own
 // figures (a single run's time when repetitions are turned off on the command line).
@@ -107,20 +126,26 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    kit::setDeviceTimeZone("Asia/Shanghai");
+    kit::setDeviceTimeZone(kPinnedZone);
     IWInstallJsonDateConversion();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nratio = (parse + map) / parse, same bytes, same run; goal < 2\n");
-    for (const char* rows : {"10", "2000"}) {
-        auto parse = reporter.times.find(std::string("BM_Parse/") + rows);
-        auto both = reporter.times.find(std::string("BM_ParseAndMap/") + rows);
-        if (parse == reporter.times.end() || both == reporter.times.end()) continue;
-        const double ratio = both->second / parse->second;
-        std::printf("%5s rows: %.2fx %s\n", rows, ratio,
-                    ratio < 2 ? "(goal met)" : "(goal missed)");
+    std::printf("\nratio = (parse + map) / parse, same bytes, same run (medians); goal < 2\n");
+    const std::pair<const char*, const char*> variants[] = {
+        {"BM_ParseAndMap", "device zone set"},
+        {"BM_ParseAndMapHostZone", "no zone set, following the host"},
+    };
+    for (const auto& [benchmarkName, label] : variants) {
+        for (const char* rows : {"10", "2000"}) {
+            auto parse = reporter.times.find(std::string("BM_Parse/") + rows);
+            auto both = reporter.times.find(std::string(benchmarkName) + "/" + rows);
+            if (parse == reporter.times.end() || both == reporter.times.end()) continue;
+            const double ratio = both->second / parse->second;
+            std::printf("%5s rows, %s: %.2fx %s\n", rows, label, ratio,
+                        ratio < 2 ? "(goal met)" : "(goal missed)");
+        }
     }
     benchmark::Shutdown();
     return 0;
