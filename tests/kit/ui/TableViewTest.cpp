@@ -12,6 +12,7 @@
 #include "kit/testing/AppTest.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Nib.h"
+#include "kit/ui/TableViewController.h"
 
 namespace {
 
@@ -423,6 +424,38 @@ TEST_F(TableViewTest, DragReportsVelocityAndDeceleratesToTheTarget) {
         EXPECT_EQ(recorder->log, c.want);
         EXPECT_FALSE(table->isDragging());
     }
+}
+
+TEST_F(TableViewTest, TableScreensShowStaticCellsAndClearTheSelectionOnAppearing) {
+    struct Settings : kit::TableViewController {
+        Settings() : TableViewController(kit::TableViewStyle::grouped) {}
+        std::vector<std::string> log;
+        void didSelectRow(TableView&, const IndexPath& ip) override {
+            log.push_back("select " + Rows::name(ip));
+        }
+    };
+    auto screen = std::make_shared<Settings>();
+    auto cache = std::make_shared<TableViewCell>(Rect{0, 0, 375, 60}, "");
+    auto about = std::make_shared<TableViewCell>(Rect{0, 0, 375, 44}, "");
+    screen->setStaticCells({{cache}, {about}});
+    auto list = screen->tableView();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->style(), kit::TableViewStyle::grouped);
+    // Grouped: each section has its header and footer gaps around the cells' own heights.
+    EXPECT_EQ(list->rectForRow({0, 0}), (Rect{0, 18, 375, 60}));
+    EXPECT_EQ(list->rectForRow({1, 0}), (Rect{0, 114, 375, 44}));
+    EXPECT_EQ(list->cellForRow({1, 0}), about);
+
+    root->addSubview(list);
+    list->tapRow({1, 0});
+    EXPECT_EQ(screen->log, (std::vector<std::string>{"select 1.0"}));
+    list->setContentOffset({0, 300});
+    list->setContentOffset({0, 0});
+    EXPECT_EQ(list->cellForRow({1, 0}), about);  // static cells are never swapped
+    EXPECT_TRUE(about->isSelected());
+    screen->beginAppearanceTransition(true, false);
+    EXPECT_EQ(list->indexPathForSelectedRow(), std::nullopt);
+    EXPECT_FALSE(about->isSelected());
 }
 
 }  // namespace
