@@ -39,9 +39,9 @@ kit::EdgeInsets leftInset(double left) {
 std::shared_ptr<IWActionSheet> IWActionSheet::create(
     std::optional<std::string> title, std::weak_ptr<IWActionSheetDelegate> delegate,
     std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitlesAry) {
-    return std::make_shared<IWActionSheet>(std::move(title), std::move(delegate),
-                                           std::move(cancelButtonTitle),
-                                           std::move(otherButtonTitlesAry));
+    auto sheet = std::make_shared<IWActionSheet>(Token{}, std::move(delegate));
+    sheet->build(title, cancelButtonTitle, otherButtonTitlesAry);
+    return sheet;
 }
 
 std::shared_ptr<IWActionSheet> IWActionSheet::create(
@@ -57,13 +57,8 @@ std::shared_ptr<IWActionSheet> IWActionSheet::create(
                   std::move(titles));
 }
 
-IWActionSheet::IWActionSheet(std::optional<std::string> title,
-                             std::weak_ptr<IWActionSheetDelegate> delegate,
-                             std::optional<std::string> cancelButtonTitle,
-                             std::vector<std::string> otherButtonTitlesAry)
-    : View(kit::Screen::main().bounds()), delegate_(std::move(delegate)) {
-    build(title, cancelButtonTitle, otherButtonTitlesAry);
-}
+IWActionSheet::IWActionSheet(Token, std::weak_ptr<IWActionSheetDelegate> delegate)
+    : View(kit::Screen::main().bounds()), delegate_(std::move(delegate)) {}
 
 void IWActionSheet::build(const std::optional<std::string>& title,
                           const std::optional<std::string>& cancelButtonTitle,

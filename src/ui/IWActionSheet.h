@@ -51,9 +51,11 @@ public:
         std::optional<std::string> cancelButtonTitle,
         std::initializer_list<const char*> otherButtonTitles);
 
-    IWActionSheet(std::optional<std::string> title, std::weak_ptr<IWActionSheetDelegate> delegate,
-                  std::optional<std::string> cancelButtonTitle,
-                  std::vector<std::string> otherButtonTitlesAry);
+private:
+    struct Token {};  // views link to their superview weakly, so a sheet is made by create()
+
+public:
+    IWActionSheet(Token, std::weak_ptr<IWActionSheetDelegate> delegate);
 
     std::string typeName() const override { return "IWActionSheet"; }
 
