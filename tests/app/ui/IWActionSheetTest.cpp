@@ -179,6 +179,11 @@ TEST_F(IWActionSheetTest, LaysOutRowsFromTheBottomOnEachScreen) {
         expectRect(sheet->frame(), {0, 0, W, H});
         EXPECT_DOUBLE_EQ(sheet->cntView()->frame().origin.y, 0);  // slid up
         EXPECT_DOUBLE_EQ(sheet->maskView()->alpha(), 0.4);
+        const kit::Animation* slide = sheet->cntView()->layer().animationForKey("position");
+        ASSERT_NE(slide, nullptr);
+        EXPECT_DOUBLE_EQ(slide->duration, 0.2);
+        EXPECT_EQ(std::get<kit::Point>(slide->fromValue).y, H + H / 2);  // from off screen
+        ASSERT_NE(sheet->maskView()->layer().animationForKey("opacity"), nullptr);
         EXPECT_EQ(sheet->selected(), -1);
 
         ASSERT_EQ(sheet->cancelButton() != nullptr, c.cancelRow.has_value());
@@ -310,6 +315,10 @@ TEST_F(IWActionSheetTest, EachWayOfClosingReportsOnceAfterTheAnimation) {
         }
         EXPECT_DOUBLE_EQ(sheet->cntView()->frame().origin.y, H);  // sliding away
         EXPECT_DOUBLE_EQ(mask->alpha(), 0);
+        const kit::Animation* slide = sheet->cntView()->layer().animationForKey("position");
+        ASSERT_NE(slide, nullptr);
+        EXPECT_DOUBLE_EQ(slide->duration, 0.3);
+        EXPECT_EQ(slide->curve, kit::AnimationCurve::easeOut);
         advance(0.25);
         EXPECT_TRUE(recorder->reports.empty());
         EXPECT_EQ(sheet->superview(), window);
