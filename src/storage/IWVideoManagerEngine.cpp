@@ -1,11 +1,15 @@
 #include "storage/IWVideoManagerEngine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
 #include "kit/base/Paths.h"
+#include "kit/image/ImageCache.h"
+#include "kit/media/FrameGrabber.h"
 #include "storage/IWDBService.h"
+#include "ui/ImageDrawing.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +25,21 @@ std::string numberText(double value) {
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
     if (ec != std::errc()) return "nan";
     return std::string(buffer, end);
+}
+
+// At one pixel per point: whole pixels on both sides, and no more than a decoder would accept.
+bool isDrawableCoverSize(kit::Size size) {
+    if (!std::isfinite(size.width) || !std::isfinite(size.height)) return false;
+    if (size.width < 1 || size.height < 1) return false;
+    return size.width * size.height <= static_cast<double>(kit::Image::kMaxPixelCount);
+}
+
+std::shared_ptr<const kit::Image> imageOfFrame(const kit::RgbaFrame& frame) {
+    if (frame.empty()) return nullptr;
+    auto image = std::make_shared<kit::Image>(frame.width, frame.height);
+    if (image->bytes().size() != frame.pixels.size()) return nullptr;
+    std::copy(frame.pixels.begin(), frame.pixels.end(), image->bytes().begin());
+    return image;
 }
 
 }  // namespace
@@ -43,6 +62,29 @@ std::string IWVideoManagerEngine::coverKey(int64_t videoId, kit::Size size) {
 bool IWVideoManagerEngine::isPlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
+}
+
+std::shared_ptr<const kit::Image> IWVideoManagerEngine::getVideCover(int64_t videoId,
+                                                                     kit::Size size) {
+    if (!isDrawableCoverSize(size)) return nullptr;
+    const std::string key = coverKey(videoId, size);
+    auto cache = kit::ImageCache::shared();
+    if (auto cover = cache->imageFromDiskCacheForKey(key)) return cover;
+
+    auto row = getVideo(videoId);
+    // The name comes from a database row; it may only ever name a file in the clip folder.
+    if (!row || !row->video_name || !isPlainFileName(*row->video_name)) return nullptr;
+    const fs::path file = getVideoDocument() / *row->video_name;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return nullptr;
+    auto frame = kit::copyFirstFrame(file);
+    if (!frame) return nullptr;
+    auto image = imageOfFrame(*frame);
+    if (!image) return nullptr;
+    std::shared_ptr<const kit::Image> cover = IW::imageByScalingAndCroppingForSize(*image, size);
+    if (!cover || cover->empty()) return nullptr;
+    cache->storeImage(cover, key, true);
+    return cover;
 }
 
 // -- The clip rows ----------------------------------------------------------------------------

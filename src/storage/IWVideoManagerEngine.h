@@ -24,8 +24,19 @@ public:
     // Documents/"Jorvista/Videos", created with any missing parents when absent.
     static std::filesystem::path getVideoDocument();
 
+    // The clip's cover scaled to fill `size` (in points) and cropped to it, centred. Made once
+    // per clip and size from the clip's first frame (rotation applied) and kept in the image
+    // download cache, in memory and on disk, under coverKey(); later calls answer from there.
+    // The cover is drawn at one pixel per point, as the app's scaling helper draws (the cache
+    // key carries no scale either), so its size in points is exactly `size` on any screen.
+    // nullptr, storing nothing, when the size is not a drawable one (not finite, below one
+    // pixel, or beyond kit::Image::kMaxPixelCount), the clip has no row, its file name is not a
+    // plain name inside the clip folder, the file is missing, or its frame cannot be read; the
+    // next call then tries again.
+    std::shared_ptr<const kit::Image> getVideCover(int64_t videoId, kit::Size size);
+
     // "vd_cover_<id>_{w, h}": the size in the platform's text form, e.g. "{80, 80}" or
-    // "{80.5, 40}" (each side as the shortest of up to 17 significant digits).
+    // "{80.5, 40}" (each side to 17 significant digits, trailing zeros dropped).
     static std::string coverKey(int64_t videoId, kit::Size size);
     static std::string sizeText(kit::Size size);
 
