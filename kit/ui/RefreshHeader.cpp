@@ -4,20 +4,6 @@
 
 namespace kit {
 
-const char* refreshStateName(RefreshState state) {
-    switch (state) {
-        case RefreshState::idle:
-            return "idle";
-        case RefreshState::pulling:
-            return "pulling";
-        case RefreshState::refreshing:
-            return "refreshing";
-        case RefreshState::noMoreData:
-            return "noMoreData";
-    }
-    return "idle";
-}
-
 RefreshHeader::RefreshHeader(Action action) : action_(std::move(action)) {}
 
 RefreshHeader::~RefreshHeader() = default;

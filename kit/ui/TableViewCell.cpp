@@ -1,15 +1,8 @@
 #include "kit/ui/TableViewCell.h"
 
 #include <algorithm>
-#include <ostream>
-
-#include "kit/ui/IndexPath.h"
 
 namespace kit {
-
-std::ostream& operator<<(std::ostream& os, const IndexPath& indexPath) {
-    return os << "[" << indexPath.section << "," << indexPath.row << "]";
-}
 
 namespace {
 constexpr double kMargin = 15;
