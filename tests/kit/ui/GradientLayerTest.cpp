@@ -40,6 +40,24 @@ TEST_F(GradientLayerTest, HoldsItsPropertiesAndLivesAsASublayer) {
     EXPECT_EQ(held->locations(), std::nullopt);
 }
 
+TEST_F(GradientLayerTest, AViewCanHaveAGradientAsItsOwnLayer) {
+    struct GradientView : kit::View {
+        GradientView() : View(std::make_unique<GradientLayer>(), {10, 20, 200, 4}) {}
+        GradientLayer& gradient() { return static_cast<GradientLayer&>(layer()); }
+    };
+    auto view = std::make_shared<GradientView>();
+    ASSERT_NE(dynamic_cast<GradientLayer*>(&view->layer()), nullptr);
+    EXPECT_EQ(view->layer().view(), view.get());
+    EXPECT_EQ(view->frame(), (kit::Rect{10, 20, 200, 4}));
+    view->gradient().setColors({Color::red(), Color::blue()});
+    view->gradient().setStartPoint({0, 0.5});
+    view->gradient().setEndPoint({1, 0.5});
+    expectColorNear(view->gradient().colorAt({0.5, 0.5}), Color(0.5, 0, 0.5));
+    // Geometry still goes through the view's layer.
+    view->setFrame({0, 0, 100, 4});
+    EXPECT_EQ(view->gradient().bounds(), (kit::Rect{0, 0, 100, 4}));
+}
+
 TEST_F(GradientLayerTest, ColourAtAPointFollowsTheAxisAndLocations) {
     const Color clearBlack = Color::black().withAlpha(0);
     struct Case {
