@@ -35,6 +35,9 @@ void TableView::describeDetails(std::vector<std::string>& out) const {
 
 void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource) {
     dataSource_ = std::move(dataSource);
+    // The rows in view belong to the old data; none of them may show under the new.
+    discardShownViews();
+    selected_.reset();
     needsReload_ = true;
     setNeedsLayout();
 }
@@ -144,7 +147,7 @@ void TableView::ensureLoaded() {
     tile();
 }
 
-void TableView::reloadData() {
+void TableView::discardShownViews() {
     auto keep = weak_from_this().lock();
     for (auto& [ip, cell] : std::map(visible_))
         enqueue(ip, cell);
@@ -153,6 +156,10 @@ void TableView::reloadData() {
             v->removeFromSuperview();
         shown->clear();
     }
+}
+
+void TableView::reloadData() {
+    discardShownViews();
     selected_.reset();
     needsReload_ = true;
     ensureLoaded();

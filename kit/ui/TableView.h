@@ -136,6 +136,7 @@ private:
     };
 
     void ensureLoaded();
+    void discardShownViews();
     void readData();
     void readHeights();
     void computePositions();

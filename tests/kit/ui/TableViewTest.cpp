@@ -275,6 +275,24 @@ TEST_F(TableViewTest, ReloadRowsAsksAgainForThoseRowsOnly) {
     EXPECT_EQ(table->rectForRow({0, 2}), (Rect{0, 130, 320, 50}));
     EXPECT_EQ(table->cellForRow({0, 2})->frame(), (Rect{0, 130, 320, 50}));
     EXPECT_EQ(table->contentSize().height, 5030);
+
+    // Another data source replaces every row in view, and the selection with them.
+    struct Other : Rows {
+        std::shared_ptr<TableViewCell> cellForRow(TableView& t, const IndexPath& ip) override {
+            auto cell = Rows::cellForRow(t, ip);
+            cell->textLabel()->setText("other " + name(ip));
+            return cell;
+        }
+    };
+    auto other = std::make_shared<Other>();
+    other->sizes = {2};
+    table->selectRow({0, 0}, false);
+    table->setDataSource(other);
+    EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);
+    ASSERT_EQ(table->visibleCells().size(), 2u);
+    EXPECT_EQ(table->visibleCells()[0]->textLabel()->text(), "other 0.0");
+    EXPECT_FALSE(table->visibleCells()[0]->isSelected());
+    EXPECT_EQ(table->contentSize().height, 130);  // the delegate still makes row 1 80 high
 }
 
 TEST_F(TableViewTest, AutomaticHeightsComeFromCellsAsTheyShow) {
