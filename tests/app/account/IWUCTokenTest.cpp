@@ -374,7 +374,7 @@ TEST_F(IWUCTokenTest, ReadersThatNeedATokenDuringARenewalShareIt) {
     skipBoth(7300);
     relaunch();  // so that turning the main loop below does not fire an overdue timer
     jvpeer::PeerScript slow;
-    slow.delaySeconds = 1;
+    slow.delaySeconds = 2;  // ample time for this thread to ask while it waits
     slow.times = 1;
     peer.script(kTokenPath, slow);
     peer.clearRequests();
