@@ -54,7 +54,7 @@ void IWUC::resetForNewProcess() {
 void IWUC::scheduleTimer() {
     timer_.reset();
     timer_ = std::make_unique<kit::Timer>(kTimerInterval, /*repeats=*/true, [] {
-        // Keeps the stored token fresh; what a screen holds in memory is left to its next read.
+        // Keeps the stored token fresh; its result is not handed to anyone.
         IWUC::sharedInstance().accessTokenHandle();
     });
 }
