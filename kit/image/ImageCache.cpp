@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kit/base/Digest.h"
+#include "kit/base/Files.h"
 #include "kit/base/Paths.h"
-#include "kit/image/ImageFiles.h"
 #include "kit/image/PngCodec.h"
 #include "kit/runtime/ProcessReset.h"
 
@@ -151,7 +151,7 @@ std::shared_ptr<const Image> ImageCache::imageFromDiskCacheForKey(const std::str
     // Held until the image is in memory, so a remove in between cannot be undone by this read.
     std::lock_guard disk(diskMutex_);
     if (auto image = imageFromMemoryCacheForKey(key)) return image;
-    auto data = readWholeFile(diskPathForKey(key));
+    auto data = readFileBytes(diskPathForKey(key));
     if (!data) return nullptr;
     std::shared_ptr<const Image> image = decodeFromDisk(*data);
     if (!image) return nullptr;

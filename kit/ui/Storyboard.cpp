@@ -18,12 +18,6 @@ const bool registered = [] {
     return true;
 }();
 
-void awake(View& view) {
-    view.awakeFromNib();
-    for (auto& sub : std::vector<std::shared_ptr<View>>(view.subviews()))
-        awake(*sub);
-}
-
 }  // namespace
 
 // Segue
