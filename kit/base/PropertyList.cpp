@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 
 namespace kit {
 namespace {
@@ -168,43 +167,10 @@ std::optional<PropertyValue> parsePropertyList(const std::string& text) {
     return parsePropertyList(Bytes(text.begin(), text.end()));
 }
 
-std::optional<Bytes> readFileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    Bytes bytes((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
-
 std::optional<PropertyValue> readPropertyListFile(const std::filesystem::path& file) {
     auto bytes = readFileBytes(file);
     if (!bytes) return std::nullopt;
     return parsePropertyList(*bytes);
-}
-
-bool writeFileAtomically(const std::filesystem::path& file, const void* data, size_t size) {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    auto tmp = file;
-    tmp += ".tmp-" + std::to_string(rng());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
 }
 
 bool writePropertyListFileAtomically(const std::filesystem::path& file,

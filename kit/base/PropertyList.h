@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/base/Files.h"
 #include "kit/base/PropertyValue.h"
 
 namespace kit {
@@ -18,9 +19,5 @@ std::optional<PropertyValue> parsePropertyList(const std::string& text);
 std::optional<PropertyValue> readPropertyListFile(const std::filesystem::path& file);
 // Writes the XML form atomically: a temporary file beside it, then renamed over the old one.
 bool writePropertyListFileAtomically(const std::filesystem::path& file, const PropertyValue& value);
-
-// Writes bytes to a file atomically (temporary file in the same folder, then rename).
-bool writeFileAtomically(const std::filesystem::path& file, const void* data, size_t size);
-std::optional<Bytes> readFileBytes(const std::filesystem::path& file);
 
 }  // namespace kit

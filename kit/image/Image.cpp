@@ -5,8 +5,8 @@
 #include <mutex>
 #include <ostream>
 
+#include "kit/base/Files.h"
 #include "kit/base/Paths.h"
-#include "kit/image/ImageFiles.h"
 #include "kit/image/JpegCodec.h"
 #include "kit/image/PngCodec.h"
 #include "kit/runtime/ProcessReset.h"
@@ -102,7 +102,7 @@ std::shared_ptr<Image> Image::decode(std::span<const uint8_t> data, double scale
 }
 
 std::shared_ptr<Image> Image::readFile(const std::filesystem::path& path, double scale) {
-    auto data = readWholeFile(path);
+    auto data = readFileBytes(path);
     if (!data) return nullptr;
     return decode(*data, scale);
 }

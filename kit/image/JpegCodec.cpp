@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "kit/image/ImageFiles.h"
+#include "kit/base/Files.h"
 
 namespace kit {
 
@@ -211,7 +211,7 @@ std::optional<std::vector<uint8_t>> JpegCodec::encode(const Image& image, double
 }
 
 std::shared_ptr<Image> JpegCodec::readFile(const std::filesystem::path& path) {
-    auto data = readWholeFile(path);
+    auto data = readFileBytes(path);
     return data ? decode(*data) : nullptr;
 }
 

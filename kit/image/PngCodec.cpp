@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "kit/image/ImageFiles.h"
+#include "kit/base/Files.h"
 
 namespace kit {
 
@@ -85,7 +85,7 @@ std::optional<std::vector<uint8_t>> PngCodec::encode(const Image& image) {
 }
 
 std::shared_ptr<Image> PngCodec::readFile(const std::filesystem::path& path) {
-    auto data = readWholeFile(path);
+    auto data = readFileBytes(path);
     return data ? decode(*data) : nullptr;
 }
 

@@ -9,4 +9,13 @@ namespace IWConfig {
 // Key of the disk cache's encrypted entries: 32 uppercase hexadecimal digits.
 std::string diskCacheAesKey();
 
+// The app's name as the home screen shows it (the information list's display name).
+std::string bundleDisplayName();
+
+// Base addresses of the media hosts, ending in "/". The primary one serves covers, avatars,
+// music and public objects; the secondary one serves private videos through signed addresses,
+// and its host decides how the video and audio caches name their files.
+std::string primaryMediaHost();
+std::string secondaryMediaHost();
+
 }  // namespace IWConfig

@@ -99,6 +99,38 @@ TEST_F(DateFormatTest, ParsesStrictly) {
     }
 }
 
+// Wall times that a zone skips or repeats, and years where the calendar turns Julian: texts of
+// the pattern's exact shape and looser ones must read alike.
+TEST_F(DateFormatTest, ParsesSkippedAndRepeatedWallTimesStrictly) {
+    ASSERT_TRUE(kit::setDeviceTimeZone("America/New_York"));
+    const char* full = "yyyy-MM-dd HH:mm:ss";
+    struct Case {
+        const char* name;
+        const char* text;
+        std::optional<double> want;
+    };
+    const Case cases[] = {
+        {"skipped at the spring change", "2026-03-08 02:30:00", std::nullopt},
+        {"skipped, two blanks", "2026-03-08  02:30:00", std::nullopt},
+        {"last second before the change", "2026-03-08 01:59:59", 1772953199},
+        {"first second after the change", "2026-03-08 03:00:00", 1772953200},
+        {"repeated at the autumn change", "2026-11-01 01:30:00", 1793514600},
+        {"repeated, two blanks", "2026-11-01  01:30:00", 1793514600},
+        {"year 0", "0000-01-01 00:00:00", std::nullopt},
+        {"year 1", "0001-01-01 00:00:00", -62135751838},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto got = kit::parseDate(c.text, full);
+        if (c.want) {
+            ASSERT_TRUE(got.has_value());
+            EXPECT_EQ(got->timeIntervalSince1970(), *c.want);
+        } else {
+            EXPECT_FALSE(got.has_value()) << got->timeIntervalSince1970();
+        }
+    }
+}
+
 TEST_F(DateFormatTest, FormattedTextParsesBackToTheSameSecond) {
     const char* full = "yyyy-MM-dd HH:mm:ss";
     for (double when : {kJune15, kJune15 + 10 * 3600 - 1, 0.0, -1.0, 951782400.0, 4102444799.0}) {

@@ -1,4 +1,6 @@
-#include "kit/image/ImageFiles.h"
+#include "kit/base/Files.h"
+
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -6,12 +8,10 @@
 #include <string>
 #include <system_error>
 
-#include <unistd.h>
-
 namespace kit {
 
-std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+std::optional<std::vector<uint8_t>> readFileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
@@ -19,15 +19,14 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& p
     return data;
 }
 
-bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+bool writeFileAtomically(const std::filesystem::path& file, const void* data, size_t size) {
     static std::atomic<unsigned> counter{0};
-    std::filesystem::path tmp = path;
+    std::filesystem::path tmp = file;
     tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
         out.flush();
         if (!out) {
             out.close();
@@ -37,7 +36,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint
         }
     }
     std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
+    std::filesystem::rename(tmp, file, ec);
     if (ec) {
         std::filesystem::remove(tmp, ec);
         return false;

@@ -1,0 +1,197 @@
+// Times the marker clustering on seeded point sets, for a side-by-side comparison with a
+// JavaScript clusterer that reads the very same points (scripts/bench runs both).
+//
+//   bench_cluster_compare generate DIR   writes the point sets and DIR/sets.tsv
+//   bench_cluster_compare run DIR [FILE] prints one line per set (or only FILE's) and zoom:
+//                                        set, points, zoom, median ms, add ms, cluster ms,
+//                                        clusters, tree depth
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "places/BMKClusterAlgorithm.h"
+#include "places/BMKClusterItem.h"
+#include "places/BMKClusterManager.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct PointSet {
+    std::string name;
+    std::vector<LocationCoordinate2D> points;
+};
+
+const int kZooms[] = {3, 12, 18};
+
+std::vector<LocationCoordinate2D> uniformWorld(std::size_t n, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> lat(-85, 85);
+    std::uniform_real_distribution<double> lon(-180, 180);
+    std::vector<LocationCoordinate2D> out(n);
+    for (auto& p : out)
+        p = {lat(rng), lon(rng)};
+    return out;
+}
+
+// Stops of travels gather around a few cities; a spread of about 20 km each.
+std::vector<LocationCoordinate2D> aroundCities(std::size_t n, std::uint64_t seed) {
+    const LocationCoordinate2D cities[] = {
+        {39.9042, 116.4074}, {31.2304, 121.4737}, {30.5728, 104.0668},
+        {48.8566, 2.3522},   {40.7128, -74.0060},
+    };
+    std::mt19937_64 rng(seed);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(cities) - 1);
+    std::normal_distribution<double> spread(0, 0.2);
+    std::vector<LocationCoordinate2D> out(n);
+    for (auto& p : out) {
+        const auto& c = cities[pick(rng)];
+        p = {std::clamp(c.latitude + spread(rng), -85.0, 85.0), c.longitude + spread(rng)};
+    }
+    return out;
+}
+
+std::string fileFor(const std::string& dir, const std::string& name) {
+    return dir + "/" + name + ".f64";
+}
+
+// Latitude and longitude pairs as little-endian doubles, the layout a Float64Array reads.
+void writePoints(const std::string& path, const std::vector<LocationCoordinate2D>& points) {
+    std::vector<double> flat;
+    flat.reserve(points.size() * 2);
+    for (const auto& p : points) {
+        flat.push_back(p.latitude);
+        flat.push_back(p.longitude);
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(flat.data()),
+              static_cast<std::streamsize>(flat.size() * sizeof(double)));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<LocationCoordinate2D> readPoints(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    const auto bytes = static_cast<std::size_t>(in.tellg());
+    std::vector<double> flat(bytes / sizeof(double));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(flat.data()), static_cast<std::streamsize>(bytes));
+    std::vector<LocationCoordinate2D> points(flat.size() / 2);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i] = {flat[2 * i], flat[2 * i + 1]};
+    return points;
+}
+
+int generate(const std::string& dir) {
+    std::vector<PointSet> sets;
+    std::uint64_t seed = 20261212;
+    for (std::size_t n : {1000u, 10000u, 100000u, 1000000u}) {
+        sets.push_back({"uniform", uniformWorld(n, seed++)});
+        sets.push_back({"cities", aroundCities(n, seed++)});
+    }
+    sets.push_back({"coincident", std::vector<LocationCoordinate2D>(10000, {31.2304, 121.4737})});
+
+    std::ofstream manifest(dir + "/sets.tsv");
+    for (const auto& set : sets) {
+        const std::string name = set.name + "_" + std::to_string(set.points.size());
+        writePoints(fileFor(dir, name), set.points);
+        manifest << set.name << '\t' << set.points.size() << '\t' << name << ".f64\n";
+    }
+    return manifest ? 0 : 1;
+}
+
+double millis(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+struct Run {
+    double totalMs;
+    double addMs;
+    double clusterMs;
+    std::size_t clusters;
+};
+
+Run runOnce(const std::vector<std::shared_ptr<BMKClusterItem>>& items, int zoom) {
+    auto manager = std::make_unique<BMKClusterManager>();
+    const auto start = Clock::now();
+    for (const auto& item : items)
+        manager->addClusterItem(item);
+    const auto added = Clock::now();
+    const auto clusters = manager->getClusters(zoom);
+    const auto done = Clock::now();
+    return {millis(done - start), millis(added - start), millis(done - added),
+            clusters ? clusters->size() : 0};
+}
+
+std::size_t treeDepth(const std::vector<std::shared_ptr<BMKClusterItem>>& items) {
+    BMKClusterAlgorithm algorithm;
+    for (const auto& item : items)
+        algorithm.addItem(item);
+    return algorithm.quadtree().treeDepth();
+}
+
+int run(const std::string& dir, const std::string& only) {
+    std::ifstream manifest(dir + "/sets.tsv");
+    std::string line;
+    while (std::getline(manifest, line)) {
+        std::istringstream fields(line);
+        std::string name, count, file;
+        fields >> name >> count >> file;
+        if (!only.empty() && file != only) continue;
+        const auto points = readPoints(dir + "/" + file);
+        std::vector<std::shared_ptr<BMKClusterItem>> items;
+        items.reserve(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            items.push_back(std::make_shared<BMKClusterItem>(points[i], i));
+        }
+        const std::size_t depth = treeDepth(items);
+        for (int zoom : kZooms) {
+            // Warms caches and the allocator, as the other side warms its compiler.
+            for (auto warm = Clock::now(); Clock::now() - warm < std::chrono::milliseconds(200);) {
+                runOnce(items, zoom);
+            }
+            std::vector<Run> runs;
+            const auto started = Clock::now();
+            while (runs.size() < 3 ||
+                   (runs.size() < 15 && Clock::now() - started < std::chrono::seconds(1))) {
+                runs.push_back(runOnce(items, zoom));
+            }
+            std::sort(runs.begin(), runs.end(),
+                      [](const Run& a, const Run& b) { return a.totalMs < b.totalMs; });
+            const Run& median = runs[runs.size() / 2];
+            std::printf("%s\t%s\t%d\t%.3f\t%.3f\t%.3f\t%zu\t%zu\n", name.c_str(), count.c_str(),
+                        zoom, median.totalMs, median.addMs, median.clusterMs, median.clusters,
+                        depth);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 && !(argc == 4 && std::string(argv[1]) == "run")) {
+        std::cerr << "usage: " << argv[0] << " generate DIR | run DIR [FILE]\n";
+        return 2;
+    }
+    const std::string mode = argv[1];
+    try {
+        if (mode == "generate") return generate(argv[2]);
+        if (mode == "run") return run(argv[2], argc == 4 ? argv[3] : "");
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+    std::cerr << "unknown mode " << mode << '\n';
+    return 2;
+}

@@ -1,0 +1,108 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+class Application;
+class Window;
+
+// The app's side of the process life cycle. Every operation has a default that does nothing.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    // The main window, which the application sets from the main storyboard before launching.
+    virtual std::shared_ptr<Window> window() const { return window_; }
+    virtual void setWindow(std::shared_ptr<Window> window) { window_ = std::move(window); }
+    virtual bool didFinishLaunching(Application& app) {
+        (void)app;
+        return true;
+    }
+    // The app was opened with a URL by another app; answers whether it was handled.
+    virtual bool openURL(Application& app, const std::string& url,
+                         const std::string& sourceApplication) {
+        (void)app;
+        (void)url;
+        (void)sourceApplication;
+        return false;
+    }
+    virtual void willResignActive(Application&) {}
+    virtual void didEnterBackground(Application&) {}
+    virtual void willEnterForeground(Application&) {}
+    virtual void didBecomeActive(Application&) {}
+    virtual void willTerminate(Application&) {}
+
+private:
+    std::shared_ptr<Window> window_;
+};
+
+// The running application: its delegate, its windows, URL hand-offs in both directions and the
+// active/inactive notices. Main thread only; the test reset forgets everything.
+class Application {
+public:
+    static constexpr const char* willResignActiveNotification =
+        "ApplicationWillResignActiveNotification";
+    static constexpr const char* didBecomeActiveNotification =
+        "ApplicationDidBecomeActiveNotification";
+
+    static Application& shared();
+
+    std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+
+    // The storyboard whose initial scene becomes the main window's root at launch.
+    const std::string& mainStoryboardName() const { return mainStoryboard_; }
+    void setMainStoryboardName(std::string name) { mainStoryboard_ = std::move(name); }
+
+    // Launch: when the main storyboard is defined, a window with its initial scene as root is
+    // handed to the delegate; then didFinishLaunching; then that window is shown if the
+    // delegate left it hidden, and the app becomes active. Returns the delegate's answer.
+    bool launch();
+    // The program's main: launch with the delegate, then run the main loop until stopped.
+    static int main(std::shared_ptr<ApplicationDelegate> delegate);
+    // Another app opens this one with a URL: handed to the delegate, whose answer is returned.
+    bool handleOpenURL(const std::string& url, const std::string& sourceApplication = "");
+    // The app asks the system to open a URL (a phone number, the store page). Recorded for
+    // tests; answers whether the URL had a scheme.
+    bool openURL(const std::string& url);
+    const std::vector<std::string>& openedURLs() const { return opened_; }
+
+    // Life-cycle moves; each tells the delegate, then posts its notice on the default
+    // notification centre (sender: this application).
+    void resignActive();  // will resign active
+    void enterBackground();
+    void enterForeground();
+    void becomeActive();  // did become active
+    void terminate();
+    bool isActive() const { return active_; }
+
+    // Visible windows, in the order they were first shown; the key window.
+    std::vector<std::shared_ptr<Window>> windows() const;
+    std::shared_ptr<Window> keyWindow() const { return key_.lock(); }
+    void addWindow(const std::shared_ptr<Window>& window);
+    void makeKey(const std::shared_ptr<Window>& window);
+
+    bool isNetworkActivityIndicatorVisible() const { return activityIndicator_; }
+    void setNetworkActivityIndicatorVisible(bool visible) { activityIndicator_ = visible; }
+
+    // Runs the task on the main run loop after a delay on the kit clock.
+    void perform(double afterSeconds, std::function<void()> task);
+
+    void reset();
+
+private:
+    std::shared_ptr<ApplicationDelegate> delegate_;
+    std::vector<std::weak_ptr<Window>> windows_;
+    std::weak_ptr<Window> key_;
+    std::vector<std::string> opened_;
+    std::string mainStoryboard_ = "Main";
+    bool active_ = false;
+    bool activityIndicator_ = false;
+};
+
+}  // namespace kit

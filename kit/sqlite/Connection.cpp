@@ -1,0 +1,156 @@
+#include "kit/sqlite/Connection.h"
+
+#include <cctype>
+
+namespace kit::sqlite_detail {
+
+namespace {
+
+// Statement texts are few (each built statement has a fixed shape); the cap only guards against
+// a caller that builds unbounded variations.
+constexpr size_t kMaxCachedStatements = 128;
+
+// True when what follows the first statement is only blanks and comments. Anything else would
+// be silently ignored by SQLite, so it is refused instead.
+bool onlyTrivia(const char* tail) {
+    const char* p = tail;
+    while (*p) {
+        if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            p += 2;
+            while (*p && !(p[0] == '*' && p[1] == '/'))
+                ++p;
+            if (*p) p += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+int bindOne(sqlite3_stmt* stmt, int index, const SqlValue& value) {
+    return std::visit(
+        [&](const auto& v) -> int {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::nullptr_t>) {
+                return sqlite3_bind_null(stmt, index);
+            } else if constexpr (std::is_same_v<V, int64_t>) {
+                return sqlite3_bind_int64(stmt, index, v);
+            } else if constexpr (std::is_same_v<V, double>) {
+                return sqlite3_bind_double(stmt, index, v);
+            } else if constexpr (std::is_same_v<V, std::string>) {
+                return sqlite3_bind_text64(stmt, index, v.data(), v.size(), SQLITE_TRANSIENT,
+                                           SQLITE_UTF8);
+            } else {
+                // An empty blob is bound as a zero-length blob, not as NULL.
+                return sqlite3_bind_blob64(stmt, index,
+                                           v.empty() ? "" : static_cast<const void*>(v.data()),
+                                           v.size(), SQLITE_TRANSIENT);
+            }
+        },
+        value);
+}
+
+}  // namespace
+
+Connection::~Connection() {
+    close();
+}
+
+void Connection::close() {
+    for (auto& [sql, cached] : cache) {
+        // A statement still stepping in a live result set is finalized by that result set.
+        if (!cached.inUse) sqlite3_finalize(cached.stmt);
+    }
+    cache.clear();
+    if (db) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
+}
+
+void Connection::setError(int code, const std::string& description) {
+    lastError = Error{kErrorDomain, code, description};
+}
+
+void Connection::setSqliteError() {
+    if (db) {
+        setError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+    } else {
+        setError(SQLITE_MISUSE, "database is not open");
+    }
+}
+
+sqlite3_stmt* Connection::acquire(const std::string& sql, const SqlArgs& args, bool& fromCache) {
+    fromCache = false;
+    if (!db) {
+        setError(SQLITE_MISUSE, "database is not open");
+        return nullptr;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    auto it = cache.find(sql);
+    if (it != cache.end() && !it->second.inUse) {
+        stmt = it->second.stmt;
+        it->second.inUse = true;
+        fromCache = true;
+    } else {
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size() + 1),
+                                    SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            setSqliteError();
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+        if (!stmt) {
+            setError(SQLITE_MISUSE, "no statement in the SQL text");
+            return nullptr;
+        }
+        if (tail && !onlyTrivia(tail)) {
+            sqlite3_finalize(stmt);
+            setError(SQLITE_MISUSE, "more than one statement in the SQL text");
+            return nullptr;
+        }
+        if (it == cache.end() && cache.size() < kMaxCachedStatements) {
+            cache.emplace(sql, Cached{stmt, true});
+            fromCache = true;
+        }
+    }
+
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != static_cast<int>(args.size())) {
+        release(stmt, fromCache);
+        setError(SQLITE_RANGE, "the statement takes " + std::to_string(expected) +
+                                   " arguments but " + std::to_string(args.size()) + " were given");
+        return nullptr;
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (bindOne(stmt, static_cast<int>(i + 1), args[i]) != SQLITE_OK) {
+            setSqliteError();
+            release(stmt, fromCache);
+            return nullptr;
+        }
+    }
+    return stmt;
+}
+
+void Connection::release(sqlite3_stmt* stmt, bool fromCache) {
+    if (!stmt) return;
+    if (fromCache && db) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        for (auto& entry : cache) {
+            if (entry.second.stmt == stmt) {
+                entry.second.inUse = false;
+                return;
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+}
+
+}  // namespace kit::sqlite_detail

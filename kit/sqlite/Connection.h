@@ -1,0 +1,42 @@
+#pragma once
+#include <sqlite3.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "kit/base/Error.h"
+#include "kit/sqlite/SqlValue.h"
+
+namespace kit::sqlite_detail {
+
+// The state a Database and its live ResultSets share: the one SQLite handle, the lock that keeps
+// two threads from using it at once, and prepared statements kept for reuse by their text.
+// Internal to kit/sqlite.
+struct Connection {
+    std::recursive_mutex mutex;
+    sqlite3* db = nullptr;
+    std::optional<Error> lastError;
+
+    struct Cached {
+        sqlite3_stmt* stmt = nullptr;
+        bool inUse = false;
+    };
+    std::map<std::string, Cached, std::less<>> cache;
+
+    ~Connection();
+
+    void close();
+    void setError(int code, const std::string& description);
+    void setSqliteError();  // from the handle's last message
+
+    // A statement for sql with args bound, or nullptr with lastError set. The caller hands it back
+    // through release() when done. fromCache tells release() whether to keep it.
+    sqlite3_stmt* acquire(const std::string& sql, const SqlArgs& args, bool& fromCache);
+    void release(sqlite3_stmt* stmt, bool fromCache);
+};
+
+inline constexpr const char* kErrorDomain = "kit.sqlite";
+
+}  // namespace kit::sqlite_detail

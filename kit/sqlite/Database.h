@@ -1,0 +1,78 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "kit/base/Error.h"
+#include "kit/sqlite/ResultSet.h"
+#include "kit/sqlite/SqlValue.h"
+
+namespace kit {
+
+namespace sqlite_detail {
+struct Connection;
+}
+
+// One connection to an SQLite file. Every value reaches SQL as a bound argument, never as text
+// pasted into the statement. Calls from several threads are safe: they take turns on one lock
+// (a live ResultSet or Transaction holds it too). Prepared statements are kept and reused by
+// their text. Failures answer false / an empty result set and leave lastError() set.
+class Database {
+public:
+    explicit Database(std::filesystem::path path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Opens (creating the file, owner read/write only, when missing). False when it cannot.
+    bool open();
+    // Opens only a file that is already there; never creates one.
+    bool openExisting();
+    void close();
+    bool isOpen() const;
+
+    // One statement with its arguments bound in order to the '?' placeholders. Rows a
+    // statement would yield are stepped through and dropped.
+    bool executeUpdate(const std::string& sql, const SqlArgs& args);
+    template <class... A>
+    requires(!(std::is_same_v<std::remove_cvref_t<A>, SqlArgs> ||
+               ...)) bool executeUpdate(const std::string& sql, A&&... args) {
+        return executeUpdate(sql, SqlArgs{toSqlValue(std::forward<A>(args))...});
+    }
+
+    ResultSet executeQuery(const std::string& sql, const SqlArgs& args);
+    template <class... A>
+    requires(!(std::is_same_v<std::remove_cvref_t<A>, SqlArgs> || ...)) ResultSet
+        executeQuery(const std::string& sql, A&&... args) {
+        return executeQuery(sql, SqlArgs{toSqlValue(std::forward<A>(args))...});
+    }
+
+    // Several statements without arguments, for schemas and scripts written in code.
+    bool executeStatements(const std::string& sql);
+
+    int64_t lastInsertRowId() const;
+    int64_t changes() const;  // rows changed by the last statement
+
+    bool beginTransaction();
+    bool commit();
+    bool rollback();
+    bool inTransaction() const;
+
+    // Holding this keeps every other thread off the connection, for a run of statements that
+    // must not be interleaved (Transaction takes it for its whole life).
+    std::unique_lock<std::recursive_mutex> lock() const;
+
+    std::optional<Error> lastError() const;
+
+private:
+    bool openFile();
+
+    std::filesystem::path path_;
+    std::shared_ptr<sqlite_detail::Connection> connection_;
+};
+
+}  // namespace kit

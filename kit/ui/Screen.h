@@ -1,0 +1,23 @@
+#pragma once
+#include "kit/ui/AffineTransform.h"
+#include "kit/ui/Color.h"
+#include "kit/ui/Geometry.h"
+
+namespace kit {
+
+// The device screen: 375 x 667 points at scale 2 unless a test picks another phone.
+class Screen {
+public:
+    static Screen& main();
+    Rect bounds() const { return {0, 0, size_.width, size_.height}; }
+    double scale() const { return scale_; }
+    void setSize(Size size) { size_ = size; }
+    void setScale(double scale) { scale_ = scale; }
+    void reset();
+
+private:
+    Size size_{375, 667};
+    double scale_ = 2;
+};
+
+}  // namespace kit

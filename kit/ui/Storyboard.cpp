@@ -1,0 +1,112 @@
+#include "kit/ui/Storyboard.h"
+
+#include "kit/runtime/ProcessReset.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ViewController.h"
+
+namespace kit {
+
+namespace {
+
+std::map<std::string, std::shared_ptr<Storyboard>>& boards() {
+    static std::map<std::string, std::shared_ptr<Storyboard>> all;
+    return all;
+}
+
+const bool registered = [] {
+    registerProcessReset([] { Storyboard::removeAll(); });
+    return true;
+}();
+
+}  // namespace
+
+// Segue
+
+Segue::Segue(std::string identifier, std::shared_ptr<ViewController> source,
+             std::shared_ptr<ViewController> destination, SegueKind kind, Perform custom)
+    : identifier_(std::move(identifier)),
+      source_(std::move(source)),
+      destination_(std::move(destination)),
+      kind_(kind),
+      custom_(std::move(custom)) {}
+
+void Segue::perform() {
+    switch (kind_) {
+        case SegueKind::show:
+            if (auto nav = source_->navigationController()) {
+                nav->push(destination_, true);
+            } else {
+                source_->present(destination_, true);
+            }
+            break;
+        case SegueKind::present:
+            source_->present(destination_, true);
+            break;
+        case SegueKind::custom:
+            if (custom_) custom_(*this);
+            break;
+    }
+}
+
+// Storyboard
+
+std::shared_ptr<Storyboard> Storyboard::define(const std::string& name) {
+    auto board = std::make_shared<Storyboard>(name);
+    boards()[name] = board;
+    return board;
+}
+
+std::shared_ptr<Storyboard> Storyboard::named(const std::string& name) {
+    auto it = boards().find(name);
+    return it == boards().end() ? nullptr : it->second;
+}
+
+void Storyboard::removeAll() {
+    auto dropped = std::move(boards());
+    boards().clear();
+}
+
+Storyboard& Storyboard::addScene(const std::string& identifier, Builder builder) {
+    scenes_[identifier] = std::move(builder);
+    return *this;
+}
+
+Storyboard& Storyboard::setInitialScene(const std::string& identifier) {
+    initial_ = identifier;
+    return *this;
+}
+
+Storyboard& Storyboard::addSegue(const std::string& fromScene, const std::string& segueIdentifier,
+                                 const std::string& toScene, SegueKind kind,
+                                 Segue::Perform custom) {
+    segues_[{fromScene, segueIdentifier}] = {toScene, kind, std::move(custom)};
+    return *this;
+}
+
+std::shared_ptr<ViewController> Storyboard::instantiateInitialViewController() {
+    return initial_ ? instantiateViewController(*initial_) : nullptr;
+}
+
+std::shared_ptr<ViewController> Storyboard::instantiateViewController(
+    const std::string& identifier) {
+    auto it = scenes_.find(identifier);
+    if (it == scenes_.end() || !it->second) return nullptr;
+    auto builder = it->second;  // a builder may instantiate other scenes of this board
+    auto controller = builder();
+    if (!controller) return nullptr;
+    controller->storyboard_ = shared_from_this();
+    controller->sceneId_ = identifier;
+    return controller;
+}
+
+std::shared_ptr<Segue> Storyboard::makeSegue(const std::shared_ptr<ViewController>& source,
+                                             const std::string& identifier) {
+    auto it = segues_.find({source->sceneIdentifier(), identifier});
+    if (it == segues_.end()) return nullptr;
+    auto def = it->second;
+    auto destination = instantiateViewController(def.toScene);
+    if (!destination) return nullptr;
+    return std::make_shared<Segue>(identifier, source, destination, def.kind, def.custom);
+}
+
+}  // namespace kit

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "kit/base/Address.h"
+#include "kit/base/Date.h"
+#include "kit/base/Model.h"
+
+// An account as the user centre describes it. Its dictionary keys are the snake_case names the
+// server and the uc_user table use.
+struct IWUser : kit::Model<IWUser> {
+    std::optional<std::string> uid;
+    std::optional<int64_t> id;
+    std::optional<std::string> username;
+    std::optional<std::string> email;
+    std::optional<std::string> phoneZone;
+    std::optional<std::string> phone;
+    std::optional<kit::Date> createTime;
+    std::optional<int64_t> status;
+    std::optional<std::string> nickName;
+    std::optional<kit::Address> avatarLarge;
+    std::optional<kit::Address> avatarSmall;
+    std::optional<int64_t> gender;  // 0 not set, 1 male, 2 female
+    std::optional<std::string> addressNormal;
+
+    static const kit::FieldList<Self>& fields() {
+        static const kit::FieldList<Self> list{
+            field("uid", &Self::uid),
+            field("id", &Self::id),
+            field("username", &Self::username),
+            field("email", &Self::email),
+            field("phone_zone", &Self::phoneZone),
+            field("phone", &Self::phone),
+            field("create_time", &Self::createTime),
+            field("status", &Self::status),
+            field("nick_name", &Self::nickName),
+            field("avatar_large", &Self::avatarLarge),
+            field("avatar_small", &Self::avatarSmall),
+            field("gender", &Self::gender),
+            field("address_normal", &Self::addressNormal),
+        };
+        return list;
+    }
+};

@@ -1,0 +1,53 @@
+#pragma once
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "places/BMKCluster.h"
+#include "places/BMKClusterItem.h"
+#include "places/BMKClusterQuadtree.h"
+#include "places/BMKQuadItem.h"
+#include "places/ClusterPoint.h"
+#include "places/ClusterRect.h"
+
+// Groups points into clusters for one zoom level at a time. Each point not yet taken, in the
+// order the points were added, seeds a cluster that gathers every point in a square around it;
+// a point that several squares cover ends up with the nearest seed, the later one on a tie.
+//
+// addItem, clearItems and getClusters hold the root node's lock, so points may be added on one
+// thread while another clusters.
+class BMKClusterAlgorithm {
+public:
+    using Clusters = std::vector<std::shared_ptr<BMKCluster>>;
+
+    static constexpr double kMinZoom = 3;
+    static constexpr double kMaxZoom = 20;
+
+    BMKClusterAlgorithm();
+
+    // Copies the item's coordinate and index now; a null item is ignored.
+    void addItem(const std::shared_ptr<BMKClusterItem>& item);
+    void clearItems();
+
+    // The clusters in the order they were formed, computed afresh; no list when `zoom` lies
+    // outside 3..20 or is NaN. Only the whole part of the zoom counts.
+    std::optional<Clusters> getClusters(double zoom) const;
+
+    // The square of side `span` centred on `pt`.
+    static ClusterRect getRectWithPt(const ClusterPoint& pt, double span);
+    static double getDistanceSquared(const ClusterPoint& a, const ClusterPoint& b);
+
+    // Every item added, in order, including those outside the unit square that the tree did
+    // not take. Read them only while no other thread adds or clears.
+    const std::vector<std::shared_ptr<BMKQuadItem>>& quadItems() const { return quadItems_; }
+    const BMKClusterQuadtree& quadtree() const { return *quadtree_; }
+
+    // The object's own lock, for callers that make several calls one step (the manager).
+    std::recursive_mutex& lock() const { return lock_; }
+
+private:
+    std::vector<std::shared_ptr<BMKQuadItem>> quadItems_;
+    std::unique_ptr<BMKClusterQuadtree> quadtree_;
+    mutable std::recursive_mutex lock_;
+};

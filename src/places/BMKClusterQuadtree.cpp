@@ -1,0 +1,112 @@
+#include "places/BMKClusterQuadtree.h"
+
+#include <algorithm>
+#include <cmath>
+
+BMKClusterQuadtree::BMKClusterQuadtree() : BMKClusterQuadtree(ClusterRect{}) {}
+
+BMKClusterQuadtree::BMKClusterQuadtree(const ClusterRect& rect) {
+    setRect(rect);
+}
+
+void BMKClusterQuadtree::setRect(const ClusterRect& rect) {
+    rect_ = rect;
+    const double columnScale = kStrips / rect.width;
+    const double rowScale = kStrips / rect.height;
+    const bool usable = std::isfinite(columnScale) && columnScale > 0 && std::isfinite(rowScale) &&
+                        rowScale > 0 && std::isfinite(rect.x) && std::isfinite(rect.y);
+    columnScale_ = usable ? columnScale : 0;
+    rowScale_ = usable ? rowScale : 0;
+    reindexSlots();
+}
+
+void BMKClusterQuadtree::reindexSlots() {
+    columnSlots_.fill(0);
+    rowSlots_.fill(0);
+    for (std::size_t slot = 0; slot < xs_.size(); ++slot)
+        indexSlot(slot);
+}
+
+void BMKClusterQuadtree::indexSlot(std::size_t slot) {
+    if (slot >= kIndexedSlots || columnScale_ == 0) return;
+    const std::uint64_t bit = std::uint64_t{1} << slot;
+    columnSlots_[column(xs_[slot])] |= bit;
+    rowSlots_[row(ys_[slot])] |= bit;
+}
+
+bool BMKClusterQuadtree::mayDivide() const {
+    return depth_ < kMaxDepth && rect_.width >= kMinSide && rect_.height >= kMinSide;
+}
+
+void BMKClusterQuadtree::addItem(const std::shared_ptr<BMKQuadItem>& item) {
+    if (item) insert(item, item->pt());
+}
+
+void BMKClusterQuadtree::insert(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt) {
+    if (!rectContainsPt(rect_, pt)) return;
+    if (quadItems_.size() >= kNodeCapacity && (children_ || mayDivide())) {
+        subdivide();
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (rectContainsPt(childRects_[i], pt)) children_[i].insert(item, pt);
+        }
+        return;
+    }
+    if (quadItems_.capacity() == 0) {
+        // Room for a full node at the first item; most children of a split never get one.
+        quadItems_.reserve(kNodeCapacity);
+        xs_.reserve(kNodeCapacity);
+        ys_.reserve(kNodeCapacity);
+        serials_.reserve(kNodeCapacity);
+    }
+    quadItems_.push_back(item);
+    xs_.push_back(pt.x);
+    ys_.push_back(pt.y);
+    serials_.push_back(item->serial());
+    indexSlot(xs_.size() - 1);
+}
+
+void BMKClusterQuadtree::subdivide() {
+    if (children_) return;
+    const double w = rect_.width / 2;
+    const double h = rect_.height / 2;
+    childRects_ = {{
+        {rect_.x, rect_.y, w, h},
+        {rect_.x + w, rect_.y, w, h},
+        {rect_.x, rect_.y + h, w, h},
+        {rect_.x + w, rect_.y + h, w, h},
+    }};
+    children_ = std::make_unique<BMKClusterQuadtree[]>(4);
+    for (std::size_t i = 0; i < 4; ++i) {
+        children_[i].setRect(childRects_[i]);
+        children_[i].depth_ = depth_ + 1;
+    }
+}
+
+void BMKClusterQuadtree::clearItems() {
+    children_.reset();
+    quadItems_.clear();
+    xs_.clear();
+    ys_.clear();
+    serials_.clear();
+    reindexSlots();
+}
+
+BMKClusterQuadtree::QuadItems BMKClusterQuadtree::searchInRect(const ClusterRect& r) const {
+    QuadItems found;
+    if (!isRect(r, rect_)) return found;
+    auto own = [&](std::size_t slot, const Entry&) { found.push_back(quadItems_[slot]); };
+    visitOwnInRect(r, own);
+    for (std::size_t i = 0; i < childCount(); ++i) {
+        QuadItems more = children_[i].searchInRect(r);
+        found.insert(found.end(), more.begin(), more.end());
+    }
+    return found;
+}
+
+std::size_t BMKClusterQuadtree::treeDepth() const {
+    std::size_t deepest = depth_;
+    for (std::size_t i = 0; i < childCount(); ++i) {
+        deepest = std::max(deepest, children_[i].treeDepth());
+    }
+    return deepest;
+}

@@ -1,0 +1,191 @@
+#pragma once
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "places/BMKQuadItem.h"
+#include "places/ClusterPoint.h"
+#include "places/ClusterRect.h"
+
+// A node of the point quadtree over the unit square. A node keeps up to 40 items of its own;
+// the 41st makes it split into four children, which take that item and every later one, while
+// the first 40 stay where they are. A point on an edge shared by children is stored in each of
+// them. Nodes split and never merge.
+//
+// Many points at one spot would split forever, so a node at depth 40, or narrower than 2^-40,
+// keeps every further item itself. Below that limit the tree is exactly the unbounded one.
+//
+// Not synchronised by itself: whoever shares a tree between threads holds lock() of its root.
+class BMKClusterQuadtree {
+public:
+    static constexpr std::size_t kNodeCapacity = 40;
+    static constexpr std::size_t kMaxDepth = 40;
+    static constexpr double kMinSide = 0x1p-40;
+
+    using QuadItems = std::vector<std::shared_ptr<BMKQuadItem>>;
+
+    BMKClusterQuadtree();  // a zero area
+    explicit BMKClusterQuadtree(const ClusterRect& rect);
+    BMKClusterQuadtree(const BMKClusterQuadtree&) = delete;
+    BMKClusterQuadtree& operator=(const BMKClusterQuadtree&) = delete;
+
+    const ClusterRect& rect() const { return rect_; }
+    void setRect(const ClusterRect& rect);
+
+    // The node's own items in insertion order, not those of its children.
+    const QuadItems& quadItems() const { return quadItems_; }
+
+    // None until the node splits, then four: (x, y), (x + w/2, y), (x, y + h/2),
+    // (x + w/2, y + h/2). For inspection; only the node changes them.
+    std::size_t childCount() const { return children_ ? 4 : 0; }
+    const BMKClusterQuadtree& child(std::size_t i) const { return children_[i]; }
+
+    // Ignores a null item and one whose point lies outside rect().
+    void addItem(const std::shared_ptr<BMKQuadItem>& item);
+    // Makes the four children; a node that already has them keeps them and their items.
+    void subdivide();
+    // Drops the children and the node's own items; keeps rect().
+    void clearItems();
+
+    // The items whose points lie in `r`, edges included: first this node's own, in order,
+    // then each child's result in child order. An item stored in several children occurs
+    // once per child.
+    QuadItems searchInRect(const ClusterRect& r) const;
+
+    // Calls visit(Entry) for each item searchInRect(r) would return, in the same order, without
+    // building a list or touching the items themselves.
+    struct Entry {
+        ClusterPoint pt;
+        std::uint32_t serial;  // BMKQuadItem::serial() of the item
+    };
+    template <class Visit>
+    void visitInRect(const ClusterRect& r, Visit&& visit) const;
+
+    // Closed rectangle tests: edges and corners belong to a rectangle.
+    static bool rectContainsPt(const ClusterRect& rect, const ClusterPoint& pt);
+    static bool isRect(const ClusterRect& a, const ClusterRect& intersectsWith);
+    static bool rectContainsRect(const ClusterRect& outer, const ClusterRect& inner);
+
+    std::recursive_mutex& lock() const { return lock_; }
+
+    // This node's level below the root it was split from (a root is at 0).
+    std::size_t depth() const { return depth_; }
+    // The level of the deepest node below (or at) this one.
+    std::size_t treeDepth() const;
+
+private:
+    bool mayDivide() const;
+    void indexSlot(std::size_t slot);
+    void reindexSlots();
+    std::size_t column(double x) const;
+    std::size_t row(double y) const;
+    void insert(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt);
+    template <class Visit>
+    void visitOwnInRect(const ClusterRect& r, Visit& visit) const;
+
+    // Descending reads the first few fields only: the area, the children and their areas
+    // (kept here too, so only the children a point or a search reaches are touched).
+    ClusterRect rect_;
+    std::unique_ptr<BMKClusterQuadtree[]> children_;  // four in one block, or none
+    std::array<ClusterRect, 4> childRects_{};
+    std::size_t depth_ = 0;
+    // The points and serials of quadItems_, side by side, so that a search tests them
+    // without touching the items.
+    std::vector<double> xs_;
+    std::vector<double> ys_;
+    std::vector<std::uint32_t> serials_;
+    // A coarse index of the first 64 own items: the node's area cut into 16 columns and 16
+    // rows, and for each the set of slots lying in it. A small search square then tests only
+    // the few items of the columns and rows it overlaps; the sets are in slot order, so the
+    // items still come out in insertion order.
+    static constexpr std::size_t kStrips = 16;
+    static constexpr std::size_t kIndexedSlots = 64;
+    double columnScale_ = 0;  // strips per unit of x; 0 when the area is degenerate
+    double rowScale_ = 0;
+    std::array<std::uint64_t, kStrips> columnSlots_{};
+    std::array<std::uint64_t, kStrips> rowSlots_{};
+    QuadItems quadItems_;
+    mutable std::recursive_mutex lock_;
+};
+
+inline bool BMKClusterQuadtree::rectContainsPt(const ClusterRect& rect, const ClusterPoint& pt) {
+    return rect.x <= pt.x && pt.x <= rect.x + rect.width && rect.y <= pt.y &&
+           pt.y <= rect.y + rect.height;
+}
+
+inline bool BMKClusterQuadtree::isRect(const ClusterRect& a, const ClusterRect& b) {
+    // std::max and std::min hand back their first argument when a comparison fails, so a
+    // rectangle `a` with a NaN in it touches nothing (it could contain no point anyway).
+    const double left = std::max(a.x, b.x);
+    const double right = std::min(a.x + a.width, b.x + b.width);
+    const double top = std::max(a.y, b.y);
+    const double bottom = std::min(a.y + a.height, b.y + b.height);
+    return left <= right && top <= bottom;
+}
+
+inline bool BMKClusterQuadtree::rectContainsRect(const ClusterRect& outer,
+                                                 const ClusterRect& inner) {
+    return outer.x <= inner.x && inner.x + inner.width <= outer.x + outer.width &&
+           outer.y <= inner.y && inner.y + inner.height <= outer.y + outer.height;
+}
+
+template <class Visit>
+void BMKClusterQuadtree::visitOwnInRect(const ClusterRect& r, Visit& visit) const {
+    const std::size_t n = xs_.size();
+    const double* xs = xs_.data();
+    const double* ys = ys_.data();
+    if (rectContainsRect(r, rect_)) {
+        for (std::size_t i = 0; i < n; ++i)
+            visit(i, Entry{{xs[i], ys[i]}, serials_[i]});
+        return;
+    }
+    const double left = r.x, right = r.x + r.width, top = r.y, bottom = r.y + r.height;
+    auto test = [&](std::size_t i) {
+        const double x = xs[i], y = ys[i];
+        if (left <= x && x <= right && top <= y && y <= bottom) {
+            visit(i, Entry{{x, y}, serials_[i]});
+        }
+    };
+    if (n > kIndexedSlots || columnScale_ == 0) {
+        for (std::size_t i = 0; i < n; ++i)
+            test(i);
+        return;
+    }
+    // Strip numbers grow with the coordinate, so every point between two edges lies in a
+    // strip between theirs.
+    std::uint64_t columns = 0, rows = 0;
+    for (std::size_t c = column(left), last = column(right); c <= last; ++c) {
+        columns |= columnSlots_[c];
+    }
+    for (std::size_t c = row(top), last = row(bottom); c <= last; ++c)
+        rows |= rowSlots_[c];
+    for (std::uint64_t candidates = columns & rows; candidates != 0; candidates &= candidates - 1) {
+        test(static_cast<std::size_t>(std::countr_zero(candidates)));
+    }
+}
+
+inline std::size_t BMKClusterQuadtree::column(double x) const {
+    const double strip = std::clamp((x - rect_.x) * columnScale_, 0.0, double(kStrips - 1));
+    return static_cast<std::size_t>(strip);
+}
+
+inline std::size_t BMKClusterQuadtree::row(double y) const {
+    const double strip = std::clamp((y - rect_.y) * rowScale_, 0.0, double(kStrips - 1));
+    return static_cast<std::size_t>(strip);
+}
+
+template <class Visit>
+void BMKClusterQuadtree::visitInRect(const ClusterRect& r, Visit&& visit) const {
+    if (!isRect(r, rect_)) return;
+    auto own = [&](std::size_t, const Entry& e) { visit(e); };
+    visitOwnInRect(r, own);
+    if (!children_) return;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (isRect(r, childRects_[i])) children_[i].visitInRect(r, visit);
+    }
+}

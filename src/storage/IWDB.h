@@ -1,0 +1,259 @@
+#pragma once
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/sqlite/Database.h"
+#include "storage/IWBaseDBModel.h"
+#include "storage/IWDBClause.h"
+#include "storage/IWDBException.h"
+#include "storage/IWDBRange.h"
+
+// Column name -> direction ("ASC" or "DESC"), applied in the order given.
+using IWDBSort = std::vector<std::pair<std::string, std::string>>;
+// Column names to write; empty means every column of the dictionary.
+using IWDBFields = std::vector<std::string>;
+
+// Statements over the app's one SQLite connection: row models and dictionaries in, SQL with
+// bound arguments out, result rows back into row models.
+//
+// Dictionaries are JSON objects keyed by column name (what the mapper makes of a row model);
+// their values are text or numbers. Values always travel as bound arguments. Column names come
+// from the row models' declarations or from dictionary keys, and a key that is not a column of
+// the table makes the statement fail (false / nullopt / empty) without reaching SQLite.
+class IWDB {
+public:
+    static constexpr int64_t kFailedId = std::numeric_limits<int64_t>::min();
+
+    // Opens Documents/"<name>.<type>", first copying the bundle's file of that name there when
+    // there is none (owner read/write only). A failed copy or open is not reported: every later
+    // statement fails instead.
+    IWDB(const std::string& name, const std::string& type);
+
+    kit::Database& database() { return db_; }
+
+    // -- Statements on dictionaries and tables ---------------------------------------------
+    bool insertDic(const nlohmann::json& dic, const std::string& table);
+    // The new row's number, or kFailedId.
+    int64_t insertDicWithAutoID(const nlohmann::json& dic, const std::string& table);
+    bool delByPrimaryKeyWithPrimaryKeyName(const nlohmann::json& key, const std::string& keyName,
+                                           const std::string& table);
+    bool cleanByTable(const std::string& table);
+    bool updateDic(const nlohmann::json& dic, const IWDBClause& where, const std::string& table,
+                   const IWDBFields& fields = {});
+    bool executeUpdate(const std::string& sql, const kit::SqlArgs& args = {});
+
+    // -- Statements on row models ----------------------------------------------------------
+    template <class T>
+    bool insertModel(const T& model) {
+        requireRowModel<T>();
+        auto dic = sealed<T>(model.toJson());
+        return dic && insertDic(*dic, IWBaseDBModel::getTableName<T>());
+    }
+
+    // Inserts without the auto-increment column and answers the number the table gave the row.
+    template <class T>
+    int64_t insertModelWithAutoId(const T& model) {
+        requireRowModel<T>();
+        auto dic = sealed<T>(model.toJson());
+        if (!dic) return kFailedId;
+        if (auto autoColumn = IWBaseDBModel::getAutoIncrement<T>()) dic->erase(*autoColumn);
+        return insertDicWithAutoID(*dic, IWBaseDBModel::getTableName<T>());
+    }
+
+    // Throws IWDBException "不支持的数据对象类型！" when T is not a row model type.
+    template <class T>
+    bool delByPrimaryKeyModel(const nlohmann::json& key) {
+        requireRowModel<T>();
+        if constexpr (IWDBRowModel<T>) {
+            auto keyName = IWBaseDBModel::getPrimaryKeyName<T>();
+            return keyName && delByPrimaryKeyWithPrimaryKeyName(key, *keyName,
+                                                                IWBaseDBModel::getTableName<T>());
+        }
+        return false;
+    }
+
+    template <class T>
+    bool clean() {
+        requireRowModel<T>();
+        if constexpr (IWDBRowModel<T>) return cleanByTable(IWBaseDBModel::getTableName<T>());
+        return false;
+    }
+
+    // Writes the chosen columns of the model into the row with that key. The key column itself
+    // is never written: a row keeps its identity.
+    template <class T>
+    bool updateModelByPrimaryKey(const T& model, const nlohmann::json& key,
+                                 const IWDBFields& fields = {}) {
+        requireRowModel<T>();
+        auto keyName = IWBaseDBModel::getPrimaryKeyName<T>();
+        if (!keyName) return false;
+        auto dic = sealed<T>(model.toJson());
+        if (!dic) return false;
+        dic->erase(*keyName);
+        if (fields.empty() && dic->empty()) return false;
+        nlohmann::json wheres = {{*keyName, key}};
+        const auto& table = IWBaseDBModel::getTableName<T>();
+        if (!knownColumns(wheres, table)) return false;
+        return updateDic(*dic, buildWhere(wheres), table, fields);
+    }
+
+    template <class T>
+    bool updateModelByWheres(const T& model, const nlohmann::json& wheres,
+                             const IWDBFields& fields = {}) {
+        requireRowModel<T>();
+        if (!knownColumns(wheres, IWBaseDBModel::getTableName<T>())) return false;
+        return updateModelByWhere(model, buildWhere(wheres), fields);
+    }
+
+    template <class T>
+    bool updateModelByWhere(const T& model, const IWDBClause& where,
+                            const IWDBFields& fields = {}) {
+        requireRowModel<T>();
+        auto dic = sealed<T>(model.toJson());
+        return dic && updateDic(*dic, where, IWBaseDBModel::getTableName<T>(), fields);
+    }
+
+    template <class T>
+    std::optional<T> getOnePrimaryKey(const nlohmann::json& key) {
+        requireRowModel<T>();
+        auto keyName = IWBaseDBModel::getPrimaryKeyName<T>();
+        if (!keyName) return std::nullopt;
+        return getOneWheres<T>(nlohmann::json{{*keyName, key}});
+    }
+
+    // wheres: a condition dictionary for buildWhere, or null for none.
+    template <class T>
+    std::optional<T> getOneWheres(const nlohmann::json& wheres) {
+        requireRowModel<T>();
+        const auto& table = IWBaseDBModel::getTableName<T>();
+        if (!knownColumns(wheres, table)) return std::nullopt;
+        IWDBClause sql{"SELECT * FROM " + table + " ", {}};
+        sql.append(buildWhere(wheres));
+        sql.text += " LIMIT 1";
+        return getOneSql<T>(sql);
+    }
+
+    // The statement's first row as a model; nullopt when there is none or it does not map.
+    template <class T>
+    std::optional<T> getOneSql(const IWDBClause& sql) {
+        requireRowModel<T>();
+        auto rs = db_.executeQuery(sql.text, sql.args);
+        if (!rs.next()) return std::nullopt;
+        return mapRow<T>(rs);
+    }
+
+    template <class T>
+    std::vector<T> getAllWheres(const nlohmann::json& wheres, IWDBRange limit = IWDBRange::all(),
+                                const std::optional<IWDBSort>& sort = std::nullopt) {
+        requireRowModel<T>();
+        if (!knownColumns(wheres, IWBaseDBModel::getTableName<T>())) return {};
+        return getAllWhere<T>(buildWhere(wheres), limit, sort);
+    }
+
+    template <class T>
+    std::vector<T> getAllWhere(const IWDBClause& where, IWDBRange limit = IWDBRange::all(),
+                               const std::optional<IWDBSort>& sort = std::nullopt) {
+        requireRowModel<T>();
+        const auto& table = IWBaseDBModel::getTableName<T>();
+        if (sort && !knownColumns(*sort, table)) return {};
+        IWDBClause sql{"SELECT * FROM " + table + " ", {}};
+        sql.append(where);
+        sql.text += " ";
+        sql.text += buildSort(sort);
+        sql.text += " ";
+        sql.append(buildLimit(limit));
+        return getAllSql<T>(sql);
+    }
+
+    // Every row that maps, in query order; rows that do not map are skipped.
+    template <class T>
+    std::vector<T> getAllSql(const IWDBClause& sql) {
+        requireRowModel<T>();
+        std::vector<T> models;
+        auto rs = db_.executeQuery(sql.text, sql.args);
+        while (rs.next()) {
+            if (auto model = mapRow<T>(rs)) models.push_back(std::move(*model));
+        }
+        return models;
+    }
+
+    template <class T>
+    std::vector<T> getAll() {
+        requireRowModel<T>();
+        return getAllSql<T>(IWDBClause{"SELECT * FROM " + IWBaseDBModel::getTableName<T>(), {}});
+    }
+
+    // -- Builders: SQL text with '?' for each value, and the values in order ---------------
+    // A value is text or a number (true/false count as 1/0); anything else throws
+    // IWDBException "不支持的值类型！". Column names must be plain identifiers, directions ASC or
+    // DESC, and operators one of = <> < <= > >= LIKE; otherwise IWDBException as well.
+    static IWDBClause buildKV(const std::string& column, const nlohmann::json& value);
+    static IWDBClause buildEscape(const nlohmann::json& value);
+    // {column: value} -> column = value; {column: [a, b]} -> column IN (a, b);
+    // {column: {op: value}} -> column op value; conditions joined by AND. null or {} -> empty.
+    static IWDBClause buildWhere(const nlohmann::json& wheres);
+    static IWDBClause buildLimit(IWDBRange range);
+    static IWDBClause buildImplode(const nlohmann::json& list);
+    static IWDBClause buildIn(const nlohmann::json& list);
+    static std::string buildSort(const std::optional<IWDBSort>& sort);
+
+    // A value as a statement argument (the rules of buildEscape).
+    static kit::SqlValue argument(const nlohmann::json& value);
+
+    // The table's columns, read from the database once; empty for a table that is not there.
+    const std::set<std::string, std::less<>>& columnsOf(const std::string& table);
+
+private:
+    template <class T>
+    static void requireRowModel() {
+        if constexpr (!IWDBRowModel<T>) throw IWDBException("不支持的数据对象类型！");
+    }
+
+    bool knownColumns(const nlohmann::json& dic, const std::string& table);
+    bool knownColumns(const IWDBSort& sort, const std::string& table);
+
+    // Columns a row model keeps sealed at rest (declared as sealedColumns()).
+    template <class T>
+    static std::span<const std::string_view> sealedColumnsOf() {
+        if constexpr (requires { T::sealedColumns(); }) {
+            return T::sealedColumns();
+        } else {
+            return {};
+        }
+    }
+    template <class T>
+    std::optional<nlohmann::json> sealed(nlohmann::json dic) {
+        for (auto column : sealedColumnsOf<T>()) {
+            if (!seal(dic, column, IWBaseDBModel::getTableName<T>())) return std::nullopt;
+        }
+        return dic;
+    }
+    static bool seal(nlohmann::json& dic, std::string_view column, const std::string& table);
+    static void unseal(nlohmann::json& dic, std::string_view column, const std::string& table);
+
+    static nlohmann::json rowDictionary(const kit::ResultSet& rs);
+
+    template <class T>
+    std::optional<T> mapRow(const kit::ResultSet& rs) {
+        auto dic = rowDictionary(rs);
+        for (auto column : sealedColumnsOf<T>()) {
+            unseal(dic, column, IWBaseDBModel::getTableName<T>());
+        }
+        return T::fromJson(dic);
+    }
+
+    kit::Database db_;
+    std::map<std::string, std::set<std::string, std::less<>>, std::less<>> columns_;
+};

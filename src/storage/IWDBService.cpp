@@ -1,0 +1,23 @@
+#include "storage/IWDBService.h"
+
+#include "kit/runtime/ProcessReset.h"
+
+IWDBService& IWDBService::sharedInstance() {
+    static IWDBService* const instance = [] {
+        auto* service = new IWDBService();
+        // Tests start each case with a fresh app home: the next use opens the database there.
+        kit::registerProcessReset([service] {
+            std::lock_guard lock(service->mutex_);
+            service->db_.reset();
+        });
+        return service;
+    }();
+    instance->db();
+    return *instance;
+}
+
+std::shared_ptr<IWDB> IWDBService::db() {
+    std::lock_guard lock(mutex_);
+    if (!db_) db_ = std::make_shared<IWDB>("jorvista", "sqlite");
+    return db_;
+}

@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "account/IWAccessToken.h"
+#include "account/IWUser.h"
+#include "storage/IWDB.h"
+#include "storage/IWDBJvVideos.h"
+
+// The one entry to the local database, over Documents/"jorvista.sqlite". Every operation runs
+// on the calling thread and returns its result; a database that could not be opened makes
+// flags false, reads empty and new row numbers IWDB::kFailedId.
+class IWDBService {
+public:
+    // Created on first use, with its database; lives for the process.
+    static IWDBService& sharedInstance();
+    IWDBService(const IWDBService&) = delete;
+    IWDBService& operator=(const IWDBService&) = delete;
+
+    std::shared_ptr<IWDB> db();
+
+    // -- The signed-in user and token --------------------------------------------------------
+    std::shared_ptr<IWUser> getUser();  // nullptr when none is stored or it does not convert
+    // Replaces the stored user in one transaction; false (and the old row kept) when the user
+    // lacks a required column (id, status, gender) or the write fails.
+    bool saveUser(const IWUser& user);
+    std::shared_ptr<IWAccessToken> getAccessToken();
+    bool saveAccessToken(const IWAccessToken& token);  // as saveUser; required: the token,
+                                                       // its type and lifetime
+    void cleanUcInfo();
+
+    // -- Recorded clips ----------------------------------------------------------------------
+    // The clip's new video_id, or IWDB::kFailedId.
+    int64_t insertVideo(const IWDBJvVideos& video);
+    std::optional<IWDBJvVideos> getVideo(int64_t videoId);
+    // Writes every column the row holds, except video_id, into the clip videoId.
+    bool updateVideo(const IWDBJvVideos& video, int64_t videoId);
+    // Newest first; clips of the same second by video_id, highest first.
+    std::optional<IWDBJvVideos> getLastVideo();
+    std::vector<IWDBJvVideos> getAllVideosByCreateTimeDesc();
+
+    // -- Comments marked useful --------------------------------------------------------------
+    bool checkCmntUseful(int64_t cmntId);
+    bool insertCmntUseful(int64_t cmntId);
+    bool delCmntUseful(int64_t cmntId);
+    bool cleanCmntUseful();
+
+private:
+    IWDBService() = default;
+
+    std::mutex mutex_;
+    std::shared_ptr<IWDB> db_;
+};
