@@ -1,5 +1,8 @@
 #include "kit/base/Calendar.h"
 
+#include <chrono>
+#include <cstdlib>
+
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/ucal.h>
@@ -57,12 +60,35 @@ std::string deviceTimeZone() {
         std::lock_guard lock(zoneMutex());
         if (!zoneOverride().empty()) return zoneOverride();
     }
+    // Asking the system for its zone costs more than the date work itself, and every date of
+    // every answer asks; the answer is kept for a short while and dropped when TZ changes.
+    struct HostZone {
+        std::string tz;
+        std::string id;
+        std::chrono::steady_clock::time_point detectedAt;
+        bool known = false;
+    };
+    static std::mutex hostMutex;
+    static HostZone cached;
+    const char* tzEnv = std::getenv("TZ");
+    const std::string tz = tzEnv ? tzEnv : "";
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(hostMutex);
+        if (cached.known && cached.tz == tz && now - cached.detectedAt < std::chrono::seconds(60)) {
+            return cached.id;
+        }
+    }
     std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
-    // A host whose zone cannot be told runs on GMT, as the platform does.
-    if (!host || isUnknownZone(*host)) return "GMT";
-    icu::UnicodeString id;
-    host->getID(id);
-    return toUtf8(id);
+    std::string id = "GMT";  // a host whose zone cannot be told runs on GMT, as the platform does
+    if (host && !isUnknownZone(*host)) {
+        icu::UnicodeString name;
+        host->getID(name);
+        id = toUtf8(name);
+    }
+    std::lock_guard lock(hostMutex);
+    cached = HostZone{tz, id, now, true};
+    return id;
 }
 
 bool setDeviceTimeZone(std::string_view id) {
