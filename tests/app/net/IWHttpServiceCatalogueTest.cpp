@@ -258,6 +258,64 @@ TEST_F(IWHttpServiceCatalogueTest, UncollectingSeveralShowsSendsTheirIdsJoinedWi
         EXPECT_FALSE(peer.shows().isCollected(id, "u-alice")) << id;
 }
 
+TEST_F(IWHttpServiceCatalogueTest, TheShapesAServerMaySendMapToTheSameDetail) {
+    auto detail = [&](std::optional<jvpeer::PeerScript> script) {
+        peer.clearScripts();
+        if (script) peer.script("api/jorv/jorv_show/get_jorv_show_detail", *script);
+        auto r = std::make_shared<Outcome>();
+        service().getJorvShowDetail(101, recordModel<IWRespJorvShowDetail>(r));
+        wait(r);
+        EXPECT_FALSE(r->error);
+        return r->result;
+    };
+    const json plain = detail(std::nullopt);
+    ASSERT_EQ(plain["avinfo"], json::parse(R"({"streams":[{"width":640,"height":480}]})"));
+    ASSERT_EQ(plain["nick_name"], "鲍勃");
+    auto script = [](auto edit) {
+        jvpeer::PeerScript s;
+        edit(s);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        jvpeer::PeerScript script;
+        json changes;  // what differs from the plain answer's model
+    };
+    const Case cases[] = {
+        {"status as the number 200",
+         script([](auto& s) { s.statusForm = jvpeer::PeerScript::StatusForm::Number; }),
+         json::object()},
+        {"avinfo as JSON text", script([](auto& s) { s.avinfoAsText = true; }), json::object()},
+        {"a null field",
+         script([](auto& s) {
+             s.fields = {{"nick_name", nullptr}};
+         }),
+         {{"nick_name", nullptr}}},
+        {"avinfo as text that is no JSON object",
+         script([](auto& s) {
+             s.fields = {{"avinfo", "[1,2]"}};
+         }),
+         {{"avinfo", nullptr}}},
+        {"scenic name as a number",
+         script([](auto& s) {
+             s.fields = {{"scenic_name", 7}};
+         }),
+         {{"scenic_name", "7"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json want = plain;
+        for (const auto& [key, value] : c.changes.items()) {
+            if (value.is_null()) {
+                want.erase(key);
+            } else {
+                want[key] = value;
+            }
+        }
+        EXPECT_EQ(detail(c.script), want);
+    }
+}
+
 TEST_F(IWHttpServiceCatalogueTest, IdentifiersTravelExactlyBothWays) {
     auto r = std::make_shared<Outcome>();
     std::optional<IWRespJorvShowDetail> detail;
