@@ -46,6 +46,21 @@ TEST_F(IWCacheTest, DefaultValidityLastsADayAndTheNextOpeningPurges) {
     EXPECT_FALSE(fs::exists(dir() / "greeting"));
 }
 
+TEST_F(IWCacheTest, EntriesValidForDecadesSurviveAReopen) {
+    auto cache = open();
+    const double year = 86400.0 * 365;
+    for (double years : {40.0, 60.0, 100.0})
+        cache->setString("v", "k" + std::to_string(int(years)), years * year);
+    settle(cache);
+    cache.reset();
+    auto reopened = open();
+    for (const char* key : {"k40", "k60", "k100"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(reopened->stringForKey(key), "v");
+        EXPECT_TRUE(fs::exists(dir() / key));
+    }
+}
+
 TEST_F(IWCacheTest, QuickStoresCoalesceIntoOneIndexWrite) {
     auto cache = open();
     for (int i = 0; i < 100; ++i)
