@@ -458,25 +458,29 @@ void IWCache::removeCacheForKey(const std::string& key) {
 void IWCache::clearCacheOnCompletion(const std::function<void()>& completion) {
     // Pending file writes must not bring back files the clear removes.
     waitForDiskWork();
-    std::lock_guard op(opMutex_);
-    cacheInfoQueue_->sync([&] {
-        std::error_code ec;
-        for (const auto& [key, dates] : cacheInfo_) {
-            if (isUsableKey(key)) fs::remove(fileFor(key), ec);
-        }
-        cacheInfo_.clear();
-        {
-            std::lock_guard lock(memMutex_);
-            memCache_.clear();
-        }
-        auto empty = std::make_shared<Index>();
-        frozenCacheInfoQueue_->sync([&] {
-            frozen_ = empty;
-            ++frozenVersion_;
+    {
+        std::lock_guard op(opMutex_);
+        cacheInfoQueue_->sync([&] {
+            std::error_code ec;
+            for (const auto& [key, dates] : cacheInfo_) {
+                if (isUsableKey(key)) fs::remove(fileFor(key), ec);
+            }
+            cacheInfo_.clear();
+            {
+                std::lock_guard lock(memMutex_);
+                memCache_.clear();
+            }
+            auto empty = std::make_shared<Index>();
+            frozenCacheInfoQueue_->sync([&] {
+                frozen_ = empty;
+                ++frozenVersion_;
+            });
+            setNeedsSave();
         });
-        setNeedsSave();
-        if (completion) completion();
-    });
+    }
+    // Still on the index queue, but outside the change lock: the completion may store into this
+    // cache, and a store takes that lock.
+    if (completion) cacheInfoQueue_->sync(completion);
 }
 
 int64_t IWCache::getCacheSize() const {

@@ -231,6 +231,20 @@ TEST_F(IWCacheTest, ClearEmptiesIndexKeepsUnindexedFilesAndCallsBackOnce) {
     EXPECT_EQ(left, (std::vector<std::string>{"IWCache.plist", "stray"}));
 }
 
+// Only clearing again (or emptying the memory layer) is off limits inside the completion; other
+// calls on the same cache, a store among them, go through.
+TEST_F(IWCacheTest, ClearCompletionMayUseTheSameCache) {
+    auto cache = open();
+    cache->setString("old", "a");
+    cache->clearCacheOnCompletion([&] {
+        EXPECT_FALSE(cache->hasCacheForKey("a"));
+        cache->setString("after", "b");
+        cache->removeCacheForKey("a");
+    });
+    EXPECT_EQ(cache->stringForKey("b"), "after");
+    EXPECT_EQ(cache->allKeys(), std::vector<std::string>{"b"});
+}
+
 TEST_F(IWCacheTest, SizeCountsEveryFileWithTheIndex) {
     auto cache = open();
     EXPECT_EQ(cache->getCacheSize(), 0);
