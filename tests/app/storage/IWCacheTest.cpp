@@ -4,6 +4,7 @@
 
 #include "kit/base/Paths.h"
 #include "kit/base/PropertyList.h"
+#include "kit/image/Image.h"
 #include "kit/testing/AppTest.h"
 
 namespace {
@@ -155,6 +156,45 @@ TEST_F(IWCacheTest, KindsRoundTrip) {
     EXPECT_FALSE(cache->encryptObjectForKey("object"));
     cache->setData({0xff, 0xfe, 0x41}, "latin");
     EXPECT_FALSE(cache->stringForKey("latin"));
+}
+
+TEST_F(IWCacheTest, ImagesRoundTripAndIgnoreTheIndex) {
+    auto cache = open();
+    kit::Image image(3, 2, kit::PixelFormat::RGBA8, 2.0);
+    image.setPixel(0, 0, {255, 0, 0, 255});
+    image.setPixel(2, 1, {0, 0, 255, 128});
+    image.setOrientation(kit::ImageOrientation::Right);
+    cache->setImage(image, "photo", 10);
+    cache->waitForDiskWork();
+
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        auto read = cache->imageForKey("photo");
+        ASSERT_NE(read, nullptr);
+        EXPECT_TRUE(read->samePixels(image));
+        EXPECT_EQ(read->scale(), 2.0);
+        EXPECT_EQ(read->orientation(), kit::ImageOrientation::Right);
+    };
+    check("from memory");
+    cache->clearMemeryCache();
+    check("from the file");
+    // Expired: the index no longer has it, but the file does.
+    advance(11);
+    cache->clearMemeryCache();
+    EXPECT_FALSE(cache->hasCacheForKey("photo"));
+    check("expired, from the file");
+
+    // Nothing is stored for an image that cannot be archived; other kinds do not read as images.
+    cache->setImage(kit::Image(), "empty");
+    EXPECT_FALSE(cache->hasCacheForKey("empty"));
+    EXPECT_EQ(cache->imageForKey("empty"), nullptr);
+    cache->setObject(PropertyValue(PropertyValue::Dictionary{{"$class", "UIImage"}}), "object");
+    cache->setString("text", "text");
+    cache->waitForDiskWork();
+    cache->clearMemeryCache();
+    EXPECT_EQ(cache->imageForKey("object"), nullptr);
+    EXPECT_EQ(cache->imageForKey("text"), nullptr);
+    EXPECT_EQ(cache->imageForKey("missing"), nullptr);
 }
 
 TEST_F(IWCacheTest, EncryptedLayoutPadsToWholeBlocks) {
