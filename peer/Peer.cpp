@@ -86,6 +86,8 @@ void Peer::start(const std::string& host, int port) {
     // A client that hangs up while the peer writes must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     auto server = std::make_unique<httplib::Server>();
+    // An idle kept-alive connection holds stop() until it times out; clients reconnect cheaply.
+    server->set_keep_alive_timeout(1);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         handle(req, res);
     };

@@ -8,10 +8,11 @@
 #include "kit/base/Model.h"
 
 // An account as the user centre describes it. Its dictionary keys are the snake_case names the
-// server and the uc_user table use.
+// server and the uc_user table use. An answer without the numeric id, the status or the gender
+// does not make a record.
 struct IWUser : kit::Model<IWUser> {
-    std::optional<std::string> uid;
-    std::optional<int64_t> id;
+    std::optional<std::string> uid;  // the user-centre identifier, filled from the token
+    std::optional<int64_t> id;       // the identifier in the application API
     std::optional<std::string> username;
     std::optional<std::string> email;
     std::optional<std::string> phoneZone;
@@ -27,17 +28,17 @@ struct IWUser : kit::Model<IWUser> {
     static const kit::FieldList<Self>& fields() {
         static const kit::FieldList<Self> list{
             field("uid", &Self::uid),
-            field("id", &Self::id),
+            field("id", &Self::id, kit::Required),
             field("username", &Self::username),
             field("email", &Self::email),
             field("phone_zone", &Self::phoneZone),
             field("phone", &Self::phone),
             field("create_time", &Self::createTime),
-            field("status", &Self::status),
+            field("status", &Self::status, kit::Required),
             field("nick_name", &Self::nickName),
             field("avatar_large", &Self::avatarLarge),
             field("avatar_small", &Self::avatarSmall),
-            field("gender", &Self::gender),
+            field("gender", &Self::gender, kit::Required),
             field("address_normal", &Self::addressNormal),
         };
         return list;

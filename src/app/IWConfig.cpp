@@ -20,4 +20,21 @@ std::string secondaryMediaHost() {
     return kit::Settings::shared().get("media.secondaryHost", "https://vd.jorvista.cn/");
 }
 
+std::string apiRoot() {
+    return kit::Settings::shared().get("api.root", "https://api.jorvista.example/");
+}
+
+std::string oauthClientId() {
+    return kit::Settings::shared().get("uc.clientId", "5f2b9c0e7a4d4e1b8c3f6a9d2e7b0c41");
+}
+
+std::string oauthClientSecret() {
+    return kit::Settings::shared().get("uc.clientSecret",
+                                       "8d3e1a7c5b9f2e4a6c0d8b1f3e5a7c9d2b4f6e8a");
+}
+
+std::string ucSendPhoneCodePath() {
+    return kit::Settings::shared().get("uc.sendPhoneCodePath", "uc/sms/sms/send_phone_code");
+}
+
 }  // namespace IWConfig

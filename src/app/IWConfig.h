@@ -18,4 +18,16 @@ std::string bundleDisplayName();
 std::string primaryMediaHost();
 std::string secondaryMediaHost();
 
+// Root address of the API host ("api.root"), which also serves the user centre and the OAuth
+// endpoints. Always https outside tests; tests and the demo point it at the peer on loopback.
+std::string apiRoot();
+
+// The app's OAuth client: "uc.clientId" (32 lowercase hexadecimal digits) and the secret
+// "uc.clientSecret" (40 lowercase hexadecimal digits). The secret is never logged or shown.
+std::string oauthClientId();
+std::string oauthClientSecret();
+
+// Path of the user-centre request that has an SMS code sent to a phone ("uc.sendPhoneCodePath").
+std::string ucSendPhoneCodePath();
+
 }  // namespace IWConfig

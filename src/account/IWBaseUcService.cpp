@@ -1,0 +1,70 @@
+#include "account/IWBaseUcService.h"
+
+#include "account/IWUC.h"
+#include "account/IWUCError.h"
+#include "kit/net/HttpClient.h"
+#include "kit/net/NetError.h"
+
+namespace {
+
+nlohmann::json asParameters(const nlohmann::json& parameters) {
+    return parameters.is_object() ? parameters : nlohmann::json::object();
+}
+
+kit::Error refusal(const nlohmann::json& answer, bool prefersDescription) {
+    auto code = IWUCError::status(answer);
+    if (!code) return IWUCError::client(IWUCError::kInvalidAnswer);
+    std::optional<std::string> text;
+    if (prefersDescription) text = IWUCError::text(answer, "error_description");
+    if (!text) text = IWUCError::text(answer, "server_error");
+    return kit::Error{IWUCError::kDomain, *code, text.value_or("")};
+}
+
+}  // namespace
+
+IWBaseUcService::IWBaseUcService(std::shared_ptr<IWUCConfig> config)
+    : config_(config ? std::move(config) : std::make_shared<IWUCConfig>()) {}
+
+nlohmann::json IWBaseUcService::tokenParameters(const nlohmann::json& parameters) {
+    nlohmann::json out = asParameters(parameters);
+    auto token = IWUC::sharedInstance().accessToken();
+    if (token && token->accessToken) {
+        out["access_token"] = *token->accessToken;
+        if (token->uid) out["uid"] = *token->uid;
+    }
+    return out;
+}
+
+void IWBaseUcService::post(const std::string& path, const nlohmann::json& parameters,
+                           bool needToken, PostCompletion done) const {
+    nlohmann::json fields = needToken ? tokenParameters(parameters) : asParameters(parameters);
+    kit::HttpClient client({config_->oauthHost(), /*removesNullValues=*/false});
+    client.post(path, fields,
+                [done = std::move(done)](std::optional<nlohmann::json> answer,
+                                         std::optional<kit::Error> error) {
+                    if (!done) return;
+                    if (error) return done(std::nullopt, std::move(error));
+                    if (!answer || !answer->is_object())
+                        return done(std::nullopt, IWUCError::client(IWUCError::kInvalidAnswer));
+                    if (IWUCError::isSuccess(*answer)) return done(std::move(answer), std::nullopt);
+                    done(std::nullopt, refusal(*answer, /*prefersDescription=*/true));
+                });
+}
+
+std::optional<nlohmann::json> IWBaseUcService::syncPost(const std::string& path,
+                                                        const nlohmann::json& parameters,
+                                                        bool needToken, kit::Error* error) const {
+    nlohmann::json fields = needToken ? tokenParameters(parameters) : asParameters(parameters);
+    kit::HttpClient client({config_->ucHost(), /*removesNullValues=*/false});
+    kit::HttpResult result = client.postBlocking(path, fields);
+    auto fail = [&](kit::Error e) -> std::optional<nlohmann::json> {
+        if (error) *error = std::move(e);
+        return std::nullopt;
+    };
+    if (result.error && kit::NetError::isRequestBuildFailure(*result.error))
+        return fail(*result.error);
+    if (!result.answer || !result.answer->is_object())
+        return fail(IWUCError::client(IWUCError::kInvalidAnswer));
+    if (IWUCError::isSuccess(*result.answer)) return std::move(result.answer);
+    return fail(refusal(*result.answer, /*prefersDescription=*/false));
+}

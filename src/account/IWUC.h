@@ -1,0 +1,111 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "account/IWAccessToken.h"
+#include "account/IWOAuthService.h"
+#include "account/IWUCConfig.h"
+#include "account/IWUser.h"
+#include "account/IWUserService.h"
+#include "kit/base/Error.h"
+#include "kit/runtime/RunLoop.h"
+
+// The app's one account holder: the user-centre configuration and its two services, the
+// current access token and the signed-in user. Every app request carries the token it hands out:
+// the user's when somebody is signed in, else a client-credentials token it obtains itself.
+// Somebody is signed in when user() is non-null. The token and the user are stored through
+// IWDBService, whose columns keep the tokens sealed.
+//
+// A repeating 600 s timer on the main loop keeps the stored token fresh (accessTokenHandle).
+// Reads may block the calling thread on a token request or a user fetch; those are bounded by
+// the HTTP layer's time limits. Only one token renewal runs at a time: a caller that needs one
+// while another is under way waits for it and shares its result.
+class IWUC {
+public:
+    using AuthCompletion = std::function<void(bool ok, std::optional<kit::Error> error)>;
+
+    // The renewal margin of the stored token and the period of the timer, in seconds.
+    static constexpr double kRenewalMargin = 600;
+    static constexpr double kTimerInterval = 600;
+
+    // Created on first use with the configuration from the app's settings, its timer scheduled
+    // on the main loop; lives for the process.
+    static IWUC& sharedInstance();
+    IWUC(const IWUC&) = delete;
+    IWUC& operator=(const IWUC&) = delete;
+
+    std::shared_ptr<IWUCConfig> config() const;
+    void setConfig(std::shared_ptr<IWUCConfig> config);  // also creates both services anew
+    std::shared_ptr<IWOAuthService> oauthService() const;
+    std::shared_ptr<IWUserService> userService() const;
+
+    // The in-memory token while it is valid; otherwise, when the grant mask allows, the result of
+    // accessTokenHandle() (may block on a token request) becomes the in-memory token.
+    std::shared_ptr<IWAccessToken> accessToken();
+
+    // The cached user; when there is none and the token is a user's, the user fetched (blocking)
+    // and stored. nullptr when signed out or when the fetch fails.
+    std::shared_ptr<IWUser> user();
+
+    const kit::Timer& timer() const { return *timer_; }
+
+    // Sign-in. Each signs out first, so a failed sign-in leaves the client signed out; on
+    // success the user's token is stored and the next reads load it and fetch the user.
+    void authorizeByUsername(const std::string& username, const std::string& password,
+                             AuthCompletion done);
+    void authorizeByPhone(const std::string& phone, const std::optional<std::string>& phoneZone,
+                          const std::string& code, AuthCompletion done);
+    void authorizeByQQ(const std::string& uid, const std::string& accessToken, AuthCompletion done);
+    void authorizeByWeibo(const std::string& uid, const std::string& accessToken,
+                          AuthCompletion done);
+    void authorizeByWechat(const std::string& uid, const std::string& accessToken,
+                           AuthCompletion done);
+    void authorizeHandle(IWOAuthAuthType authType, const nlohmann::json& parameters,
+                         AuthCompletion done);
+
+    // The token life-cycle step: the stored token while more than 600 s of it remain, else a
+    // refresh (when allowed and possible), else a client-credentials token (when allowed and the
+    // stored token has no refresh token), else nullptr. A new token is stored. A refresh refused
+    // as "expired" signs out. Blocking.
+    std::shared_ptr<IWAccessToken> accessTokenHandle();
+
+    // Forgets the user and the token in memory and in the database, and the comments marked
+    // useful on this device. No server call.
+    void logout();
+
+    // Forgets the cached user so that the next user() read fetches it again.
+    void refreshUser();
+
+private:
+    IWUC();
+    void resetForNewProcess();
+    void scheduleTimer();
+    std::shared_ptr<IWAccessToken> lifeCycleStep();
+    // After a sign-in: a token read while it was under way (a client-credentials one) must not
+    // hide the user's token just stored.
+    void forgetInMemoryAccount();
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<IWUCConfig> config_;
+    std::shared_ptr<IWOAuthService> oauthService_;
+    std::shared_ptr<IWUserService> userService_;
+    std::shared_ptr<IWAccessToken> accessToken_;
+    std::shared_ptr<IWUser> user_;
+    std::unique_ptr<kit::Timer> timer_;
+
+    // The renewal under way, if any, and the result the callers who waited for it share.
+    std::mutex renewalMutex_;
+    std::condition_variable renewalDone_;
+    bool renewing_ = false;
+    std::thread::id renewingThread_;
+    uint64_t renewalsFinished_ = 0;
+    std::shared_ptr<IWAccessToken> lastRenewal_;
+};

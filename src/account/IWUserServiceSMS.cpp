@@ -1,0 +1,23 @@
+#include "account/IWUserService.h"
+#include "app/IWConfig.h"
+
+namespace {
+constexpr const char* kDefaultZone = "86";
+}
+
+void IWUserService::sendPhoneCode(const std::string& phone,
+                                  const std::optional<std::string>& phoneZone,
+                                  FlagCompletion done) const {
+    postForFlag(IWConfig::ucSendPhoneCodePath(),
+                {{"phone", phone}, {"phone_zone", phoneZone.value_or(kDefaultZone)}},
+                /*needToken=*/false, nullptr, std::move(done));
+}
+
+void IWUserService::checkPhoneCode(const std::string& code, const std::string& phone,
+                                   const std::optional<std::string>& phoneZone,
+                                   FlagCompletion done) const {
+    postForFlag(
+        "uc/sms/sms/check_phone_code",
+        {{"phone", phone}, {"phone_zone", phoneZone.value_or(kDefaultZone)}, {"code", code}},
+        /*needToken=*/false, nullptr, std::move(done));
+}
