@@ -7,6 +7,7 @@
 #include "kit/base/Archive.h"
 #include "kit/base/Paths.h"
 #include "kit/base/PropertyList.h"
+#include "kit/base/Random.h"
 #include "kit/image/PngCodec.h"
 #include "kit/runtime/ProcessReset.h"
 
@@ -428,7 +429,7 @@ void IWCache::copyFilePath(const fs::path& source, const std::string& key, doubl
     diskWork(key, [source, file] {
         // Copy beside the target, then rename over it: an existing entry is replaced whole.
         fs::path tmp = file;
-        tmp += ".copy-tmp";
+        tmp += ".copy-tmp-" + kit::Random::hex(8);  // never a name another key or cache uses
         std::error_code ec;
         if (fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec)) {
             fs::rename(tmp, file, ec);

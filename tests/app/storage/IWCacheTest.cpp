@@ -4,6 +4,7 @@
 
 #include "kit/base/Paths.h"
 #include "kit/base/PropertyList.h"
+#include "kit/base/Settings.h"
 #include "kit/image/Image.h"
 #include "kit/testing/AppTest.h"
 
@@ -332,6 +333,27 @@ TEST_F(IWCacheTest, GlobalCacheLivesUnderTheBundleIdentifierInCaches) {
     EXPECT_EQ(cache, IWCache::currentCache());
     EXPECT_EQ(cache->directory(), kit::Paths::caches() / "cn.jorvista.jorvista" / "IWCache");
     EXPECT_TRUE(fs::is_directory(cache->directory()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IWCacheTest, KeySettingThatIsNotAKeyFallsBackToTheShippedOne) {
+    const IWCache::Data block(16, 0x42);
+    const auto shipped = open()->aes().aesEncryptData(block);
+    struct Case {
+        const char* key;
+        bool shippedExpected;
+    };
+    const Case cases[] = {{"zz", true},
+                          {"3A7F1C9E5B2D804F6E1A9C3B7D5F2E0G", true},
+                          {"000102030405060708090A0B0C0D0E0F", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        kit::Settings::shared().set("cache.aesKey", c.key);
+        EXPECT_EQ(open()->aes().aesEncryptData(block) == shipped, c.shippedExpected);
+    }
 }
 
 }  // namespace
