@@ -151,7 +151,8 @@ std::shared_ptr<const Image> Image::named(const std::string& name) {
         std::lock_guard lock(n.mutex);
         if (auto it = n.loaded.find(path); it != n.loaded.end()) return it->second;
     }
-    std::shared_ptr<Image> image = readFile(path);
+    // The bundle's images are drawn at two pixels per point, like the phone's @2x assets.
+    std::shared_ptr<Image> image = readFile(path, 2);
     if (!image) return nullptr;
     image->setName(name);
     std::lock_guard lock(n.mutex);

@@ -41,8 +41,8 @@ public:
     Image(int pixelWidth, int pixelHeight, PixelFormat format = PixelFormat::RGBA8,
           double scale = 1.0);
 
-    // "<bundle>/images/<name>.png" (".png" is not added twice), cached per name; an image
-    // registered with setNamedImageForTesting wins. Null when there is no such image, when it
+    // "<bundle>/images/<name>.png" at scale 2 (".png" is not added twice), cached per name; an
+    // image registered with setNamedImageForTesting wins. Null when there is no such image, when it
     // does not decode, or when the name would leave the images folder.
     static std::shared_ptr<const Image> named(const std::string& name);
     // Registers (or, with null, forgets) an in-memory image under a name. Cleared, with the

@@ -116,3 +116,10 @@ TEST_F(BundleImagesTest, OptionSheetMarksLookTheirPart) {
 
 }  // namespace
 }  // namespace kit
+
+TEST(BundleImages, NamedImagesMeasureInPointsAtTwoPixelsEach) {
+    auto hook = kit::Image::named("cm_hook");
+    ASSERT_TRUE(hook);
+    EXPECT_EQ(hook->scale(), 2);
+    EXPECT_EQ(hook->size(), (kit::Size{22, 22}));
+}
