@@ -139,6 +139,30 @@ TEST_F(MediaHostTest, ServesFilesAsTheyAreAtEachRequestAndRefusesUnknownKeys) {
     EXPECT_EQ(other->status, 403);
 }
 
+TEST_F(MediaHostTest, MakesAMissingFileOnceOnItsFirstRequest) {
+    kit::testing::TempDir dir;
+    int made = 0;
+    peer.media().addFile(Host::Primary, "avatar/a_small.jpg", dir.path() / "avatar" / "a.jpg",
+                         [&made](const std::filesystem::path& file) {
+                             ++made;
+                             std::filesystem::create_directories(file.parent_path());
+                             std::ofstream(file, std::ios::binary) << "made " << made;
+                         });
+    peer.media().addFile(
+        Host::Primary, "avatar/b_small.jpg", dir.path() / "b.jpg",
+        [](const std::filesystem::path&) { throw std::runtime_error("the encoder failed"); });
+    for (int round = 0; round < 2; ++round) {
+        auto r = get("/media/public/avatar/a_small.jpg");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_EQ(r->body, "made 1");
+    }
+    EXPECT_EQ(made, 1);
+    auto failed = get("/media/public/avatar/b_small.jpg");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 404);
+}
+
 TEST_F(MediaHostTest, RefusesKeysThatLeaveTheLibrary) {
     for (const char* key : {"", "/etc/passwd", "..", "../x.jpg", "a/../../x.jpg", "a/.."}) {
         SCOPED_TRACE(key);
