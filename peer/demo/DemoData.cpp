@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -209,6 +210,8 @@ int64_t showId(int i) {
 
 void checkOptions(const DemoData::Options& o) {
     if (o.mediaFolder.empty()) throw std::invalid_argument("demo: no media folder given");
+    if (o.showCount < 1 || o.showCount > kShowCount)
+        throw std::invalid_argument("demo: between 1 and " + std::to_string(kShowCount) + " shows");
     if (o.clipWidth < 16 || o.clipHeight < 16 || o.clipWidth % 2 || o.clipHeight % 2 ||
         o.clipFrames < 1 || o.framesPerSecond < 1)
         throw std::invalid_argument("demo: clips need even sides of 16 or more and a frame");
@@ -243,6 +246,8 @@ std::string DemoData::musicKey(int64_t id) {
 }
 
 json DemoData::seed(const std::string& primaryHost, const Options& o) {
+    if (o.showCount < 1 || o.showCount > kShowCount)
+        throw std::invalid_argument("demo: between 1 and " + std::to_string(kShowCount) + " shows");
     double now = nowOf(o);
     json state = json::object();
     state["clients"] = json::array();
@@ -286,7 +291,7 @@ json DemoData::seed(const std::string& primaryHost, const Options& o) {
     json shows = json::array(), comments = json::array(), objects = json::array();
     int64_t cmntId = 900001;
     int seconds = std::max(1, (o.clipFrames + o.framesPerSecond - 1) / o.framesPerSecond);
-    for (int i = 0; i < kShowCount; ++i) {
+    for (int i = 0; i < o.showCount; ++i) {
         Dice d{static_cast<uint64_t>(i) * 104729 + 17};
         const Area& area = areaOf(kShows[i].scenicId);
         int64_t id = showId(i);
@@ -363,6 +368,8 @@ json DemoData::seed(const std::string& primaryHost, const Options& o) {
 
     json travels = json::array();
     for (const auto& trip : kTrips) {
+        if (*std::max_element(std::begin(trip.shows), std::end(trip.shows)) >= o.showCount)
+            continue;
         json stops = json::array();
         for (size_t k = 0; k < 4; ++k) {
             int i = trip.shows[k];
@@ -425,7 +432,7 @@ void DemoData::installMedia(Peer& peer, const Options& options) {
         };
     };
     std::map<int64_t, std::pair<fs::path, Maker>> clips;
-    for (int i = 0; i < kShowCount; ++i) {
+    for (int i = 0; i < o.showCount; ++i) {
         int64_t id = showId(i);
         Scene scene = areaOf(kShows[i].scenicId).scene;
         Maker makeClip = [=](const fs::path& file) {
@@ -455,7 +462,7 @@ void DemoData::installMedia(Peer& peer, const Options& options) {
     }
     for (const auto& a : kAreas) {
         // The area's cover is cut from its newest show.
-        for (int i = 0; i < kShowCount; ++i) {
+        for (int i = 0; i < o.showCount; ++i) {
             if (kShows[i].scenicId != a.id) continue;
             const auto& [clip, makeClip] = clips.at(showId(i));
             media.addFile(Host::Primary, scenicCoverKey(a.id), pub / scenicCoverKey(a.id),

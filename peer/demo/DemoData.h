@@ -38,6 +38,9 @@ public:
         std::vector<Client> clients;
         // The password of the demo account (user name "demo") and of every seeded user.
         std::string password = "jorvista";
+        // How many shows, newest first (1 to 30); fewer leave out the comments on the others
+        // and the travels that stop at them.
+        int showCount = 30;
     };
 
     // Every key of the content in the peer's seed format (Peer.h); avatars and scenic covers

@@ -48,7 +48,13 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         peer = jvpeer::DemoData::start(options());
+        connect();
+    }
+
+    // A client of the current peer with a client-credentials token.
+    void connect() {
         client = kit::HttpClient({peer->baseUrl(), false});
+        access.clear();
         json token = post("uc/oauth2/access_token", {{"client_id", kClientId},
                                                      {"client_secret", kSecret},
                                                      {"grant_type", "client_credentials"}});
@@ -301,6 +307,31 @@ TEST_F(DemoDataTest, MakesMediaOnFirstRequestReusesThemAndRemakesThemForAnotherC
     ASSERT_TRUE(info);
     EXPECT_EQ(info->width, 32);
     EXPECT_EQ(info->height, 32);
+}
+
+TEST_F(DemoDataTest, ACutDownSeedKeepsTheNewestShowsAndOnlyWhatBelongsToThem) {
+    json full = page(0);
+    peer->stop();
+    auto cut = options();
+    cut.showCount = 9;
+    peer = jvpeer::DemoData::start(cut);
+    connect();
+    json first = page(0);
+    ASSERT_EQ(first.size(), 9u);
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(first[i], full[i]) << i;  // the same rows, comment counts included
+    EXPECT_TRUE(page(1).empty());
+    // Every travel stops at an older show, so none is left.
+    for (const char* travel : {"301", "302", "303"}) {
+        json answer = post("api/jorv/travels/get_travels_detail", {{"travels_id", travel}});
+        EXPECT_NE(answer.value("server_status", ""), "200") << answer.dump();
+    }
+    for (int count : {0, 31}) {
+        cut.showCount = count;
+        jvpeer::Peer other;
+        other.start();
+        EXPECT_THROW(jvpeer::DemoData::install(other, cut), std::invalid_argument) << count;
+    }
 }
 
 TEST_F(DemoDataTest, TheDemoAccountSignsIn) {
