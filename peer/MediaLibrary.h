@@ -11,14 +11,15 @@
 
 namespace jvpeer {
 
-// The files behind the two media hosts, which the peer serves on its own root:
+// The files behind the two media hosts, which the peer serves on its own root (GET and HEAD):
 //   GET <root>media/public/<key>    the primary host: covers, avatars, music, images
 //   GET <root>media/private/<key>?e=<deadline>&token=<access key>:<signature>
 //                                   the secondary host: private videos, only through the signed
 //                                   addresses that "api/utils/qiniu/get_private_down_url" hands
 //                                   out (ObjectStore.h)
 // Both honour a single byte range (ByteRange.h): 206 with Content-Range, 416 when the range
-// cannot be satisfied, 200 with the whole body without one.
+// cannot be satisfied, 200 with the whole body without one. (A "Range" header the server library
+// cannot read at all is answered 416 by the library itself, before the peer sees the request.)
 //
 // A key names either a file on disk (read at each request, so the folder may be filled before
 // or after, and made on the first request by a maker when it is missing) or bytes held in

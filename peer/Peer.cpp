@@ -286,7 +286,7 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
         return;
     }
 
-    if (request.method == "GET" && MediaAnswer::isMediaPath(path)) {
+    if ((request.method == "GET" || request.method == "HEAD") && MediaAnswer::isMediaPath(path)) {
         // The server library slices bodies by itself when a request has a range; the media
         // hosts decide that here, so its own reading of the header is dropped (the request
         // object is the server's own, handed over as const).

@@ -91,6 +91,12 @@ TEST_F(MediaHostTest, AnswersByteRanges) {
         EXPECT_EQ(r->get_header_value("Content-Type"), "image/jpeg");
         EXPECT_EQ(r->body, slice(body, c.first, c.last));
     }
+    // A HEAD tells the size without the body.
+    auto head = http->Head("/media/public/cover/101_640x380.jpg");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->get_header_value("Content-Length"), "1000");
+    EXPECT_TRUE(head->body.empty());
 }
 
 TEST_F(MediaHostTest, ScriptedHostIgnoresRanges) {
