@@ -182,13 +182,15 @@ void IWActionSheet::showInViewBottom(const std::shared_ptr<kit::View>& view, dou
     if (!view) return;
     const Rect screen = kit::Screen::main().bounds();
     const double W = screen.size.width, H = screen.size.height;
-    cntOutView_ = std::make_shared<kit::View>(Rect{0, 0, W, H - bottom});
-    cntOutView_->setBackgroundColor(Color::clear());
-    cntOutView_->setClipsToBounds(true);
+    auto container = std::make_shared<kit::View>(Rect{0, 0, W, H - bottom});
+    container->setBackgroundColor(Color::clear());
+    container->setClipsToBounds(true);
+    cntOutView_ = container;
+    inContainer_ = true;
     bottom_ = bottom;
-    cntOutView_->addSubview(shared_from_this());
-    view->addSubview(cntOutView_);
-    view->insertSubviewBelow(maskView_, cntOutView_);
+    container->addSubview(shared_from_this());
+    view->addSubview(container);
+    view->insertSubviewBelow(maskView_, container);
     IW::setTop(*cntView_, H - bottom);
     kit::View::animate(kShowDuration, [this, bottom] {
         IW::setTop(*cntView_, -bottom);
@@ -212,7 +214,7 @@ void IWActionSheet::removeFromView() {
     closing_ = true;
     decided_ = true;
     const double H = kit::Screen::main().bounds().size.height;
-    const double endTop = cntOutView_ ? H - bottom_ : H;
+    const double endTop = inContainer_ ? H - bottom_ : H;
     auto self = std::static_pointer_cast<IWActionSheet>(shared_from_this());
     kit::View::animate(
         kCloseDuration, 0, {.curve = kit::AnimationCurve::easeOut},
@@ -222,7 +224,7 @@ void IWActionSheet::removeFromView() {
         },
         [self](bool) {
             self->maskView_->removeFromSuperview();
-            if (self->cntOutView_) self->cntOutView_->removeFromSuperview();
+            if (auto container = self->cntOutView_.lock()) container->removeFromSuperview();
             self->removeFromSuperview();
             self->report();
         });

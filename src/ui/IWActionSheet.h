@@ -88,7 +88,7 @@ public:
     std::shared_ptr<kit::ScrollView> optionsPanel() const { return optionsPanel_; }
     std::shared_ptr<kit::View> maskView() const { return maskView_; }
     std::shared_ptr<kit::View> cntView() const { return cntView_; }
-    std::shared_ptr<kit::View> cntOutView() const { return cntOutView_; }
+    std::shared_ptr<kit::View> cntOutView() const { return cntOutView_.lock(); }
     double bottom() const { return bottom_; }
 
     // Its own delegate answer: hands the index to the complete block, when there is one.
@@ -112,7 +112,10 @@ private:
     std::shared_ptr<kit::ScrollView> optionsPanel_;
     std::shared_ptr<kit::View> maskView_;
     std::shared_ptr<kit::View> cntView_;
-    std::shared_ptr<kit::View> cntOutView_;
+    // The container holds the sheet as its subview and its superview holds the container; a
+    // strong link back would keep both alive if the screen went with the sheet still up.
+    std::weak_ptr<kit::View> cntOutView_;
+    bool inContainer_ = false;
     double bottom_ = 0;
     bool decided_ = false;  // a row was tapped or the close began: later taps are ignored
     bool closing_ = false;  // the close began: it reports once, at its end

@@ -456,6 +456,37 @@ TEST_F(IWActionSheetTest, ShownAboveABottomMarginKeepsThatStripClear) {
     EXPECT_EQ(sheet->maskView()->superview(), nullptr);
 }
 
+TEST_F(IWActionSheetTest, ASheetStillUpGoesWithTheViewItIsShownIn) {
+    // Nobody closes the sheet: the screen under it goes away (signed out, say) while it is up.
+    struct Case {
+        const char* name;
+        std::optional<double> bottom;
+    };
+    const Case cases[] = {{"over the whole screen", std::nullopt}, {"above a tab bar", 49}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = showWindow();
+        std::weak_ptr<IWActionSheet> weakSheet;
+        std::weak_ptr<kit::View> weakContainer;
+        {
+            auto sheet = IWActionSheet::create(std::nullopt, {}, "取消", options(2));
+            weakSheet = sheet;
+            if (c.bottom) {
+                sheet->showInViewBottom(window, *c.bottom);
+            } else {
+                sheet->showInView(window);
+            }
+            weakContainer = sheet->cntOutView();
+        }
+        advance(0.2);
+        ASSERT_FALSE(weakSheet.expired());
+        window.reset();
+        advance(1);
+        EXPECT_TRUE(weakSheet.expired());
+        EXPECT_TRUE(weakContainer.expired());
+    }
+}
+
 TEST_F(IWActionSheetTest, TitlesListedAsArgumentsStopAtTheFirstNull) {
     auto some = IWActionSheet::create(std::nullopt, {}, "取消", {"男", "女", nullptr, "未知"});
     ASSERT_EQ(some->buttonAry().size(), 2u);
