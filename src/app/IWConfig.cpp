@@ -20,6 +20,7 @@ std::string secondaryMediaHost() {
     return kit::Settings::shared().get("media.secondaryHost", "https://vd.jorvista.cn/");
 }
 
+<<<<<<< HEAD
 std::string apiRoot() {
     return kit::Settings::shared().get("api.root", "https://api.jorvista.example/");
 }
@@ -35,6 +36,44 @@ std::string oauthClientSecret() {
 
 std::string ucSendPhoneCodePath() {
     return kit::Settings::shared().get("uc.sendPhoneCodePath", "uc/sms/sms/send_phone_code");
+=======
+std::string shareAppKey() {
+    return kit::Settings::shared().get("share.appKey", "5d8e2a41c07b93f6e15a4c2d");
+}
+
+std::string weiboAppKey() {
+    return kit::Settings::shared().get("share.weibo.appKey", "2948561730");
+}
+
+std::string weiboAppSecret() {
+    return kit::Settings::shared().get("share.weibo.appSecret", "8c41f0e27a9d5b36c1e8047f2d96ab53");
+}
+
+std::string weiboRedirectUrl() {
+    return kit::Settings::shared().get("share.weibo.redirectUrl",
+                                       "https://social.jorvista.cn/sina2/callback");
+}
+
+std::string wechatAppId() {
+    return kit::Settings::shared().get("share.wechat.appId", "wx3f9a2c7d1e5b8046");
+}
+
+std::string wechatAppSecret() {
+    return kit::Settings::shared().get("share.wechat.appSecret",
+                                       "e07b5d9c2a4f81c6d3b0a9e5f7142c68");
+}
+
+std::string qqAppId() {
+    return kit::Settings::shared().get("share.qq.appId", "1105437286");
+}
+
+std::string qqAppKey() {
+    return kit::Settings::shared().get("share.qq.appKey", "Kq7ZtR2mXw9LpB4e");
+}
+
+std::string shareWebUrl() {
+    return kit::Settings::shared().get("share.webUrl", "https://www.jorvista.cn/");
+>>>>>>> shell
 }
 
 }  // namespace IWConfig

@@ -30,4 +30,23 @@ std::string oauthClientSecret();
 // Path of the user-centre request that has an SMS code sent to a phone ("uc.sendPhoneCodePath").
 std::string ucSendPhoneCodePath();
 
+// The social-share SDK's registrations at launch. Secrets and keys among them are never logged
+// or shown.
+// "share.appKey": the SDK's own application key (24 lowercase hexadecimal digits).
+std::string shareAppKey();
+// "share.weibo.appKey" (10 decimal digits), "share.weibo.appSecret" (32 lowercase hexadecimal
+// digits) and "share.weibo.redirectUrl" (a fixed address of the share service).
+std::string weiboAppKey();
+std::string weiboAppSecret();
+std::string weiboRedirectUrl();
+// "share.wechat.appId" ("wx" and 16 hexadecimal digits), "share.wechat.appSecret" (32 lowercase
+// hexadecimal digits).
+std::string wechatAppId();
+std::string wechatAppSecret();
+// "share.qq.appId" (10 decimal digits), "share.qq.appKey" (16 letters and digits).
+std::string qqAppId();
+std::string qqAppKey();
+// "share.webUrl": the one web address given to both the WeChat and the QQ registration.
+std::string shareWebUrl();
+
 }  // namespace IWConfig

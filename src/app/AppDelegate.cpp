@@ -1,0 +1,96 @@
+#include "app/AppDelegate.h"
+
+#include "app/IWConfig.h"
+#include "app/IWLaunchScreenView.h"
+#include "kit/base/ModelDateConversion.h"
+#include "kit/net/NetworkActivityIndicator.h"
+#include "kit/net/Reachability.h"
+#include "kit/share/ShareSDK.h"
+#include "kit/ui/KeyboardManager.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/ProgressHUD.h"
+#include "kit/ui/Window.h"
+#include "ui/JsonDateConversion.h"
+
+namespace {
+
+// Answers and rows carry local "yyyy-MM-dd HH:mm:ss" dates; the mapper must read them so before
+// the first answer arrives.
+void installJsonDateConversion() {
+    kit::setModelDateConversion(
+        [](const std::string& text) -> std::optional<kit::Date> {
+            return IWJsonDateFromString(text);
+        },
+        [](kit::Date date) { return IWJsonStringFromDate(date); });
+}
+
+}  // namespace
+
+std::shared_ptr<AppDelegate> AppDelegate::current() {
+    return std::dynamic_pointer_cast<AppDelegate>(kit::Application::shared().delegate());
+}
+
+bool AppDelegate::didFinishLaunching(kit::Application&) {
+    installJsonDateConversion();
+
+    kit::NetworkActivityIndicator::shared().setEnabled(true);
+    auto& reachability = kit::Reachability::shared();
+    reachability.setStatusChangeHandler([self = shared_from_this()](auto status) {
+        if (status == kit::Reachability::Status::NotReachable) self->showNetworkLossToast();
+    });
+    reachability.startMonitoring();
+
+    auto& keyboard = kit::KeyboardManager::shared();
+    keyboard.setShouldResignOnTouchOutside(true);
+    keyboard.setKeyboardDistanceFromTextField(10);
+    keyboard.setCanAdjustTextView(true);
+    keyboard.setEnableAutoToolbar(true);
+
+    auto& share = kit::ShareSDK::shared();
+    share.registerApp(IWConfig::shareAppKey());
+    share.connectSinaWeiboSSO(IWConfig::weiboAppKey(), IWConfig::weiboAppSecret(),
+                              IWConfig::weiboRedirectUrl());
+    share.connectWechat(IWConfig::wechatAppId(), IWConfig::wechatAppSecret(),
+                        IWConfig::shareWebUrl());
+    share.connectQQ(IWConfig::qqAppId(), IWConfig::qqAppKey(), IWConfig::shareWebUrl());
+
+    mapManager_ = std::make_shared<kit::MapManager>();
+    mapManager_->start();
+
+    auto window = this->window();
+    if (window) window->makeKeyAndVisible();
+
+    auto views =
+        kit::Nib::instantiate(IWLaunchScreenView::kNibName, std::make_shared<IWLaunchScreenView>());
+    launchView_ =
+        views.empty() ? nullptr : std::dynamic_pointer_cast<IWLaunchScreenView>(views.back());
+    if (launchView_) {
+        if (window) {
+            window->addSubview(launchView_);
+            launchView_->makeConstraints(
+                [&](kit::ConstraintMaker& make) { make.edges().equalTo(window); });
+        }
+        launchView_->launchAnimate();
+    }
+    return true;
+}
+
+bool AppDelegate::openURL(kit::Application&, const std::string& url, const std::string&) {
+    return kit::ShareSDK::shared().handleOpenURL(url);
+}
+
+void AppDelegate::showNetworkLossToast() {
+    auto window = this->window();
+    if (!window) return;
+    auto hud = kit::ProgressHUD::forView(window);
+    // A toast per report: each leaves the window when it has hidden, so repeated losses do not
+    // pile hidden boxes up on it.
+    hud->setRemoveFromSuperViewOnHide(true);
+    window->addSubview(hud);
+    hud->setMode(kit::HUDMode::text);
+    hud->setMargin(kNetworkLossMargin);
+    hud->setLabelText(std::string(kNetworkLossText));
+    hud->setLabelFont(kit::Font::systemFont(kNetworkLossFontSize));
+    hud->show(true);
+    hud->hide(true, kNetworkLossShownFor);
+}

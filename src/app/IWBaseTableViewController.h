@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+#include "app/IWSignInGate.h"
+#include "kit/ui/ViewController.h"
+
+// The base of the app's table screens: the sign-in gate alone (no refreshByUser, no loading
+// view). The table itself comes with the kit's table view controller; until then this is a plain
+// screen.
+class IWBaseTableViewController : public kit::ViewController {
+public:
+    std::string typeName() const override { return "IWBaseTableViewController"; }
+
+    // Runs done at once with true when somebody is signed in; otherwise presents the sign-in
+    // screens and runs done with the outcome once they are dismissed.
+    void checkUser(IWCheckUserCompletion done);
+};

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/IWAppScenes.h"
+#include "app/IWAuthNavigationViewController.h"
+#include "app/IWBaseNavigationViewController.h"
+#include "app/IWBaseTableViewController.h"
+#include "app/IWBaseViewController.h"
+#include "app/IWSignInGate.h"
+#include "kit/testing/AppTest.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/Window.h"
+
+namespace jvtest {
+namespace {
+
+using Log = std::vector<std::string>;
+
+std::string describeUser(const std::shared_ptr<IWUser>& user) {
+    return user && user->nickName ? *user->nickName : "nil";
+}
+
+// A screen that, like the show detail, wants to hear who signed in.
+class RefreshingScreen : public IWBaseViewController {
+public:
+    explicit RefreshingScreen(Log& log) : log_(log) {}
+    void refreshByUser(std::shared_ptr<IWUser> user) override {
+        log_.push_back("refresh " + describeUser(user));
+    }
+
+private:
+    Log& log_;
+};
+
+class SignInGateTest : public kit::testing::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        log.clear();
+        signedIn.reset();
+        IWRegisterAppScenes();
+        IWSignInGate::setSignedInUserSource([this] { return signedIn; });
+        window = std::make_shared<kit::Window>();
+        nav = std::make_shared<IWBaseNavigationViewController>();
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        window.reset();
+        nav.reset();
+        AppTest::TearDown();
+    }
+
+    // Puts the screen on top of the app's navigation, as a screen with an action would be.
+    template <class Screen>
+    std::shared_ptr<Screen> show(std::shared_ptr<Screen> screen) {
+        nav->setViewControllers({screen}, false);
+        runUntilIdle();
+        return screen;
+    }
+    IWCheckUserCompletion recorder() {
+        return [this](bool ok) { log.push_back(ok ? "done YES" : "done NO"); };
+    }
+    std::shared_ptr<IWAuthNavigationViewController> presentedAuth() {
+        return std::dynamic_pointer_cast<IWAuthNavigationViewController>(
+            nav->presentedViewController());
+    }
+    static std::shared_ptr<IWUser> user(const std::string& name) {
+        auto u = std::make_shared<IWUser>();
+        u->uid = "u-" + name;
+        u->nickName = name;
+        return u;
+    }
+
+    std::shared_ptr<IWUser> signedIn;
+    std::shared_ptr<kit::Window> window;
+    std::shared_ptr<IWBaseNavigationViewController> nav;
+    Log log;
+};
+
+TEST_F(SignInGateTest, SignedInCompletesAtOnceAndShowsNothing) {
+    signedIn = user("alice");
+    auto screen = show(std::make_shared<RefreshingScreen>(log));
+    screen->checkUser(recorder());
+    EXPECT_EQ(log, Log{"done YES"});  // before checkUser returned
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    advance(1);
+    EXPECT_EQ(log, Log{"done YES"});
+
+    auto table = show(std::make_shared<IWBaseTableViewController>());
+    log.clear();
+    table->checkUser(recorder());
+    EXPECT_EQ(log, Log{"done YES"});
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+}
+
+TEST_F(SignInGateTest, SignedOutReportsOnceWhenTheSignInScreensAreDismissed) {
+    struct Case {
+        const char* name;
+        bool tableScreen;
+        std::shared_ptr<IWUser> signsInAs;  // nullptr: the user cancels
+        Log want;
+    };
+    const Case cases[] = {
+        {"cancelled", false, nullptr, {"refresh nil", "done NO"}},
+        {"signed in", false, user("bob"), {"refresh bob", "done YES"}},
+        {"table screen cancelled", true, nullptr, {"done NO"}},
+        {"table screen signed in", true, user("carol"), {"done YES"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::shared_ptr<kit::ViewController> screen;
+        if (c.tableScreen) {
+            auto table = show(std::make_shared<IWBaseTableViewController>());
+            table->checkUser(recorder());
+            screen = table;
+        } else {
+            auto plain = show(std::make_shared<RefreshingScreen>(log));
+            plain->checkUser(recorder());
+            screen = plain;
+        }
+        EXPECT_TRUE(log.empty());
+        auto auth = presentedAuth();
+        ASSERT_NE(auth, nullptr) << "the sign-in navigation is presented";
+        EXPECT_EQ(auth->sceneIdentifier(), "idIWAuthNavigationViewController");
+        EXPECT_TRUE(auth->isBeingPresented());  // animated
+        advance(kit::ViewController::transitionDuration);
+        EXPECT_EQ(auth->appearanceState(), kit::AppearanceState::appeared);
+        EXPECT_TRUE(log.empty());
+
+        signedIn = c.signsInAs;
+        auth->topViewController()->dismiss(true);
+        EXPECT_EQ(log, c.want);
+        advance(1);
+        EXPECT_EQ(log, c.want);
+        EXPECT_EQ(nav->presentedViewController(), nullptr);
+        EXPECT_FALSE(auth->authBlock()) << "the block is dropped after its report";
+
+        // Showing and hiding the same controller again reports nothing more.
+        screen->present(auth, false);
+        auth->dismiss(false);
+        advance(1);
+        EXPECT_EQ(log, c.want);
+    }
+}
+
+TEST_F(SignInGateTest, AScreenPresentedOverTheSignInScreensDoesNotReport) {
+    auto screen = show(std::make_shared<RefreshingScreen>(log));
+    screen->checkUser(recorder());
+    advance(1);
+    auto auth = presentedAuth();
+    ASSERT_NE(auth, nullptr);
+
+    // A social login comes over the sign-in screens and goes again.
+    auto social = std::make_shared<kit::ViewController>();
+    ASSERT_TRUE(auth->topViewController()->present(social, true));
+    advance(1);
+    EXPECT_EQ(auth->appearanceState(), kit::AppearanceState::disappeared);
+    social->dismiss(true);
+    advance(1);
+    EXPECT_EQ(auth->appearanceState(), kit::AppearanceState::appeared);
+    EXPECT_TRUE(log.empty());
+
+    signedIn = user("dave");
+    auth->dismiss(true);
+    advance(1);
+    EXPECT_EQ(log, (Log{"refresh dave", "done YES"}));
+}
+
+TEST_F(SignInGateTest, DismissingTheSignInScreensWithTheSocialLoginOverThemReportsOnce) {
+    auto screen = show(std::make_shared<RefreshingScreen>(log));
+    screen->checkUser(recorder());
+    advance(1);
+    {
+        auto auth = presentedAuth();
+        ASSERT_NE(auth, nullptr);
+        ASSERT_TRUE(
+            auth->topViewController()->present(std::make_shared<kit::ViewController>(), false));
+    }
+    // The screen that opened them takes everything down at once.
+    screen->dismiss(true);
+    advance(1);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_EQ(log, (Log{"refresh nil", "done NO"}));
+    advance(1);
+    EXPECT_EQ(log, (Log{"refresh nil", "done NO"}));
+}
+
+TEST_F(SignInGateTest, WhenTheSignInScreensCannotBeShownTheGateSaysNo) {
+    struct Case {
+        const char* name;
+        bool removeAuthStoryboard;
+        bool screenAlreadyPresents;
+    };
+    const Case cases[] = {
+        {"no sign-in storyboard", true, false},
+        {"screen already presents something", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.removeAuthStoryboard) kit::Storyboard::define("Auth");
+        auto screen = show(std::make_shared<RefreshingScreen>(log));
+        std::shared_ptr<kit::ViewController> other;
+        if (c.screenAlreadyPresents) {
+            other = std::make_shared<kit::ViewController>();
+            ASSERT_TRUE(screen->present(other, false));
+        }
+        screen->checkUser(recorder());
+        EXPECT_EQ(log, Log{"done NO"});
+        EXPECT_EQ(nav->presentedViewController(), other);
+        advance(1);
+        EXPECT_EQ(log, Log{"done NO"});
+    }
+}
+
+}  // namespace
+}  // namespace jvtest
