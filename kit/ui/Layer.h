@@ -23,7 +23,7 @@ class View;
 class Layer {
 public:
     Layer() = default;
-    ~Layer();
+    virtual ~Layer();
     Layer(const Layer&) = delete;
     Layer& operator=(const Layer&) = delete;
 

@@ -18,6 +18,12 @@ View::View(Rect frame) : View() {
     AnimationBlock::withoutAnimation([&] { layer_->setFrame(frame); });
 }
 
+View::View(std::unique_ptr<Layer> layer, Rect frame)
+    : layer_(layer ? std::move(layer) : std::make_unique<Layer>()) {
+    layer_->owner_ = this;
+    AnimationBlock::withoutAnimation([&] { layer_->setFrame(frame); });
+}
+
 View::~View() {
     for (auto& sub : subviews_)
         sub->superview_.reset();

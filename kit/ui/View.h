@@ -178,6 +178,8 @@ public:
     void setListedInDescription(bool listed) { listed_ = listed; }
 
 protected:
+    // For views whose own layer is of another kind (a gradient); nullptr gives a plain one.
+    View(std::unique_ptr<Layer> layer, Rect frame);
     void resolveConstraintsOfSubviews();
 
 private:
