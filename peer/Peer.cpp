@@ -7,6 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "peer/Wire.h"
+
 namespace jvpeer {
 namespace {
 
@@ -58,9 +60,35 @@ std::string dumpAnswer(const json& answer) {
 
 constexpr const char* kJson = "application/json; charset=utf-8";
 
+// Turns every "avinfo" object into its JSON text, at any depth.
+void avinfoAsText(json& value) {
+    if (value.is_object()) {
+        for (auto& [key, v] : value.items()) {
+            if (key == "avinfo" && v.is_object()) {
+                v = v.dump();
+            } else {
+                avinfoAsText(v);
+            }
+        }
+    } else if (value.is_array()) {
+        for (auto& v : value)
+            avinfoAsText(v);
+    }
+}
+
+void applyStatusForm(json& answer, PeerScript::StatusForm form) {
+    if (form == PeerScript::StatusForm::AsWritten || !answer.contains("server_status")) return;
+    json& status = answer["server_status"];
+    if (form == PeerScript::StatusForm::Number && status.is_string()) {
+        if (auto n = wire::integer(status.get<std::string>())) status = *n;
+    } else if (form == PeerScript::StatusForm::Text && status.is_number_integer()) {
+        status = std::to_string(status.get<int64_t>());
+    }
+}
+
 }  // namespace
 
-Peer::Peer() {
+Peer::Peer() : shows_(userCentre_), catalogue_(userCentre_, shows_, objectStore_) {
     auto bind = [this](json (UserCentre::*op)(const UserCentre::Fields&, double)) {
         return [this, op](const UserCentre::Fields& f, double now) {
             return (userCentre_.*op)(f, now);
@@ -75,6 +103,7 @@ Peer::Peer() {
         {"uc/sms/sms/check_phone_code", bind(&UserCentre::checkPhoneCode)},
         {"uc/sms/sms/send_phone_code", bind(&UserCentre::sendPhoneCode)},
     };
+    endpoints_.merge(catalogue_.endpoints());
 }
 
 Peer::~Peer() {
@@ -104,6 +133,8 @@ void Peer::start(const std::string& host, int port) {
     host_ = host;
     port_ = bound;
     server_ = std::move(server);
+    if (objectStore_.primaryHost().empty() && objectStore_.secondaryHost().empty())
+        objectStore_.setMediaHosts(baseUrl() + "media/public/", baseUrl() + "media/private/");
     thread_ = std::thread([s = server_.get()] { s->listen_after_bind(); });
     while (!server_->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -138,6 +169,8 @@ void Peer::seed(const json& state) {
         clock_.setNow(state["now"].get<double>());
     }
     userCentre_.seed(state, clock_.now());
+    objectStore_.seed(state);
+    shows_.seed(state);
 }
 
 void Peer::seedFromFile(const std::filesystem::path& file) {
@@ -265,6 +298,8 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
         for (const auto& [key, value] : script->fields.items())
             answer[key] = value;
         if (script->status) status = *script->status;
+        applyStatusForm(answer, script->statusForm);
+        if (script->avinfoAsText) avinfoAsText(answer);
     }
     response.status = status;
     response.set_content(dumpAnswer(answer), kJson);

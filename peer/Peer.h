@@ -11,9 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "peer/ApiCatalogue.h"
+#include "peer/ObjectStore.h"
 #include "peer/PeerClock.h"
 #include "peer/PeerRequest.h"
 #include "peer/PeerScript.h"
+#include "peer/ShowStore.h"
 #include "peer/UserCentre.h"
 
 namespace httplib {
@@ -24,11 +27,12 @@ struct Response;
 
 namespace jvpeer {
 
-// The test peer: a real HTTP server standing in for the API host. This slice serves the OAuth
-// and user-centre endpoints (form-encoded POST, JSON answers):
+// The test peer: a real HTTP server standing in for the API host. It serves the OAuth and
+// user-centre endpoints (form-encoded POST, JSON answers):
 //   uc/oauth2/authorize, uc/oauth2/access_token, uc/user/user/get_user_info,
 //   uc/user/user/check_phone, uc/user/user/edit_user_info, uc/sms/sms/check_phone_code,
 //   uc/sms/sms/send_phone_code
+// and the application API (ApiCatalogue.h), whose answers carry "server_status" as text.
 // and, for tests and the demo only, GET peer/sms/last_code?phone=..&phone_zone=.. (answered to
 // loopback callers alone) with the last SMS code sent to a phone.
 //
@@ -45,7 +49,33 @@ namespace jvpeer {
 //               "social": [{"auth_type": "wx", "uid": "...", "access_token": "..."}]}],
 //    "sms_codes": [{"phone": "...", "phone_zone": "86", "code": "123456", "expires_in": 600}],
 //    "tokens": [{"access_token": "...", "client_id": "...", "uid": "...", "expires_in": 7200,
-//                "refresh_token": "...", "refresh_expires_in": 2592000}]}
+//                "refresh_token": "...", "refresh_expires_in": 2592000}],
+// the application's content (users by uid; identifiers are 64-bit integers):
+//    "scenic_areas": [{"scenic_id": 7, "scenic_name": "...", "scenic_type": 1,
+//                      "scenic_cover_200x200": "https://...", "lat": 30.25, "lng": 120.15}],
+//    "bk_music": [{"bk_id": 1, "bk_name": "...", "bk_url": "music/1.mp3"}],
+//    "shows": [{"show_id": 101, "uid": "u-alice", "show_intro": "...", "scenic_id": 7,
+//               "video": "jorv_show/2026/06/a.mp4", "video_cover_640x380": "...",
+//               "video_cover_480x640": "...", "video_cover_290x190": "...", "video_cover": "...",
+//               "video_group": 0, "video_time": 15, "video_type": 1, "video_rotate": 0,
+//               "count_view": 0, "count_like": 0, "lat": 30.25, "lng": 120.15,
+//               "create_time": "2026-06-01 10:00:00", "bk_id": 1, "avinfo": {...},
+//               "parent_show_id": 100, "cmnt_link_id": 0, "like_biz_link_id": 0,
+//               "collect_biz_link_id": 0,            // 0 or absent: the peer picks one
+//               "liked_by": ["u-bob"],              // count_like defaults to its size
+//               "collected_by": ["u-bob", {"uid": "...", "collect_time": "..."}]}],
+//    "travels": [{"travels_id": 9, "uid": "u-alice",
+//                 "stops": [{"show_id": 101, "travel_time": "...", "travel_intro": "...",
+//                            "img_list": ["img/1.jpg"]}]}],
+//    "comments": [{"cmnt_id": 1, "cmnt_link_id": 5001, "uid": "u-bob", "comment": "...",
+//                  "star": 0, "create_time": "...", "parent_cmnt_id": 0, "count_useful": 0}],
+//    "follows": [{"follower": "u-bob", "followed": "u-alice"}],
+// and the object store (ObjectStore.h):
+//    "objects": ["jorv_show/2026/06/a.mp4", {"bucket": 2, "key": "avatar/x_large.jpg"}],
+//    "object_store": {"access_key": "...", "secret_key": "...", "token_lifetime": 3600,
+//                     "url_lifetime": 3600, "buckets": {"1": "jorvista-private", "2": "..."}},
+//    "media_hosts": {"primary": "https://...", "secondary": "https://..."}}
+// Without "media_hosts" the peer serves as both: <root>media/public/ and <root>media/private/.
 class Peer {
 public:
     Peer();
@@ -65,6 +95,8 @@ public:
 
     PeerClock& clock() { return clock_; }
     UserCentre& userCentre() { return userCentre_; }
+    ShowStore& shows() { return shows_; }
+    ObjectStore& objectStore() { return objectStore_; }
 
     // Scripting, by path without the leading "/". A later script for a path replaces the earlier.
     void script(const std::string& path, PeerScript script);
@@ -86,6 +118,9 @@ private:
 
     PeerClock clock_;
     UserCentre userCentre_;
+    ObjectStore objectStore_;
+    ShowStore shows_;
+    ApiCatalogue catalogue_;
     std::map<std::string, Endpoint> endpoints_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

@@ -14,6 +14,11 @@ struct PeerScript {
     double delaySeconds = 0;      // real time before answering; stop() cuts it short
     bool dropConnection = false;  // hangs up after the status line and headers, before the body
     int times = -1;               // how many requests it applies to; -1 for every one
+
+    // How "server_status" goes out: as the endpoint wrote it, as a number or as a text.
+    enum class StatusForm { AsWritten, Number, Text };
+    StatusForm statusForm = StatusForm::AsWritten;
+    bool avinfoAsText = false;  // every "avinfo" object in the answer goes out as its JSON text
 };
 
 }  // namespace jvpeer

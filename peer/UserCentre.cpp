@@ -478,6 +478,13 @@ std::optional<std::string> UserCentre::uidForUsername(const std::string& usernam
     return std::nullopt;
 }
 
+std::optional<std::string> UserCentre::uidForId(int64_t id) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& u : users_)
+        if (u.id == id) return u.uid;
+    return std::nullopt;
+}
+
 bool UserCentre::passwordMatches(const std::string& uid, const std::string& password) const {
     std::lock_guard lock(mutex_);
     const User* u = findUser(uid);

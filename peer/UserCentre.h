@@ -44,6 +44,7 @@ public:
     // The account as get_user_info shows it, or nullopt.
     std::optional<nlohmann::json> user(const std::string& uid) const;
     std::optional<std::string> uidForUsername(const std::string& username) const;
+    std::optional<std::string> uidForId(int64_t id) const;
     bool passwordMatches(const std::string& uid, const std::string& password) const;
 
 private:
