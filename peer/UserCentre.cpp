@@ -1,5 +1,7 @@
 #include "peer/UserCentre.h"
 
+#include "peer/Wire.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -14,18 +16,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string randomHex(size_t bytes) {
-    std::vector<unsigned char> buffer(bytes);
-    if (RAND_bytes(buffer.data(), static_cast<int>(bytes)) != 1)
-        throw std::runtime_error("no random bytes");
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : buffer) {
-        out += digits[b >> 4];
-        out += digits[b & 0xF];
-    }
-    return out;
-}
+using wire::randomHex;
 
 std::string randomDigits(size_t count) {
     std::string out;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 
 namespace kit {
 namespace {
@@ -38,8 +39,15 @@ plist_t toNode(const PropertyValue& v) {
             } else if constexpr (std::is_same_v<T, Bytes>) {
                 return plist_new_data(reinterpret_cast<const char*>(x.data()), x.size());
             } else if constexpr (std::is_same_v<T, Date>) {
-                double rel = x.timeIntervalSince1970() - kReferenceDate;
-                double sec = std::floor(rel);
+                // The node holds 32-bit seconds (1932 to 2069). A date outside is written as the
+                // nearest end, so it stays on its side of now: a far validity date must not come
+                // back in the past.
+                constexpr double kFirst = std::numeric_limits<int32_t>::min();
+                constexpr double kLast = std::numeric_limits<int32_t>::max();
+                const double rel = x.timeIntervalSince1970() - kReferenceDate;
+                if (!(rel >= kFirst)) return plist_new_date(static_cast<int32_t>(kFirst), 0);
+                if (rel >= kLast) return plist_new_date(static_cast<int32_t>(kLast), 0);
+                const double sec = std::floor(rel);
                 return plist_new_date(static_cast<int32_t>(sec),
                                       static_cast<int32_t>(std::lround((rel - sec) * 1e6)));
             } else if constexpr (std::is_same_v<T, PropertyValue::Array>) {

@@ -129,10 +129,10 @@ void DispatchQueue::sync(const Task& task) {
         } catch (...) {
             failure = std::current_exception();
         }
-        {
-            std::lock_guard lock(m);
-            done = true;
-        }
+        // Notify while holding the lock: once the waiter can see `done` it may return and
+        // destroy the condition variable that lives on its stack.
+        std::lock_guard lock(m);
+        done = true;
         cv.notify_one();
     });
     std::unique_lock lock(m);

@@ -5,7 +5,13 @@
 namespace IWConfig {
 
 std::string diskCacheAesKey() {
-    return kit::Settings::shared().get("cache.aesKey", "3A7F1C9E5B2D804F6E1A9C3B7D5F2E08");
+    static const std::string shipped = "3A7F1C9E5B2D804F6E1A9C3B7D5F2E08";
+    std::string key = kit::Settings::shared().get("cache.aesKey", shipped);
+    // A key that is not 32 hexadecimal digits would be read as zeros; keep the shipped one.
+    if (key.size() != 32 || key.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        return shipped;
+    }
+    return key;
 }
 
 std::string bundleDisplayName() {

@@ -7,6 +7,8 @@
 #include "kit/base/Archive.h"
 #include "kit/base/Paths.h"
 #include "kit/base/PropertyList.h"
+#include "kit/base/Random.h"
+#include "kit/image/PngCodec.h"
 #include "kit/runtime/ProcessReset.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +57,41 @@ bool isUtf8(const kit::Bytes& d) {
         i += extra + 1;
     }
     return true;
+}
+
+// An image's archive: its pixels as PNG with the scale and orientation PNG does not keep.
+constexpr const char* kImageClass = "UIImage";
+
+std::optional<kit::Bytes> archiveImage(const kit::Image& image) {
+    auto png = kit::PngCodec::encode(image);
+    if (!png) return std::nullopt;
+    return kit::archiveValue(PropertyValue(PropertyValue::Dictionary{
+        {"$class", kImageClass},
+        {"png", PropertyValue(std::move(*png))},
+        {"scale", image.scale()},
+        {"orientation", static_cast<int64_t>(image.orientation())},
+    }));
+}
+
+std::shared_ptr<kit::Image> unarchiveImage(const kit::Bytes& data) {
+    auto value = kit::unarchiveValue(data);
+    if (!value) return nullptr;
+    const auto* cls = value->find("$class");
+    const auto* png = value->find("png");
+    if (!cls || !cls->is<std::string>() || *cls->get<std::string>() != kImageClass || !png ||
+        !png->is<kit::Bytes>()) {
+        return nullptr;
+    }
+    auto image = kit::PngCodec::decode(*png->get<kit::Bytes>());
+    if (!image) return nullptr;
+    if (const auto* scale = value->find("scale"); scale && scale->is<double>())
+        image->setScale(*scale->get<double>());
+    if (const auto* o = value->find("orientation"); o && o->is<int64_t>()) {
+        const int64_t n = *o->get<int64_t>();
+        if (n >= 0 && n <= static_cast<int64_t>(kit::ImageOrientation::RightMirrored))
+            image->setOrientation(static_cast<kit::ImageOrientation>(n));
+    }
+    return image;
 }
 
 }  // namespace
@@ -357,6 +394,14 @@ void IWCache::setObject(const PropertyValue& object, const std::string& key) {
 void IWCache::setObject(const PropertyValue& object, const std::string& key, double seconds) {
     setData(kit::archiveValue(object), key, seconds);
 }
+void IWCache::setImage(const kit::Image& image, const std::string& key) {
+    setImage(image, key, defaultTimeoutInterval_);
+}
+void IWCache::setImage(const kit::Image& image, const std::string& key, double seconds) {
+    auto archive = archiveImage(image);
+    if (!archive) return;
+    setData(*archive, key, seconds);
+}
 void IWCache::setEncryptObject(const PropertyValue& object, const std::string& key) {
     setEncryptObject(object, key, defaultTimeoutInterval_);
 }
@@ -384,7 +429,7 @@ void IWCache::copyFilePath(const fs::path& source, const std::string& key, doubl
     diskWork(key, [source, file] {
         // Copy beside the target, then rename over it: an existing entry is replaced whole.
         fs::path tmp = file;
-        tmp += ".copy-tmp";
+        tmp += ".copy-tmp-" + kit::Random::hex(8);  // never a name another key or cache uses
         std::error_code ec;
         if (fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec)) {
             fs::rename(tmp, file, ec);
@@ -440,6 +485,16 @@ std::optional<PropertyValue> IWCache::encryptObjectForKey(const std::string& key
     return kit::unarchiveValue(plain.data() + 4, length);
 }
 
+std::shared_ptr<kit::Image> IWCache::imageForKey(const std::string& key) const {
+    if (auto mem = memGet(key)) return unarchiveImage(*mem);
+    if (!isUsableKey(key)) return nullptr;
+    auto bytes = kit::readFileBytes(fileFor(key));
+    if (!bytes) return nullptr;
+    auto image = unarchiveImage(*bytes);
+    if (image) memPut(key, *bytes);
+    return image;
+}
+
 // ---- removing and measuring ----
 
 void IWCache::removeCacheForKey(const std::string& key) {
@@ -458,25 +513,29 @@ void IWCache::removeCacheForKey(const std::string& key) {
 void IWCache::clearCacheOnCompletion(const std::function<void()>& completion) {
     // Pending file writes must not bring back files the clear removes.
     waitForDiskWork();
-    std::lock_guard op(opMutex_);
-    cacheInfoQueue_->sync([&] {
-        std::error_code ec;
-        for (const auto& [key, dates] : cacheInfo_) {
-            if (isUsableKey(key)) fs::remove(fileFor(key), ec);
-        }
-        cacheInfo_.clear();
-        {
-            std::lock_guard lock(memMutex_);
-            memCache_.clear();
-        }
-        auto empty = std::make_shared<Index>();
-        frozenCacheInfoQueue_->sync([&] {
-            frozen_ = empty;
-            ++frozenVersion_;
+    {
+        std::lock_guard op(opMutex_);
+        cacheInfoQueue_->sync([&] {
+            std::error_code ec;
+            for (const auto& [key, dates] : cacheInfo_) {
+                if (isUsableKey(key)) fs::remove(fileFor(key), ec);
+            }
+            cacheInfo_.clear();
+            {
+                std::lock_guard lock(memMutex_);
+                memCache_.clear();
+            }
+            auto empty = std::make_shared<Index>();
+            frozenCacheInfoQueue_->sync([&] {
+                frozen_ = empty;
+                ++frozenVersion_;
+            });
+            setNeedsSave();
         });
-        setNeedsSave();
-        if (completion) completion();
-    });
+    }
+    // Still on the index queue, but outside the change lock: the completion may store into this
+    // cache, and a store takes that lock.
+    if (completion) cacheInfoQueue_->sync(completion);
 }
 
 int64_t IWCache::getCacheSize() const {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kit/base/PropertyValue.h"
+#include "kit/image/Image.h"
 #include "kit/runtime/DispatchQueue.h"
 #include "storage/IWAES.h"
 
@@ -51,6 +52,9 @@ public:
     void setPlist(const kit::PropertyValue& plist, const std::string& key, double seconds);
     void setObject(const kit::PropertyValue& object, const std::string& key);
     void setObject(const kit::PropertyValue& object, const std::string& key, double seconds);
+    // An image that cannot be archived (an empty one) stores nothing.
+    void setImage(const kit::Image& image, const std::string& key);
+    void setImage(const kit::Image& image, const std::string& key, double seconds);
     void setEncryptObject(const kit::PropertyValue& object, const std::string& key);
     void setEncryptObject(const kit::PropertyValue& object, const std::string& key, double seconds);
     void copyFilePath(const std::filesystem::path& source, const std::string& key);
@@ -62,6 +66,9 @@ public:
     std::optional<kit::PropertyValue> plistForKey(const std::string& key) const;
     std::optional<kit::PropertyValue> objectForKey(const std::string& key) const;
     std::optional<kit::PropertyValue> encryptObjectForKey(const std::string& key) const;
+    // From the memory layer or else the file, whatever the entry's validity; null when neither
+    // holds an image archive.
+    std::shared_ptr<kit::Image> imageForKey(const std::string& key) const;
 
     void removeCacheForKey(const std::string& key);
     void clearCacheOnCompletion(const std::function<void()>& completion);

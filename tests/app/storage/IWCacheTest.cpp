@@ -4,6 +4,8 @@
 
 #include "kit/base/Paths.h"
 #include "kit/base/PropertyList.h"
+#include "kit/base/Settings.h"
+#include "kit/image/Image.h"
 #include "kit/testing/AppTest.h"
 
 namespace {
@@ -44,6 +46,21 @@ TEST_F(IWCacheTest, DefaultValidityLastsADayAndTheNextOpeningPurges) {
     auto reopened = open();
     EXPECT_TRUE(reopened->allKeys().empty());
     EXPECT_FALSE(fs::exists(dir() / "greeting"));
+}
+
+TEST_F(IWCacheTest, EntriesValidForDecadesSurviveAReopen) {
+    auto cache = open();
+    const double year = 86400.0 * 365;
+    for (double years : {40.0, 60.0, 100.0})
+        cache->setString("v", "k" + std::to_string(int(years)), years * year);
+    settle(cache);
+    cache.reset();
+    auto reopened = open();
+    for (const char* key : {"k40", "k60", "k100"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(reopened->stringForKey(key), "v");
+        EXPECT_TRUE(fs::exists(dir() / key));
+    }
 }
 
 TEST_F(IWCacheTest, QuickStoresCoalesceIntoOneIndexWrite) {
@@ -142,6 +159,45 @@ TEST_F(IWCacheTest, KindsRoundTrip) {
     EXPECT_FALSE(cache->stringForKey("latin"));
 }
 
+TEST_F(IWCacheTest, ImagesRoundTripAndIgnoreTheIndex) {
+    auto cache = open();
+    kit::Image image(3, 2, kit::PixelFormat::RGBA8, 2.0);
+    image.setPixel(0, 0, {255, 0, 0, 255});
+    image.setPixel(2, 1, {0, 0, 255, 128});
+    image.setOrientation(kit::ImageOrientation::Right);
+    cache->setImage(image, "photo", 10);
+    cache->waitForDiskWork();
+
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        auto read = cache->imageForKey("photo");
+        ASSERT_NE(read, nullptr);
+        EXPECT_TRUE(read->samePixels(image));
+        EXPECT_EQ(read->scale(), 2.0);
+        EXPECT_EQ(read->orientation(), kit::ImageOrientation::Right);
+    };
+    check("from memory");
+    cache->clearMemeryCache();
+    check("from the file");
+    // Expired: the index no longer has it, but the file does.
+    advance(11);
+    cache->clearMemeryCache();
+    EXPECT_FALSE(cache->hasCacheForKey("photo"));
+    check("expired, from the file");
+
+    // Nothing is stored for an image that cannot be archived; other kinds do not read as images.
+    cache->setImage(kit::Image(), "empty");
+    EXPECT_FALSE(cache->hasCacheForKey("empty"));
+    EXPECT_EQ(cache->imageForKey("empty"), nullptr);
+    cache->setObject(PropertyValue(PropertyValue::Dictionary{{"$class", "UIImage"}}), "object");
+    cache->setString("text", "text");
+    cache->waitForDiskWork();
+    cache->clearMemeryCache();
+    EXPECT_EQ(cache->imageForKey("object"), nullptr);
+    EXPECT_EQ(cache->imageForKey("text"), nullptr);
+    EXPECT_EQ(cache->imageForKey("missing"), nullptr);
+}
+
 TEST_F(IWCacheTest, EncryptedLayoutPadsToWholeBlocks) {
     auto cache = open();
     // An archive of a text value is 4 magic + 1 tag + 4 length + the text.
@@ -216,6 +272,20 @@ TEST_F(IWCacheTest, ClearEmptiesIndexKeepsUnindexedFilesAndCallsBackOnce) {
     EXPECT_EQ(left, (std::vector<std::string>{"IWCache.plist", "stray"}));
 }
 
+// Only clearing again (or emptying the memory layer) is off limits inside the completion; other
+// calls on the same cache, a store among them, go through.
+TEST_F(IWCacheTest, ClearCompletionMayUseTheSameCache) {
+    auto cache = open();
+    cache->setString("old", "a");
+    cache->clearCacheOnCompletion([&] {
+        EXPECT_FALSE(cache->hasCacheForKey("a"));
+        cache->setString("after", "b");
+        cache->removeCacheForKey("a");
+    });
+    EXPECT_EQ(cache->stringForKey("b"), "after");
+    EXPECT_EQ(cache->allKeys(), std::vector<std::string>{"b"});
+}
+
 TEST_F(IWCacheTest, SizeCountsEveryFileWithTheIndex) {
     auto cache = open();
     EXPECT_EQ(cache->getCacheSize(), 0);
@@ -263,6 +333,27 @@ TEST_F(IWCacheTest, GlobalCacheLivesUnderTheBundleIdentifierInCaches) {
     EXPECT_EQ(cache, IWCache::currentCache());
     EXPECT_EQ(cache->directory(), kit::Paths::caches() / "cn.jorvista.jorvista" / "IWCache");
     EXPECT_TRUE(fs::is_directory(cache->directory()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IWCacheTest, KeySettingThatIsNotAKeyFallsBackToTheShippedOne) {
+    const IWCache::Data block(16, 0x42);
+    const auto shipped = open()->aes().aesEncryptData(block);
+    struct Case {
+        const char* key;
+        bool shippedExpected;
+    };
+    const Case cases[] = {{"zz", true},
+                          {"3A7F1C9E5B2D804F6E1A9C3B7D5F2E0G", true},
+                          {"000102030405060708090A0B0C0D0E0F", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        kit::Settings::shared().set("cache.aesKey", c.key);
+        EXPECT_EQ(open()->aes().aesEncryptData(block) == shipped, c.shippedExpected);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kit/base/Archive.h"
 #include "kit/testing/AppTest.h"
 
@@ -33,6 +35,37 @@ TEST(PropertyList, XmlAndBinaryRoundTripEveryKind) {
     // The XML form keeps whole seconds, like the platform's; the binary form keeps fractions.
     auto precise = sample(0.5);
     EXPECT_EQ(kit::parsePropertyList(kit::propertyListBinary(precise)), precise);
+}
+
+// Property-list dates hold whole seconds from 2001 in 32 bits (about 1933 to 2069). A date past
+// either end must stay on its side of now: a validity date decades ahead that came back in 1933
+// would expire its entry at once.
+TEST(PropertyList, DatesBeyondTheFormatsRangeKeepTheirSide) {
+    const double latest = 978307200.0 + 2147483647.0;    // 2069-01-19 03:14:07 UTC
+    const double earliest = 978307200.0 - 2147483648.0;  // 1932-12-13 20:45:52 UTC
+    struct Case {
+        const char* name;
+        double seconds;
+        double want;
+    };
+    const Case cases[] = {
+        {"a century ahead", 4102444800.0 + 86400.0 * 365 * 30, latest},
+        {"just past the end", latest + 1, latest},
+        {"infinitely far", INFINITY, latest},
+        {"long before", -4102444800.0, earliest},
+        {"infinitely early", -INFINITY, earliest},
+        {"the last representable second", latest, latest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PropertyValue v(
+            PropertyValue::Dictionary{{"d", kit::Date::fromTimeIntervalSince1970(c.seconds)}});
+        for (const auto& read : {kit::parsePropertyList(kit::propertyListXml(v)),
+                                 kit::parsePropertyList(kit::propertyListBinary(v))}) {
+            ASSERT_TRUE(read && read->find("d") && read->find("d")->is<kit::Date>());
+            EXPECT_EQ(read->find("d")->get<kit::Date>()->timeIntervalSince1970(), c.want);
+        }
+    }
 }
 
 TEST(PropertyList, GarbageIsNotAPropertyList) {

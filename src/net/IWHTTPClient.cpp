@@ -1,0 +1,32 @@
+#include "net/IWHTTPClient.h"
+
+#include "app/IWConfig.h"
+#include "kit/net/NetError.h"
+
+IWHTTPClient& IWHTTPClient::sharedInstance() {
+    static IWHTTPClient instance;
+    return instance;
+}
+
+std::string IWHTTPClient::baseUrl() const {
+    return IWConfig::apiRoot();
+}
+
+std::shared_ptr<kit::HttpTask> IWHTTPClient::post(const std::string& path,
+                                                  const nlohmann::json& parameters,
+                                                  kit::HttpCompletion done) const {
+    return kit::HttpClient({baseUrl(), /*removesNullValues=*/true})
+        .post(path, parameters, std::move(done));
+}
+
+std::optional<nlohmann::json> IWHTTPClient::syncPost(const std::string& path,
+                                                     const nlohmann::json& parameters,
+                                                     std::optional<kit::Error>* error) const {
+    kit::HttpResult result =
+        kit::HttpClient({baseUrl(), /*removesNullValues=*/false}).postBlocking(path, parameters);
+    if (result.error) {
+        if (error && kit::NetError::isRequestBuildFailure(*result.error)) *error = result.error;
+        return std::nullopt;
+    }
+    return result.answer;
+}

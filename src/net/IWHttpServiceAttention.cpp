@@ -1,0 +1,26 @@
+// The follows group of IWHttpService.
+#include "net/IWHttpService.h"
+
+IWHttpService::Task IWHttpService::attentionUser(int64_t followedId, FlagCompletion done,
+                                                 Owner owner) {
+    return postFlag("uc/user/attention/attention_user", {{"followed_id", followedId}},
+                    std::move(done), std::move(owner));
+}
+
+IWHttpService::Task IWHttpService::unAttentionUser(int64_t followedId, FlagCompletion done,
+                                                   Owner owner) {
+    return postFlag("uc/user/attention/un_attention_user", {{"followed_id", followedId}},
+                    std::move(done), std::move(owner));
+}
+
+IWHttpService::Task IWHttpService::attentionUserCheck(int64_t followedId, FlagCompletion done,
+                                                      Owner owner) {
+    return postFlag("uc/user/attention/attention_user_check", {{"followed_id", followedId}},
+                    std::move(done), std::move(owner));
+}
+
+IWHttpService::Task IWHttpService::getAttentionUserList(
+    ModelCompletion<IWRespAttentionUserList> done, Owner owner) {
+    return postModel("uc/user/attention/get_attention_user_list", nlohmann::json::object(),
+                     std::move(done), std::move(owner));
+}
