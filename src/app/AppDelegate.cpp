@@ -1,8 +1,9 @@
 #include "app/AppDelegate.h"
 
+#include "account/IWUC.h"
+#include "account/IWUCConfig.h"
 #include "app/IWConfig.h"
 #include "app/IWLaunchScreenView.h"
-#include "kit/base/ModelDateConversion.h"
 #include "kit/net/NetworkActivityIndicator.h"
 #include "kit/net/Reachability.h"
 #include "kit/share/ShareSDK.h"
@@ -10,28 +11,15 @@
 #include "kit/ui/Nib.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Window.h"
-#include "ui/JsonDateConversion.h"
-
-namespace {
-
-// Answers and rows carry local "yyyy-MM-dd HH:mm:ss" dates; the mapper must read them so before
-// the first answer arrives.
-void installJsonDateConversion() {
-    kit::setModelDateConversion(
-        [](const std::string& text) -> std::optional<kit::Date> {
-            return IWJsonDateFromString(text);
-        },
-        [](kit::Date date) { return IWJsonStringFromDate(date); });
-}
-
-}  // namespace
+#include "ui/JsonDateInstaller.h"
 
 std::shared_ptr<AppDelegate> AppDelegate::current() {
     return std::dynamic_pointer_cast<AppDelegate>(kit::Application::shared().delegate());
 }
 
 bool AppDelegate::didFinishLaunching(kit::Application&) {
-    installJsonDateConversion();
+    // Answers and rows carry local dates; the mapper must read them so before the first answer.
+    IWInstallJsonDateConversion();
 
     kit::NetworkActivityIndicator::shared().setEnabled(true);
     auto& reachability = kit::Reachability::shared();
@@ -39,6 +27,9 @@ bool AppDelegate::didFinishLaunching(kit::Application&) {
         if (status == kit::Reachability::Status::NotReachable) self->showNetworkLossToast();
     });
     reachability.startMonitoring();
+
+    // Both hosts at the API root, with the app's OAuth client.
+    IWUC::sharedInstance().setConfig(IWUCConfig::fromSettings());
 
     auto& keyboard = kit::KeyboardManager::shared();
     keyboard.setShouldResignOnTouchOutside(true);

@@ -2,13 +2,13 @@
 #include <string>
 
 #include "app/IWSignInGate.h"
-#include "kit/ui/ViewController.h"
+#include "kit/ui/TableViewController.h"
 
 // The base of the app's table screens: the sign-in gate alone (no refreshByUser, no loading
-// view). The table itself comes with the kit's table view controller; until then this is a plain
-// screen.
-class IWBaseTableViewController : public kit::ViewController {
+// view).
+class IWBaseTableViewController : public kit::TableViewController {
 public:
+    using kit::TableViewController::TableViewController;
     std::string typeName() const override { return "IWBaseTableViewController"; }
 
     // Runs done at once with true when somebody is signed in; otherwise presents the sign-in

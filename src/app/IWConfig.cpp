@@ -26,7 +26,6 @@ std::string secondaryMediaHost() {
     return kit::Settings::shared().get("media.secondaryHost", "https://vd.jorvista.cn/");
 }
 
-<<<<<<< HEAD
 std::string apiRoot() {
     return kit::Settings::shared().get("api.root", "https://api.jorvista.example/");
 }
@@ -42,7 +41,8 @@ std::string oauthClientSecret() {
 
 std::string ucSendPhoneCodePath() {
     return kit::Settings::shared().get("uc.sendPhoneCodePath", "uc/sms/sms/send_phone_code");
-=======
+}
+
 std::string shareAppKey() {
     return kit::Settings::shared().get("share.appKey", "5d8e2a41c07b93f6e15a4c2d");
 }
@@ -79,7 +79,6 @@ std::string qqAppKey() {
 
 std::string shareWebUrl() {
     return kit::Settings::shared().get("share.webUrl", "https://www.jorvista.cn/");
->>>>>>> shell
 }
 
 }  // namespace IWConfig

@@ -5,8 +5,10 @@
 #include "account/IWUser.h"
 #include "kit/ui/ViewController.h"
 
-// What a sign-in gate's caller is told: whether somebody is signed in now.
-using IWCheckUserCompletion = std::function<void(bool ok)>;
+class IWUC;
+
+// What a sign-in gate's caller is told: whether somebody is signed in now, and the account.
+using IWCheckUserCompletion = std::function<void(bool ok, IWUC& uc)>;
 
 // The sign-in gate both base screens share (checkUser). Main thread only.
 class IWSignInGate {
@@ -16,8 +18,6 @@ public:
 
     // The signed-in user, or nullptr. May block while the account fetches the user.
     static std::shared_ptr<IWUser> signedInUser();
-    // Until the account client is in the app, this is where the gate learns who is signed in.
-    static void setSignedInUserSource(std::function<std::shared_ptr<IWUser>()> source);
 
     // Signed in: done(true) before returning, nothing shown. Otherwise the sign-in navigation
     // controller is presented from the screen, animated; once it is dismissed, refresh (when

@@ -4,15 +4,22 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "account/IWUC.h"
+#include "account/IWUCConfig.h"
 #include "app/IWAppScenes.h"
 #include "app/IWAuthNavigationViewController.h"
 #include "app/IWBaseNavigationViewController.h"
 #include "app/IWBaseTableViewController.h"
 #include "app/IWBaseViewController.h"
+#include "app/IWConfig.h"
 #include "app/IWSignInGate.h"
+#include "kit/base/Settings.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Window.h"
+#include "peer/Peer.h"
 
 namespace jvtest {
 namespace {
@@ -35,23 +42,54 @@ private:
     Log& log_;
 };
 
+// The account is the app's own, talking to the peer on loopback, where alice and bob have
+// accounts.
 class SignInGateTest : public kit::testing::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        log.clear();
-        signedIn.reset();
-        IWRegisterAppScenes();
-        IWSignInGate::setSignedInUserSource([this] { return signedIn; });
-        window = std::make_shared<kit::Window>();
-        nav = std::make_shared<IWBaseNavigationViewController>();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        peer.seed({{"now", clock().now().timeIntervalSince1970()},
+                   {"access_token_lifetime", 7200},
+                   {"clients",
+                    {{{"client_id", IWConfig::oauthClientId()},
+                      {"client_secret", IWConfig::oauthClientSecret()}}}},
+                   {"users", nlohmann::json::parse(R"([
+                      {"uid": "u-alice", "id": 1001, "username": "alice", "password": "pw-alice",
+                       "nick_name": "alice"},
+                      {"uid": "u-bob", "id": 1002, "username": "bob", "password": "pw-bob",
+                       "nick_name": "bob"}
+                   ])")}});
+        peer.start();
+        kit::Settings::shared().set("api.root", peer.baseUrl());
+        IWUC::sharedInstance().setConfig(IWUCConfig::fromSettings());
+        freshScreens();
     }
     void TearDown() override {
         window.reset();
         nav.reset();
+        peer.stop();
         AppTest::TearDown();
+    }
+    // Signed out, with a new window and navigation and nothing logged.
+    void freshScreens() {
+        IWUC::sharedInstance().logout();
+        IWRegisterAppScenes();
+        log.clear();
+        window = std::make_shared<kit::Window>();
+        nav = std::make_shared<IWBaseNavigationViewController>();
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        runUntilIdle();
+    }
+    void signIn(const std::string& username, const std::string& password) {
+        bool finished = false;
+        bool ok = false;
+        IWUC::sharedInstance().authorizeByUsername(username, password, [&](bool r, auto) {
+            finished = true;
+            ok = r;
+        });
+        ASSERT_TRUE(runUntil([&] { return finished; }));
+        ASSERT_TRUE(ok) << username << " could not sign in";
     }
 
     // Puts the screen on top of the app's navigation, as a screen with an action would be.
@@ -62,27 +100,24 @@ protected:
         return screen;
     }
     IWCheckUserCompletion recorder() {
-        return [this](bool ok) { log.push_back(ok ? "done YES" : "done NO"); };
+        return [this](bool ok, IWUC& uc) {
+            EXPECT_EQ(&uc, &IWUC::sharedInstance());
+            log.push_back(ok ? "done YES" : "done NO");
+        };
     }
     std::shared_ptr<IWAuthNavigationViewController> presentedAuth() {
         return std::dynamic_pointer_cast<IWAuthNavigationViewController>(
             nav->presentedViewController());
     }
-    static std::shared_ptr<IWUser> user(const std::string& name) {
-        auto u = std::make_shared<IWUser>();
-        u->uid = "u-" + name;
-        u->nickName = name;
-        return u;
-    }
 
-    std::shared_ptr<IWUser> signedIn;
+    jvpeer::Peer peer;
     std::shared_ptr<kit::Window> window;
     std::shared_ptr<IWBaseNavigationViewController> nav;
     Log log;
 };
 
 TEST_F(SignInGateTest, SignedInCompletesAtOnceAndShowsNothing) {
-    signedIn = user("alice");
+    signIn("alice", "pw-alice");
     auto screen = show(std::make_shared<RefreshingScreen>(log));
     screen->checkUser(recorder());
     EXPECT_EQ(log, Log{"done YES"});  // before checkUser returned
@@ -101,19 +136,19 @@ TEST_F(SignInGateTest, SignedOutReportsOnceWhenTheSignInScreensAreDismissed) {
     struct Case {
         const char* name;
         bool tableScreen;
-        std::shared_ptr<IWUser> signsInAs;  // nullptr: the user cancels
+        const char* signsInAs;  // nullptr: the user cancels
+        const char* password;
         Log want;
     };
     const Case cases[] = {
-        {"cancelled", false, nullptr, {"refresh nil", "done NO"}},
-        {"signed in", false, user("bob"), {"refresh bob", "done YES"}},
-        {"table screen cancelled", true, nullptr, {"done NO"}},
-        {"table screen signed in", true, user("carol"), {"done YES"}},
+        {"cancelled", false, nullptr, nullptr, {"refresh nil", "done NO"}},
+        {"signed in", false, "bob", "pw-bob", {"refresh bob", "done YES"}},
+        {"table screen cancelled", true, nullptr, nullptr, {"done NO"}},
+        {"table screen signed in", true, "alice", "pw-alice", {"done YES"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        freshScreens();
         std::shared_ptr<kit::ViewController> screen;
         if (c.tableScreen) {
             auto table = show(std::make_shared<IWBaseTableViewController>());
@@ -133,7 +168,9 @@ TEST_F(SignInGateTest, SignedOutReportsOnceWhenTheSignInScreensAreDismissed) {
         EXPECT_EQ(auth->appearanceState(), kit::AppearanceState::appeared);
         EXPECT_TRUE(log.empty());
 
-        signedIn = c.signsInAs;
+        // The sign-in screens sign the user in (or not) and close.
+        if (c.signsInAs) signIn(c.signsInAs, c.password);
+        EXPECT_TRUE(log.empty());
         auth->topViewController()->dismiss(true);
         EXPECT_EQ(log, c.want);
         advance(1);
@@ -166,10 +203,10 @@ TEST_F(SignInGateTest, AScreenPresentedOverTheSignInScreensDoesNotReport) {
     EXPECT_EQ(auth->appearanceState(), kit::AppearanceState::appeared);
     EXPECT_TRUE(log.empty());
 
-    signedIn = user("dave");
+    signIn("alice", "pw-alice");
     auth->dismiss(true);
     advance(1);
-    EXPECT_EQ(log, (Log{"refresh dave", "done YES"}));
+    EXPECT_EQ(log, (Log{"refresh alice", "done YES"}));
 }
 
 TEST_F(SignInGateTest, DismissingTheSignInScreensWithTheSocialLoginOverThemReportsOnce) {
@@ -203,8 +240,7 @@ TEST_F(SignInGateTest, WhenTheSignInScreensCannotBeShownTheGateSaysNo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        freshScreens();
         if (c.removeAuthStoryboard) kit::Storyboard::define("Auth");
         auto screen = show(std::make_shared<RefreshingScreen>(log));
         std::shared_ptr<kit::ViewController> other;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AppShellTest.h"
+#include "account/IWUC.h"
 #include "app/IWConfig.h"
 #include "app/IWLaunchScreenView.h"
 #include "kit/base/DateFormat.h"
@@ -26,6 +27,7 @@ using Registration = kit::ShareSDK::Registration;
 // What the other services looked like when one stand-in heard from the app.
 struct Snapshot {
     bool indicatorEnabled = false;
+    std::shared_ptr<IWUCConfig> accountConfig;
     bool monitoring = false;
     bool keyboardConfigured = false;
     size_t shareCalls = 0;
@@ -40,6 +42,7 @@ protected:
         Snapshot s;
         s.indicatorEnabled = kit::NetworkActivityIndicator::shared().isEnabled();
         s.monitoring = kit::Reachability::shared().isMonitoring();
+        s.accountConfig = IWUC::sharedInstance().config();
         s.keyboardConfigured = keyboard.shouldResignOnTouchOutside() &&
                                keyboard.canAdjustTextView() && keyboard.isAutoToolbarEnabled() &&
                                keyboard.keyboardDistanceFromTextField() == 10;
@@ -52,6 +55,10 @@ protected:
 };
 
 TEST_F(StartUpTest, ServicesAreConfiguredInOrderBeforeTheOverlayIsShown) {
+    kit::Settings::shared().set("api.root", "https://api.example.org/v2/");
+    kit::Settings::shared().set("uc.clientId", "0123456789abcdef0123456789abcdef");
+    kit::Settings::shared().set("uc.clientSecret", "fedcba9876543210fedcba9876543210fedcba98");
+    const auto configBefore = IWUC::sharedInstance().config();
     kit::KeyboardManager::shared().setShouldResignOnTouchOutside(false);
     kit::KeyboardManager::shared().setCanAdjustTextView(false);
     std::vector<Snapshot> atShare;
@@ -72,6 +79,8 @@ TEST_F(StartUpTest, ServicesAreConfiguredInOrderBeforeTheOverlayIsShown) {
         const auto& s = atShare[i];
         EXPECT_TRUE(s.indicatorEnabled);
         EXPECT_TRUE(s.monitoring);
+        EXPECT_NE(s.accountConfig, configBefore);
+        EXPECT_EQ(s.accountConfig, IWUC::sharedInstance().config());
         EXPECT_TRUE(s.keyboardConfigured);
         EXPECT_EQ(s.shareCalls, i + 1);
         EXPECT_EQ(s.mapStarts, 0);
@@ -83,6 +92,14 @@ TEST_F(StartUpTest, ServicesAreConfiguredInOrderBeforeTheOverlayIsShown) {
     ASSERT_EQ(atOverlay.size(), 1u);
     EXPECT_EQ(atOverlay[0].mapStarts, 1);
     EXPECT_TRUE(atOverlay[0].windowVisible);
+
+    // The account talks to the API root with the app's own client.
+    auto config = IWUC::sharedInstance().config();
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->oauthHost(), "https://api.example.org/v2/");
+    EXPECT_EQ(config->ucHost(), "https://api.example.org/v2/");
+    EXPECT_EQ(config->clientId(), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(config->clientSecret(), "fedcba9876543210fedcba9876543210fedcba98");
 
     // The manager is the delegate's for the life of the process.
     ASSERT_NE(delegate->mapManager(), nullptr);
