@@ -4,8 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "account/IWUC.h"
-#include "account/IWUCConfig.h"
 #include "app/AppDelegate.h"
 #include "kit/runtime/Application.h"
 #include "kit/runtime/RunLoop.h"
@@ -32,11 +30,6 @@ bool idle(const IWIndexViewController& feed) {
 
 }  // namespace
 
-void IWConfigureAccountFromSettings() {
-    auto& account = IWUC::sharedInstance();
-    if (!account.config()) account.setConfig(IWUCConfig::fromSettings());
-}
-
 namespace {
 
 int walk(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTimeout);
@@ -56,7 +49,6 @@ int IWRunTour(std::ostream& out, std::ostream& err, std::chrono::milliseconds st
 namespace {
 
 int walk(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTimeout) {
-    IWConfigureAccountFromSettings();
     auto delegate = std::make_shared<AppDelegate>();
     auto& app = kit::Application::shared();
     app.setDelegate(delegate);
@@ -87,8 +79,7 @@ int walk(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTim
     if (!reach("first answer: the rows are in, the overlay fades",
                [&] { return !feed->dataAry().empty() && idle(*feed); }))
         return 1;
-    if (!reach("the overlay has gone", [&] { return delegate->launchView() == nullptr; }))
-        return 1;
+    if (!reach("the overlay has gone", [&] { return delegate->launchView() == nullptr; })) return 1;
 
     const size_t firstPage = feed->dataAry().size();
     auto table = feed->tableView();

@@ -9,7 +9,3 @@
 // err which step did not come within stepTimeout and answers 1.
 int IWRunTour(std::ostream& out, std::ostream& err,
               std::chrono::milliseconds stepTimeout = std::chrono::seconds(20));
-
-// The user centre's configuration from the settings, unless one is already set. Launching
-// configures the account too; the tour and the embedded server need it before then.
-void IWConfigureAccountFromSettings();
