@@ -38,13 +38,15 @@ HttpEngine::TransferId HttpEngine::start(HttpCall call, Finish finish) {
     auto transfer = std::make_unique<Transfer>(
         Transfer{0, std::move(call), std::move(finish), nullptr, nullptr, {}});
     TransferId id;
+    // Counted before the worker can see the transfer: a fast finish must find something to take
+    // off, or the activity count would stay up for good.
+    NetworkActivityIndicator::shared().incrementActivityCount();
     {
         std::lock_guard lock(mutex_);
         id = transfer->id = nextId_++;
         incoming_.push_back(std::move(transfer));
         ++active_;
     }
-    NetworkActivityIndicator::shared().incrementActivityCount();
     wake();
     return id;
 }

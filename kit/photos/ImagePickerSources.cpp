@@ -26,7 +26,7 @@ bool isImagePickerSourceTypeAvailable(ImagePickerSourceType type) {
 std::vector<std::string> availableMediaTypes(ImagePickerSourceType type) {
     if (!isImagePickerSourceTypeAvailable(type)) return {};
     std::string list = Settings::shared().get(prefix(type) + "mediaTypes",
-                                              std::string(kMediaTypeImage) + "," + kMediaTypeVideo);
+                                              std::string(kMediaTypeImage) + "," + kMediaTypeMovie);
     std::vector<std::string> out;
     std::stringstream in(list);
     std::string item;

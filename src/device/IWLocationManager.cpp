@@ -22,7 +22,8 @@ kit::Error locationError(const char* description) {
 }
 
 double requestTimeout() {
-    return kit::Settings::shared().getNumber("location.timeout", 15);
+    const double seconds = kit::Settings::shared().getNumber("location.timeout", 15);
+    return seconds > 0 ? seconds : 15;  // a source is always given a moment to answer
 }
 
 }  // namespace

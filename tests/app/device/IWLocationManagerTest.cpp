@@ -148,6 +148,15 @@ TEST_F(IWLocationManagerTest, SilentSourceIsGivenUpAfterTheTimeLimit) {
     EXPECT_EQ(a.error->code, 500);
     EXPECT_FALSE(a.fix);
     EXPECT_EQ(LocationSimulator::runningPlatformSources(), 0);
+
+    // A limit of zero or less would give up before any source could answer.
+    kit::Settings::shared().set("location.timeout", "0");
+    Answer b;
+    service->getCurrentLoaction(into(b));
+    runUntilIdle();
+    EXPECT_EQ(b.calls, 0);
+    advance(15);
+    EXPECT_EQ(b.calls, 1);
 }
 
 TEST_F(IWLocationManagerTest, ServicesOffWarnsOnceAndAnswersOnTheNextTurn) {
@@ -196,8 +205,10 @@ TEST_F(IWLocationManagerTest, PickerChecksNameTheAppAndShowOnlyTheFirstReason) {
          "对不起，你的相机不支持拍照模式！"},
         {"no video", "1", "public.image", &IWImagePicker::isCameraVedieoTypeAvailabel, false,
          "对不起，你的相机不支持视频模式！"},
-        {"video ok", "1", "public.image,public.movie", &IWImagePicker::isCameraVedieoTypeAvailabel,
+        {"video ok", "1", "public.image,public.video", &IWImagePicker::isCameraVedieoTypeAvailabel,
          true, nullptr},
+        {"movies are not the video type", "1", "public.image,public.movie",
+         &IWImagePicker::isCameraVedieoTypeAvailabel, false, "对不起，你的相机不支持视频模式！"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

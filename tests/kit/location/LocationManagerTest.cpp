@@ -74,7 +74,7 @@ TEST_F(LocationSources, ServicesSwitchAndPickerSourcesFollowSettings) {
     using kit::ImagePickerSourceType;
     EXPECT_TRUE(kit::isImagePickerSourceTypeAvailable(ImagePickerSourceType::camera));
     EXPECT_EQ(kit::availableMediaTypes(ImagePickerSourceType::camera),
-              (std::vector<std::string>{kit::kMediaTypeImage, kit::kMediaTypeVideo}));
+              (std::vector<std::string>{kit::kMediaTypeImage, kit::kMediaTypeMovie}));
     kit::Settings::shared().set("device.camera.mediaTypes", kit::kMediaTypeVideo);
     EXPECT_EQ(kit::availableMediaTypes(ImagePickerSourceType::camera),
               (std::vector<std::string>{kit::kMediaTypeVideo}));
