@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "peer/MediaAnswer.h"
 #include "peer/Wire.h"
 
 namespace jvpeer {
@@ -282,6 +283,27 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
     if (script && script->body) {
         response.status = script->status.value_or(200);
         response.set_content(*script->body, kJson);
+        return;
+    }
+
+    if (request.method == "GET" && MediaAnswer::isMediaPath(path)) {
+        // The server library slices bodies by itself when a request has a range; the media
+        // hosts decide that here, so its own reading of the header is dropped (the request
+        // object is the server's own, handed over as const).
+        const_cast<httplib::Request&>(request).ranges.clear();
+        std::optional<std::string> range;
+        if (request.has_header("Range")) range = request.get_header_value("Range");
+        auto media = MediaAnswer::forRequest(media_, objectStore_, path, request.target, range,
+                                             script && script->ignoreRange, clock_.now());
+        response.status = script && script->status ? *script->status : media.status;
+        for (const auto& [name, value] : media.headers)
+            response.set_header(name, value);
+        if (!media.bytes) {
+            response.set_content(media.errorText, media.contentType);
+            return;
+        }
+        const auto* first = reinterpret_cast<const char*>(media.bytes->data()) + media.offset;
+        response.set_content(std::string(first, media.length), media.contentType);
         return;
     }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "peer/ApiCatalogue.h"
+#include "peer/MediaLibrary.h"
 #include "peer/ObjectStore.h"
 #include "peer/PeerClock.h"
 #include "peer/PeerRequest.h"
@@ -76,6 +77,7 @@ namespace jvpeer {
 //                     "url_lifetime": 3600, "buckets": {"1": "jorvista-private", "2": "..."}},
 //    "media_hosts": {"primary": "https://...", "secondary": "https://..."}}
 // Without "media_hosts" the peer serves as both: <root>media/public/ and <root>media/private/.
+// Whatever the seed says, the peer answers GET on those two paths from media() (MediaLibrary.h).
 class Peer {
 public:
     Peer();
@@ -97,6 +99,7 @@ public:
     UserCentre& userCentre() { return userCentre_; }
     ShowStore& shows() { return shows_; }
     ObjectStore& objectStore() { return objectStore_; }
+    MediaLibrary& media() { return media_; }
 
     // Scripting, by path without the leading "/". A later script for a path replaces the earlier.
     void script(const std::string& path, PeerScript script);
@@ -121,6 +124,7 @@ private:
     ObjectStore objectStore_;
     ShowStore shows_;
     ApiCatalogue catalogue_;
+    MediaLibrary media_;
     std::map<std::string, Endpoint> endpoints_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

@@ -19,6 +19,7 @@ struct PeerScript {
     enum class StatusForm { AsWritten, Number, Text };
     StatusForm statusForm = StatusForm::AsWritten;
     bool avinfoAsText = false;  // every "avinfo" object in the answer goes out as its JSON text
+    bool ignoreRange = false;   // a media path answers 200 with the whole body despite "Range"
 };
 
 }  // namespace jvpeer

@@ -1,6 +1,7 @@
 // The test peer on its own, for the demo and for trying the app by hand:
-//   jorvista-peer [--host 127.0.0.1] [--port 8080] [--seed state.json]
-// It prints its root address and serves until interrupted.
+//   jorvista-peer [--host 127.0.0.1] [--port 8080] [--seed state.json] [--demo media-folder]
+// It prints its root address and serves until interrupted. With --demo it serves the demo
+// content (peer/demo/DemoData.h), making its media in the folder as they are asked for.
 #include <unistd.h>
 #include <csignal>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "peer/Peer.h"
+#include "peer/demo/DemoData.h"
 
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
@@ -20,6 +22,7 @@ int main(int argc, char** argv) {
     std::string host = "127.0.0.1";
     int port = 0;
     std::string seedFile;
+    std::string demoFolder;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto next = [&]() -> std::string {
@@ -35,8 +38,10 @@ int main(int argc, char** argv) {
             port = std::atoi(next().c_str());
         } else if (arg == "--seed") {
             seedFile = next();
+        } else if (arg == "--demo") {
+            demoFolder = next();
         } else {
-            std::cerr << "usage: jorvista-peer [--host H] [--port P] [--seed FILE]\n";
+            std::cerr << "usage: jorvista-peer [--host H] [--port P] [--seed FILE] [--demo DIR]\n";
             return 2;
         }
     }
@@ -48,6 +53,11 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, onSignal);
         std::signal(SIGPIPE, SIG_IGN);
         peer.start(host, port);
+        if (!demoFolder.empty()) {
+            jvpeer::DemoData::Options demo;
+            demo.mediaFolder = demoFolder;
+            jvpeer::DemoData::install(peer, demo);
+        }
         std::cout << peer.baseUrl() << std::endl;
         while (!stopRequested)
             pause();

@@ -1,0 +1,88 @@
+#include "peer/MediaAnswer.h"
+
+#include "peer/ByteRange.h"
+#include "peer/MediaLibrary.h"
+#include "peer/ObjectStore.h"
+
+namespace jvpeer {
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+MediaAnswer refusal(int status, std::string text) {
+    MediaAnswer a;
+    a.status = status;
+    a.contentType = "text/plain; charset=utf-8";
+    a.errorText = std::move(text);
+    return a;
+}
+
+}  // namespace
+
+bool MediaAnswer::isMediaPath(std::string_view path) {
+    return startsWith(path, MediaLibrary::kPrimaryPath) ||
+           startsWith(path, MediaLibrary::kSecondaryPath);
+}
+
+MediaAnswer MediaAnswer::forRequest(const MediaLibrary& media, const ObjectStore& objects,
+                                    std::string_view path, std::string_view target,
+                                    const std::optional<std::string>& range, bool ignoreRange,
+                                    double now) {
+    using Host = MediaLibrary::Host;
+    std::string_view prefix = MediaLibrary::kPrimaryPath;
+    Host host = Host::Primary;
+    if (startsWith(path, MediaLibrary::kSecondaryPath)) {
+        prefix = MediaLibrary::kSecondaryPath;
+        host = Host::Secondary;
+    } else if (!startsWith(path, prefix)) {
+        return refusal(404, "not found");
+    }
+    std::string key(path.substr(prefix.size()));
+
+    if (host == Host::Secondary) {
+        // The signature covers the address as the secondary host's base plus the raw rest of
+        // the target, exactly as it was handed out.
+        while (!target.empty() && target.front() == '/')
+            target.remove_prefix(1);
+        if (!startsWith(target, prefix)) return refusal(403, "bad token");
+        std::string address = objects.secondaryHost() + std::string(target.substr(prefix.size()));
+        if (address.find("token=") == std::string::npos)
+            return refusal(403, "a private object needs a signed address");
+        if (!objects.verifyPrivateUrl(address, now))
+            return refusal(403, "the address is forged or has expired");
+    }
+
+    auto body = media.body(host, key);
+    if (!body) return refusal(404, "no such object");
+
+    MediaAnswer a;
+    a.contentType = body->contentType;
+    a.bytes = body->bytes;
+    uint64_t size = body->bytes->size();
+    a.length = size;
+    if (ignoreRange) return a;
+    a.headers.push_back({"Accept-Ranges", "bytes"});
+    if (!range) return a;
+    ByteRange r = ByteRange::parse(*range, size);
+    switch (r.kind) {
+        case ByteRange::Kind::Whole:
+            break;
+        case ByteRange::Kind::Part:
+            a.status = 206;
+            a.offset = r.first;
+            a.length = r.length();
+            a.headers.push_back({"Content-Range", r.contentRange(size)});
+            break;
+        case ByteRange::Kind::Unsatisfiable:
+            a.status = 416;
+            a.bytes = nullptr;
+            a.length = 0;
+            a.headers.push_back({"Content-Range", r.contentRange(size)});
+            break;
+    }
+    return a;
+}
+
+}  // namespace jvpeer
