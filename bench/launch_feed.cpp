@@ -122,7 +122,7 @@ int main() {
         fs::temp_directory_path() / ("jv-bench-launch-" + std::to_string(::getpid()));
     fs::create_directories(root);
     kit::Paths::setHome(root / "setup");
-    auto peer = IWEmbeddedPeer::start();
+    auto peer = IWEmbeddedPeer::start(root / "demo-media");
     const std::string url = peer->baseUrl() + kListPath;
 
     // One launch outside the count, to warm the code and learn a token for the raw side.

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "kit/image/ImageLoader.h"
 #include "kit/runtime/Application.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/AutoRefreshFooter.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/RefreshHeader.h"
 #include "kit/ui/Window.h"
+#include "shows/IWIndexTableViewCell.h"
 #include "shows/IWIndexViewController.h"
 
 namespace {
@@ -28,6 +30,14 @@ bool idle(const IWIndexViewController& feed) {
     return header && !header->isRefreshing() && footer && !footer->isRefreshing();
 }
 
+bool coversShown(const IWIndexViewController& feed) {
+    for (const auto& cell : feed.tableView()->visibleCells()) {
+        auto row = std::dynamic_pointer_cast<IWIndexTableViewCell>(cell);
+        if (row && !row->coverImageView()->image()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -41,6 +51,8 @@ int IWRunTour(std::ostream& out, std::ostream& err, std::chrono::milliseconds st
     // The screens and the work still scheduled for them (the overlay's own removal timer, image
     // loads) go while the run loop that their timers live on still exists, not in whatever order
     // the process takes its singletons down.
+    // Cover downloads run on threads of their own; they finish before the process ends.
+    kit::ImageLoader::shared().waitUntilIdle();
     kit::Application::shared().setDelegate(nullptr);
     kit::RunLoop::main().reset();
     return result;
@@ -79,7 +91,14 @@ int walk(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTim
     if (!reach("first answer: the rows are in, the overlay fades",
                [&] { return !feed->dataAry().empty() && idle(*feed); }))
         return 1;
-    if (!reach("the overlay has gone", [&] { return delegate->launchView() == nullptr; })) return 1;
+    if (!loop.runUntil([&] { return delegate->launchView() == nullptr; }, stepTimeout)) {
+        err << "jorvista tour: the overlay did not go\n";
+        return 1;
+    }
+    // The covers come from the media host, which may first have to make them; the tour waits a
+    // while for the rows in view, and shows them without covers if they take longer.
+    loop.runUntil([&] { return coversShown(*feed); }, stepTimeout);
+    print("the overlay has gone, the covers of the rows in view load");
 
     const size_t firstPage = feed->dataAry().size();
     auto table = feed->tableView();

@@ -31,7 +31,7 @@ protected:
         AppTest::SetUp();
         kit::Reachability::shared().injectStatus(kit::Reachability::Status::Unknown);
         IWRegisterAppScenes();
-        peer = IWEmbeddedPeer::start();
+        peer = IWEmbeddedPeer::start(home() / "demo-media");
     }
     void TearDown() override {
         delegate.reset();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/IWAppScenes.h"
+#include "app/IWConfig.h"
 #include "kit/base/ModelDateConversion.h"
 #include "kit/net/Reachability.h"
 #include "kit/runtime/Application.h"
@@ -27,11 +28,16 @@ void FeedTest::TearDown() {
 }
 
 void FeedTest::seedShows(size_t count) {
-    auto seed = IWEmbeddedPeer::demoSeed(clock().now().timeIntervalSince1970());
-    auto& shows = seed["shows"];
-    // The newest shows are the last ones; keep those so the feed's order is the seed's, reversed.
-    shows.erase(shows.begin(), shows.end() - static_cast<long>(count));
-    peer->seed(seed);
+    if (!peer->isRunning()) peer->start();
+    if (count == 0) {
+        // Nothing listed at all; the app's client may still ask for a token.
+        peer->seed({{"clients",
+                     {{{"client_id", IWConfig::oauthClientId()},
+                       {"client_secret", IWConfig::oauthClientSecret()}}}}});
+        return;
+    }
+    peer->seed(IWEmbeddedPeer::demoSeed(*peer, home() / "demo-media", static_cast<int>(count),
+                                        clock().now().timeIntervalSince1970()));
 }
 
 void FeedTest::launch() {

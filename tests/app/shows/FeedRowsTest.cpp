@@ -17,7 +17,7 @@ std::string textOf(const std::shared_ptr<kit::Label>& label) {
     return label->text().value_or("<none>");
 }
 
-TEST_F(FeedTest, RowsShowTheAnswerTextsCountersAndCover) {
+TEST_F(FeedTest, RowsShowTheAnswerTextsAndCounters) {
     launchWithShows(10);
     const auto rows = peerRows(0);
     ASSERT_EQ(rows.size(), 10u);
@@ -92,8 +92,12 @@ TEST_F(FeedTest, ChoosingARowOpensItsShow) {
 TEST_F(FeedTest, TheScenicButtonOpensItsOwnRowsAreaWhateverRowIsSelected) {
     launchWithShows(10);
     const auto rows = peerRows(0);
-    ASSERT_NE(rows[5].at("scenic_id"), rows[2].at("scenic_id"));
-    table().selectRow({0, 2}, false);
+    // Another row of another area is the selected one.
+    size_t other = 0;
+    while (other < rows.size() && rows[other].at("scenic_id") == rows[5].at("scenic_id"))
+        ++other;
+    ASSERT_LT(other, rows.size()) << "the demo's first page lies in one area";
+    table().selectRow({0, other}, false);
     auto cell = cellAt(5);
     ASSERT_TRUE(cell);
     kit::TouchInjector::tap(*cell->scenicButton());
@@ -107,7 +111,7 @@ TEST_F(FeedTest, TheScenicButtonOpensItsOwnRowsAreaWhateverRowIsSelected) {
     ASSERT_TRUE(scenic->get<std::string>("scenicName"));
     EXPECT_EQ(*scenic->get<std::string>("scenicName"),
               rows[5].at("scenic_name").get<std::string>());
-    EXPECT_EQ(table().indexPathForSelectedRow(), (kit::IndexPath{0, 2}));
+    EXPECT_EQ(table().indexPathForSelectedRow(), (kit::IndexPath{0, other}));
 }
 
 TEST_F(FeedTest, TheAvatarAndRecordButtonsPresentTheirStoryboards) {
@@ -152,7 +156,6 @@ protected:
 
 TEST_F(FeedAvatarTest, TheSignedInUsersAvatarShowsOnEveryAppearance) {
     seedShows(1);
-    peer->start();
     const std::string avatar = peer->baseUrl() + "media/public/avatar/alice_small.jpg";
     seedAlice(avatar);
     std::shared_ptr<const kit::Image> picture = std::make_shared<kit::Image>(4, 4);
