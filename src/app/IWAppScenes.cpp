@@ -6,6 +6,7 @@
 #include "app/IWSignInGate.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
+#include "shows/IWShowScenes.h"
 
 namespace {
 
@@ -26,4 +27,5 @@ void IWRegisterAppScenes() {
     kit::Nib::define(IWLaunchScreenView::kNibName, &IWLaunchScreenView::buildNib);
     kit::Nib::define(IWDefaultLoadingView::kNibName, &IWDefaultLoadingView::buildNib);
     defineAuthStoryboard();
+    IWRegisterShowScenes();
 }

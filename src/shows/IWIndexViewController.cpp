@@ -1,0 +1,250 @@
+#include "shows/IWIndexViewController.h"
+
+#include <string>
+
+#include "account/IWUC.h"
+#include "app/AppDelegate.h"
+#include "app/IWConfig.h"
+#include "app/IWLaunchScreenView.h"
+#include "device/IWLocationManager.h"
+#include "kit/base/Url.h"
+#include "kit/image/Image.h"
+#include "kit/image/ImageLoader.h"
+#include "kit/ui/AutoRefreshFooter.h"
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/RefreshHeader.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/Segue.h"
+#include "kit/ui/Storyboard.h"
+#include "net/IWHttpService.h"
+#include "shows/IWIndexTableViewCell.h"
+#include "shows/IWPendingScreen.h"
+
+namespace {
+
+std::optional<std::string> decimal(const std::optional<int64_t>& number) {
+    if (!number) return std::nullopt;
+    return std::to_string(*number);
+}
+
+std::optional<kit::Url> coverUrl(const std::optional<std::string>& key) {
+    if (!key || key->empty()) return std::nullopt;
+    auto root = kit::Url::parse(IWConfig::primaryMediaHost());
+    if (!root) return std::nullopt;
+    return root->appendingPathComponent(*key);
+}
+
+}  // namespace
+
+void IWIndexViewController::loadView() {
+    IWBaseViewController::loadView();
+    auto root = view();
+    root->setFrame(kit::Screen::main().bounds());
+
+    tableView_ = std::make_shared<kit::TableView>(root->bounds());
+    tableView_->setRowHeight(IWIndexTableViewCell::kRowHeight);
+    tableView_->setSeparatorStyle(kit::TableViewCellSeparatorStyle::none);
+    root->addSubview(tableView_);
+
+    avatarImageView_ = std::make_shared<kit::ImageView>();
+    avatarImageView_->setFrame({0, 0, 30, 30});
+    avatarImageView_->setImage(kit::Image::named(kAvatarPlaceholder));
+    auto avatarItem = std::make_shared<kit::BarButtonItem>();
+    avatarItem->setCustomView(avatarImageView_);
+    std::weak_ptr<kit::ViewController> weak = weak_from_this();
+    avatarItem->setAction([weak](kit::BarButtonItem&) {
+        if (auto self = std::static_pointer_cast<IWIndexViewController>(weak.lock()))
+            self->avatarBtnClick();
+    });
+    auto recordItem = std::make_shared<kit::BarButtonItem>();
+    recordItem->setAction([weak](kit::BarButtonItem&) {
+        if (auto self = std::static_pointer_cast<IWIndexViewController>(weak.lock()))
+            self->recordBtnClick();
+    });
+    navigationItem().setLeftBarButtonItem(avatarItem);
+    navigationItem().setRightBarButtonItem(recordItem);
+}
+
+void IWIndexViewController::viewDidLoad() {
+    IWBaseViewController::viewDidLoad();
+    dataAry_.clear();
+    page_ = 0;
+
+    // Started now so that a cached fix exists by the time the scenic and share screens ask.
+    IWLocationManager::sharedInstance()->getBaiduCurrentLoaction([](auto, auto) {});
+
+    auto self = std::static_pointer_cast<IWIndexViewController>(shared_from_this());
+    tableView_->setDataSource(std::weak_ptr<kit::TableViewDataSource>(self));
+    tableView_->setDelegate(std::weak_ptr<kit::ScrollViewDelegate>(self));
+    std::weak_ptr<IWIndexViewController> weak = self;
+    tableView_->registerCell(kCellIdentifier, [weak]() -> std::shared_ptr<kit::TableViewCell> {
+        auto me = weak.lock();
+        return me ? me->makeCell() : IWIndexTableViewCell::make(kCellIdentifier);
+    });
+    auto header = kit::RefreshHeader::attach(*tableView_, [weak] {
+        if (auto me = weak.lock()) me->refreshAction();
+    });
+    kit::AutoRefreshFooter::attach(*tableView_, [weak] {
+        if (auto me = weak.lock()) me->loadAction();
+    });
+    header->beginRefreshing();
+}
+
+std::shared_ptr<kit::TableViewCell> IWIndexViewController::makeCell() {
+    auto cell = IWIndexTableViewCell::make(kCellIdentifier);
+    std::weak_ptr<kit::ViewController> weak = weak_from_this();
+    cell->scenicButton()->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control& c) {
+        if (auto self = weak.lock())
+            self->triggerSegue(kScenicShowsSegue, std::any(c.shared_from_this()));
+    });
+    return cell;
+}
+
+void IWIndexViewController::viewWillAppear(bool animated) {
+    IWBaseViewController::viewWillAppear(animated);
+    auto user = IWUC::sharedInstance().user();
+    if (!user) return;
+    std::optional<kit::Url> url;
+    if (user->avatarSmall) url = kit::Url::parse(user->avatarSmall->text());
+    kit::setImageWithUrl(avatarImageView_, url, kit::Image::named(kAvatarPlaceholder));
+}
+
+void IWIndexViewController::refreshAction() {
+    std::weak_ptr<kit::ViewController> weak = weak_from_this();
+    IWHttpService::sharedInstance().getJorvShowRecommendList(
+        {{"page", 0}, {"page_size", kPageSize}},
+        [weak](Answer model, std::optional<kit::Error> error) {
+            if (auto self = std::static_pointer_cast<IWIndexViewController>(weak.lock()))
+                self->didRefresh(model, error);
+        });
+}
+
+void IWIndexViewController::loadAction() {
+    std::weak_ptr<kit::ViewController> weak = weak_from_this();
+    IWHttpService::sharedInstance().getJorvShowRecommendList(
+        {{"page", page_}, {"page_size", kPageSize}},
+        [weak](Answer model, std::optional<kit::Error> error) {
+            if (auto self = std::static_pointer_cast<IWIndexViewController>(weak.lock()))
+                self->didLoad(model, error);
+        });
+}
+
+size_t IWIndexViewController::rowCount(const Answer& answer) {
+    return answer && answer->list ? answer->list->size() : 0;
+}
+
+void IWIndexViewController::didRefresh(const Answer& answer,
+                                       const std::optional<kit::Error>& error) {
+    if (!error) {
+        dataAry_.clear();
+        if (answer && answer->list) dataAry_ = *answer->list;
+        page_ = 1;
+        tableView_->reloadData();
+    }
+    if (auto header = kit::RefreshHeader::of(*tableView_)) header->endRefreshing();
+    if (auto footer = kit::AutoRefreshFooter::of(*tableView_)) {
+        if (!error && rowCount(answer) == static_cast<size_t>(kPageSize))
+            footer->resetNoMoreData();
+        else
+            footer->endRefreshingWithNoMoreData();
+    }
+    removeLaunchOverlay();
+}
+
+void IWIndexViewController::didLoad(const Answer& answer, const std::optional<kit::Error>& error) {
+    if (!error) {
+        if (answer && answer->list)
+            dataAry_.insert(dataAry_.end(), answer->list->begin(), answer->list->end());
+        page_ += 1;
+        tableView_->reloadData();
+    }
+    if (auto footer = kit::AutoRefreshFooter::of(*tableView_)) {
+        if (!error && rowCount(answer) == static_cast<size_t>(kPageSize))
+            footer->endRefreshing();
+        else
+            footer->endRefreshingWithNoMoreData();
+    }
+}
+
+void IWIndexViewController::removeLaunchOverlay() {
+    auto delegate = AppDelegate::current();
+    if (!delegate) return;
+    if (auto overlay = delegate->launchView()) overlay->remove();
+}
+
+size_t IWIndexViewController::numberOfRows(kit::TableView&, size_t) {
+    return dataAry_.size();
+}
+
+std::shared_ptr<kit::TableViewCell> IWIndexViewController::cellForRow(kit::TableView& table,
+                                                                      const kit::IndexPath& ip) {
+    auto cell =
+        std::dynamic_pointer_cast<IWIndexTableViewCell>(table.dequeueReusableCell(kCellIdentifier));
+    if (!cell) cell = std::dynamic_pointer_cast<IWIndexTableViewCell>(makeCell());
+    const auto& row = dataAry_.at(ip.row);
+    cell->countViewLabel()->setText(decimal(row.count_view));
+    cell->countLikeLabel()->setText(decimal(row.count_like));
+    cell->countCmntLabel()->setText(decimal(row.count_comments));
+    cell->titleLabel()->setText(row.show_intro);
+    cell->scenicLabel()->setText(row.scenic_name);
+    kit::setImageWithUrl(cell->coverImageView(), coverUrl(row.video_cover_640x380));
+    cell->scenicButton()->setTag(static_cast<int64_t>(ip.row));
+    return cell;
+}
+
+void IWIndexViewController::didSelectRow(kit::TableView&, const kit::IndexPath& ip) {
+    triggerSegue(kShowDetailSegue, std::any(ip));
+}
+
+void IWIndexViewController::didScroll(kit::ScrollView&) {
+    if (!tableView_) return;
+    auto root = view();
+    for (const auto& cell : tableView_->visibleCells()) {
+        if (auto row = std::dynamic_pointer_cast<IWIndexTableViewCell>(cell))
+            row->cellOnTableView(*tableView_, *root);
+    }
+}
+
+void IWIndexViewController::willEndDragging(kit::ScrollView&, kit::Point velocity, kit::Point&) {
+    auto nav = navigationController();
+    if (!nav) return;
+    nav->setNavigationBarHidden(velocity.y > 0, true);
+}
+
+void IWIndexViewController::prepareForSegue(kit::Segue& segue, const std::any& sender) {
+    IWBaseViewController::prepareForSegue(segue, sender);
+    auto destination = std::dynamic_pointer_cast<IWPendingScreen>(segue.destination());
+    if (segue.identifier() == kShowDetailSegue) {
+        auto selected = tableView_->indexPathForSelectedRow();
+        if (!selected || selected->row >= dataAry_.size()) return;
+        const auto& row = dataAry_[selected->row];
+        if (destination) destination->set("showId", row.show_id.value_or(0));
+    } else if (segue.identifier() == kScenicShowsSegue) {
+        const auto* button = std::any_cast<std::shared_ptr<kit::View>>(&sender);
+        if (!button || !*button) return;
+        const int64_t tag = (*button)->tag();
+        if (tag < 0 || static_cast<size_t>(tag) >= dataAry_.size()) return;
+        const auto& row = dataAry_[static_cast<size_t>(tag)];
+        if (destination) {
+            destination->set("scenicId", row.scenic_id.value_or(0));
+            destination->set("scenicName", row.scenic_name.value_or(""));
+        }
+    }
+}
+
+void IWIndexViewController::presentScene(const char* storyboard, const char* scene, bool animated) {
+    auto board = kit::Storyboard::named(storyboard);
+    if (!board) return;
+    auto controller = board->instantiateViewController(scene);
+    if (controller) present(controller, animated);
+}
+
+void IWIndexViewController::avatarBtnClick() {
+    presentScene(kUserCenterStoryboard, kUserCenterScene, false);
+}
+
+void IWIndexViewController::recordBtnClick() {
+    presentScene(kRecordingStoryboard, kRecordingScene, true);
+}

@@ -1,0 +1,81 @@
+#pragma once
+#include <any>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/IWBaseViewController.h"
+#include "kit/base/Error.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/TableViewDataSource.h"
+#include "kit/ui/TableViewDelegate.h"
+#include "net/IWRespJorvShowRecommendList.h"
+
+// The recommended feed, the app's first screen: recommended shows ten at a time, pulled to
+// refresh and loaded on as the list scrolls, each row leading to its show and its scenic area.
+// Its first answer, good or bad, also takes the launch overlay away. Failures are silent: the
+// rows stay and the footer shows the end of the list. Main thread only.
+class IWIndexViewController : public IWBaseViewController,
+                              public kit::TableViewDataSource,
+                              public kit::TableViewDelegate {
+public:
+    static constexpr const char* kCellIdentifier = "idIWIndexTableViewCell";
+    static constexpr const char* kShowDetailSegue =
+        "idIWIndexViewControllerToIWJorvShowDetailViewController";
+    static constexpr const char* kScenicShowsSegue =
+        "idIWIndexViewControllerToIWScenicShowsViewController";
+    static constexpr const char* kUserCenterStoryboard = "UserCenter";
+    static constexpr const char* kUserCenterScene = "idIWUserCenterNavigationViewController";
+    static constexpr const char* kRecordingStoryboard = "JorvShowRecording";
+    static constexpr const char* kRecordingScene = "idIWJorvShowRecordingNavigationViewController";
+    static constexpr const char* kAvatarPlaceholder = "cm_avatar_small";
+    static constexpr int64_t kPageSize = 10;
+
+    std::string typeName() const override { return "IWIndexViewController"; }
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    // The header's action: the first page again, replacing the rows.
+    void refreshAction();
+    // The footer's action: the next page, appended.
+    void loadAction();
+    void avatarBtnClick();  // the user centre, whether or not somebody is signed in
+    void recordBtnClick();  // recording
+
+    const std::vector<IWRespJorvShowRecommendListDetail>& dataAry() const { return dataAry_; }
+    int64_t page() const { return page_; }  // the next page to load
+    std::shared_ptr<kit::ImageView> avatarImageView() const { return avatarImageView_; }
+    std::shared_ptr<kit::TableView> tableView() const { return tableView_; }
+
+    // Table.
+    size_t numberOfRows(kit::TableView&, size_t section) override;
+    std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView&, const kit::IndexPath&) override;
+    void didSelectRow(kit::TableView&, const kit::IndexPath&) override;
+    void didScroll(kit::ScrollView&) override;
+    // An upward flick (towards later rows) hides the navigation bar; any other let-go shows it.
+    void willEndDragging(kit::ScrollView&, kit::Point velocity,
+                         kit::Point& targetContentOffset) override;
+
+    // Show detail: the selected row's show. Scenic shows: the area of the row whose scenic
+    // button (the sender) was tapped.
+    void prepareForSegue(kit::Segue& segue, const std::any& sender) override;
+
+private:
+    using Answer = std::optional<IWRespJorvShowRecommendList>;
+    void didRefresh(const Answer& answer, const std::optional<kit::Error>& error);
+    void didLoad(const Answer& answer, const std::optional<kit::Error>& error);
+    static size_t rowCount(const Answer& answer);
+    void removeLaunchOverlay();
+    void presentScene(const char* storyboard, const char* scene, bool animated);
+    std::shared_ptr<kit::TableViewCell> makeCell();
+
+    std::vector<IWRespJorvShowRecommendListDetail> dataAry_;
+    int64_t page_ = 0;
+    std::shared_ptr<kit::ImageView> avatarImageView_;
+    std::shared_ptr<kit::TableView> tableView_;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+// The main storyboard ("Main"): its first scene, the recommended feed inside the app's
+// navigation controller, and the feed's segues and storyboard entries. Destinations whose
+// screens are not written yet are IWPendingScreen scenes under the destination's name; a
+// storyboard ("UserCenter", "JorvShowRecording") already defined by its own screens is left as
+// it is, so call this after those.
+void IWRegisterShowScenes();

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FeedFixture.h"
+#include "account/IWUC.h"
+#include "kit/image/Image.h"
+#include "kit/image/ImageCache.h"
+#include "kit/ui/TouchInjector.h"
+#include "peer/PeerScript.h"
+#include "shows/IWPendingScreen.h"
+
+namespace jvtest {
+namespace {
+
+std::string textOf(const std::shared_ptr<kit::Label>& label) {
+    return label->text().value_or("<none>");
+}
+
+TEST_F(FeedTest, RowsShowTheAnswerTextsAndCounters) {
+    launchWithShows(10);
+    const auto rows = peerRows(0);
+    ASSERT_EQ(rows.size(), 10u);
+    for (size_t r : {0u, 4u, 9u}) {
+        SCOPED_TRACE(r);
+        const auto& want = rows[r];
+        auto cell = cellAt(r);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(textOf(cell->titleLabel()), want.at("show_intro").get<std::string>());
+        EXPECT_EQ(textOf(cell->scenicLabel()), want.at("scenic_name").get<std::string>());
+        EXPECT_EQ(textOf(cell->countViewLabel()), want.at("count_view").dump());
+        EXPECT_EQ(textOf(cell->countLikeLabel()), want.at("count_like").dump());
+        EXPECT_EQ(textOf(cell->countCmntLabel()), want.at("count_comments").dump());
+        EXPECT_EQ(cell->scenicButton()->tag(), static_cast<int64_t>(r));
+        EXPECT_EQ(cell->reuseIdentifier(), IWIndexViewController::kCellIdentifier);
+    }
+}
+
+TEST_F(FeedTest, MissingCountsLeaveTheLabelsEmptyEvenInAReusedCell) {
+    seedShows(0);
+    jvpeer::PeerScript answer;
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 0; i < 10; ++i) {
+        nlohmann::json row = {{"show_id", 500 + i},
+                              {"show_intro", "第" + std::to_string(i) + "条"}};
+        // Even rows carry their counters; odd rows carry none, or a null that arrives as none.
+        if (i % 2 == 0) {
+            row["count_view"] = 100 + i;
+            row["count_like"] = 10 + i;
+            row["count_comments"] = i;
+        } else if (i % 4 == 3) {
+            row["count_view"] = nullptr;
+        }
+        list.push_back(row);
+    }
+    answer.body = nlohmann::json{{"server_status", "200"}, {"list", list}}.dump();
+    peer->script(kListPath, answer);
+    launch();
+    settle();
+    ASSERT_EQ(feed()->dataAry().size(), 10u);
+
+    auto withCounts = cellAt(8);
+    ASSERT_TRUE(withCounts);
+    EXPECT_EQ(textOf(withCounts->countViewLabel()), "108");
+    EXPECT_EQ(textOf(withCounts->countCmntLabel()), "8");
+    // Scrolled back up, rows without counters get cells that showed counters before.
+    for (size_t r : {7u, 3u, 1u}) {
+        SCOPED_TRACE(r);
+        auto cell = cellAt(r);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(textOf(cell->titleLabel()), "第" + std::to_string(r) + "条");
+        EXPECT_EQ(cell->countViewLabel()->text(), std::nullopt);
+        EXPECT_EQ(cell->countLikeLabel()->text(), std::nullopt);
+        EXPECT_EQ(cell->countCmntLabel()->text(), std::nullopt);
+        EXPECT_EQ(cell->scenicLabel()->text(), std::nullopt);
+        EXPECT_EQ(cell->coverImageView()->image(), nullptr);
+    }
+}
+
+TEST_F(FeedTest, ChoosingARowOpensItsShow) {
+    launchWithShows(10);
+    const auto rows = peerRows(0);
+    table().tapRow({0, 3});
+    advance(kit::ViewController::transitionDuration);
+    auto detail = std::dynamic_pointer_cast<IWPendingScreen>(nav()->topViewController());
+    ASSERT_TRUE(detail) << "nothing was pushed";
+    EXPECT_EQ(detail->destination(), "IWJorvShowDetailViewController");
+    ASSERT_TRUE(detail->get<int64_t>("showId"));
+    EXPECT_EQ(*detail->get<int64_t>("showId"), rows[3].at("show_id").get<int64_t>());
+}
+
+TEST_F(FeedTest, TheScenicButtonOpensItsOwnRowsAreaWhateverRowIsSelected) {
+    launchWithShows(10);
+    const auto rows = peerRows(0);
+    // Another row of another area is the selected one.
+    size_t other = 0;
+    while (other < rows.size() && rows[other].at("scenic_id") == rows[5].at("scenic_id"))
+        ++other;
+    ASSERT_LT(other, rows.size()) << "the demo's first page lies in one area";
+    table().selectRow({0, other}, false);
+    auto cell = cellAt(5);
+    ASSERT_TRUE(cell);
+    kit::TouchInjector::tap(*cell->scenicButton());
+    advance(kit::ViewController::transitionDuration);
+
+    auto scenic = std::dynamic_pointer_cast<IWPendingScreen>(nav()->topViewController());
+    ASSERT_TRUE(scenic) << "nothing was pushed";
+    EXPECT_EQ(scenic->destination(), "IWScenicShowsViewController");
+    ASSERT_TRUE(scenic->get<int64_t>("scenicId"));
+    EXPECT_EQ(*scenic->get<int64_t>("scenicId"), rows[5].at("scenic_id").get<int64_t>());
+    ASSERT_TRUE(scenic->get<std::string>("scenicName"));
+    EXPECT_EQ(*scenic->get<std::string>("scenicName"),
+              rows[5].at("scenic_name").get<std::string>());
+    EXPECT_EQ(table().indexPathForSelectedRow(), (kit::IndexPath{0, other}));
+}
+
+TEST_F(FeedTest, TheAvatarAndRecordButtonsPresentTheirStoryboards) {
+    struct Case {
+        const char* name;
+        bool avatar;
+        const char* destination;
+        bool animated;
+    };
+    const Case cases[] = {
+        {"avatar", true, IWIndexViewController::kUserCenterStoryboard, false},
+        {"record", false, IWIndexViewController::kRecordingStoryboard, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        launchWithShows(1);
+        auto& item = c.avatar ? *feed()->navigationItem().leftBarButtonItems().at(0)
+                              : *feed()->navigationItem().rightBarButtonItems().at(0);
+        ASSERT_TRUE(item.tap());
+        // Not animated: it is there before the main loop turns.
+        auto presented =
+            std::dynamic_pointer_cast<IWPendingScreen>(nav()->presentedViewController());
+        ASSERT_TRUE(presented);
+        EXPECT_EQ(presented->destination(), c.destination);
+        EXPECT_EQ(presented->isBeingPresented(), c.animated);
+        advance(kit::ViewController::transitionDuration);
+        EXPECT_FALSE(presented->isBeingPresented());
+    }
+}
+
+class FeedAvatarTest : public FeedTest {
+protected:
+    void seedAlice(const std::string& avatar) {
+        nlohmann::json alice = {{"uid", "u-alice"},      {"id", 3001},
+                                {"username", "alice"},   {"password", "correct horse"},
+                                {"nick_name", "爱丽丝"}, {"avatar_small", avatar}};
+        peer->seed({{"users", nlohmann::json::array({alice})}});
+    }
+};
+
+TEST_F(FeedAvatarTest, TheSignedInUsersAvatarShowsOnEveryAppearance) {
+    seedShows(1);
+    const std::string avatar = peer->baseUrl() + "media/public/avatar/alice_small.jpg";
+    seedAlice(avatar);
+    std::shared_ptr<const kit::Image> picture = std::make_shared<kit::Image>(4, 4);
+    ASSERT_TRUE(kit::ImageCache::shared()->storeImage(picture, avatar, false));
+
+    // Signed out: the storyboard's picture stays.
+    launch();
+    settle();
+    auto before = feed()->avatarImageView()->image();
+    EXPECT_NE(before, picture);
+
+    // Signed in: the next appearance shows the user's picture.
+    bool signedIn = false;
+    IWUC::sharedInstance().authorizeByUsername("alice", "correct horse",
+                                               [&](bool ok, auto) { signedIn = ok; });
+    ASSERT_TRUE(runUntil([&] { return signedIn; }));
+    ASSERT_TRUE(IWUC::sharedInstance().user());
+    feed()->beginAppearanceTransition(false, false);
+    feed()->endAppearanceTransition();
+    feed()->beginAppearanceTransition(true, false);
+    feed()->endAppearanceTransition();
+    EXPECT_EQ(feed()->avatarImageView()->image(), picture);
+
+    // Signed out again: appearing sets nothing, the last picture stays.
+    IWUC::sharedInstance().logout();
+    feed()->avatarImageView()->setImage(before);
+    feed()->beginAppearanceTransition(false, false);
+    feed()->endAppearanceTransition();
+    feed()->beginAppearanceTransition(true, false);
+    feed()->endAppearanceTransition();
+    EXPECT_EQ(feed()->avatarImageView()->image(), before);
+}
+
+}  // namespace
+}  // namespace jvtest
