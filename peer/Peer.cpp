@@ -118,6 +118,8 @@ void Peer::start(const std::string& host, int port) {
     auto server = std::make_unique<httplib::Server>();
     // An idle kept-alive connection holds stop() until it times out; clients reconnect cheaply.
     server->set_keep_alive_timeout(1);
+    // Small answers on a kept-alive connection would otherwise wait out the client's delayed ACK.
+    server->set_tcp_nodelay(true);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         handle(req, res);
     };

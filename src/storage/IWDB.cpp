@@ -87,7 +87,12 @@ IWDB::IWDB(const std::string& name, const std::string& type)
         copyOwnerOnly(kit::Paths::bundle() / (name + "." + type), db_.path());
     // Only the copy may create the working file: an empty database left behind by a failed
     // copy would stop every later launch from copying.
-    db_.openExisting();
+    if (db_.openExisting()) {
+        // A write-ahead log with normal syncing keeps every commit safe from a crash of the app
+        // and costs one sync per checkpoint instead of several per transaction.
+        db_.executeQuery("PRAGMA journal_mode=WAL").close();
+        db_.executeUpdate("PRAGMA synchronous=NORMAL");
+    }
 }
 
 // ---- Statements on dictionaries and tables ----------------------------------------------
