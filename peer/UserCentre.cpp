@@ -67,14 +67,7 @@ bool isPhoneNumber(const std::string& s) {
            std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-std::string dateText(double epochSeconds) {
-    std::time_t t = static_cast<std::time_t>(epochSeconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &tm);
-    return buffer;
-}
+using wire::dateText;
 
 json optionalText(const std::optional<std::string>& v) {
     return v ? json(*v) : json(nullptr);
