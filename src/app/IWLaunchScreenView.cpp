@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "kit/image/Image.h"
 #include "kit/runtime/Application.h"
+#include "kit/runtime/DispatchQueue.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Transform3D.h"
 
@@ -14,13 +15,29 @@ std::shared_ptr<kit::ImageView> transparentImage(const std::string& name) {
     return view;
 }
 
+// The background is a full-screen bitmap whose decoding takes longer than the rest of the
+// launch; it stays transparent until the intro has played, so it is decoded off the main thread
+// and the first screen's request does not wait for it.
+std::shared_ptr<kit::ImageView> transparentImageDecodedAside(const std::string& name) {
+    static const auto queue = kit::DispatchQueue::serial("cn.jorvista.jorvista.launch");
+    auto view = std::make_shared<kit::ImageView>();
+    kit::View::performWithoutAnimation([&] { view->setAlpha(0); });
+    queue->async([name, weak = std::weak_ptr<kit::ImageView>(view)] {
+        auto image = kit::Image::named(name);
+        kit::dispatchMain([weak, image] {
+            if (auto view = weak.lock()) view->setImage(image);
+        });
+    });
+    return view;
+}
+
 }  // namespace
 
 std::vector<std::shared_ptr<kit::View>> IWLaunchScreenView::buildNib(const kit::Nib::Owner&) {
     auto overlay = std::make_shared<IWLaunchScreenView>(kit::Screen::main().bounds());
     overlay->setBackgroundColor(kit::Color::white());
 
-    auto bg = transparentImage("launch_bg");
+    auto bg = transparentImageDecodedAside("launch_bg");
     bg->setContentMode(kit::ContentMode::scaleAspectFill);
     overlay->addSubview(bg);
     bg->makeConstraints([&](kit::ConstraintMaker& make) { make.edges().equalTo(overlay); });
