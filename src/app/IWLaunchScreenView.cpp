@@ -9,17 +9,12 @@
 
 namespace {
 
+// The overlay's bitmaps take longer to decode than the rest of the launch. Each starts fully
+// transparent and only fades in, so they are decoded off the main thread and the first screen's
+// request does not wait for them; a view shows its image from the turn after it is ready.
 std::shared_ptr<kit::ImageView> transparentImage(const std::string& name) {
-    auto view = std::make_shared<kit::ImageView>(kit::Image::named(name));
-    kit::View::performWithoutAnimation([&] { view->setAlpha(0); });
-    return view;
-}
-
-// The background is a full-screen bitmap whose decoding takes longer than the rest of the
-// launch; it stays transparent until the intro has played, so it is decoded off the main thread
-// and the first screen's request does not wait for it.
-std::shared_ptr<kit::ImageView> transparentImageDecodedAside(const std::string& name) {
-    static const auto queue = kit::DispatchQueue::serial("cn.jorvista.jorvista.launch");
+    // Side by side: the marks fade in at once and must not wait behind the full-screen background.
+    static const auto queue = kit::DispatchQueue::concurrent("cn.jorvista.jorvista.launch", 3);
     auto view = std::make_shared<kit::ImageView>();
     kit::View::performWithoutAnimation([&] { view->setAlpha(0); });
     queue->async([name, weak = std::weak_ptr<kit::ImageView>(view)] {
@@ -37,7 +32,7 @@ std::vector<std::shared_ptr<kit::View>> IWLaunchScreenView::buildNib(const kit::
     auto overlay = std::make_shared<IWLaunchScreenView>(kit::Screen::main().bounds());
     overlay->setBackgroundColor(kit::Color::white());
 
-    auto bg = transparentImageDecodedAside("launch_bg");
+    auto bg = transparentImage("launch_bg");
     bg->setContentMode(kit::ContentMode::scaleAspectFill);
     overlay->addSubview(bg);
     bg->makeConstraints([&](kit::ConstraintMaker& make) { make.edges().equalTo(overlay); });

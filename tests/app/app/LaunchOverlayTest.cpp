@@ -126,16 +126,18 @@ TEST_F(LaunchOverlayTest, TheFeedsEarlyRemovalStandsAndTheScheduledOneChangesNot
     }
 }
 
-TEST_F(LaunchOverlayTest, TheOverlayShowsTheBundleImagesOnceTheBackgroundIsDecoded) {
+TEST_F(LaunchOverlayTest, TheOverlayShowsTheBundleImagesOnceTheyAreDecoded) {
     auto overlay = launchOverlay();
     ASSERT_NE(overlay, nullptr);
     auto bg = overlay->bgImageView();
-    ASSERT_NE(bg, nullptr);
-    ASSERT_TRUE(runUntil([&] { return bg->image() != nullptr; }));
+    auto logo = overlay->logoImageView();
+    auto company = overlay->companyImageView();
+    ASSERT_TRUE(bg && logo && company);
+    ASSERT_TRUE(runUntil([&] { return bg->image() && logo->image() && company->image(); }));
     EXPECT_EQ(bg->image(), kit::Image::named("launch_bg"));
     EXPECT_EQ(bg->image()->name(), "launch_bg");
-    EXPECT_EQ(overlay->logoImageView()->image(), kit::Image::named("launch_logo"));
-    EXPECT_EQ(overlay->companyImageView()->image(), kit::Image::named("launch_company"));
+    EXPECT_EQ(logo->image(), kit::Image::named("launch_logo"));
+    EXPECT_EQ(company->image(), kit::Image::named("launch_company"));
     EXPECT_EQ(bg->alpha(), 0) << "the background stays hidden until the intro has played";
 }
 
