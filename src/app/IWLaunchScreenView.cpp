@@ -3,14 +3,26 @@
 #include "app/AppDelegate.h"
 #include "kit/image/Image.h"
 #include "kit/runtime/Application.h"
+#include "kit/runtime/DispatchQueue.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Transform3D.h"
 
 namespace {
 
+// The overlay's bitmaps take longer to decode than the rest of the launch. Each starts fully
+// transparent and only fades in, so they are decoded off the main thread and the first screen's
+// request does not wait for them; a view shows its image from the turn after it is ready.
 std::shared_ptr<kit::ImageView> transparentImage(const std::string& name) {
-    auto view = std::make_shared<kit::ImageView>(kit::Image::named(name));
+    // Side by side: the marks fade in at once and must not wait behind the full-screen background.
+    static const auto queue = kit::DispatchQueue::concurrent("cn.jorvista.jorvista.launch", 3);
+    auto view = std::make_shared<kit::ImageView>();
     kit::View::performWithoutAnimation([&] { view->setAlpha(0); });
+    queue->async([name, weak = std::weak_ptr<kit::ImageView>(view)] {
+        auto image = kit::Image::named(name);
+        kit::dispatchMain([weak, image] {
+            if (auto view = weak.lock()) view->setImage(image);
+        });
+    });
     return view;
 }
 

@@ -90,7 +90,7 @@ IWDB::IWDB(const std::string& name, const std::string& type)
     if (db_.openExisting()) {
         // A write-ahead log with normal syncing keeps every commit safe from a crash of the app
         // and costs one sync per checkpoint instead of several per transaction.
-        db_.executeQuery("PRAGMA journal_mode=WAL").close();
+        db_.executeUpdate("PRAGMA journal_mode=WAL");
         db_.executeUpdate("PRAGMA synchronous=NORMAL");
     }
 }

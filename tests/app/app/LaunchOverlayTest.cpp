@@ -5,6 +5,7 @@
 
 #include "AppShellTest.h"
 #include "app/IWLaunchScreenView.h"
+#include "kit/image/Image.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/Transform3D.h"
 
@@ -123,6 +124,21 @@ TEST_F(LaunchOverlayTest, TheFeedsEarlyRemovalStandsAndTheScheduledOneChangesNot
         advance(1);
         EXPECT_TRUE(weak.expired()) << "the scheduled removal was the last to hold it";
     }
+}
+
+TEST_F(LaunchOverlayTest, TheOverlayShowsTheBundleImagesOnceTheyAreDecoded) {
+    auto overlay = launchOverlay();
+    ASSERT_NE(overlay, nullptr);
+    auto bg = overlay->bgImageView();
+    auto logo = overlay->logoImageView();
+    auto company = overlay->companyImageView();
+    ASSERT_TRUE(bg && logo && company);
+    ASSERT_TRUE(runUntil([&] { return bg->image() && logo->image() && company->image(); }));
+    EXPECT_EQ(bg->image(), kit::Image::named("launch_bg"));
+    EXPECT_EQ(bg->image()->name(), "launch_bg");
+    EXPECT_EQ(logo->image(), kit::Image::named("launch_logo"));
+    EXPECT_EQ(company->image(), kit::Image::named("launch_company"));
+    EXPECT_EQ(bg->alpha(), 0) << "the background stays hidden until the intro has played";
 }
 
 TEST_F(LaunchOverlayTest, AMissingOrEmptyNibShowsNoOverlay) {

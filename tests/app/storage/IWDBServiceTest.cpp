@@ -152,9 +152,13 @@ TEST_F(IWDBServiceTest, TokenIsReplacedWholeAndSealedAtRest) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->toJson(), saved.toJson());
 
-    // Neither token is in the file in clear, and the columns hold text.
-    std::ifstream in(workingCopy(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Neither token is in the files in clear (the database and its write-ahead log, where
+    // recent commits live until a checkpoint), and the columns hold text.
+    std::string bytes;
+    for (const auto& file : {workingCopy(), fs::path(workingCopy().string() + "-wal")}) {
+        std::ifstream in(file, std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     ASSERT_FALSE(bytes.empty());
     for (const auto& secret : {access, refresh, std::string("first")}) {
         EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;

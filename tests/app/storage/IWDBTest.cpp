@@ -151,6 +151,23 @@ TEST_F(IWDBTest, TextIsStoredAsTextWhateverItHolds) {
     EXPECT_EQ(columns(db, "uc_user").size(), 13u);
 }
 
+TEST_F(IWDBTest, CommitsGoToAWriteAheadLogSyncedNormally) {
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open == 0 ? "first use" : "later use");
+        IWDB db("jorvista", "sqlite");
+        auto mode = db.database().executeQuery("PRAGMA journal_mode");
+        ASSERT_TRUE(mode.next());
+        EXPECT_EQ(mode.stringForColumnIndex(0), "wal");
+        mode.close();
+        auto sync = db.database().executeQuery("PRAGMA synchronous");
+        ASSERT_TRUE(sync.next());
+        EXPECT_EQ(sync.int64ForColumnIndex(0), 1) << "NORMAL";
+        sync.close();
+        ASSERT_NE(db.insertModelWithAutoId(clip("a.mp4", 1000)), IWDB::kFailedId);
+        EXPECT_FALSE(fs::exists(workingCopy().string() + "-journal"));
+    }
+}
+
 TEST_F(IWDBTest, KeysThatAreNotColumnsNeverReachSQL) {
     IWDB db("jorvista", "sqlite");
     ASSERT_NE(db.insertModelWithAutoId(clip("a.mp4", 1)), IWDB::kFailedId);
