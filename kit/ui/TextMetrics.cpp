@@ -39,9 +39,9 @@ double TextMetrics::width(std::string_view utf8, const Font& font) {
     return logicalWidth(layout.get());
 }
 
-std::vector<std::string> TextMetrics::lines(std::string_view utf8, const Font& font,
-                                            double maxWidth) {
-    std::vector<std::string> out;
+std::vector<TextMetrics::Range> TextMetrics::lineRanges(std::string_view utf8, const Font& font,
+                                                        double maxWidth) {
+    std::vector<Range> out;
     auto& engine = TextEngine::shared();
     auto lock = engine.lock();
     auto layout = engine.layout(utf8, font);
@@ -52,15 +52,27 @@ std::vector<std::string> TextMetrics::lines(std::string_view utf8, const Font& f
                                static_cast<int>(std::ceil(maxWidth * PANGO_SCALE - 1e-6)));
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     }
-    const char* text = pango_layout_get_text(layout.get());
     for (GSList* l = pango_layout_get_lines_readonly(layout.get()); l; l = l->next) {
         const auto* line = static_cast<const PangoLayoutLine*>(l->data);
-        std::string s(text + line->start_index, static_cast<size_t>(line->length));
-        while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r'))
-            s.pop_back();
-        out.push_back(std::move(s));
+        // Pango mends malformed UTF-8 in its own copy; ranges stay within the caller's text.
+        Range r;
+        r.offset = std::min(static_cast<size_t>(line->start_index), utf8.size());
+        r.length = std::min(static_cast<size_t>(line->length), utf8.size() - r.offset);
+        while (r.length > 0 &&
+               (utf8[r.offset + r.length - 1] == ' ' || utf8[r.offset + r.length - 1] == '\n' ||
+                utf8[r.offset + r.length - 1] == '\r'))
+            --r.length;
+        out.push_back(r);
     }
-    if (out.empty()) out.emplace_back();
+    if (out.empty()) out.push_back({});
+    return out;
+}
+
+std::vector<std::string> TextMetrics::lines(std::string_view utf8, const Font& font,
+                                            double maxWidth) {
+    std::vector<std::string> out;
+    for (const Range& r : lineRanges(utf8, font, maxWidth))
+        out.emplace_back(utf8.substr(r.offset, r.length));
     return out;
 }
 

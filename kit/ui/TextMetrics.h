@@ -22,6 +22,12 @@ public:
     // break where the line breaking rules allow (between ideographs, at spaces), a word wider
     // than the line is cut between characters, and the spaces at a break are dropped.
     static std::vector<std::string> lines(std::string_view utf8, const Font& font, double maxWidth);
+    // The same lines as byte ranges of utf8.
+    struct Range {
+        size_t offset = 0;
+        size_t length = 0;
+    };
+    static std::vector<Range> lineRanges(std::string_view utf8, const Font& font, double maxWidth);
     // Size of the text in maxWidth with at most maxLines lines (0: no limit), each side rounded
     // up to a whole point. An empty text is 0 x 0.
     static Size size(std::string_view utf8, const Font& font, double maxWidth, int maxLines = 0);
