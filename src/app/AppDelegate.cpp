@@ -11,10 +11,19 @@
 #include "kit/ui/Nib.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Window.h"
+#include "storage/IWCache.h"
+#include "storage/IWDBService.h"
 #include "ui/JsonDateInstaller.h"
 
 std::shared_ptr<AppDelegate> AppDelegate::current() {
     return std::dynamic_pointer_cast<AppDelegate>(kit::Application::shared().delegate());
+}
+
+void AppDelegate::willTerminate(kit::Application&) {
+    auto& database = IWDBService::sharedInstance().db()->database();
+    if (database.inTransaction()) database.commit();
+    database.executeStatements("PRAGMA wal_checkpoint(TRUNCATE)");
+    IWCache::globalCache()->flush();
 }
 
 bool AppDelegate::didFinishLaunching(kit::Application&) {

@@ -77,3 +77,15 @@ bool IWTourFeedLeg(IWTourContext& ctx) {
                idle(*feed);
     });
 }
+
+bool IWTourReachFeed(IWTourContext& ctx) {
+    auto feed = feedOf(ctx.window);
+    if (!feed) return ctx.fail("the first screen is not the recommended feed");
+    if (!ctx.loop->runUntil([&] { return !feed->dataAry().empty() && idle(*feed); },
+                            ctx.stepTimeout))
+        return ctx.fail("the feed's first page did not come");
+    if (!ctx.loop->runUntil([&] { return ctx.delegate->launchView() == nullptr; }, ctx.stepTimeout))
+        return ctx.fail("the overlay did not go");
+    ctx.loop->runUntil([&] { return coversShown(*feed); }, ctx.stepTimeout);
+    return true;
+}

@@ -5,3 +5,8 @@
 
 // Launch under the overlay, the feed's first page, loading more at the end, pull to refresh.
 bool IWTourFeedLeg(IWTourContext& ctx);
+
+// Waits until the feed shows its first page with the overlay gone and the covers in view (the
+// covers are waited for a while only); false when the feed is not the first screen or its rows
+// do not come.
+bool IWTourReachFeed(IWTourContext& ctx);
