@@ -34,6 +34,7 @@ bool launchScreen(IWTourContext& ctx) {
 const Shot kShots[] = {
     {"launch", launchScreen},
     {"feed", IWTourReachFeed},
+    {"feed-further-down", IWTourReachFeedFurtherDown},
 };
 
 }  // namespace

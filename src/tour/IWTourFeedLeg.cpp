@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -87,5 +88,16 @@ bool IWTourReachFeed(IWTourContext& ctx) {
     if (!ctx.loop->runUntil([&] { return ctx.delegate->launchView() == nullptr; }, ctx.stepTimeout))
         return ctx.fail("the overlay did not go");
     ctx.loop->runUntil([&] { return coversShown(*feed); }, ctx.stepTimeout);
+    return true;
+}
+
+bool IWTourReachFeedFurtherDown(IWTourContext& ctx) {
+    if (!IWTourReachFeed(ctx)) return false;
+    auto feed = feedOf(ctx.window);
+    auto table = feed->tableView();
+    const size_t rows = feed->dataAry().size();
+    table->drag(
+        {0, std::min(table->maxContentOffset().y, table->rectForRow({0, rows / 2}).minY())});
+    ctx.loop->runUntil([&] { return idle(*feed) && coversShown(*feed); }, ctx.stepTimeout);
     return true;
 }

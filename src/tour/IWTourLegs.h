@@ -10,3 +10,5 @@ bool IWTourFeedLeg(IWTourContext& ctx);
 // covers are waited for a while only); false when the feed is not the first screen or its rows
 // do not come.
 bool IWTourReachFeed(IWTourContext& ctx);
+// The same, then dragged down to the middle of the first page, its covers waited for a while.
+bool IWTourReachFeedFurtherDown(IWTourContext& ctx);
