@@ -41,7 +41,9 @@ public:
             const timespec poll{0, 200'000'000};
             while (!done_) {
                 if (sigtimedwait(&signals_, nullptr, &poll) > 0) {
-                    kit::RunLoop::main().stop();
+                    // Posted rather than stopped directly: an interrupt that comes before the
+                    // loop runs must still end it once it does.
+                    kit::RunLoop::main().post([] { kit::RunLoop::main().stop(); });
                     return;
                 }
             }
