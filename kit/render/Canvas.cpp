@@ -178,17 +178,11 @@ void Canvas::drawText(std::string_view utf8, const TextStyle& style, const Rect&
             line = std::string(utf8.substr(r.offset));
             std::replace(line.begin(), line.end(), '\n', ' ');
         }
-        auto layout = engine.layout(line, style.font);
-        if (last && width > 0) {
-            pango_layout_set_width(layout.get(),
-                                   static_cast<int>(std::ceil(width * PANGO_SCALE - 1e-6)));
-            pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
-        }
+        PangoLayout* layout = engine.cachedLine(line, style.font, last && width > 0 ? width : 0);
         PangoRectangle logical;
-        pango_layout_get_extents(layout.get(), nullptr, &logical);
+        pango_layout_get_extents(layout, nullptr, &logical);
         // Widths are measured without the layout's width box; alignment is done here.
-        pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
-        PangoLayoutLine* first = pango_layout_get_line_readonly(layout.get(), 0);
+        PangoLayoutLine* first = pango_layout_get_line_readonly(layout, 0);
         PangoRectangle lineLogical;
         pango_layout_line_get_extents(first, nullptr, &lineLogical);
         const double lineWidth = lineLogical.width / double(PANGO_SCALE);
@@ -206,7 +200,7 @@ void Canvas::drawText(std::string_view utf8, const TextStyle& style, const Rect&
         const double y =
             top + i * lineHeight + (lineHeight - logical.height / double(PANGO_SCALE)) / 2;
         cairo_move_to(cr_, x - lineLogical.x / double(PANGO_SCALE), y);
-        pango_cairo_show_layout(cr_, layout.get());
+        pango_cairo_show_layout(cr_, layout);
     }
     cairo_restore(cr_);
 }

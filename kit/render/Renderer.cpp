@@ -1,6 +1,7 @@
 #include "kit/render/Renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "kit/base/DateFormat.h"
@@ -240,22 +241,34 @@ std::shared_ptr<Image> Renderer::draw(Size size, Point origin, double scale,
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     auto out = image->bytes();
+    // Back to straight alpha, as the kit's images keep it: opaque pixels (nearly all of a
+    // screen) are copied, the others scaled by a reciprocal of their alpha in 16.16 fixed point.
+    static const auto reciprocals = [] {
+        std::array<uint32_t, 256> r{};
+        for (uint32_t a = 1; a < 256; ++a)
+            r[a] = (255u * 65536u + a / 2) / a;
+        return r;
+    }();
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-        uint8_t* dst = out.data() + static_cast<size_t>(y) * image->bytesPerRow();
-        for (int x = 0; x < w; ++x) {
+        uint8_t* p = out.data() + static_cast<size_t>(y) * image->bytesPerRow();
+        for (int x = 0; x < w; ++x, p += 4) {
             const uint32_t px = row[x];
             const uint32_t a = px >> 24;
-            uint8_t* p = dst + 4 * x;
+            const uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
             p[3] = static_cast<uint8_t>(a);
-            if (a == 0) {
+            if (a == 255) {
+                p[0] = static_cast<uint8_t>(r);
+                p[1] = static_cast<uint8_t>(g);
+                p[2] = static_cast<uint8_t>(b);
+            } else if (a == 0) {
                 p[0] = p[1] = p[2] = 0;
-                continue;
+            } else {
+                const uint32_t k = reciprocals[a];
+                p[0] = static_cast<uint8_t>(std::min(255u, (r * k + 32768) >> 16));
+                p[1] = static_cast<uint8_t>(std::min(255u, (g * k + 32768) >> 16));
+                p[2] = static_cast<uint8_t>(std::min(255u, (b * k + 32768) >> 16));
             }
-            // Back to straight alpha, as the kit's images keep it.
-            p[0] = static_cast<uint8_t>(std::min(255u, (((px >> 16) & 0xFF) * 255 + a / 2) / a));
-            p[1] = static_cast<uint8_t>(std::min(255u, (((px >> 8) & 0xFF) * 255 + a / 2) / a));
-            p[2] = static_cast<uint8_t>(std::min(255u, ((px & 0xFF) * 255 + a / 2) / a));
         }
     }
     cairo_surface_destroy(surface);
@@ -271,11 +284,15 @@ std::shared_ptr<Image> Renderer::render(const View& view, double scale) {
 
 std::shared_ptr<Image> Renderer::renderWindow(const Window& window, double scale) {
     const Rect b = window.bounds();
-    return draw(b.size, b.origin, scale, [&](Canvas& canvas) {
-        drawContent(window, canvas);
-        drawStatusBar(window, canvas, formatDate(clock().now(), "HH:mm"));
-        drawSystemAlerts(window, canvas);
-    });
+    return draw(b.size, b.origin, scale,
+                [&](Canvas& canvas) { drawWindow(window, canvas.cairo()); });
+}
+
+void Renderer::drawWindow(const Window& window, cairo_t* cr) {
+    Canvas canvas(cr, *this);
+    drawContent(window, canvas);
+    drawStatusBar(window, canvas, formatDate(clock().now(), "HH:mm"));
+    drawSystemAlerts(window, canvas);
 }
 
 bool Renderer::writePng(const Window& window, const std::filesystem::path& file, double scale) {

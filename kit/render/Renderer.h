@@ -28,6 +28,8 @@ public:
     // A window as the screen shows it: its view tree, the system's alerts and action sheets
     // over it, and the status bar on top.
     std::shared_ptr<Image> renderWindow(const Window& window, double scale = 0);
+    // The same drawn into a Cairo context whose user space is the window's points.
+    void drawWindow(const Window& window, cairo_t* cr);
     // renderWindow() as a PNG file; false when it cannot be written.
     bool writePng(const Window& window, const std::filesystem::path& file, double scale = 0);
 

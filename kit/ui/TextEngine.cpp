@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -70,6 +71,7 @@ TextEngine::TextEngine() {
 }
 
 TextEngine::~TextEngine() {
+    lines_.clear();
     g_object_unref(context_);
     g_object_unref(fontMap_);
 }
@@ -81,6 +83,26 @@ TextEngine::LayoutPtr TextEngine::layout(std::string_view utf8, const Font& font
     pango_font_description_free(d);
     pango_layout_set_text(layout.get(), utf8.data(), static_cast<int>(utf8.size()));
     return layout;
+}
+
+PangoLayout* TextEngine::cachedLine(std::string_view utf8, const Font& font,
+                                    double ellipsizeWidth) {
+    const int width =
+        ellipsizeWidth > 0 ? static_cast<int>(std::ceil(ellipsizeWidth * PANGO_SCALE - 1e-6)) : -1;
+    std::string key = std::to_string(font.pointSize) + (font.bold ? "b" : "r") + "/" +
+                      std::to_string(width) + "/";
+    key.append(utf8);
+    auto it = lines_.find(key);
+    if (it != lines_.end()) return it->second.get();
+    // Screens show a few hundred texts at most; past that the oldest frames' texts are dropped
+    // together rather than tracked one by one.
+    if (lines_.size() >= 1024) lines_.clear();
+    LayoutPtr made = layout(utf8, font);
+    if (width > 0) {
+        pango_layout_set_width(made.get(), width);
+        pango_layout_set_ellipsize(made.get(), PANGO_ELLIPSIZE_END);
+    }
+    return lines_.emplace(std::move(key), std::move(made)).first->second.get();
 }
 
 double TextEngine::ascent(const Font& font) {

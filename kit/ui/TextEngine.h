@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "kit/ui/Font.h"
 
@@ -35,6 +37,11 @@ public:
     // A layout of the text in the font, on one line unless it holds newlines; the caller holds
     // the lock while it makes and uses it.
     LayoutPtr layout(std::string_view utf8, const Font& font);
+    // A one-line layout made once and kept (the screens draw the same texts frame after frame):
+    // the text in the font, cut with an ellipsis at ellipsizeWidth when that is > 0. Valid
+    // while the lock is held; the engine owns it.
+    PangoLayout* cachedLine(std::string_view utf8, const Font& font, double ellipsizeWidth);
+
     // How far the font's line box reaches above and below the baseline, in points.
     double ascent(const Font& font);
     double descent(const Font& font);
@@ -48,6 +55,7 @@ private:
     std::mutex mutex_;
     PangoFontMap* fontMap_ = nullptr;
     PangoContext* context_ = nullptr;
+    std::unordered_map<std::string, LayoutPtr> lines_;
 };
 
 }  // namespace kit

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include "kit/ui/TextEngine.h"
 #include "kit/ui/Utf16.h"
@@ -44,6 +46,14 @@ std::vector<TextMetrics::Range> TextMetrics::lineRanges(std::string_view utf8, c
     std::vector<Range> out;
     auto& engine = TextEngine::shared();
     auto lock = engine.lock();
+    // Layout passes and pictures break the same texts again and again; the breaks are kept
+    // (under the engine's lock), a bounded number of them.
+    static std::unordered_map<std::string, std::vector<Range>> known;
+    std::string key = std::to_string(font.pointSize) + (font.bold ? "b" : "r") + "/" +
+                      std::to_string(maxWidth > 0 ? maxWidth : 0) + "/";
+    key.append(utf8);
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    if (known.size() >= 4096) known.clear();
     auto layout = engine.layout(utf8, font);
     if (maxWidth > 0) {
         // A text exactly as wide as the line fits: widths measured and fed back as frames are
@@ -65,6 +75,7 @@ std::vector<TextMetrics::Range> TextMetrics::lineRanges(std::string_view utf8, c
         out.push_back(r);
     }
     if (out.empty()) out.push_back({});
+    known.emplace(std::move(key), out);
     return out;
 }
 
