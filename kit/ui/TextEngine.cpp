@@ -105,22 +105,4 @@ PangoLayout* TextEngine::cachedLine(std::string_view utf8, const Font& font,
     return lines_.emplace(std::move(key), std::move(made)).first->second.get();
 }
 
-double TextEngine::ascent(const Font& font) {
-    PangoFontDescription* d = describe(font);
-    PangoFontMetrics* m = pango_context_get_metrics(context_, d, nullptr);
-    const double a = pango_font_metrics_get_ascent(m) / double(PANGO_SCALE);
-    pango_font_metrics_unref(m);
-    pango_font_description_free(d);
-    return a;
-}
-
-double TextEngine::descent(const Font& font) {
-    PangoFontDescription* d = describe(font);
-    PangoFontMetrics* m = pango_context_get_metrics(context_, d, nullptr);
-    const double a = pango_font_metrics_get_descent(m) / double(PANGO_SCALE);
-    pango_font_metrics_unref(m);
-    pango_font_description_free(d);
-    return a;
-}
-
 }  // namespace kit

@@ -42,10 +42,6 @@ public:
     // while the lock is held; the engine owns it.
     PangoLayout* cachedLine(std::string_view utf8, const Font& font, double ellipsizeWidth);
 
-    // How far the font's line box reaches above and below the baseline, in points.
-    double ascent(const Font& font);
-    double descent(const Font& font);
-
     TextEngine(const TextEngine&) = delete;
     TextEngine& operator=(const TextEngine&) = delete;
     ~TextEngine();
