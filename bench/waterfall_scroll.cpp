@@ -22,7 +22,9 @@ constexpr double kWidth = 375;
 constexpr double kHeight = 563;
 constexpr double kGutter = 8;
 
-double heightOf(int64_t i) { return 150 + static_cast<double>((i * 37) % 90); }
+double heightOf(int64_t i) {
+    return 150 + static_cast<double>((i * 37) % 90);
+}
 
 class Source : public IWWaterStreamViewDataSource {
 public:
@@ -89,8 +91,8 @@ void BM_PlainRects(benchmark::State& state) {
         for (int64_t i = 0; i < count; ++i) {
             const int c = heights[1] < heights[0] ? 1 : 0;
             const double h = heightOf(i);
-            rects.push_back({c * (width + kGutter) + kGutter, static_cast<double>(heights[c]),
-                             width, h});
+            rects.push_back(
+                {c * (width + kGutter) + kGutter, static_cast<double>(heights[c]), width, h});
             heights[c] += static_cast<float>(h);
         }
         benchmark::DoNotOptimize(rects.data());

@@ -178,12 +178,13 @@ TEST_F(ScenicShowsTest, ATappedCardOpensItsShow) {
     auto [index, cell] = *std::next(stream->visibleViewDictionary().begin());
     const int64_t showId = screen->engine()->getScenicAryByType(1)->at(index).show_id.value();
     kit::TouchInjector::tap(*cell);
-    runUntilIdle();
+    advance(kit::ViewController::transitionDuration);
     auto detail = top();
     ASSERT_NE(detail, screen);
     EXPECT_NE(detail->typeName().find("IWJorvShowDetailViewController"), std::string::npos);
-    if (auto pending = std::dynamic_pointer_cast<IWPendingScreen>(detail))
+    if (auto pending = std::dynamic_pointer_cast<IWPendingScreen>(detail)) {
         EXPECT_EQ(*pending->get<int64_t>("showId"), showId);
+    }
 }
 
 TEST_F(ScenicShowsTest, WhileARefreshHasEmptiedTheListCardsAreBlankAndTapsAreIgnored) {

@@ -99,7 +99,7 @@ protected:
         }
         peer->seed({{"scenic_areas", areas}});
         kit::TouchInjector::tap(*feed()->searchButton());
-        runUntilIdle();
+        advance(kit::ViewController::transitionDuration);
         screen = std::dynamic_pointer_cast<IWScenicSixPrismSearchViewController>(top());
         ASSERT_TRUE(screen) << "the feed's search did not open the honeycomb";
         ASSERT_TRUE(runUntil([&] { return !screen->sixPrismAry().empty(); }));
@@ -163,7 +163,10 @@ TEST_F(SixPrismSearchTest, ASearchShrinksTheOldTilesAwayBeforeItAsks) {
 TEST_F(SixPrismSearchTest, OnlyTheLatestOfTwoSearchesInFlightIsShown) {
     open();
     // The first answer takes its time, so the second search starts while it is on its way.
-    peer->script(kAreaListPath, {.delaySeconds = 0.5, .times = 1});
+    jvpeer::PeerScript slow;
+    slow.delaySeconds = 0.5;
+    slow.times = 1;
+    peer->script(kAreaListPath, slow);
     search("湖景");
     advance(0.3);  // the old tiles have gone; the first request is on its way
     ASSERT_TRUE(screen->sixPrismAry().empty());
@@ -179,7 +182,10 @@ TEST_F(SixPrismSearchTest, OnlyTheLatestOfTwoSearchesInFlightIsShown) {
 
 TEST_F(SixPrismSearchTest, AFailedSearchSaysSoForASecondAndAHalfAndLeavesNoTiles) {
     open();
-    peer->script(kAreaListPath, {.status = 500, .body = "down"});
+    jvpeer::PeerScript down;
+    down.status = 500;
+    down.body = "down";
+    peer->script(kAreaListPath, down);
     search("湖景");
     advance(0.3);
     ASSERT_TRUE(runUntil([&] { return !kit::ProgressHUD::hudsIn(*screen->view()).empty(); }));
@@ -225,7 +231,7 @@ TEST_F(SixPrismSearchTest, ATappedTileOpensItsAreasShows) {
     advance(0.3);
     ASSERT_TRUE(runUntil([&] { return screen->sixPrismAry().size() == 1; }));
     kit::TouchInjector::tap(*screen->sixPrismAry()[0]);
-    runUntilIdle();
+    advance(kit::ViewController::transitionDuration);
     auto shows = std::dynamic_pointer_cast<IWScenicShowsViewController>(top());
     ASSERT_TRUE(shows);
     EXPECT_EQ(shows->scenicId(), 513);
