@@ -3,13 +3,11 @@
 #include <string>
 
 #include "account/IWUC.h"
-#include "app/AppDelegate.h"
-#include "app/IWConfig.h"
-#include "app/IWLaunchScreenView.h"
+#include "config/IWConfig.h"
 #include "device/IWLocationManager.h"
 #include "kit/base/Url.h"
 #include "kit/image/Image.h"
-#include "kit/image/ImageLoader.h"
+#include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/AutoRefreshFooter.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
@@ -169,9 +167,8 @@ void IWIndexViewController::didLoad(const Answer& answer, const std::optional<ki
 }
 
 void IWIndexViewController::removeLaunchOverlay() {
-    auto delegate = AppDelegate::current();
-    if (!delegate) return;
-    if (auto overlay = delegate->launchView()) overlay->remove();
+    // Off the window means its removal has ended; the overlay is not brought back.
+    if (auto overlay = launchView_.lock(); overlay && overlay->superview()) overlay->remove();
 }
 
 size_t IWIndexViewController::numberOfRows(kit::TableView&, size_t) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/IWBaseViewController.h"
+#include "app/IWLaunchScreenView.h"
 #include "kit/base/Error.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/TableView.h"
@@ -47,6 +48,12 @@ public:
     void avatarBtnClick();  // the user centre, whether or not somebody is signed in
     void recordBtnClick();  // recording
 
+    // The overlay the first answer takes away while it is still on the window; the start-up
+    // hands it over.
+    void setLaunchView(std::weak_ptr<IWLaunchScreenView> overlay) {
+        launchView_ = std::move(overlay);
+    }
+
     const std::vector<IWRespJorvShowRecommendListDetail>& dataAry() const { return dataAry_; }
     int64_t page() const { return page_; }  // the next page to load
     std::shared_ptr<kit::ImageView> avatarImageView() const { return avatarImageView_; }
@@ -78,4 +85,5 @@ private:
     int64_t page_ = 0;
     std::shared_ptr<kit::ImageView> avatarImageView_;
     std::shared_ptr<kit::TableView> tableView_;
+    std::weak_ptr<IWLaunchScreenView> launchView_;
 };
