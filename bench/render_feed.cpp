@@ -23,14 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "app/AppDelegate.h"
-#include "app/IWAppScenes.h"
+#include "demo/IWEmbeddedPeer.h"
 #include "kit/base/Paths.h"
 #include "kit/net/Reachability.h"
 #include "kit/render/Canvas.h"
 #include "kit/render/Renderer.h"
-#include "kit/runtime/Application.h"
 #include "kit/runtime/RunLoop.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/GradientLayer.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -39,9 +38,10 @@
 #include "kit/ui/TextEngine.h"
 #include "kit/ui/Window.h"
 #include "peer/Peer.h"
+#include "root/AppDelegate.h"
+#include "root/IWAppScenes.h"
 #include "shows/IWIndexTableViewCell.h"
 #include "shows/IWIndexViewController.h"
-#include "tour/IWEmbeddedPeer.h"
 
 namespace {
 

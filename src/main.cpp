@@ -11,16 +11,16 @@
 #include <variant>
 #include <vector>
 
-#include "app/AppDelegate.h"
-#include "app/IWAppScenes.h"
-#include "app/IWConfig.h"
-#include "kit/runtime/Application.h"
+#include "config/IWConfig.h"
+#include "demo/IWCommandLine.h"
+#include "demo/IWEmbeddedPeer.h"
+#include "demo/IWShots.h"
+#include "demo/IWTour.h"
 #include "kit/runtime/RunLoop.h"
+#include "kit/ui/Application.h"
 #include "peer/Peer.h"
-#include "tour/IWCommandLine.h"
-#include "tour/IWEmbeddedPeer.h"
-#include "tour/IWShots.h"
-#include "tour/IWTour.h"
+#include "root/AppDelegate.h"
+#include "root/IWAppScenes.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string_view>
 
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Geometry.h"
 #include "kit/image/Image.h"
-#include "kit/ui/Color.h"
 #include "kit/ui/Font.h"
-#include "kit/ui/Geometry.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/View.h"
 

@@ -15,6 +15,10 @@ ViewDrawing::ViewDrawing() {
 
 void ViewDrawing::add(Entry entry) {
     resolved_.clear();
+    if (!entry.routines.content && !entry.routines.overlay) {
+        std::erase_if(entries_, [&](const Entry& e) { return e.type == entry.type; });
+        return;
+    }
     for (auto& e : entries_) {
         if (e.type == entry.type) {
             e = std::move(entry);

@@ -30,7 +30,8 @@ public:
 
     static ViewDrawing& shared();
 
-    // Replaces an earlier registration for exactly V.
+    // Replaces an earlier registration for exactly V; with neither routine, removes it (V then
+    // draws as its nearest registered base class does).
     template <class V>
     void add(std::function<void(const V&, Canvas&)> content,
              std::function<void(const V&, Canvas&)> overlay = nullptr) {

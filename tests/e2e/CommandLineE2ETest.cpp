@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "demo/IWCommandLine.h"
 #include "kit/testing/AppTest.h"
-#include "tour/IWCommandLine.h"
 
 extern char** environ;
 

@@ -6,24 +6,24 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/AppDelegate.h"
-#include "app/IWAppScenes.h"
 #include "app/IWLaunchScreenView.h"
+#include "demo/IWEmbeddedPeer.h"
 #include "kit/base/ModelDateConversion.h"
-#include "kit/image/ImageLoader.h"
 #include "kit/net/Reachability.h"
+#include "kit/remoteimage/ImageLoader.h"
 #include "kit/render/Canvas.h"
 #include "kit/render/Renderer.h"
-#include "kit/runtime/Application.h"
 #include "kit/testing/AppTest.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/AutoRefreshFooter.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/RefreshHeader.h"
 #include "kit/ui/Window.h"
 #include "peer/Peer.h"
+#include "root/AppDelegate.h"
+#include "root/IWAppScenes.h"
 #include "shows/IWIndexTableViewCell.h"
 #include "shows/IWIndexViewController.h"
-#include "tour/IWEmbeddedPeer.h"
 
 namespace {
 
@@ -50,7 +50,8 @@ protected:
     std::shared_ptr<AppDelegate> delegate;
 
     // Launches the app and waits for the feed's first answer (the overlay is still on);
-    // nullptr, with a failure recorded, when the feed is not the first screen or no answer came.
+    // nullptr, with a failure recorded, when the feed is not the first screen or no answer
+    // came.
     std::shared_ptr<IWIndexViewController> launchToFirstAnswer() {
         delegate = std::make_shared<AppDelegate>();
         auto& app = kit::Application::shared();
@@ -104,7 +105,8 @@ TEST_F(FeedLaunchE2ETest, LaunchShowsThePeersFirstPageAndTakesTheOverlayAway) {
         EXPECT_EQ(cell->countViewLabel()->text(), rows[r].at("count_view").dump());
         EXPECT_EQ(cell->countLikeLabel()->text(), rows[r].at("count_like").dump());
     }
-    // The window's tree is what the tour prints: the feed's texts are in it, the overlay is not.
+    // The window's tree is what the tour prints: the feed's texts are in it, the overlay is
+    // not.
     table.setContentOffset(table.minContentOffset());
     const std::string tree = kit::describe(*window);
     EXPECT_NE(tree.find(rows[0].at("show_intro").get<std::string>()), std::string::npos);

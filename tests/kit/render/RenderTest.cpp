@@ -366,7 +366,8 @@ TEST_F(RenderTest, EachKindDrawsThroughTheMostDerivedRoutineAndUnknownKindsAsPla
                     }),
               70 * 40);
     drawing.add<TitleLabel>(nullptr);  // back to drawing as a label
-    EXPECT_LT(count(*render(*root), {30, 0, 70, 40}, inked), 70 * 40);
+    auto shot3 = render(*root);
+    EXPECT_TRUE(shot3->samePixels(*shot));
 }
 
 TEST_F(RenderTest, ABlurredBackdropSpreadsAnEdge) {

@@ -1,0 +1,17 @@
+#pragma once
+#include "demo/IWTourContext.h"
+
+// The legs of the tour, each in a file of its own, walked in the order IWTour.cpp lists them.
+
+// Launch under the overlay, the feed's first page, loading more at the end, pull to refresh.
+bool IWTourFeedLeg(IWTourContext& ctx);
+
+// The scenic area of a feed row: its tabs and paging; the honeycomb search and a found area.
+bool IWTourScenicLeg(IWTourContext& ctx);
+
+// Waits until the feed shows its first page with the overlay gone and the covers in view (the
+// covers are waited for a while only); false when the feed is not the first screen or its rows
+// do not come.
+bool IWTourReachFeed(IWTourContext& ctx);
+// The same, then dragged down to the middle of the first page, its covers waited for a while.
+bool IWTourReachFeedFurtherDown(IWTourContext& ctx);
