@@ -12,6 +12,7 @@
 #include "kit/runtime/Clock.h"
 #include "kit/ui/GradientLayer.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/ShapeLayer.h"
 
 namespace kit {
 
@@ -61,6 +62,23 @@ void drawGradient(const GradientLayer& gradient, cairo_t* cr) {
     cairo_pattern_destroy(pattern);
 }
 
+void drawShape(const ShapeLayer& shape, cairo_t* cr) {
+    const auto& corners = shape.path();
+    const auto fill = shape.fillColor();
+    if (corners.size() < 3 || !fill) return;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_move_to(cr, corners[0].x, corners[0].y);
+    for (size_t i = 1; i < corners.size(); ++i)
+        cairo_line_to(cr, corners[i].x, corners[i].y);
+    cairo_close_path(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_source_rgba(cr, fill->redComponent(), fill->greenComponent(), fill->blueComponent(),
+                          fill->alpha());
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
 // A free-standing layer (a gradient, a mask's shape) with its own sublayers, in its superlayer's
 // coordinates.
 void drawLayer(const Layer& layer, Canvas& canvas) {
@@ -77,6 +95,7 @@ void drawLayer(const Layer& layer, Canvas& canvas) {
     const Rect b = layer.bounds();
     if (auto bg = layer.backgroundColor()) canvas.fill(b, *bg, layer.cornerRadius());
     if (auto g = dynamic_cast<const GradientLayer*>(&layer)) drawGradient(*g, cr);
+    if (auto shape = dynamic_cast<const ShapeLayer*>(&layer)) drawShape(*shape, cr);
     if (layer.masksToBounds()) {
         cairo_save(cr);
         roundedRectPath(cr, b, layer.cornerRadius());
