@@ -103,7 +103,10 @@ bool IWTourScenicLeg(IWTourContext& ctx) {
     if (!ctx.reach("the feed's search: every area in the honeycomb", [&] {
             search = std::dynamic_pointer_cast<IWScenicSixPrismSearchViewController>(
                 nav->topViewController());
-            return search && !search->sixPrismAry().empty();
+            if (!search || search->sixPrismAry().empty()) return false;
+            for (const auto& tile : search->sixPrismAry())
+                if (!tile->imageView()->image()) return false;
+            return true;
         }))
         return false;
 

@@ -78,11 +78,27 @@ void IWScenicSixPrismSearchViewController::viewDidLoad() {
         break;
     }
     searchBar_->setSearchIcon(kit::Image::named("cm_search"));
-    const double left = barItemWidth(navigationItem().leftBarButtonItem());
-    const double right = barItemWidth(navigationItem().rightBarButtonItem());
-    searchBar_->setFrame(
-        {left, 0, view()->frame().size.width - left - right, kit::NavigationController::barHeight});
+    placeSearchBar();
     searchKeyword("");
+}
+
+void IWScenicSixPrismSearchViewController::viewWillAppear(bool animated) {
+    IWBaseViewController::viewWillAppear(animated);
+    // Only now is the screen on its navigation stack, whose back button the bar makes room for.
+    placeSearchBar();
+}
+
+void IWScenicSixPrismSearchViewController::placeSearchBar() {
+    // Below the root the bar shows a back button where a left item would be.
+    auto nav = navigationController();
+    double left = barItemWidth(navigationItem().leftBarButtonItem());
+    if (left == 0 && nav && nav->viewControllers().size() > 1)
+        left = kit::TextMetrics::width("‹ 返回", kBarItemFont) + 2 * kBarItemMargin;
+    const double right = barItemWidth(navigationItem().rightBarButtonItem());
+    // The bar centres its title view, so it keeps clear of the wider side on both.
+    const double side = std::max(left, right);
+    searchBar_->setFrame({side, 0, std::max(0.0, view()->frame().size.width - 2 * side),
+                          kit::NavigationController::barHeight});
 }
 
 void IWScenicSixPrismSearchViewController::searchBtnClick() {
