@@ -8,6 +8,7 @@
 #include "account/IWUC.h"
 #include "app/IWConfig.h"
 #include "kit/base/Settings.h"
+#include "kit/objectstore/UploadManager.h"
 #include "kit/runtime/ProcessReset.h"
 #include "ui/JsonDateInstaller.h"
 
@@ -102,6 +103,48 @@ std::filesystem::path ObjectStoreTest::makeFile(const std::string& name, size_t 
         written += n;
     }
     return path;
+}
+
+IWQiniuManager::ProgressHandler ObjectStoreTest::onProgress(const Recorder& r) {
+    return
+        [r](const std::string& key, double fraction) { r->progress.emplace_back(key, fraction); };
+}
+
+IWQiniuManager::CompleteHandler ObjectStoreTest::onComplete(const Recorder& r) {
+    return [r](const kit::UploadResponseInfo& info, const std::string& key, const json& response) {
+        ++r->completes;
+        r->key = key;
+        r->info = info;
+        r->response = response;
+    };
+}
+
+IWQiniuManager::FailureHandler ObjectStoreTest::onFailure(const Recorder& r) {
+    return [r](const std::string& key, const kit::Error& error) {
+        ++r->failures;
+        r->key = key;
+        r->error = error;
+    };
+}
+
+IWQiniuManager::MultiProgressHandler ObjectStoreTest::onMultiProgress(const Recorder& r) {
+    return [r](const std::string& key, int64_t number, double file, double total) {
+        r->multiProgress.emplace_back(key, number, file, total);
+    };
+}
+
+IWQiniuManager::MultiCompleteHandler ObjectStoreTest::onMultiComplete(const Recorder& r) {
+    return [r](const json& results) {
+        ++r->completes;
+        r->response = results;
+    };
+}
+
+void ObjectStoreTest::wait(const Recorder& r) {
+    EXPECT_TRUE(runUntil([&] { return r->ended(); }, std::chrono::seconds(60)))
+        << "the upload never ended";
+    EXPECT_TRUE(runUntil([] { return kit::UploadManager::activeCount() == 0; }));
+    runUntilIdle();
 }
 
 }  // namespace jvtest

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kit/testing/AppTest.h"
+#include "objectstore/IWQiniuManager.h"
 #include "peer/Peer.h"
 
 namespace jvtest {
@@ -14,6 +15,31 @@ namespace jvtest {
 // (alice) are seeded, and the API root, both media hosts and the upload host all point at the
 // peer on loopback. Nobody is signed in at first.
 class ObjectStoreTest : public kit::testing::AppTest {
+public:
+    // Everything the callbacks of one upload received, in order.
+    struct Outcome {
+        std::vector<std::pair<std::string, double>> progress;
+        // Multi-file progress: (key, number, file fraction, overall fraction).
+        std::vector<std::tuple<std::string, int64_t, double, double>> multiProgress;
+        int completes = 0;
+        int failures = 0;
+        std::string key;
+        kit::UploadResponseInfo info;
+        nlohmann::json response;  // a single upload's answer, or a sequence's results
+        std::optional<kit::Error> error;
+        bool ended() const { return completes + failures > 0; }
+    };
+    using Recorder = std::shared_ptr<Outcome>;
+
+    static IWQiniuManager::ProgressHandler onProgress(const Recorder& r);
+    static IWQiniuManager::CompleteHandler onComplete(const Recorder& r);
+    static IWQiniuManager::FailureHandler onFailure(const Recorder& r);
+    static IWQiniuManager::MultiProgressHandler onMultiProgress(const Recorder& r);
+    static IWQiniuManager::MultiCompleteHandler onMultiComplete(const Recorder& r);
+
+    // Turns the main loop until the upload ended, then until nothing more is in flight.
+    void wait(const Recorder& r);
+
 protected:
     void SetUp() override;
     void TearDown() override;
