@@ -376,9 +376,13 @@ void Peer::handleUpload(const httplib::Request& request, httplib::Response& resp
     } else {
         reply = uploads_.receive(path, request, reader, clock_.now(), pace);
     }
+    // The query shows as well, so a test can tell which block a refused request carried.
+    UserCentre::Fields logged = reply.logged;
+    for (const auto& [name, value] : request.params)
+        logged.emplace(name, value);
     {
         std::lock_guard lock(mutex_);
-        log_.push_back({request.method, path, reply.logged});
+        log_.push_back({request.method, path, std::move(logged)});
     }
     if (script && script->delaySeconds > 0) waitFor(script->delaySeconds);
     if (reply.dropped) {
