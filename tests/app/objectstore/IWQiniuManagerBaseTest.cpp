@@ -9,15 +9,8 @@
 
 namespace {
 
-using jvtest::ObjectStoreTest;
+using namespace jvtest;
 using nlohmann::json;
-
-IWQiniuManager& manager() {
-    return IWQiniuManager::sharedInstance();
-}
-
-constexpr const char* kTokenPath = "api/utils/qiniu/get_upload_token";
-constexpr const char* kSignPath = "api/utils/qiniu/get_private_down_url";
 
 TEST_F(ObjectStoreTest, GetUIDIsTheAccountDigestThenTimeThenARandomPart) {
     signInAlice();

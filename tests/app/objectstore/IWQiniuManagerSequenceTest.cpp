@@ -5,16 +5,9 @@
 
 namespace {
 
-using jvtest::ObjectStoreTest;
+using namespace jvtest;
 using nlohmann::json;
 using Outcome = ObjectStoreTest::Outcome;
-
-IWQiniuManager& manager() {
-    return IWQiniuManager::sharedInstance();
-}
-
-constexpr const char* kTokenPath = "api/utils/qiniu/get_upload_token";
-constexpr const char* kFormPath = "upload/";
 
 class SequenceTest : public ObjectStoreTest {
 protected:

@@ -9,16 +9,9 @@
 
 namespace {
 
-using jvtest::ObjectStoreTest;
+using namespace jvtest;
 using nlohmann::json;
 using Outcome = ObjectStoreTest::Outcome;
-
-IWQiniuManager& manager() {
-    return IWQiniuManager::sharedInstance();
-}
-
-constexpr const char* kTokenPath = "api/utils/qiniu/get_upload_token";
-constexpr const char* kFormPath = "upload/";
 
 // Progress only grows, stays in [0, 1] and ends at exactly 1.
 void expectProgressGrowsToOne(const std::vector<std::pair<std::string, double>>& progress,

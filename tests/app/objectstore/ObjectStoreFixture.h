@@ -11,6 +11,13 @@
 
 namespace jvtest {
 
+// Where the app sends what, as the peer's request log names it.
+inline constexpr const char* kTokenPath = "api/utils/qiniu/get_upload_token";
+inline constexpr const char* kSignPath = "api/utils/qiniu/get_private_down_url";
+inline constexpr const char* kFormPath = "upload/";
+inline constexpr const char* kBlocksPath = "upload/blocks";
+inline constexpr const char* kFilesPath = "upload/files";
+
 // The object-store client against a started peer: the app's OAuth client and one account
 // (alice) are seeded, and the API root, both media hosts and the upload host all point at the
 // peer on loopback. Nobody is signed in at first.
@@ -30,6 +37,8 @@ public:
         bool ended() const { return completes + failures > 0; }
     };
     using Recorder = std::shared_ptr<Outcome>;
+
+    static IWQiniuManager& manager() { return IWQiniuManager::sharedInstance(); }
 
     static IWQiniuManager::ProgressHandler onProgress(const Recorder& r);
     static IWQiniuManager::CompleteHandler onComplete(const Recorder& r);

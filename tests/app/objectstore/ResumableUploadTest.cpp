@@ -7,12 +7,10 @@
 
 namespace {
 
-using jvtest::ObjectStoreTest;
+using namespace jvtest;
 using nlohmann::json;
 using Outcome = ObjectStoreTest::Outcome;
 
-constexpr const char* kBlocksPath = "upload/blocks";
-constexpr const char* kFilesPath = "upload/files";
 constexpr size_t kMiB = 1 << 20;
 
 class ResumableUploadTest : public ObjectStoreTest {
@@ -25,8 +23,7 @@ protected:
 
     std::shared_ptr<Outcome> upload() {
         auto r = std::make_shared<Outcome>();
-        IWQiniuManager::sharedInstance().uploadFile(file, 1, key, onProgress(r), onComplete(r),
-                                                    onFailure(r));
+        manager().uploadFile(file, 1, key, onProgress(r), onComplete(r), onFailure(r));
         wait(r);
         return r;
     }
@@ -86,7 +83,7 @@ TEST_F(ResumableUploadTest, ACutUploadResumesFromItsLastWholeBlock) {
     EXPECT_GE(second->progress[1].second, 0.79);
     EXPECT_EQ(second->progress.back().second, 1.0);
 
-    auto url = IWQiniuManager::sharedInstance().getVideoUrl(key);
+    auto url = manager().getVideoUrl(key);
     ASSERT_TRUE(url);
     EXPECT_EQ(download(url->absoluteString()), readFile(file));
     EXPECT_FALSE(std::filesystem::exists(recordFile())) << "a whole object needs no record";
@@ -143,7 +140,7 @@ TEST_F(ResumableUploadTest, ARecordIsDroppedWhenItNoLongerFits) {
         auto r = upload();
         ASSERT_EQ(r->completes, 1) << r->error.value_or(kit::Error{});
         EXPECT_EQ(offsetsSent(), (std::vector<std::string>{"0", "4194304", "8388608"}));
-        auto url = IWQiniuManager::sharedInstance().getVideoUrl(key);
+        auto url = manager().getVideoUrl(key);
         ASSERT_TRUE(url);
         EXPECT_EQ(download(url->absoluteString()), readFile(file));
         peer.clearScripts();
