@@ -1,5 +1,6 @@
 #include "ObjectStoreFixture.h"
 #include "kit/image/JpegCodec.h"
+#include "net/IWHttpService.h"
 #include "objectstore/IWQiniuManager.h"
 #include "objectstore/IWQiniuUpHelper.h"
 
@@ -90,6 +91,25 @@ TEST_F(SequenceTest, ThreeFilesAllSucceedOneAfterAnother) {
     EXPECT_EQ(lastNumber, 3);
     EXPECT_DOUBLE_EQ(last, 1.0);
     EXPECT_FALSE(IWQiniuUpHelper::sharedInstance().isUploading());
+
+    // The server takes a show of the uploaded clips, and refuses one whose clip never went up.
+    auto publish = [&](const std::vector<std::string>& videos) {
+        json list = json::array();
+        for (const auto& video : videos)
+            list.push_back({{"video", video}, {"lat", 30.25}, {"lng", 120.15}});
+        int64_t id = 0;
+        bool done = false;
+        IWHttpService::sharedInstance().pubJorvShow(
+            {{"videos_json", list.dump()}, {"show_intro", "湖边"}},
+            [&](int64_t identifier, std::optional<kit::Error>) {
+                id = identifier;
+                done = true;
+            });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+        return id;
+    };
+    EXPECT_GT(publish(keys), 0);
+    EXPECT_EQ(publish({"jorv_show/2026/06/never.mp4"}), IWHttpService::kFailedIdentifier);
 }
 
 TEST_F(SequenceTest, TheSecondOfThreeFailingStopsTheSequence) {
