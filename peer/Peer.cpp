@@ -390,7 +390,7 @@ void Peer::handleUpload(const httplib::Request& request, httplib::Response& resp
                                       [](size_t, size_t, httplib::DataSink&) { return false; });
         return;
     }
-    response.set_header("X-Reqid", wire::randomHex(8));
+    response.set_header("X-Request-Id", wire::randomHex(8));
     if (script && script->body) {
         response.status = script->status.value_or(200);
         response.set_content(*script->body, kJson);

@@ -114,7 +114,7 @@ fs::path UploadHost::freshFile(const std::string& kind) {
 std::optional<ObjectStore::Grant> UploadHost::grantOf(const httplib::Request& request,
                                                       double now) const {
     const std::string header = request.get_header_value("Authorization");
-    constexpr std::string_view scheme = "UpToken ";
+    constexpr std::string_view scheme = "UploadToken ";
     if (header.rfind(scheme, 0) != 0) return std::nullopt;
     return objects_.verifyUploadToken(header.substr(scheme.size()), now);
 }
@@ -185,12 +185,12 @@ UploadHost::Reply UploadHost::form(const httplib::Request& request,
     }
     if (badToken) return fail(401, "bad token");
     if (!read) return fail(400, "the multipart body could not be read");
-    if (token.empty()) return fail(401, "token not specified");
+    if (token.empty()) return fail(401, "no token");
     if (!grant) grant = objects_.verifyUploadToken(token, now);
     if (!grant) return fail(401, "bad token");
     if (!sawKey) key = grant->key;
-    if (key != grant->key) return fail(403, "key doesn't match with scope");
-    if (!sawFile) return fail(400, "file not specified");
+    if (key != grant->key) return fail(403, "key the key is outside the token's scope");
+    if (!sawFile) return fail(400, "no file");
     auto r = store(grant->bucket, key, incoming, sha.hex(), size);
     r.logged = logged;
     return r;
@@ -232,14 +232,14 @@ UploadHost::Reply UploadHost::block(const httplib::Request& request,
     if (tooLarge) return fail(413, "a block holds at most 4 MiB");
     if (!read || !offset || *offset < 0 || meter.received() == 0)
         return fail(400, "a block needs its bytes and its offset");
-    std::string ctx = wire::randomHex(16);
+    std::string context = wire::randomHex(16);
     {
         std::lock_guard lock(mutex_);
-        blocks_[ctx] = Block{grant->bucket, grant->key, static_cast<uint64_t>(*offset),
-                             meter.received(), file};
+        blocks_[context] = Block{grant->bucket, grant->key, static_cast<uint64_t>(*offset),
+                                 meter.received(), file};
     }
     Reply r;
-    r.body = {{"ctx", ctx}, {"offset", *offset}, {"size", meter.received()}};
+    r.body = {{"context", context}, {"offset", *offset}, {"size", meter.received()}};
     r.logged = logged;
     return r;
 }
@@ -269,7 +269,7 @@ UploadHost::Reply UploadHost::join(const httplib::Request& request,
         r.logged = logged.logged;
         return r;
     };
-    if (key != grant->key) return fail(403, "key doesn't match with scope");
+    if (key != grant->key) return fail(403, "key the key is outside the token's scope");
     std::vector<Block> parts;
     {
         std::lock_guard lock(mutex_);

@@ -20,11 +20,12 @@ namespace jvpeer {
 
 // The object store's upload host, served on the peer's root under "upload/":
 //   POST upload/               multipart/form-data with "token", "key" and "file": one object
-//   POST upload/blocks?offset=N  the raw bytes of one block (at most 4 MiB) -> {"ctx", "offset",
+//   POST upload/blocks?offset=N  the raw bytes of one block (at most 4 MiB) -> {"context",
+//   "offset",
 //                              "size"}; the block waits, bound to the token's bucket and key
 //   POST upload/files          {"key", "fsize", "contexts": [...]}: joins the blocks, in order
 //                              from offset 0 without gaps, into the object
-// Blocks and joins carry "Authorization: UpToken <token>". A stored object answers 200
+// Blocks and joins carry "Authorization: UploadToken <token>". A stored object answers 200
 // {"key", "hash" (SHA-1 hex of its bytes), "fsize"} and from then on exists in the object store
 // (ObjectStore::hasObject) and on its media host: bucket 2 on the primary one, any other bucket
 // on the secondary one through signed addresses. Refusals answer {"error": text}: 401 for a

@@ -152,13 +152,13 @@ void putBlocks(const std::shared_ptr<Job>& job, const fs::path& file, uint64_t s
         uint64_t length = std::min(blockSize, size - offset);
         auto answer = UploadWire::postBlock(job->host, job->token, file, offset, length,
                                             sentAs(job, offset, size, length));
-        auto ctx = answer.response.find("ctx");
-        if (answer.info.ok() &&
-            (ctx == answer.response.end() || !ctx->is_string() || ctx->get<std::string>().empty()))
+        auto context = answer.response.find("context");
+        if (answer.info.ok() && (context == answer.response.end() || !context->is_string() ||
+                                 context->get<std::string>().empty()))
             answer.info.error =
                 NetError::make(NetError::CannotDecodeContent, "上传服务器没有给出分块标识");
         if (!answer.info.ok()) return job->finish(std::move(answer));
-        contexts.push_back(ctx->get<std::string>());
+        contexts.push_back(context->get<std::string>());
         if (recorder)
             recorder->write(job->key, {{"size", size},
                                        {"modified", modified},

@@ -20,8 +20,8 @@ namespace kit {
 // - an object of at most blockSize bytes (and every data upload): one multipart/form-data POST
 //   to the host itself with the parts "token", "key" and "file", streamed from disk;
 // - a larger file: blocks of blockSize bytes, each a POST of the raw bytes to "blocks?offset=N"
-//   answered {"ctx": text}, then a POST to "files" of {"key", "fsize", "contexts": [...]} that
-//   joins them. Both carry "Authorization: UpToken <token>". With a recorder, the contexts of
+//   answered {"context": text}, then a POST to "files" of {"key", "fsize", "contexts": [...]} that
+//   joins them. Both carry "Authorization: UploadToken <token>". With a recorder, the contexts of
 //   the whole blocks sent so far are recorded after each block together with the file's size
 //   and modification time; a later put of the same key and unchanged file skips those blocks.
 //   The record goes once the object is whole, or when the store no longer knows a block.

@@ -19,7 +19,7 @@ struct UploadResponseInfo {
 
     long statusCode = 0;  // the HTTP status of the last answer, 0 when none came
     std::optional<Error> error;
-    std::string requestId;  // the store's "X-Reqid" answer header, "" when it sent none
+    std::string requestId;  // the store's "X-Request-Id" answer header, "" when it sent none
 
     bool ok() const { return statusCode == 200 && !error; }
 

@@ -28,7 +28,7 @@ size_t collectBody(char* data, size_t size, size_t count, void* out) {
 
 size_t readHeader(char* data, size_t size, size_t count, void* out) {
     std::string line(data, size * count);
-    constexpr std::string_view name = "x-reqid:";
+    constexpr std::string_view name = "x-request-id:";
     if (line.size() > name.size()) {
         std::string head = line.substr(0, name.size());
         std::transform(head.begin(), head.end(), head.begin(),
@@ -129,7 +129,7 @@ std::variant<HttpCall, Error> callTo(const std::string& host, const std::string&
 }
 
 curl_slist* tokenHeader(const std::string& token) {
-    return curl_slist_append(nullptr, ("Authorization: UpToken " + token).c_str());
+    return curl_slist_append(nullptr, ("Authorization: UploadToken " + token).c_str());
 }
 
 }  // namespace

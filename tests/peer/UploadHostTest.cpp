@@ -64,13 +64,14 @@ protected:
         return peer.objectStore().uploadToken(bucket, key, peer.clock().now() + offset);
     }
     Answer block(const std::string& token, uint64_t offset, const std::string& bytes) {
-        return send("upload/blocks?offset=" + std::to_string(offset),
-                    {"Authorization: UpToken " + token, "Content-Type: application/octet-stream"},
-                    bytes);
+        return send(
+            "upload/blocks?offset=" + std::to_string(offset),
+            {"Authorization: UploadToken " + token, "Content-Type: application/octet-stream"},
+            bytes);
     }
     Answer join(const std::string& token, const json& body) {
         return send("upload/files",
-                    {"Authorization: UpToken " + token, "Content-Type: application/json"},
+                    {"Authorization: UploadToken " + token, "Content-Type: application/json"},
                     body.dump());
     }
 };
@@ -121,7 +122,7 @@ TEST_F(UploadHostTest, BlocksJoinOnlyInOrderUnderTheirOwnToken) {
     Answer second = block(t, 6, "world");
     ASSERT_EQ(first.status, 200);
     ASSERT_EQ(second.status, 200);
-    const std::string a = first.body["ctx"], b = second.body["ctx"];
+    const std::string a = first.body["context"], b = second.body["context"];
     EXPECT_EQ(peer.uploads().pendingBlockCount(), 2u);
 
     const std::string elsewhere = token(1, "jorv_show/2026/06/c.mp4");
@@ -141,7 +142,7 @@ TEST_F(UploadHostTest, BlocksJoinOnlyInOrderUnderTheirOwnToken) {
         {"unknown block", t, {{"key", key}, {"fsize", 11}, {"contexts", {a, "nope"}}}, 404},
         {"another object's block",
          t,
-         {{"key", key}, {"fsize", 11}, {"contexts", {foreign.body["ctx"], b}}},
+         {{"key", key}, {"fsize", 11}, {"contexts", {foreign.body["context"], b}}},
          403},
         {"key outside the scope",
          elsewhere,
