@@ -5,3 +5,6 @@
 
 // Launch under the overlay, the feed's first page, loading more at the end, pull to refresh.
 bool IWTourFeedLeg(IWTourContext& ctx);
+
+// The scenic area of a feed row: its tabs and paging; the honeycomb search and a found area.
+bool IWTourScenicLeg(IWTourContext& ctx);
