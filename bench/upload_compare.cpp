@@ -20,11 +20,11 @@
 
 #include "account/IWUC.h"
 #include "account/IWUCConfig.h"
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 #include "kit/base/Paths.h"
+#include "kit/base/ProcessReset.h"
 #include "kit/base/Settings.h"
 #include "kit/objectstore/UploadManager.h"
-#include "kit/runtime/ProcessReset.h"
 #include "kit/runtime/RunLoop.h"
 #include "objectstore/IWQiniuManager.h"
 #include "peer/Peer.h"

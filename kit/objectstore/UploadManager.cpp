@@ -4,10 +4,10 @@
 #include <atomic>
 #include <chrono>
 
+#include "kit/base/ProcessReset.h"
 #include "kit/net/NetError.h"
 #include "kit/objectstore/UploadWire.h"
 #include "kit/runtime/DispatchQueue.h"
-#include "kit/runtime/ProcessReset.h"
 
 namespace kit {
 namespace {

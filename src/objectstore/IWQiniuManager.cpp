@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "account/IWUC.h"
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 #include "kit/base/Date.h"
 #include "kit/base/Random.h"
 #include "net/IWHttpService.h"

@@ -1,5 +1,5 @@
 // The upload group of IWQiniuManager: single uploads and sequences of them.
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 #include "kit/base/Paths.h"
 #include "kit/image/JpegCodec.h"
 #include "kit/objectstore/UploadManager.h"

@@ -1,6 +1,6 @@
 #include "objectstore/IWQiniuUpHelper.h"
 
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 
 IWQiniuUpHelper& IWQiniuUpHelper::sharedInstance() {
     static IWQiniuUpHelper instance;

@@ -6,10 +6,10 @@
 #include <iterator>
 
 #include "account/IWUC.h"
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
+#include "kit/base/ProcessReset.h"
 #include "kit/base/Settings.h"
 #include "kit/objectstore/UploadManager.h"
-#include "kit/runtime/ProcessReset.h"
 #include "ui/JsonDateInstaller.h"
 
 namespace jvtest {
