@@ -179,11 +179,11 @@ void Peer::seed(const json& state) {
 void Peer::seedFromFile(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) throw std::runtime_error("peer: cannot read seed file " + file.string());
-    json state = json::parse(in, nullptr, /*allow_exceptions=*/false);
-    if (state.is_discarded())
-        throw std::runtime_error("peer: seed file " + file.string() + " is not JSON");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto parsed = wire::parseJson(text);
+    if (!parsed) throw std::runtime_error("peer: seed file " + file.string() + " is not JSON");
     try {
-        seed(state);
+        seed(*parsed);
     } catch (const std::invalid_argument& e) {
         throw std::runtime_error("peer: " + file.string() + ": " + e.what());
     }
