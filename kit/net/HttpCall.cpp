@@ -11,6 +11,7 @@
 #include "kit/base/Settings.h"
 #include "kit/net/FormEncoding.h"
 #include "kit/net/JsonAnswer.h"
+#include "kit/net/LastRequest.h"
 #include "kit/net/NetError.h"
 #include "kit/net/NetworkActivityIndicator.h"
 
@@ -222,8 +223,15 @@ HttpResult HttpCall::perform() const {
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
     easy.reset();
     curl_slist_free_all(headers);
-    if (code != CURLE_OK) return HttpResult{std::nullopt, errorFor(code), status};
-    return JsonAnswer::read(status, body, removesNullValues_);
+    HttpResult result = code == CURLE_OK ? JsonAnswer::read(status, body, removesNullValues_)
+                                         : HttpResult{std::nullopt, errorFor(code), status};
+    recordAsLast(result);
+    return result;
+}
+
+void HttpCall::recordAsLast(const HttpResult& result) const {
+    LastRequest::record(method_ == Method::Post ? "POST" : "GET", url_, result.statusCode,
+                        result.error);
 }
 
 }  // namespace kit

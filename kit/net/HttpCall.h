@@ -54,6 +54,8 @@ public:
 
     // Runs the call on the calling thread until it finishes or its time limit passes.
     HttpResult perform() const;
+    // Keeps the outcome as the last finished request (LastRequest.h).
+    void recordAsLast(const HttpResult& result) const;
 
 private:
     HttpCall() = default;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/AppDelegate.h"
+#include "kit/base/Settings.h"
 #include "kit/image/ImageLoader.h"
 #include "kit/runtime/Application.h"
 #include "kit/runtime/RunLoop.h"
@@ -33,6 +34,13 @@ int walk(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTim
 }
 
 }  // namespace
+
+std::chrono::milliseconds IWTourStepTimeout() {
+    const double seconds = kit::Settings::shared().getNumber("tour.stepTimeout", 20);
+    // Nonsense (zero, negative, not a number, beyond a day) keeps the shipped value.
+    if (!(seconds > 0 && seconds <= 86400)) return std::chrono::seconds(20);
+    return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+}
 
 int IWRunTour(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTimeout) {
     const int result = walk(out, err, stepTimeout);

@@ -6,5 +6,9 @@
 // the main road a person takes through it, leg by leg (IWTourLegs.h), printing the window's view
 // tree after each step. Answers 0 when every step was reached; otherwise says on
 // err which step did not come within stepTimeout and answers 1.
+//
+// The setting "tour.stepTimeout" (seconds, default 20) is how long a step may take: a slower
+// runner (a memory checker) sets more.
+std::chrono::milliseconds IWTourStepTimeout();
 int IWRunTour(std::ostream& out, std::ostream& err,
-              std::chrono::milliseconds stepTimeout = std::chrono::seconds(20));
+              std::chrono::milliseconds stepTimeout = IWTourStepTimeout());
