@@ -210,11 +210,10 @@ std::optional<PropertyValue> fromNode(plist_t n) {
             return PropertyValue(d);
         }
         case PLIST_STRING: {
-            char* s = nullptr;
-            plist_get_string_val(n, &s);
-            std::string text = s ? s : "";
-            free(s);
-            return PropertyValue(std::move(text));
+            // By its length: a string holding a NUL byte makes libplist's copying getter abort.
+            uint64_t length = 0;
+            const char* s = plist_get_string_ptr(n, &length);
+            return PropertyValue(s ? std::string(s, length) : std::string());
         }
         case PLIST_DATA: {
             char* d = nullptr;
