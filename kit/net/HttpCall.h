@@ -46,7 +46,8 @@ public:
     void configure(CURL* easy, curl_slist** headers) const;
 
     static Error errorFor(CURLcode code);
-    // Collects the body into a std::string given as CURLOPT_WRITEDATA.
+    // Collects the body into a std::string given as CURLOPT_WRITEDATA, up to the setting
+    // "net.maxBodyMB" (32 MiB): past it the transfer fails with DataLengthExceedsMaximum.
     static size_t collect(char* data, size_t size, size_t count, void* out);
 
     // Once per process, before the first transfer: libcurl's global set-up, and SIGPIPE ignored.

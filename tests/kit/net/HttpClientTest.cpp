@@ -147,6 +147,41 @@ TEST_F(HttpClientTest, FailuresAreTheSameOnTheAsynchronousAndBlockingRoads) {
     }
 }
 
+TEST_F(HttpClientTest, BodiesPastTheLimitStopInsteadOfFillingMemory) {
+    kit::Settings::shared().set("net.maxBodyMB", "1");
+    const std::string big = "[\"" + std::string(3 << 20, 'x') + "\"]";
+    const std::string fits = "[\"" + std::string(500 << 10, 'x') + "\"]";
+    struct Case {
+        const char* path;
+        Reply reply;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"declared", Reply::answer(200, big), false},
+        {"undeclared", Reply::unsized(big), false},
+        {"within", Reply::answer(200, fits), true},
+        {"within-undeclared", Reply::unsized(fits), true},
+    };
+    std::map<std::string, Reply> replies;
+    for (const auto& c : cases)
+        replies["/" + std::string(c.path)] = c.reply;
+    LoopbackServer server([&](const LoopbackServer::Request& r) { return replies.at(r.path); });
+    HttpClient client({server.baseUrl(), false});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto async = postAndWait(client, c.path, {});
+        HttpResult blocking = client.postBlocking(c.path, {});
+        for (const auto& error : {async.error, blocking.error}) {
+            EXPECT_EQ(error.has_value(), !c.answered);
+            if (error) {
+                EXPECT_EQ(error->code, NetError::DataLengthExceedsMaximum);
+            }
+        }
+        EXPECT_EQ(async.answer.has_value(), c.answered);
+        EXPECT_EQ(blocking.answer.has_value(), c.answered);
+    }
+}
+
 TEST_F(HttpClientTest, NoListenerIsCannotConnect) {
     int port;
     {
