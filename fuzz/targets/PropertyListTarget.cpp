@@ -13,7 +13,11 @@ int propertyList(const uint8_t* data, size_t size) {
     kit::Bytes bytes(data + 1, data + size);
     if (data[0] & 1) {
         auto value = kit::unarchiveValue(bytes);
-        if (value && kit::unarchiveValue(kit::archiveValue(*value)) != value) std::abort();
+        if (!value) return 0;
+        // Compared as bytes: a real that is not a number equals nothing, itself included.
+        const kit::Bytes once = kit::archiveValue(*value);
+        auto again = kit::unarchiveValue(once);
+        if (!again || kit::archiveValue(*again) != once) std::abort();
         return 0;
     }
     auto value = kit::parsePropertyList(bytes);

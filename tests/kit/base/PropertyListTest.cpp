@@ -117,6 +117,10 @@ TEST(Archive, HostileLengthsAndNestingAreRefused) {
     deep.push_back('T');
     EXPECT_FALSE(kit::unarchiveValue(deep));
     EXPECT_FALSE(kit::unarchiveValue(kit::Bytes{'X', 'V', 'A', '1', 'T'}));
+    // A date that is not a number (found by the fuzz target) would never expire.
+    EXPECT_FALSE(kit::unarchiveValue(
+        kit::Bytes{'J', 'V', 'A', '1', 't', 0xff, 0x00, 0xff, 0xef, 0xef, 0xff, 0xfc, 0xff}));
+    EXPECT_TRUE(kit::unarchiveValue(kit::archiveValue(PropertyValue(std::nan("")))));
 }
 
 }  // namespace
