@@ -4,7 +4,7 @@
 
 // Entry points that take bytes from outside: each reads one input the way the app (or the peer)
 // would read it from the network or the disk, and checks what must hold whatever the input.
-// libFuzzer drives them one by one (FuzzMain.cpp); the ordinary tests replay the committed
+// libFuzzer drives them one by one (main.cpp); the ordinary tests replay the committed
 // corpus through the same functions, so an input that once crashed something stays checked.
 namespace jvfuzz {
 

@@ -3,13 +3,13 @@
 #include <sstream>
 #include <string>
 
-#include "app/IWAppScenes.h"
+#include "demo/IWTour.h"
 #include "kit/base/ModelDateConversion.h"
 #include "kit/base/Settings.h"
 #include "kit/net/Reachability.h"
 #include "kit/testing/AppTest.h"
 #include "peer/Peer.h"
-#include "tour/IWTour.h"
+#include "root/IWAppScenes.h"
 
 namespace {
 

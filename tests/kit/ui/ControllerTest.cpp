@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "kit/image/Image.h"
-#include "kit/runtime/Application.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/testing/AppTest.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"

@@ -1,6 +1,0 @@
-// One libFuzzer executable per target: JV_FUZZ_TARGET names the function it drives.
-#include "fuzz/FuzzTargets.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return jvfuzz::JV_FUZZ_TARGET(data, size);
-}
