@@ -127,7 +127,7 @@ void Peer::start(const std::string& host, int port) {
     // What one request may make the peer hold. A declared length past the limit ends in 413
     // before the body is read, so memory stays flat whatever a client sends; the library itself
     // answers 414 past 8 KiB of request line and refuses a header line past 8 KiB.
-    server->set_payload_max_length(kMaxBodyBytes);
+    server->set_payload_max_length(kMaxUploadBodyBytes);
     server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
         // This library reads a chunked body whole before any limit applies; the app always
         // sends a length, so a body without one is refused before it is read.
@@ -146,6 +146,13 @@ void Peer::start(const std::string& host, int port) {
         return httplib::Server::HandlerResponse::Handled;
     });
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        // Bodies read whole are held to the smaller limit (the library stops larger ones at the
+        // upload limit before reading them); upload bodies stream to disk.
+        if (req.body.size() > kMaxBodyBytes) {
+            res.status = 413;
+            res.set_header("Connection", "close");
+            return;
+        }
         handle(req, res);
     };
     // Upload bodies are read as they stream in, so they are routed before the whole-body ones.
