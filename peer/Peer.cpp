@@ -138,6 +138,9 @@ void Peer::start(const std::string& host, int port) {
     server_ = std::move(server);
     if (objectStore_.primaryHost().empty() && objectStore_.secondaryHost().empty())
         objectStore_.setMediaHosts(baseUrl() + "media/public/", baseUrl() + "media/private/");
+    icy_ = std::make_unique<IcyStation>(
+        media_, [this](const std::string& path) { return takeScript(path); });
+    icy_->start(host);
     thread_ = std::thread([s = server_.get()] { s->listen_after_bind(); });
     while (!server_->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -153,6 +156,8 @@ void Peer::stop() {
     server_->stop();
     if (thread_.joinable()) thread_.join();
     server_.reset();
+    if (icy_) icy_->stop();
+    icy_.reset();
 }
 
 bool Peer::isRunning() const {
@@ -284,7 +289,7 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
     }
     if (script && script->body) {
         response.status = script->status.value_or(200);
-        response.set_content(*script->body, kJson);
+        response.set_content(*script->body, script->contentType.value_or(kJson));
         return;
     }
 
@@ -305,6 +310,25 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
             return;
         }
         const auto* first = reinterpret_cast<const char*>(media.bytes->data()) + media.offset;
+        std::optional<uint64_t> cut;
+        if (script && script->stallAfterBytes) cut = script->stallAfterBytes;
+        if (script && script->closeAfterBytes) cut = script->closeAfterBytes;
+        if (cut && *cut < media.length) {
+            // The promised length goes out, then only the first bytes: a stalled or broken
+            // transfer as a client meets it.
+            auto body = std::make_shared<std::string>(first, *cut);
+            double stall = script->stallAfterBytes ? script->stallSeconds : 0;
+            response.set_content_provider(
+                media.length, media.contentType,
+                [this, body, stall](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset < body->size()) {
+                        return sink.write(body->data() + offset, body->size() - offset);
+                    }
+                    if (stall > 0) waitFor(stall);
+                    return false;
+                });
+            return;
+        }
         response.set_content(std::string(first, media.length), media.contentType);
         return;
     }

@@ -103,6 +103,7 @@ public:
 
 private:
     std::weak_ptr<AssetResourceLoaderDelegate> delegate_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kit

@@ -62,6 +62,7 @@ private:
     std::map<int64_t, int64_t> loaded_;  // received byte intervals: start -> end, merged
     std::shared_ptr<AssetResourceLoadingRequest> reading_;
     bool started_ = false;
+    bool readFailed_ = false;
 };
 
 }  // namespace kit

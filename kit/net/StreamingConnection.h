@@ -57,7 +57,7 @@ public:
 private:
     StreamingConnection(Request request, std::weak_ptr<Delegate> delegate);
     void armIdleTimer();
-    void deliver(std::function<void(Delegate&)> call, bool ends);
+    void deliver(std::function<void(Delegate&, StreamingConnection&)> call, bool ends);
 
     Request request_;
     std::weak_ptr<Delegate> delegate_;
