@@ -256,7 +256,9 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
     }
     {
         std::lock_guard lock(mutex_);
-        log_.push_back({request.method, path, fields});
+        PeerRequest logged{request.method, path, fields, std::nullopt};
+        if (request.has_header("Range")) logged.range = request.get_header_value("Range");
+        log_.push_back(std::move(logged));
     }
 
     if (path == "peer/sms/last_code" && request.method == "GET") {

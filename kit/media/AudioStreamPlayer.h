@@ -74,6 +74,7 @@ private:
     std::vector<uint8_t> probe_;
     bool headerKnown_ = false;
     bool sourceEnded_ = false;
+    bool wantsToPlay_ = true;  // the user's choice: paused or not
 
     // Shared, under mutex_.
     std::string itemId_;
