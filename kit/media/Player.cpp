@@ -116,7 +116,8 @@ void Player::heartbeat() {
     for (auto id : ids) {
         auto it = observers_.find(id);
         if (it == observers_.end()) continue;
-        double bucket = std::floor(to / it->second.interval);
+        // A little slack: a clock stepped in tenths adds up to just under a whole second.
+        double bucket = std::floor((to + 1e-6) / it->second.interval);
         if (bucket > it->second.lastBucket) {
             it->second.lastBucket = bucket;
             auto block = it->second.block;
@@ -127,20 +128,33 @@ void Player::heartbeat() {
         auto item = item_;
         rate_ = 0;
         updateHeartbeat();
-        notifyObservers();
+        notifyObserversNow();  // the stop at the end, heard before the end notice
         NotificationCenter::defaultCenter().post(PlayerItem::didPlayToEndTimeNotification,
                                                  item.get());
     }
 }
 
 void Player::notifyObservers() {
+    // As on the platform, observers hear starts, stops and jumps on a later turn of the loop,
+    // after the call that caused them has returned.
+    if (notifyPosted_) return;
+    notifyPosted_ = true;
+    RunLoop::main().post([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->notifyPosted_ = false;
+        self->notifyObserversNow();
+    });
+}
+
+void Player::notifyObserversNow() {
     double now = item_ ? item_->currentTime() : 0;
     auto ids = std::vector<ObserverId>();
     for (const auto& [id, o] : observers_) ids.push_back(id);
     for (auto id : ids) {
         auto it = observers_.find(id);
         if (it == observers_.end()) continue;
-        it->second.lastBucket = std::floor(now / it->second.interval);
+        it->second.lastBucket = std::floor((now + 1e-6) / it->second.interval);
         auto block = it->second.block;
         block(now);
     }

@@ -45,6 +45,7 @@ private:
     void setRate(double rate);
     void heartbeat();
     void notifyObservers();
+    void notifyObserversNow();
     void updateHeartbeat();
 
     struct Observer {
@@ -56,6 +57,7 @@ private:
     double rate_ = 0;
     double lastTick_ = 0;
     TimerId heartbeat_ = 0;
+    bool notifyPosted_ = false;
     std::map<ObserverId, Observer> observers_;
     ObserverId nextObserver_ = 1;
 };

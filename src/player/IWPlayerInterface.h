@@ -82,6 +82,7 @@ private:
     std::shared_ptr<IWPlayer> player_;
     std::shared_ptr<kit::View> fullscreenPlayer_;
     std::shared_ptr<IWAudioPlayer> audioPlay_;
+    std::optional<kit::Url> audioUrl_;
     bool fullscreen_ = false;
     kit::ObserverToken stateObserver_;
     kit::ObserverToken progressObserver_;
