@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -331,7 +332,13 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
                 });
             return;
         }
-        response.set_content(std::string(first, media.length), media.contentType);
+        // Sent from the held bytes in pieces, without a copy of the whole body per request.
+        response.set_content_provider(
+            media.length, media.contentType,
+            [bytes = media.bytes, first](size_t offset, size_t length, httplib::DataSink& sink) {
+                (void)bytes;
+                return sink.write(first + offset, std::min<size_t>(length, 1 << 16));
+            });
         return;
     }
 

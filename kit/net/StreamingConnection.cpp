@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <variant>
@@ -36,7 +37,28 @@ struct Transfer {
     StreamingConnection::Response response;
     bool responseSent = false;
     std::string pendingStatusLine;
+    // Bytes received and not yet handed over. The main loop takes all of them at once, so a
+    // busy loop gets fewer, larger pieces; the transfer waits while too many are waiting.
+    std::mutex mutex;
+    std::condition_variable drained;
+    std::string pending;
+    bool flushPosted = false;
 };
+
+constexpr size_t kMaxPendingBytes = 2 << 20;
+
+void flushPending(const std::shared_ptr<Transfer>& t) {
+    std::string bytes;
+    {
+        std::lock_guard lock(t->mutex);
+        bytes.swap(t->pending);
+        t->flushPosted = false;
+    }
+    t->drained.notify_all();
+    if (bytes.empty()) return;
+    if (auto self = t->owner.lock())
+        self->deliverData(bytes);
+}
 
 std::mutex& threadsMutex() {
     static std::mutex m;
@@ -133,6 +155,11 @@ void StreamingConnection::deliver(std::function<void(Delegate&, StreamingConnect
     if (auto delegate = delegate_.lock()) call(*delegate, *this);
 }
 
+void StreamingConnection::deliverData(const std::string& bytes) {
+    deliver([&bytes](Delegate& d, StreamingConnection& c) { d.connectionDidReceiveData(c, bytes); },
+            false);
+}
+
 void StreamingConnection::start() {
     auto resolved = HttpCall::resolve("", request_.url);
     if (auto* error = std::get_if<Error>(&resolved)) {
@@ -187,7 +214,8 @@ void StreamingConnection::start() {
         struct BodyContext {
             Transfer* transfer;
             CURL* easy;
-        } context{transfer.get(), easy};
+            std::shared_ptr<Transfer> shared;
+        } context{transfer.get(), easy, transfer};
         using BodyFn = size_t (*)(char*, size_t, size_t, void*);
         BodyFn onBody = [](char* data, size_t size, size_t count, void* p) -> size_t {
             auto* c = static_cast<BodyContext*>(p);
@@ -208,12 +236,15 @@ void StreamingConnection::start() {
                         }, false);
                 });
             }
-            RunLoop::main().post([owner = t->owner, bytes = std::string(data, size * count)] {
-                if (auto self = owner.lock())
-                    self->deliver([&bytes](Delegate& d, StreamingConnection& conn) {
-                        d.connectionDidReceiveData(conn, bytes);
-                    }, false);
-            });
+            bool post = false;
+            {
+                std::unique_lock lock(t->mutex);
+                while (t->pending.size() >= kMaxPendingBytes && !t->cancelled->load())
+                    t->drained.wait_for(lock, std::chrono::milliseconds(50));
+                t->pending.append(data, size * count);
+                if (!t->flushPosted) post = t->flushPosted = true;
+            }
+            if (post) RunLoop::main().post([t = c->shared] { flushPending(t); });
             return size * count;
         };
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
@@ -245,7 +276,8 @@ void StreamingConnection::start() {
             }
             std::optional<Error> error;
             if (result != CURLE_OK) error = HttpCall::errorFor(result);
-            RunLoop::main().post([owner = transfer->owner, error] {
+            RunLoop::main().post([owner = transfer->owner, error, transfer] {
+                flushPending(transfer);  // every byte before the end
                 auto self = owner.lock();
                 if (!self) return;
                 if (error)

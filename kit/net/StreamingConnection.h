@@ -50,6 +50,8 @@ public:
     ~StreamingConnection();
 
     void start();   // main thread
+    // For the transfer: hands received bytes to the delegate (main loop).
+    void deliverData(const std::string& bytes);
     void cancel();  // main thread; nothing more reaches the delegate
     bool isCancelled() const { return cancelled_->load(); }
     const Request& request() const { return request_; }
