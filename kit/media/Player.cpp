@@ -26,7 +26,7 @@ void Player::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
     if (item_) item_->attach(shared_from_this());
     lastTick_ = clock().monotonic();
     updateHeartbeat();
-    notifyObservers();
+    if (rate_ > 0) notifyObservers();  // a jump in what is playing
 }
 
 void Player::play() {
