@@ -5,11 +5,11 @@
 // high-water mark is reset before each run) shows that the loader streams to disk.
 #include <curl/curl.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -92,8 +92,8 @@ double streamThroughPlayer(const kit::Url& url) {
     auto player = IWPlayer::create({0, 0, 320, 240});
     player->play(url);
     player->resume();
-    bool cached = kit::RunLoop::main().runUntil(
-        [&] { return IWResourceCache::checkCacheURL(url); }, std::chrono::seconds(120));
+    bool cached = kit::RunLoop::main().runUntil([&] { return IWResourceCache::checkCacheURL(url); },
+                                                std::chrono::seconds(120));
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (!cached) std::cerr << "the movie did not reach the cache\n";
     player->dispose();

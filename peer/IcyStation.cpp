@@ -111,14 +111,16 @@ void IcyStation::serve(int client) {
     }
     const std::string prefix = MediaLibrary::kPrimaryPath;
     std::optional<MediaLibrary::Body> body;
-    if (path.rfind(prefix, 0) == 0) body = media_.body(MediaLibrary::Host::Primary, path.substr(prefix.size()));
+    if (path.rfind(prefix, 0) == 0)
+        body = media_.body(MediaLibrary::Host::Primary, path.substr(prefix.size()));
     if (!body) {
         std::string answer = "ICY 404 Resource Not Found\r\n\r\n";
         sendAll(client, answer.data(), answer.size());
         return;
     }
-    std::string head = "ICY 200 OK\r\nicy-name: Jorvista\r\nicy-pub: 0\r\ncontent-type: " +
-                       body->contentType + "\r\n\r\n";
+    std::string head =
+        "ICY 200 OK\r\nicy-name: Jorvista\r\nicy-pub: 0\r\ncontent-type: " + body->contentType +
+        "\r\n\r\n";
     if (!sendAll(client, head.data(), head.size())) return;
     sendAll(client, reinterpret_cast<const char*>(body->bytes->data()), body->bytes->size());
 }

@@ -79,7 +79,8 @@ public:
     virtual ~AssetResourceLoaderDelegate() = default;
     // True when the delegate takes the request and will finish it; false fails it at once.
     virtual bool shouldWaitForLoadingOfRequestedResource(
-        AssetResourceLoader& loader, const std::shared_ptr<AssetResourceLoadingRequest>& request) = 0;
+        AssetResourceLoader& loader,
+        const std::shared_ptr<AssetResourceLoadingRequest>& request) = 0;
     virtual void didCancelLoadingRequest(
         AssetResourceLoader& loader, const std::shared_ptr<AssetResourceLoadingRequest>& request) {
         (void)loader;

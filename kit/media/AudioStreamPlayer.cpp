@@ -214,7 +214,8 @@ void AudioStreamPlayer::seekToTime(double seconds) {
         sourceEnded_ = false;
         source_->seekToOffset(offset);
         bytesRead_ = source_->position();
-        if (state() == AudioPlayerState::stopped && wantsToPlay_) setState(AudioPlayerState::buffering);
+        if (state() == AudioPlayerState::stopped && wantsToPlay_)
+            setState(AudioPlayerState::buffering);
         pump();
     });
 }
@@ -304,7 +305,8 @@ void AudioStreamPlayer::pump() {
     uint8_t buffer[16384];
     if (!headerKnown_) {
         while (probe_.size() < kHeaderProbeBytes) {
-            int want = static_cast<int>(std::min<size_t>(sizeof buffer, kHeaderProbeBytes - probe_.size()));
+            int want = static_cast<int>(
+                std::min<size_t>(sizeof buffer, kHeaderProbeBytes - probe_.size()));
             int n = source_->readIntoBuffer(buffer, want);
             if (n < 0) return dataSourceErrorOccured(*source_);
             if (n == 0) break;
@@ -334,7 +336,8 @@ void AudioStreamPlayer::pump() {
         allowedBytes = static_cast<double>(dataOffset_) + byteRate_ * (played + kBufferSeconds);
     }
     while (static_cast<double>(bytesRead_.load()) < allowedBytes) {
-        int want = static_cast<int>(std::min<double>(sizeof buffer, allowedBytes - static_cast<double>(bytesRead_.load())));
+        int want = static_cast<int>(
+            std::min<double>(sizeof buffer, allowedBytes - static_cast<double>(bytesRead_.load())));
         if (want <= 0) break;
         int n = source_->readIntoBuffer(buffer, want);
         if (n < 0) return dataSourceErrorOccured(*source_);
@@ -346,7 +349,8 @@ void AudioStreamPlayer::pump() {
     std::lock_guard lock(mutex_);
     if (allRead && !(duration_ > 0) && byteRate_ > 0) {
         // A stream that never said its length: its duration is what it brought.
-        duration_ = static_cast<double>(std::max<int64_t>(0, bytesRead_.load() - dataOffset_)) / byteRate_;
+        duration_ =
+            static_cast<double>(std::max<int64_t>(0, bytesRead_.load() - dataOffset_)) / byteRate_;
     }
     double needed = static_cast<double>(dataOffset_) + byteRate_ * played;
     if (duration_ > 0 && played >= duration_ - 1e-9 && allRead) {

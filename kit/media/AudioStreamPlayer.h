@@ -16,7 +16,16 @@
 
 namespace kit {
 
-enum class AudioPlayerState { ready, running, playing, buffering, paused, stopped, error, disposed };
+enum class AudioPlayerState {
+    ready,
+    running,
+    playing,
+    buffering,
+    paused,
+    stopped,
+    error,
+    disposed
+};
 
 // The audio streaming player: a byte pump with no sound. It pulls the bytes of one data source
 // on a thread of its own at the stream's byte rate, measured on the kit clock, and reads the
@@ -78,8 +87,8 @@ private:
 
     // Shared, under mutex_.
     std::string itemId_;
-    double byteRate_ = 0;       // bytes per second of the audio data
-    int64_t dataOffset_ = 0;    // where the audio data starts in the file
+    double byteRate_ = 0;     // bytes per second of the audio data
+    int64_t dataOffset_ = 0;  // where the audio data starts in the file
     double duration_ = 0;
     double playedBase_ = 0;     // seconds played before the current run
     double runStartedAt_ = -1;  // kit clock at the start of the current run; -1 when not running

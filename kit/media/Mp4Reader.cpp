@@ -117,7 +117,8 @@ std::variant<Mp4Summary, Error> parseMovie(std::string_view bytes, uint64_t base
         if (tlen < 4) return failure("轨道头太短");
         // After version and flags: times, id, duration (32 or 64 bits), then reserved, layer,
         // group, volume, the 3x3 matrix and the width and height in 16.16.
-        uint64_t matrixAt = t[0] == 1 ? 4 + 8 + 8 + 4 + 4 + 8 + 8 + 8 : 4 + 4 + 4 + 4 + 4 + 4 + 8 + 8;
+        uint64_t matrixAt =
+            t[0] == 1 ? 4 + 8 + 8 + 4 + 4 + 8 + 8 + 8 : 4 + 4 + 4 + 4 + 4 + 4 + 8 + 8;
         if (tlen < matrixAt + 36 + 8) return failure("轨道头太短");
         const unsigned char* m = t + matrixAt;
         info.transform.a = fixed1616(m);
@@ -136,8 +137,7 @@ std::variant<Mp4Summary, Error> parseMovie(std::string_view bytes, uint64_t base
             }
         }
         if (info.video && !summary.hasVideoTrack) {
-            if (!(info.size.width >= 0 && info.size.height >= 0))
-                return failure("视频尺寸无效");
+            if (!(info.size.width >= 0 && info.size.height >= 0)) return failure("视频尺寸无效");
             summary.hasVideoTrack = true;
             summary.naturalSize = info.size;
             summary.preferredTransform = info.transform;

@@ -37,8 +37,8 @@ public:
 
     // The bytes [offset, offset + length), or nullopt while they are not available. Reads never
     // ask beyond fileLength.
-    using ReadBytes = std::function<std::optional<std::string_view>(uint64_t offset,
-                                                                      uint64_t length)>;
+    using ReadBytes =
+        std::function<std::optional<std::string_view>(uint64_t offset, uint64_t length)>;
     struct NeedBytes {
         uint64_t offset = 0;
         uint64_t length = 0;

@@ -90,8 +90,8 @@ void Player::updateHeartbeat() {
     bool running = rate_ > 0 && item_ && item_->status() == PlayerItem::Status::readyToPlay;
     if (running && !heartbeat_) {
         lastTick_ = clock().monotonic();
-        heartbeat_ = RunLoop::main().scheduleRepeating(
-            kHeartbeatSeconds, [weak = weak_from_this()] {
+        heartbeat_ =
+            RunLoop::main().scheduleRepeating(kHeartbeatSeconds, [weak = weak_from_this()] {
                 if (auto self = weak.lock()) self->heartbeat();
             });
     } else if (!running && heartbeat_) {
@@ -112,7 +112,8 @@ void Player::heartbeat() {
     if (to > from) item_->setCurrentTime(to);
     // A copy: an observer may remove itself or others.
     auto ids = std::vector<ObserverId>();
-    for (const auto& [id, o] : observers_) ids.push_back(id);
+    for (const auto& [id, o] : observers_)
+        ids.push_back(id);
     for (auto id : ids) {
         auto it = observers_.find(id);
         if (it == observers_.end()) continue;
@@ -150,7 +151,8 @@ void Player::notifyObservers() {
 void Player::notifyObserversNow() {
     double now = item_ ? item_->currentTime() : 0;
     auto ids = std::vector<ObserverId>();
-    for (const auto& [id, o] : observers_) ids.push_back(id);
+    for (const auto& [id, o] : observers_)
+        ids.push_back(id);
     for (auto id : ids) {
         auto it = observers_.find(id);
         if (it == observers_.end()) continue;

@@ -114,8 +114,8 @@ void PlayerItem::readAhead() {
     auto [start, end] = loadedBytesAround(position);
     (void)start;
     if (end >= length) return;
-    int64_t target =
-        std::max(byteAt(currentTime_ + kLookAheadSeconds), std::min(length, position + kChunkBytes));
+    int64_t target = std::max(byteAt(currentTime_ + kLookAheadSeconds),
+                              std::min(length, position + kChunkBytes));
     if (end >= target) return;
     int64_t count = std::min<int64_t>(kChunkBytes, length - end);
     auto weak = weak_from_this();

@@ -74,7 +74,8 @@ void UrlAsset::loadThroughLoader() {
             int64_t length = info ? info->contentLength : 0;
             self->pending_.reset();
             if (error) return self->fail(*error);
-            if (length <= 0) return self->fail(Error{"kit.media", -11829, "无法读取视频：长度未知"});
+            if (length <= 0)
+                return self->fail(Error{"kit.media", -11829, "无法读取视频：长度未知"});
             self->contentLength_ = length;
             self->headerBytes_[0] = *buffer;
             self->continueParse();
@@ -134,15 +135,15 @@ void UrlAsset::fail(Error error) {
 void UrlAsset::finishLoad() {
     auto waiting = std::move(waiting_);
     waiting_.clear();
-    for (auto& done : waiting) done();
+    for (auto& done : waiting)
+        done();
 }
 
 std::shared_ptr<AssetResourceLoadingRequest> UrlAsset::requestBytes(
     int64_t offset, int64_t length, AssetResourceLoadingRequest::Sink sink,
     AssetResourceLoadingRequest::Finished finished) {
-    auto request = std::make_shared<AssetResourceLoadingRequest>(url_, offset, length, false,
-                                                                 std::move(sink),
-                                                                 std::move(finished));
+    auto request = std::make_shared<AssetResourceLoadingRequest>(
+        url_, offset, length, false, std::move(sink), std::move(finished));
     if (isLocalFile()) {
         // The whole file is at hand: the request ends on the next turn without a copy.
         RunLoop::main().post([request] {

@@ -40,8 +40,8 @@ public:
     void load(std::function<void()> done);
     Status status() const { return status_; }
     const std::optional<Error>& error() const { return error_; }
-    MediaSeconds duration() const;                             // NaN until loaded
-    std::vector<AssetTrack> videoTracks() const;               // empty until loaded
+    MediaSeconds duration() const;                            // NaN until loaded
+    std::vector<AssetTrack> videoTracks() const;              // empty until loaded
     int64_t contentLength() const { return contentLength_; }  // 0 until known
     bool isLocalFile() const { return url_.isFileUrl(); }
 

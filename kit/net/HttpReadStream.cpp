@@ -14,7 +14,8 @@ namespace kit {
 namespace {
 
 std::string trimEnd(std::string s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n'))
+        s.pop_back();
     return s;
 }
 
@@ -106,7 +107,8 @@ size_t HttpReadStream::onHeader(char* data, size_t size, size_t count, void* p) 
             self->pendingHeader_.statusLine = line;
             auto space = line.find(' ');
             if (space != std::string::npos)
-                self->pendingHeader_.statusCode = std::strtol(line.c_str() + space + 1, nullptr, 10);
+                self->pendingHeader_.statusCode =
+                    std::strtol(line.c_str() + space + 1, nullptr, 10);
         } else if (line.empty()) {
             if (self->pendingHeader_.statusCode >= 200) {
                 self->header_ = self->pendingHeader_;
@@ -115,7 +117,8 @@ size_t HttpReadStream::onHeader(char* data, size_t size, size_t count, void* p) 
         } else if (auto colon = line.find(':'); colon != std::string::npos) {
             std::string value = line.substr(colon + 1);
             size_t i = 0;
-            while (i < value.size() && value[i] == ' ') ++i;
+            while (i < value.size() && value[i] == ' ')
+                ++i;
             self->pendingHeader_.fields.emplace_back(line.substr(0, colon), value.substr(i));
         }
     }

@@ -23,9 +23,11 @@ std::string lower(std::string s) {
 }
 
 std::string trim(std::string s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
     size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
     return s.substr(i);
 }
 
@@ -56,8 +58,7 @@ void flushPending(const std::shared_ptr<Transfer>& t) {
     }
     t->drained.notify_all();
     if (bytes.empty()) return;
-    if (auto self = t->owner.lock())
-        self->deliverData(bytes);
+    if (auto self = t->owner.lock()) self->deliverData(bytes);
 }
 
 std::mutex& threadsMutex() {
@@ -165,9 +166,9 @@ void StreamingConnection::start() {
     if (auto* error = std::get_if<Error>(&resolved)) {
         RunLoop::main().post([weak = weak_from_this(), e = *error] {
             if (auto self = weak.lock())
-                self->deliver([e](Delegate& d, StreamingConnection& c) {
-                    d.connectionDidFailWithError(c, e);
-                }, true);
+                self->deliver([e](Delegate& d,
+                                  StreamingConnection& c) { d.connectionDidFailWithError(c, e); },
+                              true);
         });
         return;
     }
@@ -231,9 +232,11 @@ void StreamingConnection::start() {
                 t->response.expectedContentLength = length;
                 RunLoop::main().post([owner = t->owner, response = t->response] {
                     if (auto self = owner.lock())
-                        self->deliver([response](Delegate& d, StreamingConnection& conn) {
-                            d.connectionDidReceiveResponse(conn, response);
-                        }, false);
+                        self->deliver(
+                            [response](Delegate& d, StreamingConnection& conn) {
+                                d.connectionDidReceiveResponse(conn, response);
+                            },
+                            false);
                 });
             }
             bool post = false;
@@ -269,9 +272,11 @@ void StreamingConnection::start() {
                 transfer->response.expectedContentLength = 0;
                 RunLoop::main().post([owner = transfer->owner, response = transfer->response] {
                     if (auto self = owner.lock())
-                        self->deliver([response](Delegate& d, StreamingConnection& conn) {
-                            d.connectionDidReceiveResponse(conn, response);
-                        }, false);
+                        self->deliver(
+                            [response](Delegate& d, StreamingConnection& conn) {
+                                d.connectionDidReceiveResponse(conn, response);
+                            },
+                            false);
                 });
             }
             std::optional<Error> error;
@@ -281,13 +286,17 @@ void StreamingConnection::start() {
                 auto self = owner.lock();
                 if (!self) return;
                 if (error)
-                    self->deliver([error](Delegate& d, StreamingConnection& conn) {
-                        d.connectionDidFailWithError(conn, *error);
-                    }, true);
+                    self->deliver(
+                        [error](Delegate& d, StreamingConnection& conn) {
+                            d.connectionDidFailWithError(conn, *error);
+                        },
+                        true);
                 else
-                    self->deliver([](Delegate& d, StreamingConnection& conn) {
-                        d.connectionDidFinishLoading(conn);
-                    }, true);
+                    self->deliver(
+                        [](Delegate& d, StreamingConnection& conn) {
+                            d.connectionDidFinishLoading(conn);
+                        },
+                        true);
             });
         }
         curl_multi_remove_handle(multi, easy);

@@ -49,7 +49,7 @@ public:
                                                        std::weak_ptr<Delegate> delegate);
     ~StreamingConnection();
 
-    void start();   // main thread
+    void start();  // main thread
     // For the transfer: hands received bytes to the delegate (main loop).
     void deliverData(const std::string& bytes);
     void cancel();  // main thread; nothing more reaches the delegate

@@ -131,8 +131,8 @@ void IWPlayer::tick() {
     if (!std::isfinite(duration) || !(duration > 0)) {
         setLoadedProgress(0);
     } else {
-        auto ranges = avPlayerItem_ ? avPlayerItem_->loadedTimeRanges()
-                                    : std::vector<kit::MediaTimeRange>{};
+        auto ranges =
+            avPlayerItem_ ? avPlayerItem_->loadedTimeRanges() : std::vector<kit::MediaTimeRange>{};
         kit::MediaTimeRange first = ranges.empty() ? kit::MediaTimeRange{} : ranges.front();
         setLoadedProgress(fractionOf(first.end(), duration));
     }

@@ -15,8 +15,7 @@ class IWResourceLoader;
 
 // Posted (no sender, no user information) every time a player's state is set, also to the same
 // value; an observer reads the state of the player it holds.
-inline constexpr const char* IWPlayerStateChangedNotification =
-    "IWPlayerStateChangedNotification";
+inline constexpr const char* IWPlayerStateChangedNotification = "IWPlayerStateChangedNotification";
 // Posted every time a player's progress is set, and once at every effective stop.
 inline constexpr const char* IWPlayerProgressChangedNotification =
     "IWPlayerProgressChangedNotification";

@@ -41,7 +41,8 @@ std::vector<std::shared_ptr<kit::View>> IWPlayerInterface::buildNib(const kit::N
     // A transparent button over the picture shows the bar on a tap.
     auto showControl = std::make_shared<kit::Button>();
     container->addSubview(showControl);
-    showControl->makeConstraints([&](kit::ConstraintMaker& make) { make.edges().equalTo(container); });
+    showControl->makeConstraints(
+        [&](kit::ConstraintMaker& make) { make.edges().equalTo(container); });
 
     auto title = std::make_shared<kit::Label>();
     title->setFont(kit::Font::systemFont(16));
@@ -334,7 +335,8 @@ void IWPlayerInterface::controlViewShow(bool show, bool autoHid) {
 void IWPlayerInterface::playerProgressChange() {
     if (!progressView || !progressWapperView) return;
     double width = progressWapperView->bounds().size.width * player_->progress();
-    progressView->updateConstraints([&](kit::ConstraintMaker& make) { make.width().equalTo(width); });
+    progressView->updateConstraints(
+        [&](kit::ConstraintMaker& make) { make.width().equalTo(width); });
     auto track = progressWapperView;
     kit::View::animate(kBarAnimationSeconds, 0, {.curve = kit::AnimationCurve::linear},
                        [track] { track->layoutIfNeeded(); });

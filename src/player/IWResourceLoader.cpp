@@ -74,7 +74,8 @@ std::optional<std::string> IWResourceLoader::read(uint64_t start, uint64_t count
 
 void IWResourceLoader::dealWithLoadingRequest(
     const std::shared_ptr<kit::AssetResourceLoadingRequest>& request) {
-    auto position = static_cast<uint64_t>(std::max<int64_t>(0, request->dataRequest().currentOffset()));
+    auto position =
+        static_cast<uint64_t>(std::max<int64_t>(0, request->dataRequest().currentOffset()));
     if (cachedFile_ || loadingTask_->downLoadingOffset() > 0) processPendingRequests();
     if (cachedFile_) return;  // everything is in the cache file
     uint64_t start = loadingTask_->offset();
@@ -99,7 +100,8 @@ void IWResourceLoader::processPendingRequests() {
             request->finishLoading();
         }
     }
-    for (const auto& request : done) std::erase(waitForLoadingAry_, request);
+    for (const auto& request : done)
+        std::erase(waitForLoadingAry_, request);
 }
 
 void IWResourceLoader::fillInContentInformation(
@@ -131,8 +133,8 @@ void IWResourceLoader::resourceLoadingTaskDidReceiveVideoData(IWResourceLoadingT
     processPendingRequests();
 }
 
-void IWResourceLoader::resourceLoadingTaskDidFinishWithTempFile(
-    IWResourceLoadingTask& task, const std::filesystem::path& file) {
+void IWResourceLoader::resourceLoadingTaskDidFinishWithTempFile(IWResourceLoadingTask& task,
+                                                                const std::filesystem::path& file) {
     // Keep this loader alive while its delegate is told.
     auto self = shared_from_this();
     if (auto delegate = delegate_.lock())

@@ -70,7 +70,8 @@ private:
     void dealWithLoadingRequest(const std::shared_ptr<kit::AssetResourceLoadingRequest>& request);
     void processPendingRequests();
     bool respondWithDataForRequest(kit::AssetResourceLoadingRequest::DataRequest& dataRequest);
-    void fillInContentInformation(kit::AssetResourceLoadingRequest::ContentInformationRequest& info);
+    void fillInContentInformation(
+        kit::AssetResourceLoadingRequest::ContentInformationRequest& info);
     // What can be answered now: [first, end) of the video, in the temporary or the cache file.
     std::pair<uint64_t, uint64_t> available() const;
     std::optional<std::string> read(uint64_t start, uint64_t count) const;

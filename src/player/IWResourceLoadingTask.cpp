@@ -164,7 +164,8 @@ std::optional<std::string> IWResourceLoadingTask::readBytes(uint64_t start, uint
 void IWResourceLoadingTask::fail(const kit::Error& error) {
     if (connection_) connection_->cancel();
     closeWriter();
-    if (auto delegate = delegate_.lock()) delegate->resourceLoadingTaskDidFailWithError(*this, error);
+    if (auto delegate = delegate_.lock())
+        delegate->resourceLoadingTaskDidFailWithError(*this, error);
 }
 
 void IWResourceLoadingTask::connectionDidReceiveResponse(
@@ -192,8 +193,7 @@ void IWResourceLoadingTask::connectionDidReceiveResponse(
     taskArr_.push_back(connection_);
     closeWriter();
     fileHandle_ = ::open(tmpCacheFile_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fileHandle_ < 0)
-        fail(kit::Error{"cn.jorvista", 500, "无法写入视频缓存"});
+    if (fileHandle_ < 0) fail(kit::Error{"cn.jorvista", 500, "无法写入视频缓存"});
 }
 
 void IWResourceLoadingTask::connectionDidReceiveData(kit::StreamingConnection& connection,
@@ -233,5 +233,6 @@ void IWResourceLoadingTask::connectionDidFailWithError(kit::StreamingConnection&
             if (auto self = weak.lock()) self->continueLoading();
         });
     }
-    if (auto delegate = delegate_.lock()) delegate->resourceLoadingTaskDidFailWithError(*this, error);
+    if (auto delegate = delegate_.lock())
+        delegate->resourceLoadingTaskDidFailWithError(*this, error);
 }

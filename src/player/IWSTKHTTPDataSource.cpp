@@ -39,18 +39,25 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 uint32_t IWSTKHTTPDataSource::audioFileTypeHintFromMimeType(const std::string& mimeType) {
     static const std::map<std::string, uint32_t> table = [] {
         std::map<std::string, uint32_t> t;
-        for (auto m : {"audio/mp3", "audio/mpg", "audio/mpeg"}) t[m] = kit::fourCharCode("MPG3");
-        for (auto m : {"audio/wav", "audio/x-wav", "audio/vnd.wav"}) t[m] = kit::fourCharCode("WAVE");
+        for (auto m : {"audio/mp3", "audio/mpg", "audio/mpeg"})
+            t[m] = kit::fourCharCode("MPG3");
+        for (auto m : {"audio/wav", "audio/x-wav", "audio/vnd.wav"})
+            t[m] = kit::fourCharCode("WAVE");
         t["audio/aifc"] = kit::fourCharCode("AIFC");
         t["audio/aiff"] = kit::fourCharCode("AIFF");
-        for (auto m : {"audio/x-m4a", "audio/m4a"}) t[m] = kit::fourCharCode("m4af");
-        for (auto m : {"audio/x-mp4", "audio/mp4", "video/mp4"}) t[m] = kit::fourCharCode("mp4f");
-        for (auto m : {"audio/aacp", "audio/aac"}) t[m] = kit::fourCharCode("adts");
-        for (auto m : {"audio/caf", "audio/x-caf"}) t[m] = kit::fourCharCode("caff");
+        for (auto m : {"audio/x-m4a", "audio/m4a"})
+            t[m] = kit::fourCharCode("m4af");
+        for (auto m : {"audio/x-mp4", "audio/mp4", "video/mp4"})
+            t[m] = kit::fourCharCode("mp4f");
+        for (auto m : {"audio/aacp", "audio/aac"})
+            t[m] = kit::fourCharCode("adts");
+        for (auto m : {"audio/caf", "audio/x-caf"})
+            t[m] = kit::fourCharCode("caff");
         t["audio/ac3"] = kit::fourCharCode("ac-3");
         for (auto m : {"audio/3gp", "video/3gp", "audio/3gpp", "video/3gpp"})
             t[m] = kit::fourCharCode("3gpp");
-        for (auto m : {"audio/3gp2", "video/3gp2"}) t[m] = kit::fourCharCode("3gp2");
+        for (auto m : {"audio/3gp2", "video/3gp2"})
+            t[m] = kit::fourCharCode("3gp2");
         return t;
     }();
     auto it = table.find(mimeType);
@@ -147,7 +154,8 @@ void IWSTKHTTPDataSource::openForSeek(bool forSeek) {
         } else {
             seekStart_ = 0;
         }
-        for (const auto& [name, value] : requestHeaders_) headers.emplace_back(name, value);
+        for (const auto& [name, value] : requestHeaders_)
+            headers.emplace_back(name, value);
         headers.emplace_back("Accept", "*/*");
         headers.emplace_back("Ice-MetaData", "0");
         httpStatusCode_ = 0;
@@ -179,7 +187,9 @@ std::map<std::string, std::string> IWSTKHTTPDataSource::parseIceHeader(std::stri
         if (line.empty()) continue;
         if (startsWith(line, "ICY ")) {
             auto rest = line.substr(4);
-            if (statusCode) *statusCode = static_cast<uint32_t>(std::strtoul(std::string(rest).c_str(), nullptr, 10));
+            if (statusCode)
+                *statusCode =
+                    static_cast<uint32_t>(std::strtoul(std::string(rest).c_str(), nullptr, 10));
         } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
             fields[std::string(line.substr(0, colon))] = std::string(line.substr(colon + 1));
         }
@@ -193,7 +203,8 @@ bool IWSTKHTTPDataSource::parseHttpHeader() {
     if (!httpHeaderNotAvailable_) {
         if (auto answer = s->responseHeader()) {
             httpHeaders_.clear();
-            for (const auto& [name, value] : answer->fields) httpHeaders_[name] = value;
+            for (const auto& [name, value] : answer->fields)
+                httpHeaders_[name] = value;
             if (httpHeaders_.empty()) {
                 httpHeaderNotAvailable_ = true;
             } else {
@@ -398,7 +409,7 @@ void IWSTKHTTPDataSource::reconnect() {
 std::string IWSTKHTTPDataSource::description() const {
     char text[128];
     std::snprintf(text, sizeof text,
-                  "HTTP data source with file length: %" PRId64 " and position: %" PRId64,
-                  length(), position());
+                  "HTTP data source with file length: %" PRId64 " and position: %" PRId64, length(),
+                  position());
     return text;
 }

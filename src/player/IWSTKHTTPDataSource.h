@@ -58,7 +58,7 @@ public:
     // The header lines of an ICY answer: fields by name (a later line replaces an earlier) and
     // the status of its "ICY " line, when there is one.
     static std::map<std::string, std::string> parseIceHeader(std::string_view bytes,
-                                                            uint32_t* statusCode = nullptr);
+                                                             uint32_t* statusCode = nullptr);
     // Whether data may be read: reads the answer's header (HTTP, or ICY from the body).
     bool parseHttpHeader();
 
@@ -80,7 +80,7 @@ private:
     int64_t seekStart_ = 0;         // the first byte the current request asked for
     int64_t relativePosition_ = 0;  // the next byte handed to the player, in the file
     int64_t fileLength_ = -1;
-    int64_t networkPosition_ = 0;   // the file position of the next byte the answer brings
+    int64_t networkPosition_ = 0;  // the file position of the next byte the answer brings
     uint32_t audioFileTypeHint_ = 0;
     bool supportsSeek_ = false;
     bool httpHeaderNotAvailable_ = false;

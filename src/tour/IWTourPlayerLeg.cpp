@@ -85,7 +85,9 @@ bool IWTourPlayerLeg(IWTourContext& ctx) {
     };
     for (int second = 1; second <= 2; ++second) {
         loop.runUntil(
-            [&] { return std::chrono::steady_clock::now() - started >= std::chrono::seconds(second); },
+            [&] {
+                return std::chrono::steady_clock::now() - started >= std::chrono::seconds(second);
+            },
             std::chrono::seconds(3));
         // The music follows on its own thread; give it a moment to take the video's state.
         loop.runUntil(
@@ -95,12 +97,12 @@ bool IWTourPlayerLeg(IWTourContext& ctx) {
                                      (player->state() == IWPlayer::kStatePlaying);
             },
             std::chrono::milliseconds(500));
-        ctx.print(second == 1 ? "tapped twice (pause, then play), one second in: " +
-                                    describe(*player) + musicState()
-                              : "two seconds in (the clip is " +
-                                    IWPlayerInterface::playTimeChange(
-                                        player->avPlayerItem()->duration()) +
-                                    " long): " + describe(*player) + musicState());
+        ctx.print(second == 1
+                      ? "tapped twice (pause, then play), one second in: " + describe(*player) +
+                            musicState()
+                      : "two seconds in (the clip is " +
+                            IWPlayerInterface::playTimeChange(player->avPlayerItem()->duration()) +
+                            " long): " + describe(*player) + musicState());
     }
     ui->stop();
     ctx.print("stopped: " + describe(*player));

@@ -24,10 +24,12 @@ protected:
                      std::chrono::milliseconds(20));
             advance(0.25);
         }
-        runUntil([&] {
-            auto s = player.state();
-            return s == AudioPlayerState::stopped || s == AudioPlayerState::error;
-        }, std::chrono::seconds(2));
+        runUntil(
+            [&] {
+                auto s = player.state();
+                return s == AudioPlayerState::stopped || s == AudioPlayerState::error;
+            },
+            std::chrono::seconds(2));
         return player.state();
     }
     static std::string asString(const std::vector<uint8_t>& bytes) {
@@ -170,10 +172,14 @@ TEST(IWSTKHTTPDataSourceHeaders, ContentTypesMapOntoFileTypeCodes) {
         uint32_t code;
     };
     const Case cases[] = {
-        {"audio/mpeg", kit::fourCharCode("MPG3")},  {"audio/mp3", kit::fourCharCode("MPG3")},
-        {"audio/x-wav", kit::fourCharCode("WAVE")}, {"video/mp4", kit::fourCharCode("mp4f")},
-        {"audio/ac3", kit::fourCharCode("ac-3")},   {"video/3gp2", kit::fourCharCode("3gp2")},
-        {"audio/mpeg; charset=x", 0},              {"Audio/MPEG", 0},
+        {"audio/mpeg", kit::fourCharCode("MPG3")},
+        {"audio/mp3", kit::fourCharCode("MPG3")},
+        {"audio/x-wav", kit::fourCharCode("WAVE")},
+        {"video/mp4", kit::fourCharCode("mp4f")},
+        {"audio/ac3", kit::fourCharCode("ac-3")},
+        {"video/3gp2", kit::fourCharCode("3gp2")},
+        {"audio/mpeg; charset=x", 0},
+        {"Audio/MPEG", 0},
         {"", 0},
     };
     for (const auto& c : cases) {

@@ -48,8 +48,8 @@ TEST_F(InterfaceTest, TimeTexts) {
         double seconds;
         const char* text;
     };
-    const Case cases[] = {{65.7, "01:05"}, {6000, "100:00"}, {0, "00:00"}, {59.99, "00:59"},
-                          {NAN, "00:00"},   {INFINITY, "00:00"}, {-3, "00:00"}};
+    const Case cases[] = {{65.7, "01:05"}, {6000, "100:00"},    {0, "00:00"}, {59.99, "00:59"},
+                          {NAN, "00:00"},  {INFINITY, "00:00"}, {-3, "00:00"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
         EXPECT_EQ(IWPlayerInterface::playTimeChange(c.seconds), c.text);

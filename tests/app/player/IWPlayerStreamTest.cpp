@@ -25,9 +25,8 @@ TEST_F(PlayerStream, StreamedVideoBecomesReadyPlaysToTheEndAndLandsInTheCache) {
     player->play(url);
     ASSERT_TRUE(player->resourceLoader());
     EXPECT_EQ(player->avURLAsset()->url().scheme(), "streaming");
-    ASSERT_TRUE(runUntil([&] {
-        return player->avPlayerItem()->status() != kit::PlayerItem::Status::unknown;
-    }));
+    ASSERT_TRUE(runUntil(
+        [&] { return player->avPlayerItem()->status() != kit::PlayerItem::Status::unknown; }));
     ASSERT_EQ(player->avPlayerItem()->status(), kit::PlayerItem::Status::readyToPlay);
     EXPECT_NEAR(player->avPlayerItem()->duration(), 6.0, 0.15);
     auto tracks = player->avURLAsset()->videoTracks();
@@ -37,14 +36,18 @@ TEST_F(PlayerStream, StreamedVideoBecomesReadyPlaysToTheEndAndLandsInTheCache) {
     progress.clear();
     player->resume();
     for (int i = 0; i < 80 && player->state() != IWPlayer::kStateStopped; ++i) {
-        runUntil([&] { return player->avPlayerItem()->playableEnd() >= player->avPlayerItem()->duration(); },
-                 std::chrono::milliseconds(200));
+        runUntil(
+            [&] {
+                return player->avPlayerItem()->playableEnd() >= player->avPlayerItem()->duration();
+            },
+            std::chrono::milliseconds(200));
         advance(0.1);
     }
     EXPECT_EQ(player->state(), IWPlayer::kStateStopped);
     EXPECT_DOUBLE_EQ(player->progress(), 1.0);
     ASSERT_GE(progress.size(), 6u);
-    for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
+    for (size_t i = 1; i < progress.size(); ++i)
+        EXPECT_GE(progress[i], progress[i - 1]);
 
     ASSERT_TRUE(runUntil([&] { return IWResourceCache::checkCacheURL(url); }));
     EXPECT_EQ(readFile(IWResourceCache::getCacheFile(url)), readFile(clip));

@@ -17,7 +17,8 @@ struct Heard {
     kit::ObserverToken a, b, c;
     Heard() {
         auto& center = kit::NotificationCenter::defaultCenter();
-        a = center.addObserver(IWPlayerStateChangedNotification, nullptr, [this](auto&) { ++state; });
+        a = center.addObserver(IWPlayerStateChangedNotification, nullptr,
+                               [this](auto&) { ++state; });
         b = center.addObserver(IWPlayerProgressChangedNotification, nullptr,
                                [this](auto&) { ++progress; });
         c = center.addObserver(IWPlayerLoadProgressChangedNotification, nullptr,
@@ -31,13 +32,13 @@ protected:
     std::shared_ptr<IWPlayer> loadedPlayer(const std::filesystem::path& clip) {
         auto player = IWPlayer::create({0, 0, 320, 240});
         player->play(kit::Url::fileUrl(clip.string()));
-        EXPECT_TRUE(runUntil([&] {
-            return player->avPlayerItem()->status() != kit::PlayerItem::Status::unknown;
-        }));
+        EXPECT_TRUE(runUntil(
+            [&] { return player->avPlayerItem()->status() != kit::PlayerItem::Status::unknown; }));
         return player;
     }
     void playFor(double seconds) {
-        for (double t = 0; t < seconds - 1e-9; t += 0.1) advance(0.1);
+        for (double t = 0; t < seconds - 1e-9; t += 0.1)
+            advance(0.1);
     }
 };
 

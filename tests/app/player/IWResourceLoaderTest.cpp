@@ -38,7 +38,8 @@ protected:
     static std::vector<uint8_t> randomBytes(size_t size, unsigned seed) {
         std::mt19937 random(seed);
         std::vector<uint8_t> out(size);
-        for (auto& b : out) b = static_cast<uint8_t>(random());
+        for (auto& b : out)
+            b = static_cast<uint8_t>(random());
         return out;
     }
     static std::string text(const std::vector<uint8_t>& bytes) {
