@@ -86,7 +86,9 @@ TEST_F(VideoViewTest, OnlyHttpAndHttpsAddressesAreStreamed) {
         player->play(c.url);
         EXPECT_EQ(bool(player->resourceLoader()), c.streamed);
         EXPECT_EQ(player->loadedProgress(), c.streamed ? 0.0 : 1.0);
-        if (c.streamed) EXPECT_EQ(player->avURLAsset()->url().scheme(), "streaming");
+        if (c.streamed) {
+            EXPECT_EQ(player->avURLAsset()->url().scheme(), "streaming");
+        }
     }
 }
 
