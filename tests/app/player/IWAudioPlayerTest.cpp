@@ -56,6 +56,17 @@ TEST_F(MusicTest, FirstPlayFillsTheCacheAndKnowsTheDuration) {
     EXPECT_FALSE(requests[0].range);
 }
 
+TEST_F(MusicTest, AnMp3FileKnowsItsDurationFromItsHeaderAndIsCachedWhole) {
+    auto mp3 = jvpeer::DemoMedia::tuneMp3(2, 3.0);
+    ASSERT_FALSE(mp3.empty());
+    auto url = serveBytes("music/2.mp3", mp3);
+    auto player = IWAudioPlayer::create();
+    player->playURLWithCache(url);
+    EXPECT_EQ(playOut(*player, 10), AudioPlayerState::stopped) << player->lastError().value_or("");
+    EXPECT_NEAR(player->duration(), 3.0, 0.2);
+    EXPECT_EQ(readFile(IWSTKCache::getCacheFile(url)), asString(mp3));
+}
+
 TEST_F(MusicTest, PausedMusicDoesNotAdvanceAndResumesWhereItWas) {
     auto url = serveBytes("music/2.wav", jvpeer::DemoMedia::tune(2, 4.0));
     auto player = IWAudioPlayer::create();

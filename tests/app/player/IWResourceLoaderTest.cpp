@@ -175,6 +175,21 @@ TEST_F(LoaderTest, AStalledTransferTimesOutAndIsRetriedOnceFromWhereItStopped) {
     EXPECT_FALSE(IWResourceCache::checkCacheURL(url));  // a retried download is not kept
 }
 
+TEST_F(LoaderTest, AConnectionClosedEarlyIsReportedWithoutARetryAndNotCached) {
+    auto url = serveBytes("video/cut.mp4", randomBytes(500000, 6));
+    jvpeer::PeerScript cut;
+    cut.closeAfterBytes = 100000;
+    peer.script("media/public/video/cut.mp4", cut);
+    auto loader = start(url);
+    ASSERT_TRUE(runUntil([&] { return !events->failures.empty(); }));
+    EXPECT_EQ(events->failures[0].code, -1005);
+    advance(5);
+    runUntilIdle();
+    EXPECT_EQ(peer.requestsTo("media/public/video/cut.mp4").size(), 1u);
+    EXPECT_EQ(events->finished, 0);
+    EXPECT_FALSE(IWResourceCache::checkCacheURL(url));
+}
+
 TEST_F(LoaderTest, AnswersThatDoNotFitTheRequestFailTheTaskAndWriteNothing) {
     auto body = randomBytes(1000000, 5);
     struct Case {
