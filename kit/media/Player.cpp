@@ -110,21 +110,15 @@ void Player::heartbeat() {
     double to = std::min(from + elapsed * rate_, item_->playableEnd());
     if (std::isfinite(duration)) to = std::min(to, duration);
     if (to > from) item_->setCurrentTime(to);
-    // A copy: an observer may remove itself or others.
-    auto ids = std::vector<ObserverId>();
-    for (const auto& [id, o] : observers_)
-        ids.push_back(id);
-    for (auto id : ids) {
-        auto it = observers_.find(id);
-        if (it == observers_.end()) continue;
-        // A little slack: a clock stepped in tenths adds up to just under a whole second.
-        double bucket = std::floor((to + 1e-6) / it->second.interval);
-        if (bucket > it->second.lastBucket) {
-            it->second.lastBucket = bucket;
-            auto block = it->second.block;
-            block(to);
-        }
-    }
+    forEachObserver(
+        [to](Observer& o) {
+            // A little slack: a clock stepped in tenths adds up to just under a whole second.
+            double bucket = std::floor((to + 1e-6) / o.interval);
+            if (bucket <= o.lastBucket) return false;
+            o.lastBucket = bucket;
+            return true;
+        },
+        to);
     if (std::isfinite(duration) && to >= duration && item_ && rate_ > 0) {
         auto item = item_;
         rate_ = 0;
@@ -150,15 +144,24 @@ void Player::notifyObservers() {
 
 void Player::notifyObserversNow() {
     double now = item_ ? item_->currentTime() : 0;
-    auto ids = std::vector<ObserverId>();
+    forEachObserver(
+        [now](Observer& o) {
+            o.lastBucket = std::floor((now + 1e-6) / o.interval);
+            return true;
+        },
+        now);
+}
+
+void Player::forEachObserver(const std::function<bool(Observer&)>& due, MediaSeconds time) {
+    // A copy of the ids: an observer may remove itself or others.
+    std::vector<ObserverId> ids;
     for (const auto& [id, o] : observers_)
         ids.push_back(id);
     for (auto id : ids) {
         auto it = observers_.find(id);
-        if (it == observers_.end()) continue;
-        it->second.lastBucket = std::floor((now + 1e-6) / it->second.interval);
+        if (it == observers_.end() || !due(it->second)) continue;
         auto block = it->second.block;
-        block(now);
+        block(time);
     }
 }
 

@@ -46,13 +46,15 @@ private:
     void heartbeat();
     void notifyObservers();
     void notifyObserversNow();
-    void updateHeartbeat();
-
     struct Observer {
         MediaSeconds interval;
         TimeObserver block;
         double lastBucket;
     };
+    // Calls each observer for which due() answers true (due may update it).
+    void forEachObserver(const std::function<bool(Observer&)>& due, MediaSeconds time);
+    void updateHeartbeat();
+
     std::shared_ptr<PlayerItem> item_;
     double rate_ = 0;
     double lastTick_ = 0;

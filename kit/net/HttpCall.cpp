@@ -124,9 +124,8 @@ std::variant<HttpCall, Error> HttpCall::make(Method method, const std::string& b
     return call;
 }
 
-void HttpCall::configure(CURL* easy, curl_slist** headers) const {
+void HttpCall::configureTransport(CURL* easy) {
     initialiseTransport();
-    curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // A redirect may only lead to https: following one must not undo the loopback rule.
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -134,11 +133,22 @@ void HttpCall::configure(CURL* easy, curl_slist** headers) const {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
+    std::string caFile = Settings::shared().get("net.caFile", "");
+    // The handle copies the text.
+    if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxyList().c_str());
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    std::string noProxy = noProxyList();
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Jorvista");
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     millisecondsSetting("net.connectTimeout", 10));
+}
+
+void HttpCall::configure(CURL* easy, curl_slist** headers) const {
+    configureTransport(easy);
+    curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
+    if (!caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs_);
     if (totalTimeoutMs_ > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, totalTimeoutMs_);
     if (stallSeconds_ > 0) {

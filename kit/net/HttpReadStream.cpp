@@ -154,17 +154,8 @@ void HttpReadStream::run() {
     curl_slist* list = nullptr;
     for (const auto& [name, value] : requestHeaders_)
         list = curl_slist_append(list, (name + ": " + value).c_str());
+    HttpCall::configureTransport(easy);
     curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Jorvista");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 10L);
     // A streaming radio server answers with an "ICY" status line that is not HTTP: the whole
     // answer then reaches the reader as body, and the header stays unknown.
     curl_easy_setopt(easy, CURLOPT_HTTP09_ALLOWED, 1L);

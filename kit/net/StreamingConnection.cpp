@@ -179,22 +179,13 @@ void StreamingConnection::start() {
     transfer->owner = weak_from_this();
     auto headers = request_.headers;
     auto worker = [transfer, url, headers] {
-        HttpCall::initialiseTransport();
         CURL* easy = curl_easy_init();
         CURLM* multi = curl_multi_init();
         curl_slist* list = nullptr;
         for (const auto& [name, value] : headers)
             list = curl_slist_append(list, (name + ": " + value).c_str());
+        HttpCall::configureTransport(easy);
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, "Jorvista");
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
         using HeaderFn = size_t (*)(char*, size_t, size_t, void*);
         HeaderFn onHeader = [](char* data, size_t size, size_t count, void* p) -> size_t {
