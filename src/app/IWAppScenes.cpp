@@ -6,6 +6,7 @@
 #include "app/IWSignInGate.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
+#include "places/IWPlaceScenes.h"
 #include "shows/IWShowScenes.h"
 
 namespace {
@@ -28,4 +29,5 @@ void IWRegisterAppScenes() {
     kit::Nib::define(IWDefaultLoadingView::kNibName, &IWDefaultLoadingView::buildNib);
     defineAuthStoryboard();
     IWRegisterShowScenes();
+    IWRegisterPlaceScenes();
 }
