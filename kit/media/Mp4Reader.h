@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "kit/base/Error.h"
-#include "kit/ui/AffineTransform.h"
-#include "kit/ui/Geometry.h"
+#include "kit/graphics/AffineTransform.h"
+#include "kit/graphics/Geometry.h"
 
 namespace kit {
 

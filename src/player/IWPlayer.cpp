@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "kit/runtime/Application.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "player/IWResourceLoader.h"
 #include "storage/IWVideoManagerEngine.h"

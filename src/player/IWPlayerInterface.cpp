@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <numbers>
 
-#include "kit/runtime/Application.h"
 #include "kit/runtime/RunLoop.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
 

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "PlayerFixture.h"
-#include "kit/runtime/Application.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
 #include "peer/demo/DemoMedia.h"

@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "PlayerFixture.h"
-#include "kit/runtime/Application.h"
 #include "kit/runtime/NotificationCenter.h"
+#include "kit/ui/Application.h"
 #include "player/IWPlayer.h"
 #include "player/IWResourceLoader.h"
 

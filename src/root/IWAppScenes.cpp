@@ -1,4 +1,4 @@
-#include "app/IWAppScenes.h"
+#include "root/IWAppScenes.h"
 
 #include "app/IWAuthNavigationViewController.h"
 #include "app/IWDefaultLoadingView.h"
@@ -6,8 +6,8 @@
 #include "app/IWSignInGate.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
-#include "places/IWPlaceScenes.h"
-#include "shows/IWShowScenes.h"
+#include "root/IWPlaceScenes.h"
+#include "root/IWShowScenes.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
+#include "demo/IWTourLegs.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TouchInjector.h"
@@ -12,7 +13,6 @@
 #include "net/IWHttpService.h"
 #include "player/IWPlayerInterface.h"
 #include "shows/IWIndexViewController.h"
-#include "tour/IWTourLegs.h"
 
 namespace {
 
