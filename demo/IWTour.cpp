@@ -15,6 +15,7 @@ namespace {
 // the app.
 const IWTourLeg kLegs[] = {
     IWTourFeedLeg,
+    IWTourPlayerLeg,
     IWTourScenicLeg,
 };
 

@@ -136,6 +136,26 @@ std::variant<HttpCall, Error> HttpCall::make(Method method, const std::string& b
     return call;
 }
 
+void HttpCall::configureStreamTransport(CURL* easy) {
+    initialiseTransport();
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // A redirect may only lead to https: following one must not undo the loopback rule.
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    std::string caFile = Settings::shared().get("net.caFile", "");
+    // The handle copies the text.
+    if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    std::string noProxy = noProxyList();
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Jorvista");
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     millisecondsSetting("net.connectTimeout", 10));
+}
+
 void HttpCall::configure(CURL* easy, curl_slist** headers) const {
     configureTransport(easy);
     curl_slist* list = nullptr;

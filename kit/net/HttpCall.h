@@ -53,6 +53,11 @@ public:
     // "net.maxBodyMB" (32 MiB): past it the transfer fails with DataLengthExceedsMaximum.
     static size_t collect(char* data, size_t size, size_t count, void* out);
 
+    // The safety options every transfer of the app carries, also the streaming ones: http and
+    // https only, redirects only to https, certificates and host names verified (against
+    // "net.caFile" when set), no proxy for loopback, the connection time limit.
+    static void configureStreamTransport(CURL* easy);
+
     // Once per process, before the first transfer: libcurl's global set-up, and SIGPIPE ignored.
     static void initialiseTransport();
 
