@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "app/IWBaseNavigationViewController.h"
+#include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
 #include "shows/IWIndexViewController.h"
 #include "shows/IWPendingScreen.h"
+#include "shows/IWUMengShare.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ void definePendingStoryboard(const char* name, const char* scene) {
 }  // namespace
 
 void IWRegisterShowScenes() {
+    kit::Nib::define(IWUMengShare::kNibName, &IWUMengShare::buildNib);
     auto board = kit::Storyboard::define(kMainStoryboard);
     board->addScene(kIndexScene, [] { return std::make_shared<IWIndexViewController>(); });
     board->addScene(kIndexNavigationScene, [] {
