@@ -47,8 +47,9 @@ void ShareData::post(std::vector<std::string> targets, std::optional<std::string
         response.outcome = scripted_.front();
         scripted_.pop_front();
     }
-    const bool known = !targets.empty() && std::all_of(targets.begin(), targets.end(),
-                                                       [](const auto& t) { return isKnownTarget(t); });
+    const bool known =
+        !targets.empty() &&
+        std::all_of(targets.begin(), targets.end(), [](const auto& t) { return isKnownTarget(t); });
     if (!known) {
         response.outcome = ShareOutcome::failure;
         response.message = "unknown share target";

@@ -16,7 +16,8 @@ void IWCommentListEngine::loadCmntList(bool refresh, LoadCompletion done) {
             if (model && model->list) {
                 count = model->list->size();
                 for (const auto& comment : *model->list)
-                    self->cmntList_.push_back(IWCommentListDetailModel::fromComment(comment));
+                    self->cmntList_.push_back(std::make_shared<IWCommentListDetailModel>(
+                        IWCommentListDetailModel::fromComment(comment)));
             }
             self->page_ = refresh ? 1 : self->page_ + 1;
             if (done) done(true, count != static_cast<size_t>(kPageSize), std::nullopt);

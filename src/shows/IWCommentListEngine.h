@@ -24,8 +24,10 @@ public:
 
     int64_t cmntLinkId() const { return cmntLinkId_; }
     int64_t page() const { return page_; }  // the next page to load
-    std::vector<IWCommentListDetailModel>& cmntList() { return cmntList_; }
-    const std::vector<IWCommentListDetailModel>& cmntList() const { return cmntList_; }
+    // Shared with the rows that show them: a row's useful vote changes its comment's count.
+    const std::vector<std::shared_ptr<IWCommentListDetailModel>>& cmntList() const {
+        return cmntList_;
+    }
 
     // A refresh asks for page 0 and replaces the list; otherwise the next page is appended. A
     // failure changes neither the list nor the page.
@@ -34,5 +36,5 @@ public:
 private:
     int64_t cmntLinkId_;
     int64_t page_ = 0;
-    std::vector<IWCommentListDetailModel> cmntList_;
+    std::vector<std::shared_ptr<IWCommentListDetailModel>> cmntList_;
 };

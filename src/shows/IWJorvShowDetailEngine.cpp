@@ -88,15 +88,16 @@ void IWJorvShowDetailEngine::getJorvShowRecommend(Completion done) {
          {"scenic_id", show->scenic_id.value_or(0)},
          {"type", 1},
          {"comment_size", 0}},
-        [self = shared_from_this(), done = std::move(done)](
-            std::optional<IWRespJorvShowList> model, std::optional<kit::Error> error) {
+        [self = shared_from_this(), done = std::move(done)](std::optional<IWRespJorvShowList> model,
+                                                            std::optional<kit::Error> error) {
             if (error) {
                 if (done) done(false, error);
                 return;
             }
             std::vector<IWJorvShowDetailRecommendRow> rows;
             if (model && model->list)
-                for (auto& row : *model->list) rows.emplace_back(std::move(row));
+                for (auto& row : *model->list)
+                    rows.emplace_back(std::move(row));
             const auto scenicCount = static_cast<int64_t>(rows.size());
             self->recommendList_ = std::move(rows);
             if (scenicCount >= kRecommendCount) {
@@ -109,7 +110,8 @@ void IWJorvShowDetailEngine::getJorvShowRecommend(Completion done) {
                              std::optional<kit::Error> topError) {
                     if (!self->recommendList_) self->recommendList_.emplace();
                     if (!topError && top && top->list)
-                        for (auto& row : *top->list) self->recommendList_->emplace_back(row);
+                        for (auto& row : *top->list)
+                            self->recommendList_->emplace_back(row);
                     if (done) done(!topError, topError);
                 });
         });

@@ -20,8 +20,10 @@ struct TargetButton {
 };
 
 const TargetButton kTargets[] = {
-    {"微信好友", &IWUMengShare::shareWXBtnClick},   {"微信朋友圈", &IWUMengShare::shareWXPenyouBtnClick},
-    {"新浪微博", &IWUMengShare::shareWeiboBtnClick}, {"QQ空间", &IWUMengShare::shareQQZoneBtnClick},
+    {"微信好友", &IWUMengShare::shareWXBtnClick},
+    {"微信朋友圈", &IWUMengShare::shareWXPenyouBtnClick},
+    {"新浪微博", &IWUMengShare::shareWeiboBtnClick},
+    {"QQ空间", &IWUMengShare::shareQQZoneBtnClick},
     {"QQ", &IWUMengShare::shareQQBtnClick},
 };
 
@@ -59,7 +61,8 @@ std::vector<std::shared_ptr<kit::View>> IWUMengShare::buildNib(const kit::Nib::O
         panel->buttons_.push_back(button);
         x += slot;
     }
-    auto close = std::make_shared<kit::Button>(kit::Rect{0, kCardHeight - 52, screen.size.width, 52});
+    auto close =
+        std::make_shared<kit::Button>(kit::Rect{0, kCardHeight - 52, screen.size.width, 52});
     close->setTitle("取消");
     close->setTitleColor(kit::Color::black());
     close->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
@@ -119,14 +122,15 @@ void IWUMengShare::shareUrl(std::optional<kit::Url> url,
 void IWUMengShare::share(const std::string& target) {
     auto self = std::static_pointer_cast<IWUMengShare>(shared_from_this());
     // A failed fix still answers, with the last known one (or none); it is shared as it is.
-    IWLocationManager::sharedInstance()->getCurrentLoaction(
-        [self, target](std::optional<kit::Location> location, std::optional<kit::Error>) {
-            std::optional<kit::ShareLocation> at;
-            if (location)
-                at = kit::ShareLocation{location->coordinate.latitude,
-                                        location->coordinate.longitude};
-            self->post(target, at);
-        });
+    IWLocationManager::sharedInstance()->getCurrentLoaction([self, target](
+                                                                std::optional<kit::Location>
+                                                                    location,
+                                                                std::optional<kit::Error>) {
+        std::optional<kit::ShareLocation> at;
+        if (location)
+            at = kit::ShareLocation{location->coordinate.latitude, location->coordinate.longitude};
+        self->post(target, at);
+    });
 }
 
 void IWUMengShare::post(const std::string& target, std::optional<kit::ShareLocation> location) {
@@ -144,7 +148,8 @@ void IWUMengShare::post(const std::string& target, std::optional<kit::ShareLocat
     }
     std::shared_ptr<const kit::Image> thumbnail;
     if (shareIcon_)
-        thumbnail = IW::imageByScalingAndCroppingForSize(*shareIcon_, {kThumbnailSide, kThumbnailSide});
+        thumbnail =
+            IW::imageByScalingAndCroppingForSize(*shareIcon_, {kThumbnailSide, kThumbnailSide});
     auto self = std::static_pointer_cast<IWUMengShare>(shared_from_this());
     data.post({target}, std::move(text), std::move(thumbnail), location, false, controller_,
               [self](const kit::ShareResponse& response) {

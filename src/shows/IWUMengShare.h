@@ -47,11 +47,13 @@ public:
     static std::optional<kit::Url> showLink(int64_t showId);
 
     // Keeps the values, adds the panel to the application's last window and pins it there.
-    void shareUrl(std::optional<kit::Url> url, const std::shared_ptr<kit::ViewController>& controller,
-                  std::string title, std::shared_ptr<const kit::Image> icon, std::string content);
+    void shareUrl(std::optional<kit::Url> url,
+                  const std::shared_ptr<kit::ViewController>& controller, std::string title,
+                  std::shared_ptr<const kit::Image> icon, std::string content);
     // Keeps the values and the completion; the caller has placed the panel.
-    void shareUrl(std::optional<kit::Url> url, const std::shared_ptr<kit::ViewController>& controller,
-                  std::string title, std::shared_ptr<const kit::Image> icon, std::string content,
+    void shareUrl(std::optional<kit::Url> url,
+                  const std::shared_ptr<kit::ViewController>& controller, std::string title,
+                  std::shared_ptr<const kit::Image> icon, std::string content,
                   Completion completion);
 
     // Button actions.

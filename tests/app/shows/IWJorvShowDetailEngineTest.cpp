@@ -34,8 +34,10 @@ protected:
         ShowsPeerTest::SetUp();
         json shows = json::array();
         // Scenic area 7: nine shows, so a full page of related shows; area 8: three.
-        for (int64_t i = 1; i <= 9; ++i) shows.push_back(show(700 + i, 7));
-        for (int64_t i = 1; i <= 3; ++i) shows.push_back(show(800 + i, 8));
+        for (int64_t i = 1; i <= 9; ++i)
+            shows.push_back(show(700 + i, 7));
+        for (int64_t i = 1; i <= 3; ++i)
+            shows.push_back(show(800 + i, 8));
         shows.push_back(show(101, 7,
                              {{"count_like", 12},
                               {"video", "jorv_show/2026/06/a.mp4"},
@@ -220,11 +222,12 @@ TEST_F(DetailEngineTest, RelatedShowsAreToppedUpFromTheRecommendedList) {
         auto outcome = run([&](auto d) { engine->getJorvShowRecommend(d); });
         EXPECT_EQ(outcome.ok, c.wantOk);
         auto scenic = lastFields(kScenicListPath);
-        EXPECT_EQ(scenic, (std::map<std::string, std::string>{{"page", "0"},
-                                                              {"page_size", "8"},
-                                                              {"scenic_id", c.showId == 101 ? "7" : "8"},
-                                                              {"type", "1"},
-                                                              {"comment_size", "0"}}));
+        EXPECT_EQ(scenic,
+                  (std::map<std::string, std::string>{{"page", "0"},
+                                                      {"page_size", "8"},
+                                                      {"scenic_id", c.showId == 101 ? "7" : "8"},
+                                                      {"type", "1"},
+                                                      {"comment_size", "0"}}));
         auto topUps = fieldsTo(kRecommendPath);
         if (c.wantTopUpSize) {
             ASSERT_EQ(topUps.size(), 1u);
@@ -249,7 +252,8 @@ TEST_F(DetailEngineTest, RelatedShowsAreToppedUpFromTheRecommendedList) {
             auto area = peer.shows().showList(
                 {{"scenic_id", "8"}, {"page", "0"}, {"page_size", "8"}, {"type", "1"}});
             std::vector<int64_t> want;
-            for (const auto& row : area.at("list")) want.push_back(row.at("show_id"));
+            for (const auto& row : area.at("list"))
+                want.push_back(row.at("show_id"));
             auto ids = relatedIds(*engine);
             EXPECT_EQ(std::vector<int64_t>(ids.begin(), ids.begin() + 3), want);
         }
@@ -257,8 +261,9 @@ TEST_F(DetailEngineTest, RelatedShowsAreToppedUpFromTheRecommendedList) {
 }
 
 TEST_F(DetailEngineTest, GuestAndSignedInRelations) {
-    peer.seed({{"follows", {{{"follower", "u-alice"}, {"followed", "u-bob"}}}},
-               {"shows", {show(102, 7, {{"liked_by", {"u-alice"}}, {"collected_by", {"u-alice"}}})}}});
+    peer.seed(
+        {{"follows", {{{"follower", "u-alice"}, {"followed", "u-bob"}}}},
+         {"shows", {show(102, 7, {{"liked_by", {"u-alice"}}, {"collected_by", {"u-alice"}}})}}});
     auto guest = loaded(102);
     int guestCalls = 0;
     guest->getUserAboutInfo([&] { ++guestCalls; });
@@ -339,9 +344,9 @@ TEST_F(DetailEngineTest, ReportAndCommentSendTheShowsIdentifiers) {
     EXPECT_EQ(peer.shows().reportCount(), 1u);
 
     EXPECT_TRUE(run([&](auto d) { engine->cmnt(" 真好看 ", d); }).ok);
-    EXPECT_EQ(lastFields("uc/user/cmnt/comment"),
-              (std::map<std::string, std::string>{{"cmnt_link_id", "1010"},
-                                                  {"comment", " 真好看 "}}));
+    EXPECT_EQ(
+        lastFields("uc/user/cmnt/comment"),
+        (std::map<std::string, std::string>{{"cmnt_link_id", "1010"}, {"comment", " 真好看 "}}));
     failNext("uc/user/cmnt/comment");
     auto failed = run([&](auto d) { engine->cmnt("再来", d); });
     EXPECT_FALSE(failed.ok);
