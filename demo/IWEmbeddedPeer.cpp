@@ -1,0 +1,60 @@
+#include "demo/IWEmbeddedPeer.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "config/IWConfig.h"
+#include "kit/base/Paths.h"
+#include "kit/base/Settings.h"
+#include "kit/runtime/Clock.h"
+#include "peer/Peer.h"
+#include "peer/demo/DemoData.h"
+
+namespace {
+
+jvpeer::DemoData::Options demoOptions(const std::filesystem::path& mediaFolder, int showCount) {
+    jvpeer::DemoData::Options options;
+    options.mediaFolder = mediaFolder;
+    options.showCount = showCount;
+    options.clients = {{IWConfig::oauthClientId(), IWConfig::oauthClientSecret()}};
+    return options;
+}
+
+}  // namespace
+
+nlohmann::json IWEmbeddedPeer::demoSeed(const jvpeer::Peer& peer,
+                                        const std::filesystem::path& mediaFolder, int showCount,
+                                        double now) {
+    auto options = demoOptions(mediaFolder, showCount);
+    options.now = now;
+    return jvpeer::DemoData::seed(peer.baseUrl() + "media/public/", options);
+}
+
+void IWEmbeddedPeer::pointHostsAt(const jvpeer::Peer& peer) {
+    auto& settings = kit::Settings::shared();
+    const std::string root = peer.baseUrl();
+    settings.set("api.root", root);
+    settings.set("media.primaryHost", root + "media/public/");
+    settings.set("media.secondaryHost", root + "media/private/");
+}
+
+std::unique_ptr<jvpeer::Peer> IWEmbeddedPeer::start(const std::filesystem::path& mediaFolder,
+                                                    int showCount) {
+    auto peer = jvpeer::DemoData::start(demoOptions(mediaFolder, showCount));
+    pointHostsAt(*peer);
+    return peer;
+}
+
+std::unique_ptr<jvpeer::Peer> IWEmbeddedPeer::startIfUnconfigured() {
+    if (kit::Settings::shared().find("api.root")) return nullptr;
+    const auto media = kit::Paths::caches() / "demo-media";
+    // The embedded server starts empty every time, so tokens and users the app stored against
+    // an earlier one mean nothing to it: the app gets a home of its own for this run.
+    auto home = std::filesystem::temp_directory_path() /
+                ("jorvista-embedded-" + std::to_string(::getpid()));
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    kit::Paths::setHome(home);
+    return start(media);
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include "demo/IWTourContext.h"
+
+// The legs of the tour, each in a file of its own, walked in the order IWTour.cpp lists them.
+
+// Launch under the overlay, the feed's first page, loading more at the end, pull to refresh.
+bool IWTourFeedLeg(IWTourContext& ctx);
+
+// The scenic area of a feed row: its tabs and paging; the honeycomb search and a found area.
+bool IWTourScenicLeg(IWTourContext& ctx);
