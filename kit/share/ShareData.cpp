@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 #include "kit/runtime/RunLoop.h"
 
 namespace kit {

@@ -1,9 +1,9 @@
 #include "shows/IWCommentListTableViewCell.h"
 
 #include "kit/base/Url.h"
+#include "kit/graphics/Color.h"
 #include "kit/image/Image.h"
-#include "kit/image/ImageLoader.h"
-#include "kit/ui/Color.h"
+#include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextMetrics.h"

@@ -1,7 +1,7 @@
 #include "shows/IWCommentListViewController.h"
 
+#include "kit/graphics/Color.h"
 #include "kit/ui/AutoRefreshFooter.h"
-#include "kit/ui/Color.h"
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/RefreshHeader.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/ui/Color.h"
+#include "kit/graphics/Color.h"
 
 std::shared_ptr<IWJorvShowDetailProgressView> IWJorvShowDetailProgressView::create(
     kit::Rect frame) {

@@ -1,10 +1,10 @@
 #include "shows/IWUMengShare.h"
 
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 #include "device/IWLocationManager.h"
+#include "kit/graphics/Color.h"
 #include "kit/image/Image.h"
-#include "kit/runtime/Application.h"
-#include "kit/ui/Color.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Utf16.h"
 #include "kit/ui/Window.h"

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "ShowsPeerFixture.h"
-#include "app/IWAppScenes.h"
 #include "app/IWBaseNavigationViewController.h"
 #include "kit/ui/AutoRefreshFooter.h"
 #include "kit/ui/ProgressHUD.h"
@@ -13,9 +11,11 @@
 #include "kit/ui/TextMetrics.h"
 #include "kit/ui/TouchInjector.h"
 #include "kit/ui/Window.h"
+#include "root/IWAppScenes.h"
 #include "shows/IWCommentListTableViewCell.h"
 #include "shows/IWCommentListViewController.h"
 #include "storage/IWDBService.h"
+#include "tests/app/shows/ShowsPeerFixture.h"
 #include "ui/TextViewPlaceholder.h"
 
 namespace jvtest {

@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "ShowsPeerFixture.h"
 #include "shows/IWJorvShowDetailEngine.h"
+#include "tests/app/shows/ShowsPeerFixture.h"
 
 namespace jvtest {
 namespace {

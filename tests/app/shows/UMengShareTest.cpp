@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/IWAppScenes.h"
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 #include "kit/base/Settings.h"
 #include "kit/image/Image.h"
 #include "kit/location/LocationManager.h"
@@ -13,6 +12,7 @@
 #include "kit/testing/AppTest.h"
 #include "kit/ui/TouchInjector.h"
 #include "kit/ui/Window.h"
+#include "root/IWAppScenes.h"
 #include "shows/IWUMengShare.h"
 
 namespace {
