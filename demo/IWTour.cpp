@@ -14,6 +14,7 @@ namespace {
 // the app.
 const IWTourLeg kLegs[] = {
     IWTourFeedLeg,
+    IWTourPlayerLeg,
     IWTourScenicLeg,
 };
 

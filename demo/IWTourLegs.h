@@ -6,6 +6,9 @@
 // Launch under the overlay, the feed's first page, loading more at the end, pull to refresh.
 bool IWTourFeedLeg(IWTourContext& ctx);
 
+// The first show's video with its music in the player, played for two seconds by taps.
+bool IWTourPlayerLeg(IWTourContext& ctx);
+
 // The scenic area of a feed row: its tabs and paging; the honeycomb search and a found area.
 bool IWTourScenicLeg(IWTourContext& ctx);
 

@@ -146,6 +146,9 @@ void Peer::start(const std::string& host, int port) {
     server_ = std::move(server);
     if (objectStore_.primaryHost().empty() && objectStore_.secondaryHost().empty())
         objectStore_.setMediaHosts(baseUrl() + "media/public/", baseUrl() + "media/private/");
+    icy_ = std::make_unique<IcyStation>(
+        media_, [this](const std::string& path) { return takeScript(path); });
+    icy_->start(host);
     thread_ = std::thread([s = server_.get()] { s->listen_after_bind(); });
     while (!server_->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -161,6 +164,8 @@ void Peer::stop() {
     server_->stop();
     if (thread_.joinable()) thread_.join();
     server_.reset();
+    if (icy_) icy_->stop();
+    icy_.reset();
 }
 
 bool Peer::isRunning() const {
@@ -263,7 +268,9 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
     }
     {
         std::lock_guard lock(mutex_);
-        log_.push_back({request.method, path, fields});
+        PeerRequest logged{request.method, path, fields, std::nullopt};
+        if (request.has_header("Range")) logged.range = request.get_header_value("Range");
+        log_.push_back(std::move(logged));
     }
 
     if (path == "peer/sms/last_code" && request.method == "GET") {
@@ -296,7 +303,7 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
     }
     if (script && script->body) {
         response.status = script->status.value_or(200);
-        response.set_content(*script->body, kJson);
+        response.set_content(*script->body, script->contentType.value_or(kJson));
         return;
     }
 
@@ -317,7 +324,32 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
             return;
         }
         const auto* first = reinterpret_cast<const char*>(media.bytes->data()) + media.offset;
-        response.set_content(std::string(first, media.length), media.contentType);
+        std::optional<uint64_t> cut;
+        if (script && script->stallAfterBytes) cut = script->stallAfterBytes;
+        if (script && script->closeAfterBytes) cut = script->closeAfterBytes;
+        if (cut && *cut < media.length) {
+            // The promised length goes out, then only the first bytes: a stalled or broken
+            // transfer as a client meets it.
+            auto body = std::make_shared<std::string>(first, *cut);
+            double stall = script->stallAfterBytes ? script->stallSeconds : 0;
+            response.set_content_provider(
+                media.length, media.contentType,
+                [this, body, stall](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset < body->size()) {
+                        return sink.write(body->data() + offset, body->size() - offset);
+                    }
+                    if (stall > 0) waitFor(stall);
+                    return false;
+                });
+            return;
+        }
+        // Sent from the held bytes in pieces, without a copy of the whole body per request.
+        response.set_content_provider(
+            media.length, media.contentType,
+            [bytes = media.bytes, first](size_t offset, size_t length, httplib::DataSink& sink) {
+                (void)bytes;
+                return sink.write(first + offset, std::min<size_t>(length, 1 << 16));
+            });
         return;
     }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "peer/ApiCatalogue.h"
+#include "peer/IcyStation.h"
 #include "peer/MediaLibrary.h"
 #include "peer/ObjectStore.h"
 #include "peer/PeerClock.h"
@@ -105,6 +106,8 @@ public:
     ObjectStore& objectStore() { return objectStore_; }
     MediaLibrary& media() { return media_; }
     UploadHost& uploads() { return uploads_; }
+    // The same public media paths answered with an "ICY 200 OK" status line (IcyStation.h).
+    std::string icyBaseUrl() const { return icy_ ? icy_->baseUrl() : std::string(); }
 
     // Scripting, by path without the leading "/". A later script for a path replaces the earlier.
     void script(const std::string& path, PeerScript script);
@@ -133,6 +136,7 @@ private:
     ApiCatalogue catalogue_;
     MediaLibrary media_;
     UploadHost uploads_;
+    std::unique_ptr<IcyStation> icy_;
     std::map<std::string, Endpoint> endpoints_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

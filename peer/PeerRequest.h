@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <optional>
 #include <string>
 
 namespace jvpeer {
@@ -10,6 +11,7 @@ struct PeerRequest {
     std::string method;
     std::string path;
     std::map<std::string, std::string> fields;
+    std::optional<std::string> range;  // the "Range" header, when the request had one
 };
 
 }  // namespace jvpeer

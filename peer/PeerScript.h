@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -24,6 +25,15 @@ struct PeerScript {
     StatusForm statusForm = StatusForm::AsWritten;
     bool avinfoAsText = false;  // every "avinfo" object in the answer goes out as its JSON text
     bool ignoreRange = false;   // a media path answers 200 with the whole body despite "Range"
+    std::optional<std::string> contentType;  // of `body` (default JSON): "text/html" for a page
+    // A media path sends this many bytes of its answer, then holds the connection open without
+    // sending more (for stallSeconds of real time, cut short by stop()), then closes it.
+    std::optional<uint64_t> stallAfterBytes;
+    double stallSeconds = 30;
+    // A media path sends this many bytes of its answer and closes the connection early.
+    std::optional<uint64_t> closeAfterBytes;
+    // The ICY station sends header lines without the empty line that ends them.
+    bool icyHeaderWithoutEnd = false;
 };
 
 }  // namespace jvpeer

@@ -125,7 +125,7 @@ std::variant<HttpCall, Error> HttpCall::make(Method method, const std::string& b
 }
 
 void HttpCall::configure(CURL* easy, curl_slist** headers) const {
-    configureTransport(easy);
+    configureTransfer(easy);
     curl_slist* list = nullptr;
     list = curl_slist_append(list, "Accept: application/json");
     list = curl_slist_append(list, "Accept-Language: zh-Hans-CN;q=1");
@@ -143,9 +143,21 @@ void HttpCall::configure(CURL* easy, curl_slist** headers) const {
     *headers = list;
 }
 
-void HttpCall::configureTransport(CURL* easy) const {
-    initialiseTransport();
+void HttpCall::configureTransfer(CURL* easy) const {
+    configureTransport(easy);
     curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
+    if (!caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs_);
+    if (totalTimeoutMs_ > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, totalTimeoutMs_);
+    if (stallSeconds_ > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stallSeconds_);
+    }
+}
+
+void HttpCall::configureTransport(CURL* easy) {
+    initialiseTransport();
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // A redirect may only lead to https: following one must not undo the loopback rule.
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -153,17 +165,15 @@ void HttpCall::configureTransport(CURL* easy) const {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
+    std::string caFile = Settings::shared().get("net.caFile", "");
+    // The handle copies the text.
+    if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxyList().c_str());
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    std::string noProxy = noProxyList();
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Jorvista");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs_);
-    if (totalTimeoutMs_ > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, totalTimeoutMs_);
-    if (stallSeconds_ > 0) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stallSeconds_);
-    }
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     millisecondsSetting("net.connectTimeout", 10));
 }
 
 size_t HttpCall::collect(char* data, size_t size, size_t count, void* out) {

@@ -46,11 +46,16 @@ public:
     void configure(CURL* easy, curl_slist** headers) const;
     // The address, the safety rules (protocols, TLS checks, proxies) and the time limits alone,
     // for transfers that bring their own method, headers and body (uploads).
-    void configureTransport(CURL* easy) const;
+    void configureTransfer(CURL* easy) const;
 
     static Error errorFor(CURLcode code);
     // Collects the body into a std::string given as CURLOPT_WRITEDATA.
     static size_t collect(char* data, size_t size, size_t count, void* out);
+
+    // The safety options every transfer of the app carries, also the streaming ones: http and
+    // https only, redirects only to https, certificates and host names verified (against
+    // "net.caFile" when set), no proxy for loopback, the connection time limit.
+    static void configureTransport(CURL* easy);
 
     // Once per process, before the first transfer: libcurl's global set-up, and SIGPIPE ignored.
     static void initialiseTransport();

@@ -78,7 +78,7 @@ UploadWire::Answer perform(CURL* easy, const HttpCall& call, curl_slist* headers
                            const UploadWire::Sent& sent) {
     Exchange exchange;
     exchange.sent = &sent;
-    call.configureTransport(easy);
+    call.configureTransfer(easy);
     headers = curl_slist_append(headers, "Accept: application/json");
     // The store answers at once; waiting for a "100 Continue" would only add a pause.
     headers = curl_slist_append(headers, "Expect:");

@@ -30,6 +30,7 @@ void Application::reset() {
     opened_.clear();
     mainStoryboard_ = "Main";
     active_ = false;
+    statusBarHidden_ = false;
     activityIndicator_ = false;
 }
 

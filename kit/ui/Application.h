@@ -87,6 +87,10 @@ public:
     void addWindow(const std::shared_ptr<Window>& window);
     void makeKey(const std::shared_ptr<Window>& window);
 
+    // Full-screen video hides the status bar; held for tests and the renderer.
+    bool isStatusBarHidden() const { return statusBarHidden_; }
+    void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
+
     bool isNetworkActivityIndicatorVisible() const { return activityIndicator_; }
     void setNetworkActivityIndicatorVisible(bool visible) { activityIndicator_ = visible; }
 
@@ -97,6 +101,7 @@ public:
 
 private:
     std::shared_ptr<ApplicationDelegate> delegate_;
+    bool statusBarHidden_ = false;
     std::vector<std::weak_ptr<Window>> windows_;
     std::weak_ptr<Window> key_;
     std::vector<std::string> opened_;

@@ -478,8 +478,14 @@ void DemoData::installMedia(Peer& peer, const Options& options) {
             });
         }
     }
-    for (const auto& t : kTracks)
+    for (const auto& t : kTracks) {
         media.addData(Host::Primary, musicKey(t.id), DemoMedia::tune(static_cast<int>(t.id), 2.0));
+        // The same tune as MP3 beside it ("music/<id>.mp3"), for clients that play that form.
+        auto mp3 = DemoMedia::tuneMp3(static_cast<int>(t.id), 2.0);
+        std::string key = musicKey(t.id);
+        if (!mp3.empty())
+            media.addData(Host::Primary, key.substr(0, key.size() - 4) + ".mp3", std::move(mp3));
+    }
     // A stop's images are its own cover and the cover of the show before it in the feed.
     for (const auto& travel : content["travels"]) {
         for (const auto& stop : travel["stops"]) {

@@ -10,6 +10,7 @@
 #include "kit/image/JpegCodec.h"
 #include "kit/media/FrameGrabber.h"
 #include "kit/media/MovieWriter.h"
+#include "kit/media/Mp3Encoder.h"
 
 namespace jvpeer {
 namespace {
@@ -231,10 +232,29 @@ void DemoMedia::writeAvatar(const std::filesystem::path& file, int side, int var
     writeJpeg(*context.makeImage(), file);
 }
 
-std::vector<uint8_t> DemoMedia::tune(int variant, double seconds) {
-    constexpr int kRate = 8000;
+namespace {
+
+constexpr int kTuneRate = 8000;
+
+// A few notes of a scale, a quarter of a second each, fading as they go.
+std::vector<int16_t> tuneSamples(int variant, double seconds) {
     static const double kScale[] = {261.63, 293.66, 329.63, 392.00, 440.00, 523.25};
-    auto samples = static_cast<uint32_t>(seconds * kRate);
+    auto count = static_cast<uint32_t>(seconds * kTuneRate);
+    std::vector<int16_t> out(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        int note = static_cast<int>((i / (kTuneRate / 4) + variant * 3) % 6);
+        double t = double(i) / kTuneRate;
+        double fade = 1.0 - std::fmod(t * 4, 1.0) * 0.7;
+        out[i] = static_cast<int16_t>(std::sin(6.283185 * kScale[note] * t) * fade * 9000);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> DemoMedia::tune(int variant, double seconds) {
+    auto samples = tuneSamples(variant, seconds);
+    auto count = static_cast<uint32_t>(samples.size());
     std::vector<uint8_t> out;
     auto put32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -246,26 +266,26 @@ std::vector<uint8_t> DemoMedia::tune(int variant, double seconds) {
     };
     auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
     tag("RIFF");
-    put32(36 + samples * 2);
+    put32(36 + count * 2);
     tag("WAVE");
     tag("fmt ");
     put32(16);
     put16(1);  // PCM
     put16(1);  // mono
-    put32(kRate);
-    put32(kRate * 2);
+    put32(kTuneRate);
+    put32(kTuneRate * 2);
     put16(2);
     put16(16);
     tag("data");
-    put32(samples * 2);
-    for (uint32_t i = 0; i < samples; ++i) {
-        int note = static_cast<int>((i / (kRate / 4) + variant * 3) % 6);
-        double t = double(i) / kRate;
-        double fade = 1.0 - std::fmod(t * 4, 1.0) * 0.7;
-        auto sample = static_cast<int16_t>(std::sin(6.283185 * kScale[note] * t) * fade * 9000);
+    put32(count * 2);
+    for (int16_t sample : samples)
         put16(static_cast<uint16_t>(sample));
-    }
     return out;
+}
+
+std::vector<uint8_t> DemoMedia::tuneMp3(int variant, double seconds) {
+    auto bytes = kit::encodeMp3(tuneSamples(variant, seconds), kTuneRate, 32000);
+    return bytes ? *bytes : std::vector<uint8_t>{};
 }
 
 }  // namespace jvpeer

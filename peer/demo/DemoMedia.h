@@ -26,6 +26,8 @@ public:
 
     // A mono 16-bit WAV of a few notes, `seconds` long.
     static std::vector<uint8_t> tune(int variant, double seconds);
+    // The same tune as an MP3 file (32 kbit/s); empty when no MP3 encoder is at hand.
+    static std::vector<uint8_t> tuneMp3(int variant, double seconds);
 };
 
 }  // namespace jvpeer

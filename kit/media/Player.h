@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "kit/media/MediaTime.h"
+#include "kit/media/PlayerItem.h"
+#include "kit/runtime/RunLoop.h"
+
+namespace kit {
+
+// Plays one item at a time on the kit clock: while the rate is 1 and the item is ready, its
+// current time moves with the clock, held back where the loaded bytes end. Nothing is decoded
+// or shown. At the end of the item the rate falls to 0 and the item's end notice is posted.
+// Main thread only.
+class Player : public std::enable_shared_from_this<Player> {
+public:
+    using TimeObserver = std::function<void(MediaSeconds time)>;
+    using ObserverId = uint64_t;
+    static constexpr double kHeartbeatSeconds = 0.1;
+
+    static std::shared_ptr<Player> create(std::shared_ptr<PlayerItem> item);
+    ~Player();
+
+    const std::shared_ptr<PlayerItem>& currentItem() const { return item_; }
+    // The rate is left as it is, so a playing player goes on with the new item.
+    void replaceCurrentItem(std::shared_ptr<PlayerItem> item);
+
+    double rate() const { return rate_; }
+    void play();
+    void pause();
+    void seekTo(MediaSeconds time);
+
+    // Called every `interval` of playback time, and whenever playback starts, stops or jumps.
+    ObserverId addPeriodicTimeObserver(MediaSeconds interval, TimeObserver observer);
+    void removeTimeObserver(ObserverId id);
+    size_t timeObserverCount() const { return observers_.size(); }
+
+    // For the item: its status or loaded ranges changed.
+    void itemChanged();
+
+private:
+    Player() = default;
+    void setRate(double rate);
+    void heartbeat();
+    void notifyObservers();
+    void notifyObserversNow();
+    struct Observer {
+        MediaSeconds interval;
+        TimeObserver block;
+        double lastBucket;
+    };
+    // Calls each observer for which due() answers true (due may update it).
+    void forEachObserver(const std::function<bool(Observer&)>& due, MediaSeconds time);
+    void updateHeartbeat();
+
+    std::shared_ptr<PlayerItem> item_;
+    double rate_ = 0;
+    double lastTick_ = 0;
+    TimerId heartbeat_ = 0;
+    bool notifyPosted_ = false;
+    std::map<ObserverId, Observer> observers_;
+    ObserverId nextObserver_ = 1;
+};
+
+// The layer a player draws into: only which player it shows.
+class PlayerLayer {
+public:
+    const std::shared_ptr<Player>& player() const { return player_; }
+    void setPlayer(std::shared_ptr<Player> player) { player_ = std::move(player); }
+
+private:
+    std::shared_ptr<Player> player_;
+};
+
+}  // namespace kit

@@ -1,0 +1,355 @@
+#include "player/IWPlayerInterface.h"
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "kit/runtime/RunLoop.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/Window.h"
+
+namespace {
+
+constexpr double kBarHeight = 44;
+
+std::shared_ptr<kit::Label> makeTimeLabel() {
+    auto label = std::make_shared<kit::Label>();
+    label->setText("00:00");
+    label->setFont(kit::Font::systemFont(12));
+    label->setTextColor(kit::Color::white());
+    return label;
+}
+
+}  // namespace
+
+std::shared_ptr<IWPlayerInterface> IWPlayerInterface::create(kit::Rect frame) {
+    auto view = std::shared_ptr<IWPlayerInterface>(new IWPlayerInterface(frame));
+    view->initWithCoder();
+    return view;
+}
+
+void IWPlayerInterface::registerNib() {
+    kit::Nib::define(kNibName, &IWPlayerInterface::buildNib);
+}
+
+std::vector<std::shared_ptr<kit::View>> IWPlayerInterface::buildNib(const kit::Nib::Owner& owner) {
+    auto container = std::make_shared<kit::View>();
+    container->setBackgroundColor(kit::Color::black());
+    container->setClipsToBounds(true);
+
+    // A transparent button over the picture shows the bar on a tap.
+    auto showControl = std::make_shared<kit::Button>();
+    container->addSubview(showControl);
+    showControl->makeConstraints(
+        [&](kit::ConstraintMaker& make) { make.edges().equalTo(container); });
+
+    auto title = std::make_shared<kit::Label>();
+    title->setFont(kit::Font::systemFont(16));
+    title->setTextColor(kit::Color::white());
+    container->addSubview(title);
+    title->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.left().equalTo(container->leftAnchor()).offset(56);
+        make.right().equalTo(container->rightAnchor()).offset(-12);
+        make.top().equalTo(container->topAnchor()).offset(12);
+        make.height().equalTo(24);
+    });
+
+    auto back = std::make_shared<kit::Button>();
+    back->setTitle("返回");
+    container->addSubview(back);
+    back->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.left().equalTo(container->leftAnchor()).offset(8);
+        make.top().equalTo(container->topAnchor()).offset(8);
+        make.width().equalTo(44);
+        make.height().equalTo(32);
+    });
+
+    auto bar = std::make_shared<kit::View>();
+    bar->setBackgroundColor(kit::Color{0, 0, 0, 0.5});
+    container->addSubview(bar);
+    bar->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.left().equalTo(container->leftAnchor());
+        make.right().equalTo(container->rightAnchor());
+        make.bottom().equalTo(container->bottomAnchor());
+        make.height().equalTo(kBarHeight);
+    });
+    auto play = std::make_shared<kit::Button>();
+    play->setTitle("播放");
+    play->setTitle("暂停", kit::ControlState::selected);
+    bar->addSubview(play);
+    play->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.left().equalTo(bar->leftAnchor()).offset(4);
+        make.top().equalTo(bar->topAnchor()).offset(4);
+        make.width().equalTo(36);
+        make.height().equalTo(36);
+    });
+    auto current = makeTimeLabel();
+    bar->addSubview(current);
+    current->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.left().equalTo(play->rightAnchor()).offset(4);
+        make.centerY().equalTo(bar->centerYAnchor());
+        make.width().equalTo(48);
+        make.height().equalTo(20);
+    });
+    auto total = makeTimeLabel();
+    bar->addSubview(total);
+    total->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.right().equalTo(bar->rightAnchor()).offset(-8);
+        make.centerY().equalTo(bar->centerYAnchor());
+        make.width().equalTo(48);
+        make.height().equalTo(20);
+    });
+    auto track = std::make_shared<kit::View>();
+    track->setBackgroundColor(kit::Color{1, 1, 1, 0.2});
+    bar->addSubview(track);
+    track->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.left().equalTo(current->rightAnchor()).offset(8);
+        make.right().equalTo(total->leftAnchor()).offset(-8);
+        make.centerY().equalTo(bar->centerYAnchor());
+        make.height().equalTo(3);
+    });
+    auto loaded = std::make_shared<kit::View>();
+    loaded->setBackgroundColor(kit::Color{1, 1, 1, 0.5});
+    track->addSubview(loaded);
+    auto played = std::make_shared<kit::View>();
+    played->setBackgroundColor(kit::Color::fromHex(0xFF7A00));
+    track->addSubview(played);
+    for (const auto& fill : {loaded, played}) {
+        fill->makeConstraints([&](kit::ConstraintMaker& make) {
+            make.left().equalTo(track->leftAnchor());
+            make.top().equalTo(track->topAnchor());
+            make.bottom().equalTo(track->bottomAnchor());
+            make.width().equalTo(0);
+        });
+    }
+
+    if (auto self = std::static_pointer_cast<IWPlayerInterface>(owner)) {
+        self->titleLabel = title;
+        self->controlView = bar;
+        self->progressView = played;
+        self->loadedProgressView = loaded;
+        self->curTimeLabel = current;
+        self->durTimeLabel = total;
+        self->progressWapperView = track;
+        self->playButton = play;
+        std::weak_ptr<IWPlayerInterface> weak = self;
+        back->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
+            if (auto s = weak.lock()) s->backBtnClick();
+        });
+        play->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
+            if (auto s = weak.lock()) s->playBtnClick();
+        });
+        showControl->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
+            if (auto s = weak.lock()) s->showControlBtnClick();
+        });
+    }
+    return {container};
+}
+
+void IWPlayerInterface::initWithCoder() {
+    auto self = std::static_pointer_cast<IWPlayerInterface>(shared_from_this());
+    if (!kit::Nib::exists(kNibName)) registerNib();
+    auto top = kit::Nib::instantiate(kNibName, self);
+    if (!top.empty()) fullscreenPlayer_ = top.back();
+    player_ = IWPlayer::create();
+    addSubview(player_);
+    player_->makeConstraints([&](kit::ConstraintMaker& make) { make.edges().equalTo(self); });
+    std::weak_ptr<IWPlayerInterface> weak = self;
+    stateObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
+        IWPlayerStateChangedNotification, nullptr, [weak](const kit::Notification&) {
+            if (auto s = weak.lock()) s->playerStateChange();
+        });
+}
+
+IWPlayerInterface::~IWPlayerInterface() {
+    removeNotification();
+    stateObserver_.remove();
+    if (audioPlay_) audioPlay_->dispose();
+}
+
+void IWPlayerInterface::play(const std::optional<kit::Url>& video,
+                             const std::optional<kit::Url>& audio) {
+    player_->play(video);
+    // The previous show's music must not go on under a video that has none.
+    if (audioPlay_) audioPlay_->dispose();
+    audioPlay_.reset();
+    audioUrl_ = audio;
+    if (!audio) return;
+    audioPlay_ = IWAudioPlayer::create();
+    audioPlay_->playURLWithCache(*audio);
+    audioPlay_->pause();
+}
+
+void IWPlayerInterface::stop() {
+    player_->stop();
+    if (audioPlay_) audioPlay_->stop();
+}
+
+void IWPlayerInterface::playerStateChange() {
+    if (!audioPlay_) return;
+    switch (player_->state()) {
+        case IWPlayer::kStateStopped:
+            audioPlay_->seekToTime(0);
+            audioPlay_->pause();
+            break;
+        case IWPlayer::kStatePlaying:
+            if (audioPlay_->state() == kit::AudioPlayerState::stopped && audioUrl_) {
+                // A stopped music player has let go of its source: start it again from the top.
+                audioPlay_->playURLWithCache(*audioUrl_);
+            } else {
+                audioPlay_->resume();
+            }
+            break;
+        default:
+            audioPlay_->pause();
+            break;
+    }
+}
+
+std::string IWPlayerInterface::playTimeChange(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    auto whole = static_cast<long long>(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
+std::shared_ptr<kit::View> IWPlayerInterface::hostWindowView() const {
+    auto windows = kit::Application::shared().windows();
+    if (windows.empty()) return nullptr;
+    return windows.back();
+}
+
+void IWPlayerInterface::enterFullscreen() {
+    auto window = hostWindowView();
+    if (!fullscreenPlayer_ || !window) return;
+    kit::Application::shared().setStatusBarHidden(true);
+    player_->removeFromSuperview();
+    fullscreenPlayer_->insertSubview(player_, 0);
+    window->addSubview(fullscreenPlayer_);
+    auto screen = kit::Screen::main().bounds().size;
+    auto tracks = player_->avURLAsset() ? player_->avURLAsset()->videoTracks()
+                                        : std::vector<kit::AssetTrack>{};
+    fullscreenPlayer_->remakeConstraints([&](kit::ConstraintMaker& make) {
+        make.center().equalTo(window);
+        if (!tracks.empty()) {
+            auto natural = tracks.front().naturalSize;
+            if (natural.width > natural.height)
+                make.size().equalTo(kit::Size{screen.height, screen.width});
+            else
+                make.size().equalTo(kit::Size{screen.width, screen.height});
+        }
+    });
+    if (!tracks.empty() && tracks.front().naturalSize.width > tracks.front().naturalSize.height)
+        fullscreenPlayer_->setTransform(kit::AffineTransform::makeRotation(std::numbers::pi / 2));
+    else
+        fullscreenPlayer_->setTransform(kit::AffineTransform::identity());
+    auto fs = fullscreenPlayer_;
+    player_->remakeConstraints([&](kit::ConstraintMaker& make) { make.edges().equalTo(fs); });
+    window->layoutIfNeeded();
+    // The bars take the track's width from the start, as every later change does.
+    double trackWidth = progressWapperView ? progressWapperView->bounds().size.width : 0;
+    if (progressView)
+        progressView->updateConstraints([&](kit::ConstraintMaker& make) {
+            make.width().equalTo(trackWidth * player_->progress());
+        });
+    if (loadedProgressView)
+        loadedProgressView->updateConstraints([&](kit::ConstraintMaker& make) {
+            make.width().equalTo(trackWidth * player_->loadedProgress());
+        });
+    auto item = player_->avPlayerItem();
+    if (durTimeLabel) durTimeLabel->setText(playTimeChange(item ? item->duration() : 0));
+    if (curTimeLabel) curTimeLabel->setText(playTimeChange(item ? item->currentTime() : 0));
+    bool playing = player_->state() == IWPlayer::kStatePlaying;
+    if (playButton) playButton->setSelected(playing);
+    controlViewShow(!playing, false);
+    window->layoutIfNeeded();
+    fullscreen_ = true;
+    std::weak_ptr<IWPlayerInterface> weak =
+        std::static_pointer_cast<IWPlayerInterface>(shared_from_this());
+    auto& center = kit::NotificationCenter::defaultCenter();
+    progressObserver_ = center.addObserver(IWPlayerProgressChangedNotification, nullptr,
+                                           [weak](const kit::Notification&) {
+                                               if (auto s = weak.lock()) s->playerProgressChange();
+                                           });
+    loadedObserver_ = center.addObserver(IWPlayerLoadProgressChangedNotification, nullptr,
+                                         [weak](const kit::Notification&) {
+                                             if (auto s = weak.lock())
+                                                 s->playerLoadedProgressChange();
+                                         });
+}
+
+void IWPlayerInterface::enterNormal() {
+    kit::Application::shared().setStatusBarHidden(false);
+    player_->removeFromSuperview();
+    auto self = std::static_pointer_cast<IWPlayerInterface>(shared_from_this());
+    insertSubview(player_, 0);
+    player_->remakeConstraints([&](kit::ConstraintMaker& make) { make.edges().equalTo(self); });
+    if (fullscreenPlayer_) fullscreenPlayer_->removeFromSuperview();
+    fullscreen_ = false;
+    removeNotification();
+    layoutIfNeeded();
+}
+
+void IWPlayerInterface::removeNotification() {
+    progressObserver_.remove();
+    loadedObserver_.remove();
+}
+
+void IWPlayerInterface::backBtnClick() {
+    enterNormal();
+}
+
+void IWPlayerInterface::playBtnClick() {
+    if (!playButton) return;
+    playButton->setSelected(!playButton->isSelected());
+    if (playButton->isSelected())
+        player_->resume();
+    else
+        player_->pause();
+    controlViewShow(!playButton->isSelected(), false);
+}
+
+void IWPlayerInterface::showControlBtnClick() {
+    controlViewShow(true, true);
+}
+
+void IWPlayerInterface::controlViewShow(bool show, bool autoHid) {
+    if (!controlView) return;
+    if (!show) {
+        controlView->setHidden(true);
+        return;
+    }
+    controlView->setHidden(false);
+    if (!autoHid) return;
+    std::weak_ptr<IWPlayerInterface> weak =
+        std::static_pointer_cast<IWPlayerInterface>(shared_from_this());
+    kit::RunLoop::main().postDelayed(kAutoHideSeconds, [weak] {
+        auto self = weak.lock();
+        if (self && self->controlView && self->player_->state() == IWPlayer::kStatePlaying)
+            self->controlView->setHidden(true);
+    });
+}
+
+void IWPlayerInterface::playerProgressChange() {
+    if (!progressView || !progressWapperView) return;
+    double width = progressWapperView->bounds().size.width * player_->progress();
+    progressView->updateConstraints(
+        [&](kit::ConstraintMaker& make) { make.width().equalTo(width); });
+    auto track = progressWapperView;
+    kit::View::animate(kBarAnimationSeconds, 0, {.curve = kit::AnimationCurve::linear},
+                       [track] { track->layoutIfNeeded(); });
+    auto item = player_->avPlayerItem();
+    if (curTimeLabel) curTimeLabel->setText(playTimeChange(item ? item->currentTime() : 0));
+}
+
+void IWPlayerInterface::playerLoadedProgressChange() {
+    if (!loadedProgressView || !progressWapperView) return;
+    double width = progressWapperView->bounds().size.width * player_->loadedProgress();
+    loadedProgressView->updateConstraints(
+        [&](kit::ConstraintMaker& make) { make.width().equalTo(width); });
+    auto track = progressWapperView;
+    kit::View::animate(kBarAnimationSeconds, 0, {.curve = kit::AnimationCurve::linear},
+                       [track] { track->layoutIfNeeded(); });
+}

@@ -1,0 +1,238 @@
+#include "player/IWResourceLoadingTask.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+#include "kit/base/Paths.h"
+#include "kit/net/NetError.h"
+#include "kit/runtime/Clock.h"
+#include "kit/runtime/RunLoop.h"
+
+namespace {
+
+// "bytes a-b/total" -> a and total (total -1 for "*").
+struct ContentRange {
+    int64_t first = -1;
+    int64_t total = -1;
+};
+
+std::optional<ContentRange> parseContentRange(const std::string& text) {
+    long long first = 0, last = 0;
+    char total[32] = {0};
+    if (std::sscanf(text.c_str(), "bytes %lld-%lld/%31s", &first, &last, total) != 3)
+        return std::nullopt;
+    ContentRange range;
+    range.first = first;
+    if (std::string(total) != "*") {
+        char* end = nullptr;
+        long long t = std::strtoll(total, &end, 10);
+        if (end && *end == '\0' && t > 0) range.total = t;
+    }
+    return range;
+}
+
+}  // namespace
+
+std::shared_ptr<IWResourceLoadingTask> IWResourceLoadingTask::create() {
+    auto task = std::shared_ptr<IWResourceLoadingTask>(new IWResourceLoadingTask());
+    task->makeTempFile();
+    return task;
+}
+
+IWResourceLoadingTask::~IWResourceLoadingTask() {
+    if (connection_) connection_->cancel();
+    closeWriter();
+    if (readHandle_ >= 0) ::close(readHandle_);
+    std::error_code ec;
+    if (ownsTempFile_) std::filesystem::remove(tmpCacheFile_, ec);
+}
+
+std::string IWResourceLoadingTask::tmpFileName(double secondsSince1970) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%.0f.av.cache", secondsSince1970 * 10000);
+    return name;
+}
+
+void IWResourceLoadingTask::makeTempFile() {
+    auto dir = kit::Paths::tmp();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    // Names count ten-thousandths of a second; two tasks made in the same one take the next
+    // free count, and the file is created exclusively so no two tasks share it.
+    double stamp = std::floor(kit::clock().now().timeIntervalSince1970() * 10000);
+    for (int attempt = 0; attempt < 10000; ++attempt, stamp += 1) {
+        auto path = dir / tmpFileName(stamp / 10000);
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) continue;
+        ::close(fd);
+        tmpCacheFile_ = path;
+        readHandle_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        return;
+    }
+}
+
+void IWResourceLoadingTask::closeWriter() {
+    if (fileHandle_ >= 0) ::close(fileHandle_);
+    fileHandle_ = -1;
+}
+
+void IWResourceLoadingTask::emptyTempFile() {
+    closeWriter();
+    if (!tmpCacheFile_.empty()) {
+        int fd = ::open(tmpCacheFile_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    }
+    downLoadingOffset_ = 0;
+}
+
+std::optional<std::string> IWResourceLoadingTask::rangeHeader(uint64_t from, int64_t videoLength) {
+    char value[80];
+    if (videoLength > 0) {
+        if (from == 0) return std::nullopt;
+        std::snprintf(value, sizeof value, "bytes=%" PRIu64 "-%" PRId64, from, videoLength - 1);
+        return std::string(value);
+    }
+    if (from == 0) return std::nullopt;
+    std::snprintf(value, sizeof value, "bytes=%" PRIu64 "-", from);
+    return std::string(value);
+}
+
+void IWResourceLoadingTask::setUrl(const kit::Url& url, uint64_t offset) {
+    url_ = url;
+    offset_ = offset;
+    // A restart keeps nothing of an earlier transfer: the file holds only this one's bytes.
+    emptyTempFile();
+    startConnection(url, offset);
+}
+
+void IWResourceLoadingTask::continueLoading() {
+    if (!url_) return;
+    once_ = true;
+    startConnection(*url_, offset_ + downLoadingOffset_);
+}
+
+void IWResourceLoadingTask::startConnection(const kit::Url& url, uint64_t from) {
+    if (connection_) connection_->cancel();
+    closeWriter();
+    requestStart_ = from;
+    answerAccepted_ = false;
+    kit::StreamingConnection::Request request;
+    request.url = url.absoluteString();
+    request.timeoutSeconds = kTimeoutSeconds;
+    if (auto range = rangeHeader(from, videoLength_)) request.headers.push_back({"Range", *range});
+    // Reload from the origin; nothing on the way may answer from its own copy.
+    request.headers.push_back({"Cache-Control", "no-cache"});
+    connection_ = kit::StreamingConnection::create(request, weak_from_this());
+    connection_->start();
+}
+
+void IWResourceLoadingTask::cancel() {
+    if (connection_) connection_->cancel();
+}
+
+void IWResourceLoadingTask::clearData() {
+    cancel();
+    closeWriter();
+    std::error_code ec;
+    if (ownsTempFile_) std::filesystem::remove(tmpCacheFile_, ec);
+    downLoadingOffset_ = 0;
+}
+
+void IWResourceLoadingTask::releaseTempFile() {
+    ownsTempFile_ = false;
+    closeWriter();
+}
+
+std::optional<std::string> IWResourceLoadingTask::readBytes(uint64_t start, uint64_t count) const {
+    if (start < offset_ || start + count > offset_ + downLoadingOffset_ || readHandle_ < 0)
+        return std::nullopt;
+    std::string out(count, '\0');
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pread(readHandle_, out.data() + done, count - done,
+                            static_cast<off_t>(start - offset_ + done));
+        if (n <= 0) return std::nullopt;
+        done += static_cast<size_t>(n);
+    }
+    return out;
+}
+
+void IWResourceLoadingTask::fail(const kit::Error& error) {
+    if (connection_) connection_->cancel();
+    closeWriter();
+    if (auto delegate = delegate_.lock())
+        delegate->resourceLoadingTaskDidFailWithError(*this, error);
+}
+
+void IWResourceLoadingTask::connectionDidReceiveResponse(
+    kit::StreamingConnection& connection, const kit::StreamingConnection::Response& response) {
+    if (&connection != connection_.get()) return;
+    isFinishLoad_ = false;
+    auto contentRange = response.header("Content-Range");
+    auto range = contentRange ? parseContentRange(*contentRange) : std::nullopt;
+    bool fits = (response.statusCode == 200 && requestStart_ == 0) ||
+                (response.statusCode == 206 && range &&
+                 range->first == static_cast<int64_t>(requestStart_));
+    if (!fits) {
+        // Bytes from another place than asked for would corrupt the file's positions.
+        long status = response.statusCode;
+        fail(status >= 200 && status < 300
+                 ? kit::NetError::make(kit::NetError::CannotDecodeContent, "视频数据的范围不符")
+                 : kit::NetError::httpStatus(status));
+        return;
+    }
+    answerAccepted_ = true;
+    if (range && range->total > 0)
+        videoLength_ = range->total;
+    else if (response.statusCode == 200 && response.expectedContentLength > 0)
+        videoLength_ = response.expectedContentLength;
+    taskArr_.push_back(connection_);
+    closeWriter();
+    fileHandle_ = ::open(tmpCacheFile_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fileHandle_ < 0) fail(kit::Error{"cn.jorvista", 500, "无法写入视频缓存"});
+}
+
+void IWResourceLoadingTask::connectionDidReceiveData(kit::StreamingConnection& connection,
+                                                     const std::string& data) {
+    if (&connection != connection_.get() || !answerAccepted_ || fileHandle_ < 0) return;
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fileHandle_, data.data() + done, data.size() - done);
+        if (n <= 0) {
+            fail(kit::Error{"cn.jorvista", 500, "无法写入视频缓存"});
+            return;
+        }
+        done += static_cast<size_t>(n);
+    }
+    downLoadingOffset_ += data.size();
+    if (auto delegate = delegate_.lock())
+        delegate->resourceLoadingTaskDidReceiveVideoData(*this, data);
+}
+
+void IWResourceLoadingTask::connectionDidFinishLoading(kit::StreamingConnection& connection) {
+    if (&connection != connection_.get() || !answerAccepted_) return;
+    closeWriter();
+    // Only one uninterrupted transfer of the whole video, from its first byte, may go into the
+    // cache.
+    isFinishLoad_ = taskArr_.size() <= 1 && offset_ == 0 && videoLength_ > 0 &&
+                    downLoadingOffset_ == static_cast<uint64_t>(videoLength_);
+    if (auto delegate = delegate_.lock())
+        delegate->resourceLoadingTaskDidFinishWithTempFile(*this, tmpCacheFile_);
+}
+
+void IWResourceLoadingTask::connectionDidFailWithError(kit::StreamingConnection& connection,
+                                                       const kit::Error& error) {
+    if (&connection != connection_.get()) return;
+    closeWriter();
+    if (kit::NetError::isNetError(error) && error.code == kit::NetError::TimedOut && !once_) {
+        kit::RunLoop::main().postDelayed(kRetryDelaySeconds, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->continueLoading();
+        });
+    }
+    if (auto delegate = delegate_.lock())
+        delegate->resourceLoadingTaskDidFailWithError(*this, error);
+}

@@ -1,0 +1,94 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/base/Url.h"
+#include "kit/net/StreamingConnection.h"
+#include "player/IWResourceLoadingTaskDelegate.h"
+
+// One download of a video into one temporary file: a single HTTP transfer at a time, restartable
+// at a byte offset, retried once after a timeout. The temporary file holds exactly the bytes
+// [offset, offset + downLoadingOffset) of the video. Main thread only.
+//
+// An answer is taken only when it fits the request: 200 to a request from byte 0, or 206 whose
+// Content-Range starts at the requested byte; anything else fails the task and nothing is
+// written. The temporary file is deleted when the task goes, unless its loader moved it away.
+class IWResourceLoadingTask : public kit::StreamingConnection::Delegate,
+                              public std::enable_shared_from_this<IWResourceLoadingTask> {
+public:
+    static constexpr double kTimeoutSeconds = 20;
+    static constexpr double kRetryDelaySeconds = 1;
+
+    static std::shared_ptr<IWResourceLoadingTask> create();  // init
+    ~IWResourceLoadingTask() override;
+
+    const std::optional<kit::Url>& url() const { return url_; }
+    uint64_t offset() const { return offset_; }
+    int64_t videoLength() const { return videoLength_; }  // 0 while unknown
+    uint64_t downLoadingOffset() const { return downLoadingOffset_; }
+    bool once() const { return once_; }
+    bool isFinishLoad() const { return isFinishLoad_; }
+    size_t taskCount() const { return taskArr_.size(); }  // connections that got a response
+    const std::filesystem::path& tmpCacheFile() const { return tmpCacheFile_; }
+    const std::shared_ptr<kit::StreamingConnection>& connection() const { return connection_; }
+
+    void setDelegate(std::weak_ptr<IWResourceLoadingTaskDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+
+    // Starts or restarts the download at an absolute byte position.
+    void setUrl(const kit::Url& url, uint64_t offset);
+    // The one retry: continues where the temporary file ends.
+    void continueLoading();
+    void cancel();
+    void clearData();  // cancels and deletes the temporary file
+    // The loader took the file into the video cache: it is no longer this task's to delete.
+    void releaseTempFile();
+
+    // Reads [start, start + count) of the video from the temporary file; empty on failure.
+    std::optional<std::string> readBytes(uint64_t start, uint64_t count) const;
+
+    // The Range header a request from `from` carries, if any: with a known length up to its
+    // last byte, otherwise open-ended.
+    static std::optional<std::string> rangeHeader(uint64_t from, int64_t videoLength);
+    // The temporary name: ten-thousandths of a second since 1970, then ".av.cache".
+    static std::string tmpFileName(double secondsSince1970);
+
+    // kit::StreamingConnection::Delegate
+    void connectionDidReceiveResponse(kit::StreamingConnection& connection,
+                                      const kit::StreamingConnection::Response& response) override;
+    void connectionDidReceiveData(kit::StreamingConnection& connection,
+                                  const std::string& data) override;
+    void connectionDidFinishLoading(kit::StreamingConnection& connection) override;
+    void connectionDidFailWithError(kit::StreamingConnection& connection,
+                                    const kit::Error& error) override;
+
+private:
+    IWResourceLoadingTask() = default;
+    void makeTempFile();
+    void emptyTempFile();
+    void closeWriter();
+    void startConnection(const kit::Url& url, uint64_t from);
+    void fail(const kit::Error& error);
+
+    std::optional<kit::Url> url_;
+    uint64_t offset_ = 0;
+    int64_t videoLength_ = 0;
+    std::shared_ptr<kit::StreamingConnection> connection_;
+    std::vector<std::shared_ptr<kit::StreamingConnection>> taskArr_;
+    uint64_t downLoadingOffset_ = 0;
+    bool once_ = false;
+    int fileHandle_ = -1;  // writing, appends
+    int readHandle_ = -1;
+    std::filesystem::path tmpCacheFile_;
+    bool ownsTempFile_ = true;
+    bool isFinishLoad_ = false;
+    uint64_t requestStart_ = 0;  // the first byte the current connection asked for
+    bool answerAccepted_ = false;
+    std::weak_ptr<IWResourceLoadingTaskDelegate> delegate_;
+};

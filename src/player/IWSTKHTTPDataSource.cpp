@@ -1,0 +1,415 @@
+#include "player/IWSTKHTTPDataSource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "storage/IWSTKCache.h"
+
+namespace {
+
+// Which cache files have a writer: a second source for the same address must not interleave
+// its writes with the first one's.
+std::mutex& writersMutex() {
+    static std::mutex m;
+    return m;
+}
+std::set<std::string>& writers() {
+    static std::set<std::string> s;
+    return s;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+uint32_t IWSTKHTTPDataSource::audioFileTypeHintFromMimeType(const std::string& mimeType) {
+    static const std::map<std::string, uint32_t> table = [] {
+        std::map<std::string, uint32_t> t;
+        for (auto m : {"audio/mp3", "audio/mpg", "audio/mpeg"})
+            t[m] = kit::fourCharCode("MPG3");
+        for (auto m : {"audio/wav", "audio/x-wav", "audio/vnd.wav"})
+            t[m] = kit::fourCharCode("WAVE");
+        t["audio/aifc"] = kit::fourCharCode("AIFC");
+        t["audio/aiff"] = kit::fourCharCode("AIFF");
+        for (auto m : {"audio/x-m4a", "audio/m4a"})
+            t[m] = kit::fourCharCode("m4af");
+        for (auto m : {"audio/x-mp4", "audio/mp4", "video/mp4"})
+            t[m] = kit::fourCharCode("mp4f");
+        for (auto m : {"audio/aacp", "audio/aac"})
+            t[m] = kit::fourCharCode("adts");
+        for (auto m : {"audio/caf", "audio/x-caf"})
+            t[m] = kit::fourCharCode("caff");
+        t["audio/ac3"] = kit::fourCharCode("ac-3");
+        for (auto m : {"audio/3gp", "video/3gp", "audio/3gpp", "video/3gpp"})
+            t[m] = kit::fourCharCode("3gpp");
+        for (auto m : {"audio/3gp2", "video/3gp2"})
+            t[m] = kit::fourCharCode("3gp2");
+        return t;
+    }();
+    auto it = table.find(mimeType);
+    return it == table.end() ? 0 : it->second;
+}
+
+std::shared_ptr<IWSTKHTTPDataSource> IWSTKHTTPDataSource::initWithURL(const kit::Url& url) {
+    return initWithURLProvider([url] { return std::optional<kit::Url>(url); });
+}
+
+std::shared_ptr<IWSTKHTTPDataSource> IWSTKHTTPDataSource::initWithURLHttpRequestHeaders(
+    const kit::Url& url, std::map<std::string, std::string> headers) {
+    auto source = initWithURL(url);
+    source->requestHeaders_ = std::move(headers);
+    return source;
+}
+
+std::shared_ptr<IWSTKHTTPDataSource> IWSTKHTTPDataSource::initWithURLProvider(
+    UrlProvider provider) {
+    return initWithAsyncURLProvider(
+        [provider](IWSTKHTTPDataSource&, bool, UrlCompletion done) { done(provider()); });
+}
+
+std::shared_ptr<IWSTKHTTPDataSource> IWSTKHTTPDataSource::initWithAsyncURLProvider(
+    AsyncUrlProvider provider) {
+    auto source = std::shared_ptr<IWSTKHTTPDataSource>(new IWSTKHTTPDataSource(provider));
+    // The address is known at once for the cache file; no request goes out yet.
+    provider(*source, false, [raw = source.get()](std::optional<kit::Url> url) {
+        if (url) raw->openCache(*url);
+    });
+    return source;
+}
+
+IWSTKHTTPDataSource::IWSTKHTTPDataSource(AsyncUrlProvider provider)
+    : asyncUrlProvider_(std::move(provider)) {}
+
+IWSTKHTTPDataSource::~IWSTKHTTPDataSource() {
+    close();
+    if (fileHandle_ >= 0) ::close(fileHandle_);
+    if (caching_) {
+        std::lock_guard lock(writersMutex());
+        writers().erase(tmpCacheFile_.string());
+    }
+}
+
+void IWSTKHTTPDataSource::openCache(const kit::Url& url) {
+    tmpCacheFile_ = IWSTKCache::getCacheFile(url);
+    {
+        std::lock_guard lock(writersMutex());
+        caching_ = writers().insert(tmpCacheFile_.string()).second;
+    }
+    if (!caching_) return;  // another source writes this file: read through
+    fileHandle_ = ::open(tmpCacheFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct stat info {};
+    if (fileHandle_ < 0 || ::fstat(fileHandle_, &info) != 0) {
+        stopCaching();
+        return;
+    }
+    cachedLength_ = info.st_size;
+}
+
+void IWSTKHTTPDataSource::stopCaching() {
+    if (fileHandle_ >= 0) {
+        // Whatever a failed write left beyond the last good byte goes.
+        if (::ftruncate(fileHandle_, cachedLength_) != 0) {
+        }
+        ::close(fileHandle_);
+    }
+    fileHandle_ = -1;
+    if (caching_) {
+        std::lock_guard lock(writersMutex());
+        writers().erase(tmpCacheFile_.string());
+    }
+    caching_ = false;
+}
+
+void IWSTKHTTPDataSource::open() {
+    // A partly cached file is continued from its end, so the bytes that arrive belong there.
+    if (caching_ && cachedLength_ > 0 && seekStart_ == 0) seekStart_ = cachedLength_;
+    openForSeek(false);
+}
+
+void IWSTKHTTPDataSource::openForSeek(bool forSeek) {
+    int32_t serial = ++requestSerialNumber_;
+    asyncUrlProvider_(*this, forSeek, [this, serial](std::optional<kit::Url> url) {
+        if (serial != requestSerialNumber_ || !url) return;
+        currentUrl_ = *url;
+        std::vector<std::pair<std::string, std::string>> headers;
+        bool continuesCache = caching_ && seekStart_ == cachedLength_;
+        if (seekStart_ >= 1 && (supportsSeek_ || continuesCache)) {
+            char range[48];
+            std::snprintf(range, sizeof range, "bytes=%" PRId64 "-", seekStart_);
+            headers.emplace_back("Range", range);
+        } else {
+            seekStart_ = 0;
+        }
+        for (const auto& [name, value] : requestHeaders_)
+            headers.emplace_back(name, value);
+        headers.emplace_back("Accept", "*/*");
+        headers.emplace_back("Ice-MetaData", "0");
+        httpStatusCode_ = 0;
+        httpHeaderNotAvailable_ = false;
+        iceHeaderSearchComplete_ = false;
+        iceHeaderAvailable_ = false;
+        iceHeaderData_.clear();
+        networkPosition_ = seekStart_;
+        openStream(currentUrl_->absoluteString(), std::move(headers));
+    });
+}
+
+std::optional<std::string> IWSTKHTTPDataSource::header(const std::string& name,
+                                                       const std::string& lower) const {
+    if (auto it = httpHeaders_.find(name); it != httpHeaders_.end()) return it->second;
+    if (auto it = httpHeaders_.find(lower); it != httpHeaders_.end()) return it->second;
+    return std::nullopt;
+}
+
+std::map<std::string, std::string> IWSTKHTTPDataSource::parseIceHeader(std::string_view bytes,
+                                                                       uint32_t* statusCode) {
+    std::map<std::string, std::string> fields;
+    size_t at = 0;
+    while (at <= bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string_view line = bytes.substr(at, end - at);
+        at = end + 1;
+        if (line.empty()) continue;
+        if (startsWith(line, "ICY ")) {
+            auto rest = line.substr(4);
+            if (statusCode)
+                *statusCode =
+                    static_cast<uint32_t>(std::strtoul(std::string(rest).c_str(), nullptr, 10));
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            fields[std::string(line.substr(0, colon))] = std::string(line.substr(colon + 1));
+        }
+    }
+    return fields;
+}
+
+bool IWSTKHTTPDataSource::parseHttpHeader() {
+    auto* s = stream();
+    if (!s) return false;
+    if (!httpHeaderNotAvailable_) {
+        if (auto answer = s->responseHeader()) {
+            httpHeaders_.clear();
+            for (const auto& [name, value] : answer->fields)
+                httpHeaders_[name] = value;
+            if (httpHeaders_.empty()) {
+                httpHeaderNotAvailable_ = true;
+            } else {
+                httpStatusCode_ = static_cast<uint32_t>(answer->statusCode);
+            }
+        } else if (s->hasBytesAvailable()) {
+            // Body bytes before any HTTP header: an ICY server, whose header is in the body.
+            httpHeaderNotAvailable_ = true;
+        } else {
+            return false;
+        }
+    }
+    if (httpHeaderNotAvailable_) {
+        if (iceHeaderSearchComplete_ && !iceHeaderAvailable_) return true;
+        if (!iceHeaderSearchComplete_) {
+            uint8_t byte = 0;
+            for (;;) {
+                if (!s->hasBytesAvailable()) return false;
+                if (readFromStream(&byte, 1) != 1) return false;
+                networkPosition_ += 1;
+                iceHeaderData_.push_back(static_cast<char>(byte));
+                if ((iceHeaderData_.size() >= 2 && endsWith(iceHeaderData_, "\n\n")) ||
+                    (iceHeaderData_.size() >= 4 && endsWith(iceHeaderData_, "\r\n\r\n"))) {
+                    iceHeaderSearchComplete_ = true;
+                    iceHeaderAvailable_ = true;
+                    // The audio file starts after the header.
+                    networkPosition_ = seekStart_;
+                    break;
+                }
+                if (iceHeaderData_.size() >= 4 && !startsWith(iceHeaderData_, "ICY ") &&
+                    !startsWith(iceHeaderData_, "HTTP")) {
+                    iceHeaderSearchComplete_ = true;
+                    iceHeaderAvailable_ = false;
+                    prefixBytes_ = std::move(iceHeaderData_);
+                    iceHeaderData_.clear();
+                    prefixBytesRead_ = 0;
+                    // Handed over before anything else; they are the file's first bytes.
+                    networkPosition_ = seekStart_ + static_cast<int64_t>(prefixBytes_.size());
+                    httpStatusCode_ = 200;
+                    return true;
+                }
+                if (iceHeaderData_.size() > kMaxIcyHeader) {
+                    // A header without an end: give up rather than grow without bound.
+                    iceHeaderData_.clear();
+                    iceHeaderSearchComplete_ = true;
+                    close();
+                    errorOccurred();
+                    return false;
+                }
+            }
+        }
+        uint32_t status = 0;
+        httpHeaders_ = parseIceHeader(iceHeaderData_, &status);
+        httpStatusCode_ = status;
+        iceHeaderData_.clear();
+        iceHeaderData_.shrink_to_fit();
+    }
+    if (httpHeaders_.count("Accept-Ranges") || httpHeaders_.count("accept-ranges"))
+        supportsSeek_ = true;
+    if (httpStatusCode_ == 200) {
+        networkPosition_ = 0;  // the whole file, whatever was asked
+        if (seekStart_ == 0) {
+            auto length = header("Content-Length", "content-length");
+            fileLength_ = length ? std::strtoll(length->c_str(), nullptr, 10) : 0;
+            if (auto type = header("Content-Type", "content-type")) {
+                if (uint32_t hint = audioFileTypeHintFromMimeType(*type)) audioFileTypeHint_ = hint;
+            }
+        }
+        if (!prefixBytes_.empty()) networkPosition_ = static_cast<int64_t>(prefixBytes_.size());
+        return true;
+    }
+    if (httpStatusCode_ == 206) {
+        if (auto range = header("Content-Range", "content-range")) {
+            auto slash = range->find('/');
+            if (slash != std::string::npos && range->find('/', slash + 1) == std::string::npos)
+                fileLength_ = std::strtoll(range->c_str() + slash + 1, nullptr, 10);
+            long long first = -1;
+            if (std::sscanf(range->c_str(), "bytes %lld-", &first) == 1) networkPosition_ = first;
+        }
+        return true;
+    }
+    if (httpStatusCode_ == 416) {
+        if (auto range = header("Content-Range", "content-range")) {
+            auto slash = range->find('/');
+            if (slash != std::string::npos) {
+                long long total = std::strtoll(range->c_str() + slash + 1, nullptr, 10);
+                if (total > 0) fileLength_ = total;
+            }
+        }
+        seekStart_ = length();
+        signalEof();
+        return false;
+    }
+    if (httpStatusCode_ < 300) return true;
+    setErrorState(true);
+    signalErrorOccured();
+    return false;
+}
+
+void IWSTKHTTPDataSource::dataAvailable() {
+    if (!stream()) return;
+    if (httpStatusCode_ != 0) {
+        AudioStreamDataSource::dataAvailable();
+        return;
+    }
+    if (parseHttpHeader()) AudioStreamDataSource::dataAvailable();
+}
+
+int IWSTKHTTPDataSource::readNetwork(uint8_t* buffer, int size) {
+    // Takes the answer's bytes until some belong at relativePosition; earlier ones (a server
+    // that ignored the range) are dropped.
+    for (;;) {
+        int n = readFromStream(buffer, size);
+        if (n <= 0) return n;
+        int64_t from = networkPosition_;
+        networkPosition_ += n;
+        if (networkPosition_ <= relativePosition_) continue;
+        if (from > relativePosition_) {
+            // A gap: the answer starts beyond the bytes the player needs next.
+            close();
+            errorOccurred();
+            return -1;
+        }
+        int skip = static_cast<int>(relativePosition_ - from);
+        if (skip > 0) std::memmove(buffer, buffer + skip, static_cast<size_t>(n - skip));
+        return n - skip;
+    }
+}
+
+int IWSTKHTTPDataSource::readIntoBuffer(uint8_t* buffer, int size) {
+    if (size <= 0) return 0;
+    if (prefixBytesRead_ < static_cast<int32_t>(prefixBytes_.size())) {
+        int n = std::min<int>(size, static_cast<int>(prefixBytes_.size()) - prefixBytesRead_);
+        std::memcpy(buffer, prefixBytes_.data() + prefixBytesRead_, static_cast<size_t>(n));
+        prefixBytesRead_ += n;
+        if (prefixBytesRead_ >= static_cast<int32_t>(prefixBytes_.size())) {
+            // The prefix is part of the file: it goes into the cache like any network byte.
+            if (caching_ && relativePosition_ == cachedLength_) {
+                ssize_t w = ::pwrite(fileHandle_, buffer, static_cast<size_t>(n), cachedLength_);
+                if (w == n)
+                    cachedLength_ += n;
+                else
+                    stopCaching();
+            }
+            prefixBytes_.clear();
+            prefixBytesRead_ = 0;
+        } else if (caching_ && relativePosition_ == cachedLength_) {
+            ssize_t w = ::pwrite(fileHandle_, buffer, static_cast<size_t>(n), cachedLength_);
+            if (w == n)
+                cachedLength_ += n;
+            else
+                stopCaching();
+        }
+        relativePosition_ += n;
+        return n;
+    }
+    if (caching_ && relativePosition_ < cachedLength_) {
+        // The cache serves what it holds, and no more.
+        int want = static_cast<int>(std::min<int64_t>(size, cachedLength_ - relativePosition_));
+        ssize_t n = ::pread(fileHandle_, buffer, static_cast<size_t>(want), relativePosition_);
+        if (n < 0) return -1;
+        relativePosition_ += n;
+        return static_cast<int>(n);
+    }
+    if (caching_ && fileLength_ > 0 && cachedLength_ >= fileLength_) return 0;
+    if (httpStatusCode_ == 0 || !stream()) return 0;
+    int n = readNetwork(buffer, size);
+    if (n <= 0) return n;
+    if (caching_) {
+        ssize_t w = ::pwrite(fileHandle_, buffer, static_cast<size_t>(n), relativePosition_);
+        if (w == n)
+            cachedLength_ += n;
+        else
+            stopCaching();  // the file keeps its last good length; the bytes still play
+    }
+    relativePosition_ += n;
+    return n;
+}
+
+void IWSTKHTTPDataSource::seekToOffset(int64_t offset) {
+    close();
+    offset = std::max<int64_t>(0, offset);
+    prefixBytes_.clear();
+    prefixBytesRead_ = 0;
+    if (caching_) {
+        // Reading goes back into the cache file; the network continues where the file ends.
+        relativePosition_ = std::min(offset, cachedLength_);
+        seekStart_ = cachedLength_;
+    } else {
+        relativePosition_ = offset;
+        seekStart_ = offset;
+    }
+    supportsSeek_ = true;
+    setErrorState(false);
+    openForSeek(true);
+}
+
+void IWSTKHTTPDataSource::reconnect() {
+    seekToOffset(supportsSeek_ ? position() : 0);
+}
+
+std::string IWSTKHTTPDataSource::description() const {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "HTTP data source with file length: %" PRId64 " and position: %" PRId64, length(),
+                  position());
+    return text;
+}

@@ -1,0 +1,97 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/base/Url.h"
+#include "kit/media/AudioDataSource.h"
+
+// The music's network source: HTTP (and the ICY variant of it) through the kit's pull-style read
+// stream, with every byte read from the network also written into the audio cache file
+// (IWSTKCache) at its own position, and reads served from that file wherever it already holds
+// the bytes. A first request on a partly cached file continues it ("bytes=<cached>-"). One
+// source at a time writes a given cache file; another for the same address reads through
+// without caching. Created on the main thread; used on the audio player's thread.
+class IWSTKHTTPDataSource : public kit::AudioStreamDataSource {
+public:
+    using UrlCompletion = std::function<void(std::optional<kit::Url>)>;
+    using AsyncUrlProvider =
+        std::function<void(IWSTKHTTPDataSource& source, bool forSeek, UrlCompletion done)>;
+    using UrlProvider = std::function<std::optional<kit::Url>()>;
+
+    // The buffer that looks for the end of an ICY header gives up past this.
+    static constexpr size_t kMaxIcyHeader = 8 * 1024;
+
+    static std::shared_ptr<IWSTKHTTPDataSource> initWithURL(const kit::Url& url);
+    static std::shared_ptr<IWSTKHTTPDataSource> initWithURLHttpRequestHeaders(
+        const kit::Url& url, std::map<std::string, std::string> headers);
+    static std::shared_ptr<IWSTKHTTPDataSource> initWithURLProvider(UrlProvider provider);
+    static std::shared_ptr<IWSTKHTTPDataSource> initWithAsyncURLProvider(AsyncUrlProvider provider);
+    ~IWSTKHTTPDataSource() override;
+
+    static uint32_t audioFileTypeHintFromMimeType(const std::string& mimeType);
+
+    void open() override;
+    void openForSeek(bool forSeek);
+    int readIntoBuffer(uint8_t* buffer, int size) override;
+    int64_t position() const override { return relativePosition_; }
+    int64_t length() const override { return fileLength_ < 0 ? 0 : fileLength_; }
+    bool supportsSeek() const override { return supportsSeek_; }
+    void seekToOffset(int64_t offset) override;
+    void reconnect();
+    uint32_t audioFileTypeHint() const override { return audioFileTypeHint_; }
+
+    uint32_t httpStatusCode() const { return httpStatusCode_; }
+    const std::optional<kit::Url>& url() const { return currentUrl_; }
+    const std::map<std::string, std::string>& httpHeaders() const { return httpHeaders_; }
+    std::string description() const;
+    const std::filesystem::path& tmpCacheFile() const { return tmpCacheFile_; }
+    bool isCaching() const { return caching_; }
+    int64_t cachedLength() const { return cachedLength_; }
+
+    // The header lines of an ICY answer: fields by name (a later line replaces an earlier) and
+    // the status of its "ICY " line, when there is one.
+    static std::map<std::string, std::string> parseIceHeader(std::string_view bytes,
+                                                             uint32_t* statusCode = nullptr);
+    // Whether data may be read: reads the answer's header (HTTP, or ICY from the body).
+    bool parseHttpHeader();
+
+protected:
+    void dataAvailable() override;
+
+private:
+    explicit IWSTKHTTPDataSource(AsyncUrlProvider provider);
+    void openCache(const kit::Url& url);
+    void stopCaching();
+    int readNetwork(uint8_t* buffer, int size);
+    std::optional<std::string> header(const std::string& name, const std::string& lower) const;
+
+    std::optional<kit::Url> currentUrl_;
+    AsyncUrlProvider asyncUrlProvider_;
+    std::map<std::string, std::string> requestHeaders_;
+    std::map<std::string, std::string> httpHeaders_;
+    uint32_t httpStatusCode_ = 0;
+    int64_t seekStart_ = 0;         // the first byte the current request asked for
+    int64_t relativePosition_ = 0;  // the next byte handed to the player, in the file
+    int64_t fileLength_ = -1;
+    int64_t networkPosition_ = 0;  // the file position of the next byte the answer brings
+    uint32_t audioFileTypeHint_ = 0;
+    bool supportsSeek_ = false;
+    bool httpHeaderNotAvailable_ = false;
+    bool iceHeaderSearchComplete_ = false;
+    bool iceHeaderAvailable_ = false;
+    std::string iceHeaderData_;
+    std::string prefixBytes_;
+    int32_t prefixBytesRead_ = 0;
+    int32_t requestSerialNumber_ = 0;
+    std::filesystem::path tmpCacheFile_;
+    int fileHandle_ = -1;
+    bool caching_ = false;  // this source is the cache file's one writer
+    int64_t cachedLength_ = 0;
+};

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "PlayerFixture.h"
+#include "kit/base/Paths.h"
+#include "player/IWResourceLoader.h"
+#include "storage/IWResourceCache.h"
+
+namespace jvtest {
+namespace {
+
+// Records what the loader tells its delegate.
+struct LoaderEvents : IWResourceLoaderDelegate {
+    int finished = 0;
+    std::vector<kit::Error> failures;
+    void resourceLoaderURLConnectionDidFinishLoadingWithTask(IWResourceLoader&,
+                                                             IWResourceLoadingTask&) override {
+        ++finished;
+    }
+    void resourceLoaderURLConnectionDidFailLoadingWithTask(IWResourceLoader&,
+                                                           IWResourceLoadingTask&,
+                                                           const kit::Error& error) override {
+        failures.push_back(error);
+    }
+};
+
+// A loading request as the player would make it, with what it received.
+struct Asked {
+    std::shared_ptr<kit::AssetResourceLoadingRequest> request;
+    std::shared_ptr<std::string> bytes = std::make_shared<std::string>();
+    std::shared_ptr<std::optional<std::optional<kit::Error>>> done =
+        std::make_shared<std::optional<std::optional<kit::Error>>>();
+};
+
+class LoaderTest : public PlayerTest {
+protected:
+    static std::vector<uint8_t> randomBytes(size_t size, unsigned seed) {
+        std::mt19937 random(seed);
+        std::vector<uint8_t> out(size);
+        for (auto& b : out)
+            b = static_cast<uint8_t>(random());
+        return out;
+    }
+    static std::string text(const std::vector<uint8_t>& bytes) {
+        return std::string(bytes.begin(), bytes.end());
+    }
+    std::shared_ptr<IWResourceLoader> start(const kit::Url& url) {
+        auto loader = IWResourceLoader::initWithURL(url, "video/mp4");
+        loader->setDelegate(events);
+        assetLoader.setDelegate(loader);
+        return loader;
+    }
+    Asked ask(const std::shared_ptr<IWResourceLoader>& loader, int64_t offset, int64_t length,
+              bool info = false) {
+        Asked a;
+        auto bytes = a.bytes;
+        auto done = a.done;
+        a.request = std::make_shared<kit::AssetResourceLoadingRequest>(
+            loader->getStreamingUrl(), offset, length, info,
+            [bytes](int64_t, std::string_view b) { bytes->append(b); },
+            [done](std::optional<kit::Error> e) { *done = e; });
+        assetLoader.issue(a.request);
+        return a;
+    }
+    bool finished(const std::shared_ptr<IWResourceLoader>& loader) {
+        return runUntil([&] { return events->finished > 0 || !events->failures.empty(); }) &&
+               loader;
+    }
+    std::shared_ptr<LoaderEvents> events = std::make_shared<LoaderEvents>();
+    kit::AssetResourceLoader assetLoader;
+};
+
+TEST_F(LoaderTest, RangesAndTemporaryNames) {
+    EXPECT_EQ(IWResourceLoadingTask::rangeHeader(0, 100), std::nullopt);
+    EXPECT_EQ(IWResourceLoadingTask::rangeHeader(0, 0), std::nullopt);
+    EXPECT_EQ(IWResourceLoadingTask::rangeHeader(5, 0), "bytes=5-");  // length unknown
+    EXPECT_EQ(IWResourceLoadingTask::rangeHeader(3000000, 9000000), "bytes=3000000-8999999");
+    EXPECT_EQ(IWResourceLoadingTask::rangeHeader(5000000000ull, 9000000000ll),
+              "bytes=5000000000-8999999999");
+    EXPECT_EQ(IWResourceLoadingTask::tmpFileName(1781503200.5), "17815032005000.av.cache");
+    auto a = IWResourceLoadingTask::create();
+    auto b = IWResourceLoadingTask::create();  // same clock reading
+    EXPECT_NE(a->tmpCacheFile(), b->tmpCacheFile());
+    auto path = a->tmpCacheFile();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    a.reset();
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(LoaderTest, RequestsGetExactlyTheirBytesAndACancelledOneLeavesTheOthers) {
+    auto body = randomBytes(700000, 1);
+    auto url = serveBytes("video/r.mp4", body);
+    auto loader = start(url);
+    auto first = ask(loader, 0, 2, true);
+    auto middle = ask(loader, 1000, 5000);
+    auto cancelled = ask(loader, 2000, 100000);
+    runUntilIdle();
+    assetLoader.cancel(cancelled.request);
+    ASSERT_TRUE(runUntil([&] { return first.done->has_value() && middle.done->has_value(); }));
+    ASSERT_TRUE(finished(loader));
+    EXPECT_EQ(*first.bytes, text(body).substr(0, 2));
+    auto* info = first.request->contentInformationRequest();
+    EXPECT_EQ(info->contentLength, 700000);
+    EXPECT_TRUE(info->byteRangeAccessSupported);
+    EXPECT_EQ(info->contentType, "video/mp4");
+    EXPECT_EQ(*middle.bytes, text(body).substr(1000, 5000));
+    EXPECT_FALSE(cancelled.done->has_value());
+    EXPECT_TRUE(loader->waitForLoadingAry().empty());
+}
+
+TEST_F(LoaderTest, AFinishedDownloadMovesIntoTheCacheAndLaterReadsComeFromThere) {
+    auto body = randomBytes(900000, 2);
+    auto url = serveBytes("video/c.mp4", body);
+    auto loader = start(url);
+    ASSERT_TRUE(finished(loader));
+    EXPECT_EQ(events->finished, 1);
+    ASSERT_TRUE(IWResourceCache::checkCacheURL(url));
+    EXPECT_EQ(readFile(IWResourceCache::getCacheFile(url)), text(body));
+    EXPECT_FALSE(std::filesystem::exists(loader->loadingTask()->tmpCacheFile()));
+    peer.stop();  // nothing more may come from the network
+    auto seek = ask(loader, 800000, 50000);
+    ASSERT_TRUE(runUntil([&] { return seek.done->has_value(); }));
+    EXPECT_FALSE(seek.done->value());
+    EXPECT_EQ(*seek.bytes, text(body).substr(800000, 50000));
+}
+
+TEST_F(LoaderTest, AFarRequestRestartsTheDownloadThereAndIsNeverCached) {
+    auto body = randomBytes(2000000, 3);
+    auto url = serveBytes("video/far.mp4", body);
+    jvpeer::PeerScript slow;
+    slow.stallAfterBytes = 100000;
+    slow.stallSeconds = 5;
+    slow.times = 1;
+    peer.script("media/public/video/far.mp4", slow);
+    auto loader = start(url);
+    ASSERT_TRUE(runUntil([&] { return loader->loadingTask()->downLoadingOffset() >= 100000; }));
+    auto far = ask(loader, 1500000, 1000);
+    ASSERT_TRUE(runUntil([&] { return far.done->has_value(); }));
+    EXPECT_EQ(*far.bytes, text(body).substr(1500000, 1000));
+    ASSERT_TRUE(finished(loader));
+    EXPECT_EQ(loader->loadingTask()->offset(), 1500000u);
+    auto requests = peer.requestsTo("media/public/video/far.mp4");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].range, "bytes=1500000-1999999");
+    EXPECT_FALSE(IWResourceCache::checkCacheURL(url));
+    auto tmp = loader->loadingTask()->tmpCacheFile();
+    loader.reset();
+    EXPECT_FALSE(std::filesystem::exists(tmp));
+}
+
+TEST_F(LoaderTest, AStalledTransferTimesOutAndIsRetriedOnceFromWhereItStopped) {
+    auto body = randomBytes(600000, 4);
+    auto url = serveBytes("video/stall.mp4", body);
+    jvpeer::PeerScript stall;
+    stall.stallAfterBytes = 250000;
+    stall.times = 1;
+    peer.script("media/public/video/stall.mp4", stall);
+    auto loader = start(url);
+    auto whole = ask(loader, 0, 600000);
+    ASSERT_TRUE(runUntil([&] { return loader->loadingTask()->downLoadingOffset() >= 250000; }));
+    advance(IWResourceLoadingTask::kTimeoutSeconds);
+    ASSERT_EQ(events->failures.size(), 1u);
+    EXPECT_EQ(events->failures[0].code, -1001);
+    EXPECT_FALSE(loader->loadingTask()->once());
+    advance(IWResourceLoadingTask::kRetryDelaySeconds);
+    EXPECT_TRUE(loader->loadingTask()->once());
+    ASSERT_TRUE(runUntil([&] { return events->finished > 0; }));
+    ASSERT_TRUE(runUntil([&] { return whole.done->has_value(); }));
+    EXPECT_EQ(*whole.bytes, text(body));
+    auto requests = peer.requestsTo("media/public/video/stall.mp4");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].range, "bytes=250000-599999");
+    EXPECT_EQ(loader->loadingTask()->taskCount(), 2u);
+    EXPECT_FALSE(IWResourceCache::checkCacheURL(url));  // a retried download is not kept
+}
+
+TEST_F(LoaderTest, AConnectionClosedEarlyIsReportedWithoutARetryAndNotCached) {
+    auto url = serveBytes("video/cut.mp4", randomBytes(500000, 6));
+    jvpeer::PeerScript cut;
+    cut.closeAfterBytes = 100000;
+    peer.script("media/public/video/cut.mp4", cut);
+    auto loader = start(url);
+    ASSERT_TRUE(runUntil([&] { return !events->failures.empty(); }));
+    EXPECT_EQ(events->failures[0].code, -1005);
+    advance(5);
+    runUntilIdle();
+    EXPECT_EQ(peer.requestsTo("media/public/video/cut.mp4").size(), 1u);
+    EXPECT_EQ(events->finished, 0);
+    EXPECT_FALSE(IWResourceCache::checkCacheURL(url));
+}
+
+TEST_F(LoaderTest, AnswersThatDoNotFitTheRequestFailTheTaskAndWriteNothing) {
+    auto body = randomBytes(1000000, 5);
+    struct Case {
+        const char* name;
+        jvpeer::PeerScript script;
+        bool onRestart;  // the script answers the restart, not the first request
+    };
+    jvpeer::PeerScript ignoreRange;
+    ignoreRange.ignoreRange = true;
+    jvpeer::PeerScript unsatisfiable;
+    unsatisfiable.status = 416;
+    unsatisfiable.body = "";
+    jvpeer::PeerScript notFound;
+    notFound.status = 404;
+    notFound.body = "<html><body>没有这个视频</body></html>";
+    notFound.contentType = "text/html";
+    const Case cases[] = {{"a 200 to a range", ignoreRange, true},
+                          {"416", unsatisfiable, true},
+                          {"404 with a page", notFound, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events = std::make_shared<LoaderEvents>();
+        std::string key = "video/bad" + std::to_string(n++) + ".mp4";
+        auto url = serveBytes(key, body);
+        jvpeer::PeerScript slow;
+        slow.stallAfterBytes = 100000;
+        slow.stallSeconds = 5;
+        slow.times = 1;
+        peer.script("media/public/" + key, c.onRestart ? slow : c.script);
+        auto loader = start(url);
+        if (c.onRestart) {
+            ASSERT_TRUE(runUntil([&] { return loader->loadingTask()->downLoadingOffset() > 0; }));
+            peer.script("media/public/" + key, c.script);
+            ask(loader, 900000, 10);
+        }
+        ASSERT_TRUE(runUntil([&] { return !events->failures.empty(); }));
+        runUntilIdle();
+        if (c.onRestart) {
+            EXPECT_EQ(loader->loadingTask()->offset(), 900000u);
+        }
+        EXPECT_EQ(loader->loadingTask()->downLoadingOffset(), 0u);
+        EXPECT_EQ(std::filesystem::file_size(loader->loadingTask()->tmpCacheFile()), 0u);
+        EXPECT_FALSE(IWResourceCache::checkCacheURL(url));
+        peer.clearScripts();
+    }
+}
+
+}  // namespace
+}  // namespace jvtest
