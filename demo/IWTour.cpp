@@ -15,6 +15,7 @@ namespace {
 const IWTourLeg kLegs[] = {
     IWTourFeedLeg,
     IWTourPlayerLeg,
+    IWTourShowDetailLeg,
     IWTourScenicLeg,
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/IWBaseViewController.h"
+#include "app/IWShowHandover.h"
 #include "kit/base/Url.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/ui/BarButtonItem.h"
@@ -29,6 +30,7 @@ class IWPlayerInterface;
 // open the footprint. Every server call goes through the screen's engine. Failed loads show
 // nothing: the loading view stays until the cover has come. Main thread only.
 class IWJorvShowDetailViewController : public IWBaseViewController,
+                                       public IWShowHandover,
                                        public kit::TableViewDataSource,
                                        public kit::TableViewDelegate {
 public:
@@ -56,7 +58,7 @@ public:
     std::string typeName() const override { return "IWJorvShowDetailViewController"; }
 
     int64_t showId() const { return showId_; }
-    void setShowId(int64_t showId) { showId_ = showId; }
+    void setShowId(int64_t showId) override { showId_ = showId; }
     std::shared_ptr<IWJorvShowDetailEngine> engine() const { return engine_; }
     double srcHeight() const { return srcHeight_; }
 
