@@ -16,6 +16,7 @@ namespace {
 const IWTourLeg kLegs[] = {
     IWTourFeedLeg,
     IWTourPlayerLeg,
+    IWTourShowDetailLeg,
     IWTourScenicLeg,
 };
 

@@ -12,6 +12,10 @@ bool IWTourPlayerLeg(IWTourContext& ctx);
 // The scenic area of a feed row: its tabs and paging; the honeycomb search and a found area.
 bool IWTourScenicLeg(IWTourContext& ctx);
 
+// The first row's show on its detail screen: played with its music, liked by the demo account,
+// all its comments, and back.
+bool IWTourShowDetailLeg(IWTourContext& ctx);
+
 // Waits until the feed shows its first page with the overlay gone and the covers in view (the
 // covers are waited for a while only); false when the feed is not the first screen or its rows
 // do not come.

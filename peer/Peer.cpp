@@ -442,7 +442,7 @@ void Peer::handleUpload(const httplib::Request& request, httplib::Response& resp
         logged.emplace(name, value);
     {
         std::lock_guard lock(mutex_);
-        log_.push_back({request.method, path, std::move(logged)});
+        log_.push_back({request.method, path, std::move(logged), std::nullopt});
     }
     if (script && script->delaySeconds > 0) waitFor(script->delaySeconds);
     if (reply.dropped) {

@@ -1,5 +1,7 @@
 #include "kit/ui/Constraint.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "kit/ui/View.h"
@@ -115,24 +117,47 @@ void View::makeConstraints(const std::function<void(ConstraintMaker&)>& build) {
 void View::updateConstraints(const std::function<void(ConstraintMaker&)>& build) {
     ConstraintMaker maker;
     build(maker);
+    bool changed = false;
     for (auto& c : maker.constraints()) {
         bool replaced = false;
         for (auto& old : constraints_) {
             if (old.first == c.first && old.secondAttribute == c.secondAttribute &&
                 old.secondView.lock() == c.secondView.lock()) {
+                changed = changed || old.constant != c.constant || old.multiplier != c.multiplier;
                 old.constant = c.constant;
                 old.multiplier = c.multiplier;
                 replaced = true;
             }
         }
-        if (!replaced) constraints_.push_back(c);
+        if (!replaced) {
+            constraints_.push_back(c);
+            changed = true;
+        }
     }
+    // Code that sets the same constraints on every layout pass must not ask for another pass.
+    if (!changed) return;
     if (auto s = superview()) s->setNeedsLayout();
 }
 
+namespace {
+
+bool sameConstraint(const Constraint& a, const Constraint& b) {
+    return a.first == b.first && a.secondAttribute == b.secondAttribute &&
+           !a.secondView.owner_before(b.secondView) && !b.secondView.owner_before(a.secondView) &&
+           a.multiplier == b.multiplier && a.constant == b.constant;
+}
+
+}  // namespace
+
 void View::remakeConstraints(const std::function<void(ConstraintMaker&)>& build) {
-    constraints_.clear();
-    makeConstraints(build);
+    ConstraintMaker maker;
+    build(maker);
+    auto made = maker.constraints();
+    const bool same = made.size() == constraints_.size() &&
+                      std::equal(made.begin(), made.end(), constraints_.begin(), sameConstraint);
+    if (same) return;
+    constraints_ = std::move(made);
+    if (auto s = superview()) s->setNeedsLayout();
 }
 
 // Resolving

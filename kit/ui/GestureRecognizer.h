@@ -52,6 +52,11 @@ public:
     // Asks the delegate, then runs the actions with the state ended. Returns whether it fired.
     bool recognize(Point windowPoint);
 
+protected:
+    // Runs the actions in a state at a point (for recognisers of continuous gestures).
+    void fire(GestureState state, Point windowPoint);
+    void resetState() { state_ = GestureState::possible; }
+
 private:
     friend class View;
     std::weak_ptr<View> view_;
@@ -75,6 +80,19 @@ public:
 private:
     int taps_ = 1;
     int touches_ = 1;
+};
+
+// A drag. The finger stands in through drag(): the actions run once per point of the path, with
+// the state began at the first, changed at the ones between and ended (or cancelled) at the
+// last, and the location of that point.
+class PanGestureRecognizer : public GestureRecognizer {
+public:
+    using GestureRecognizer::GestureRecognizer;
+    std::string typeName() const override { return "PanGestureRecognizer"; }
+
+    // Window points of one finger's path, at least two. Returns whether the drag was recognised
+    // (enabled, and the delegate let it begin).
+    bool drag(const std::vector<Point>& windowPoints, bool cancelAtEnd = false);
 };
 
 }  // namespace kit

@@ -14,6 +14,8 @@ void Label::setText(std::optional<std::string> text) {
 }
 
 void Label::setFont(Font font) {
+    // Code that restyles a label on every layout pass must not ask for another pass each time.
+    if (font == font_) return;
     font_ = font;
     setNeedsLayout();
 }

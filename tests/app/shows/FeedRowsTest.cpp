@@ -9,6 +9,7 @@
 #include "kit/ui/TouchInjector.h"
 #include "peer/PeerScript.h"
 #include "places/IWScenicShowsViewController.h"
+#include "shows/IWJorvShowDetailViewController.h"
 #include "shows/IWPendingScreen.h"
 
 namespace jvtest {
@@ -83,11 +84,10 @@ TEST_F(FeedTest, ChoosingARowOpensItsShow) {
     const auto rows = peerRows(0);
     table().tapRow({0, 3});
     advance(kit::ViewController::transitionDuration);
-    auto detail = std::dynamic_pointer_cast<IWPendingScreen>(nav()->topViewController());
-    ASSERT_TRUE(detail) << "nothing was pushed";
-    EXPECT_EQ(detail->destination(), "IWJorvShowDetailViewController");
-    ASSERT_TRUE(detail->get<int64_t>("showId"));
-    EXPECT_EQ(*detail->get<int64_t>("showId"), rows[3].at("show_id").get<int64_t>());
+    auto detail =
+        std::dynamic_pointer_cast<IWJorvShowDetailViewController>(nav()->topViewController());
+    ASSERT_TRUE(detail) << "the show detail screen was not pushed";
+    EXPECT_EQ(detail->showId(), rows[3].at("show_id").get<int64_t>());
 }
 
 TEST_F(FeedTest, TheScenicButtonOpensItsOwnRowsAreaWhateverRowIsSelected) {

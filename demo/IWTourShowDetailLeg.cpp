@@ -1,0 +1,108 @@
+#include <memory>
+#include <string>
+
+#include "account/IWUC.h"
+#include "app/IWDefaultLoadingView.h"
+#include "demo/IWTourLegs.h"
+#include "kit/media/AudioStreamPlayer.h"
+#include "kit/media/PlayerItem.h"
+#include "kit/runtime/RunLoop.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/RefreshHeader.h"
+#include "kit/ui/TouchInjector.h"
+#include "kit/ui/Window.h"
+#include "player/IWPlayer.h"
+#include "player/IWPlayerInterface.h"
+#include "shows/IWCommentListViewController.h"
+#include "shows/IWIndexViewController.h"
+#include "shows/IWJorvShowDetailViewController.h"
+
+namespace {
+
+std::shared_ptr<kit::NavigationController> navOf(const IWTourContext& ctx) {
+    return std::dynamic_pointer_cast<kit::NavigationController>(ctx.window->rootViewController());
+}
+
+bool loaded(const IWJorvShowDetailViewController& screen) {
+    auto engine = screen.engine();
+    if (!engine || !engine->jorvShowDetail() || screen.loadingView()) return false;
+    if (!engine->cmntList() || !engine->recommendList()) return false;
+    auto item = screen.videoPlayer()->player()->avPlayerItem();
+    return item && item->status() == kit::PlayerItem::Status::readyToPlay;
+}
+
+bool playing(const IWJorvShowDetailViewController& screen) {
+    auto music = screen.videoPlayer()->audioPlay();
+    return screen.videoPlayer()->player()->state() == IWPlayer::kStatePlaying &&
+           screen.coverWapperView()->isHidden() && music &&
+           music->state() == kit::AudioPlayerState::playing;
+}
+
+}  // namespace
+
+bool IWTourShowDetailLeg(IWTourContext& ctx) {
+    auto nav = navOf(ctx);
+    if (!nav) return ctx.fail("the app has no navigation");
+    nav->popToRoot(false);
+    auto feed = std::dynamic_pointer_cast<IWIndexViewController>(nav->topViewController());
+    if (!feed || feed->dataAry().empty()) return ctx.fail("the feed has no show to open");
+    auto& loop = *ctx.loop;
+
+    feed->tableView()->tapRow({0, 0});
+    std::shared_ptr<IWJorvShowDetailViewController> screen;
+    if (!ctx.reach("the first row's show: its cover, comments and related shows, video ready", [&] {
+            screen =
+                std::dynamic_pointer_cast<IWJorvShowDetailViewController>(nav->topViewController());
+            return screen && loaded(*screen) && !nav->isTransitioning();
+        }))
+        return false;
+    // The loading view grows and fades before it leaves the screen; taps go to it until then.
+    loop.runUntil(
+        [&] {
+            for (const auto& v : screen->view()->subviews())
+                if (std::dynamic_pointer_cast<IWDefaultLoadingView>(v)) return false;
+            return true;
+        },
+        ctx.stepTimeout);
+
+    kit::TouchInjector::tap(*screen->playButton());
+    if (!ctx.reach("play tapped: the video plays with its music, the cover gone",
+                   [&] { return playing(*screen); }))
+        return false;
+
+    // Liking needs an account: the demo account signs in through the account itself (the
+    // sign-in screens are walked by their own leg).
+    bool signedIn = false, answered = false;
+    IWUC::sharedInstance().authorizeByUsername("demo", "jorvista", [&](bool ok, auto) {
+        signedIn = ok;
+        answered = true;
+    });
+    if (!loop.runUntil([&] { return answered; }, ctx.stepTimeout) || !signedIn)
+        return ctx.fail("the demo account could not sign in");
+    kit::TouchInjector::tap(*screen->likeButton());
+    if (!ctx.reach("liked by the demo account: the heart and the count change at once", [&] {
+            return screen->likeButton()->isSelected() && screen->engine()->showLiked();
+        }))
+        return false;
+
+    kit::TouchInjector::tap(*screen->countCmntButton());
+    std::shared_ptr<IWCommentListViewController> list;
+    if (!ctx.reach("all comments, newest first", [&] {
+            list = std::dynamic_pointer_cast<IWCommentListViewController>(nav->topViewController());
+            return list && !list->engine()->cmntList().empty() &&
+                   !kit::RefreshHeader::of(*list->tableView())->isRefreshing() &&
+                   !nav->isTransitioning();
+        }))
+        return false;
+
+    nav->pop(true);
+    if (!ctx.reach("back on the show: its comments loaded again, the video stopped", [&] {
+            return nav->topViewController() == screen && !nav->isTransitioning() &&
+                   screen->videoPlayer()->player()->state() == IWPlayer::kStateStopped &&
+                   !screen->coverWapperView()->isHidden();
+        }))
+        return false;
+    // The next leg starts on the feed.
+    nav->popToRoot(false);
+    return true;
+}

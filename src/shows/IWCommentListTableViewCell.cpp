@@ -1,0 +1,258 @@
+#include "shows/IWCommentListTableViewCell.h"
+
+#include "kit/base/Url.h"
+#include "kit/graphics/Color.h"
+#include "kit/image/Image.h"
+#include "kit/remoteimage/ImageLoader.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/TextMetrics.h"
+#include "net/IWHttpService.h"
+#include "storage/IWDBService.h"
+#include "ui/DateIW.h"
+#include "ui/ViewGeometry.h"
+
+namespace {
+
+constexpr double kTextLeft = 56;
+constexpr double kTextTop = 54;
+constexpr double kShowAllGap = 4;
+constexpr double kShowAllHeight = 22;
+constexpr double kLineHeight = 0.5;
+
+const kit::Font kTextFont = kit::Font::systemFont(14);
+
+double textHeight(const std::optional<std::string>& text, double width, bool expanded) {
+    if (!text || text->empty()) return 0;
+    return kit::TextMetrics::size(*text, kTextFont, width,
+                                  expanded ? 0 : IWCommentListTableViewCell::kCollapsedLines)
+        .height;
+}
+
+std::optional<std::string> quoted(const IWCommentListDetailModel& m) {
+    return "//" + m.reply_nick_name.value_or("") + "：" + m.reply_comment.value_or("");
+}
+
+}  // namespace
+
+IWCommentListTableViewCell::IWCommentListTableViewCell()
+    : kit::TableViewCell(kit::TableViewCellStyle::defaultStyle, "") {}
+
+std::shared_ptr<IWCommentListTableViewCell> IWCommentListTableViewCell::make(
+    const std::string& reuseIdentifier) {
+    auto cell = std::make_shared<IWCommentListTableViewCell>();
+    cell->setReuseIdentifier(reuseIdentifier);
+    cell->setSelectionStyle(kit::TableViewCellSelectionStyle::none);
+    const double width = kit::Screen::main().bounds().size.width;
+    cell->setFrame({0, 0, width, 64});
+    auto content = cell->contentView();
+    std::weak_ptr<IWCommentListTableViewCell> weak = cell;
+    auto button = [&](const char* title, void (IWCommentListTableViewCell::*action)()) {
+        auto b = std::make_shared<kit::Button>();
+        if (title) b->setTitle(title);
+        b->titleLabel()->setFont(kit::Font::systemFont(12));
+        b->addAction(kit::ControlEvent::touchUpInside, [weak, action](kit::Control&) {
+            if (auto self = weak.lock()) ((*self).*action)();
+        });
+        content->addSubview(b);
+        return b;
+    };
+    auto label = [&](double size) {
+        auto l = std::make_shared<kit::Label>();
+        l->setFont(kit::Font::systemFont(size));
+        content->addSubview(l);
+        return l;
+    };
+
+    cell->cmntAvatarImageView_ = std::make_shared<kit::ImageView>();
+    content->addSubview(cell->cmntAvatarImageView_);
+    cell->cmntNicknameLabel_ = label(14);
+    cell->cmntTimeLabel_ = label(11);
+    cell->replyButton_ = button("回复", &IWCommentListTableViewCell::replyBtnClick);
+    cell->usefulButton_ = button(nullptr, &IWCommentListTableViewCell::useFulBtnClick);
+    cell->usefulButton_->setImage(kit::Image::named("cmnt_useful"));
+    cell->usefulButton_->setImage(kit::Image::named("cmnt_useful_selected"),
+                                  kit::ControlState::selected);
+    cell->countUsefullLabel_ = label(11);
+
+    cell->cmntLabel_ = label(14);
+    cell->cmntLabel_->setNumberOfLines(kCollapsedLines);
+    cell->cmntLabel_->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.top().equalTo(kTextTop);
+        make.left().equalTo(kTextLeft);
+    });
+    cell->cmntShowAllButton_ = button("全文", &IWCommentListTableViewCell::showAllCmntBtnClick);
+    cell->cmntShowAllButton_->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.top().equalTo(cell->cmntLabel_->bottomAnchor()).offset(kShowAllGap);
+        make.left().equalTo(kTextLeft);
+        make.size().equalTo(kit::Size{48, kShowAllHeight});
+    });
+    std::shared_ptr<kit::View> above = cell->cmntLabel_;
+    if (reuseIdentifier == kReplyIdentifier) {
+        cell->replyLabel_ = label(14);
+        cell->replyLabel_->setTextColor(kit::Color::gray());
+        cell->replyLabel_->setNumberOfLines(kCollapsedLines);
+        cell->replyLabel_->makeConstraints([&](kit::ConstraintMaker& make) {
+            make.top().equalTo(cell->cmntLabel_->bottomAnchor()).offset(kGapCollapsed);
+            make.left().equalTo(kTextLeft);
+        });
+        cell->replyNicknameButton_ = button(nullptr, &IWCommentListTableViewCell::replyBtnClick);
+        cell->replyNicknameButton_->makeConstraints([&](kit::ConstraintMaker& make) {
+            make.top().equalTo(cell->replyLabel_->topAnchor());
+            make.left().equalTo(kTextLeft);
+        });
+        cell->replyShowAllButton_ =
+            button("全文", &IWCommentListTableViewCell::showAllReplyBtnClick);
+        cell->replyShowAllButton_->makeConstraints([&](kit::ConstraintMaker& make) {
+            make.top().equalTo(cell->replyLabel_->bottomAnchor()).offset(kShowAllGap);
+            make.left().equalTo(kTextLeft);
+            make.size().equalTo(kit::Size{48, kShowAllHeight});
+        });
+        above = cell->replyLabel_;
+    }
+    cell->lineView_ = std::make_shared<kit::View>();
+    cell->lineView_->setBackgroundColor(kit::Color::lightGray());
+    content->addSubview(cell->lineView_);
+    cell->lineView_->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.top().equalTo(above->bottomAnchor()).offset(kGapCollapsed);
+        make.left().equalTo(kTextLeft);
+        make.height().equalTo(kLineHeight);
+    });
+    cell->applyWidth(width);
+    cell->awakeFromNib();
+    return cell;
+}
+
+double IWCommentListTableViewCell::textWidth() const {
+    return frame().size.width - kTextLeft - 12;
+}
+
+void IWCommentListTableViewCell::applyWidth(double width) {
+    // Constraint changes ask for another layout pass; only a new width needs them.
+    if (width == appliedWidth_) return;
+    appliedWidth_ = width;
+    const double textW = width - kTextLeft - 12;
+    cmntAvatarImageView_->setFrame({12, 12, 36, 36});
+    cmntNicknameLabel_->setFrame({kTextLeft, 12, width - kTextLeft - 140, 18});
+    cmntTimeLabel_->setFrame({kTextLeft, 32, 160, 16});
+    replyButton_->setFrame({width - 128, 12, 40, 24});
+    usefulButton_->setFrame({width - 84, 12, 28, 24});
+    countUsefullLabel_->setFrame({width - 52, 14, 40, 20});
+    for (const auto& l : {cmntLabel_, replyLabel_}) {
+        if (!l) continue;
+        l->setPreferredMaxLayoutWidth(textW);
+        l->updateConstraints([&](kit::ConstraintMaker& make) { make.width().equalTo(textW); });
+    }
+    lineView_->updateConstraints(
+        [&](kit::ConstraintMaker& make) { make.width().equalTo(width - kTextLeft); });
+}
+
+bool IWCommentListTableViewCell::needsShowAll(const std::string& text, const kit::Font& font,
+                                              double width) {
+    const double height = kit::TextMetrics::size(text, font, width, kCollapsedLines).height;
+    return !(height < kCollapsedLines * font.lineHeight());
+}
+
+void IWCommentListTableViewCell::setData(std::shared_ptr<IWCommentListDetailModel> data) {
+    data_ = std::move(data);
+    if (!data_) return;
+    const auto& m = *data_;
+    std::optional<kit::Url> avatar;
+    if (m.avatar_small) avatar = kit::Url::parse(m.avatar_small->text());
+    kit::setImageWithUrl(cmntAvatarImageView_, avatar, kit::Image::named(kAvatarPlaceholder));
+    cmntNicknameLabel_->setText(m.nick_name);
+    cmntTimeLabel_->setText(m.create_time ? IW::stringFormatBy(*m.create_time, 2) : std::nullopt);
+
+    countUsefullLabel_->setText(std::to_string(m.count_useful.value_or(0)));
+    countUsefullLabel_->setTag(0);
+    usefulButton_->setSelected(m.cmnt_id &&
+                               IWDBService::sharedInstance().checkCmntUseful(*m.cmnt_id));
+    IW::setExUserInfo(*replyButton_, std::any(data_));
+
+    const double width = textWidth();
+    cmntLabel_->setText(m.comment);
+    cmntLabel_->setNumberOfLines(m.showAllCmnt ? 0 : kCollapsedLines);
+    const bool cmntShowAll =
+        !m.showAllCmnt && needsShowAll(m.comment.value_or(""), kTextFont, width);
+    cmntShowAllButton_->setHidden(!cmntShowAll);
+    const double cmntGap = cmntShowAll ? kGapExpandable : kGapCollapsed;
+
+    if (m.reply_id && replyLabel_) {
+        replyLabel_->updateConstraints([&](kit::ConstraintMaker& make) {
+            make.top().equalTo(cmntLabel_->bottomAnchor()).offset(cmntGap);
+        });
+        const auto text = quoted(m);
+        replyLabel_->setText(text);
+        replyLabel_->setNumberOfLines(m.showAllReply ? 0 : kCollapsedLines);
+        const bool replyShowAll = !m.showAllReply && needsShowAll(*text, kTextFont, width);
+        replyShowAllButton_->setHidden(!replyShowAll);
+        lineView_->updateConstraints([&](kit::ConstraintMaker& make) {
+            make.top()
+                .equalTo(replyLabel_->bottomAnchor())
+                .offset(replyShowAll ? kGapExpandable : kGapCollapsed);
+        });
+        replyNicknameButton_->setTitle("//" + m.reply_nick_name.value_or("") + "：");
+    } else {
+        lineView_->updateConstraints([&](kit::ConstraintMaker& make) {
+            make.top().equalTo(cmntLabel_->bottomAnchor()).offset(cmntGap);
+        });
+    }
+    setNeedsLayout();
+}
+
+kit::Size IWCommentListTableViewCell::sizeThatFits(kit::Size size) const {
+    const double width = size.width - kTextLeft - 12;
+    double bottom = kTextTop;
+    if (!data_) return {size.width, bottom + kLineHeight};
+    const auto& m = *data_;
+    bottom += textHeight(m.comment, width, m.showAllCmnt);
+    const bool cmntShowAll =
+        !m.showAllCmnt && needsShowAll(m.comment.value_or(""), kTextFont, width);
+    bottom += cmntShowAll ? kGapExpandable : kGapCollapsed;
+    if (m.reply_id && replyLabel_) {
+        const auto text = quoted(m);
+        bottom += textHeight(text, width, m.showAllReply);
+        const bool replyShowAll = !m.showAllReply && needsShowAll(*text, kTextFont, width);
+        bottom += replyShowAll ? kGapExpandable : kGapCollapsed;
+    }
+    return {size.width, bottom + kLineHeight};
+}
+
+void IWCommentListTableViewCell::layoutSubviews() {
+    applyWidth(frame().size.width);
+    kit::TableViewCell::layoutSubviews();
+}
+
+void IWCommentListTableViewCell::replyBtnClick() {
+    if (auto d = delegate()) d->replyBtnClick(*this, *replyButton_);
+}
+
+void IWCommentListTableViewCell::showAllCmntBtnClick() {
+    if (auto d = delegate()) d->showAllCmntBtnClick(*this, *cmntShowAllButton_);
+}
+
+void IWCommentListTableViewCell::showAllReplyBtnClick() {
+    if (auto d = delegate(); d && replyShowAllButton_)
+        d->showAllReplyBtnClick(*this, *replyShowAllButton_);
+}
+
+void IWCommentListTableViewCell::useFulBtnClick() {
+    if (!data_) return;
+    const bool selected = !usefulButton_->isSelected();
+    usefulButton_->setSelected(selected);
+    data_->count_useful = data_->count_useful.value_or(0) + (selected ? 1 : -1);
+    countUsefullLabel_->setText(std::to_string(*data_->count_useful));
+    if (!data_->cmnt_id) return;
+    const int64_t cmntId = *data_->cmnt_id;
+    auto& db = IWDBService::sharedInstance();
+    if (selected) {
+        db.insertCmntUseful(cmntId);
+        if (countUsefullLabel_->tag() == 0) {
+            countUsefullLabel_->setTag(1);
+            // No endpoint withdraws a vote, and the answer changes nothing shown.
+            IWHttpService::sharedInstance().commentUserful(cmntId, [](bool, auto) {});
+        }
+    } else {
+        db.delCmntUseful(cmntId);
+    }
+}

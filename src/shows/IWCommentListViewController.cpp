@@ -1,0 +1,215 @@
+#include "shows/IWCommentListViewController.h"
+
+#include "kit/graphics/Color.h"
+#include "kit/ui/AutoRefreshFooter.h"
+#include "kit/ui/KeyboardManager.h"
+#include "kit/ui/ProgressHUD.h"
+#include "kit/ui/RefreshHeader.h"
+#include "kit/ui/Screen.h"
+#include "net/IWHttpService.h"
+#include "ui/StringIW.h"
+#include "ui/TextViewPlaceholder.h"
+
+void IWCommentListViewController::loadView() {
+    IWBaseViewController::loadView();
+    auto root = view();
+    const kit::Rect screen = kit::Screen::main().bounds();
+    root->setFrame(screen);
+    root->setBackgroundColor(kit::Color::white());
+    const double tableHeight = screen.size.height - kInputBarHeight;
+    tableView_ = std::make_shared<kit::TableView>(kit::Rect{0, 0, screen.size.width, tableHeight});
+    tableView_->setSeparatorStyle(kit::TableViewCellSeparatorStyle::none);
+    root->addSubview(tableView_);
+    // Pinned to the view's edges: under a navigation bar the view is shorter than the screen.
+    tableView_->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.top().equalTo(0);
+        make.left().equalTo(0);
+        make.width().equalTo(screen.size.width);
+        make.bottom().equalTo(root->bottomAnchor()).offset(-kInputBarHeight);
+    });
+
+    auto bar =
+        std::make_shared<kit::View>(kit::Rect{0, tableHeight, screen.size.width, kInputBarHeight});
+    bar->setBackgroundColor(kit::Color::white(0.96));
+    root->addSubview(bar);
+    bar->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.left().equalTo(0);
+        make.width().equalTo(screen.size.width);
+        make.height().equalTo(kInputBarHeight);
+        make.bottom().equalTo(root->bottomAnchor());
+    });
+    cmntTextView_ = std::make_shared<kit::TextView>(
+        kit::Rect{10, 7, screen.size.width - 80, kInputBarHeight - 14});
+    cmntTextView_->setFont(kit::Font::systemFont(14));
+    bar->addSubview(cmntTextView_);
+    sendButton_ = std::make_shared<kit::Button>(
+        kit::Rect{screen.size.width - 64, 7, 54, kInputBarHeight - 14});
+    sendButton_->setTitle("发送");
+    std::weak_ptr<kit::ViewController> weak = weak_from_this();
+    sendButton_->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
+        if (auto self = std::static_pointer_cast<IWCommentListViewController>(weak.lock()))
+            self->cmntSendBtnClick();
+    });
+    bar->addSubview(sendButton_);
+}
+
+void IWCommentListViewController::viewDidLoad() {
+    IWBaseViewController::viewDidLoad();
+    engine_ = IWCommentListEngine::initWithCmntLinkId(cmntLinkId_);
+    auto self = std::static_pointer_cast<IWCommentListViewController>(shared_from_this());
+    std::weak_ptr<IWCommentListViewController> weak = self;
+    tableView_->setRowHeight(kit::TableView::automaticDimension);
+    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setDataSource(std::weak_ptr<kit::TableViewDataSource>(self));
+    tableView_->setDelegate(std::weak_ptr<kit::ScrollViewDelegate>(self));
+    for (const char* identifier :
+         {IWCommentListTableViewCell::kIdentifier, IWCommentListTableViewCell::kReplyIdentifier}) {
+        tableView_->registerCell(
+            identifier, [identifier] { return IWCommentListTableViewCell::make(identifier); });
+    }
+    IW::setPlaceholder(*cmntTextView_, kPlaceholder);
+    auto header = kit::RefreshHeader::attach(*tableView_, [weak] {
+        if (auto me = weak.lock()) me->refreshAction();
+    });
+    kit::AutoRefreshFooter::attach(*tableView_, [weak] {
+        if (auto me = weak.lock()) me->loadAction();
+    });
+    header->beginRefreshing();
+    // The token goes with the screen, and with it the observation.
+    keyboardObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
+        kit::TextView::keyboardWillHideNotification, nullptr, [weak](const kit::Notification&) {
+            if (auto me = weak.lock()) me->keyboardWillBeHiddenAction();
+        });
+}
+
+void IWCommentListViewController::viewWillAppear(bool animated) {
+    IWBaseViewController::viewWillAppear(animated);
+    kit::KeyboardManager::shared().setEnableAutoToolbar(false);
+}
+
+void IWCommentListViewController::viewWillDisappear(bool animated) {
+    IWBaseViewController::viewWillDisappear(animated);
+    kit::KeyboardManager::shared().setEnableAutoToolbar(true);
+}
+
+void IWCommentListViewController::refreshAction() {
+    std::weak_ptr<kit::ViewController> weak = weak_from_this();
+    engine_->loadCmntList(true, [weak](bool ok, bool noMore, std::optional<kit::Error>) {
+        auto self = std::static_pointer_cast<IWCommentListViewController>(weak.lock());
+        if (!self) return;
+        auto& table = *self->tableView_;
+        if (ok) table.reloadData();
+        if (auto header = kit::RefreshHeader::of(table)) header->endRefreshing();
+        if (auto footer = kit::AutoRefreshFooter::of(table)) {
+            if (noMore)
+                footer->endRefreshingWithNoMoreData();
+            else
+                footer->resetNoMoreData();
+        }
+    });
+}
+
+void IWCommentListViewController::loadAction() {
+    std::weak_ptr<kit::ViewController> weak = weak_from_this();
+    engine_->loadCmntList(false, [weak](bool ok, bool noMore, std::optional<kit::Error>) {
+        auto self = std::static_pointer_cast<IWCommentListViewController>(weak.lock());
+        if (!self) return;
+        auto& table = *self->tableView_;
+        if (ok) table.reloadData();
+        if (auto footer = kit::AutoRefreshFooter::of(table)) {
+            if (noMore)
+                footer->endRefreshingWithNoMoreData();
+            else
+                footer->endRefreshing();
+        }
+    });
+}
+
+size_t IWCommentListViewController::numberOfRows(kit::TableView&, size_t) {
+    return engine_ ? engine_->cmntList().size() : 0;
+}
+
+std::shared_ptr<kit::TableViewCell> IWCommentListViewController::cellForRow(
+    kit::TableView& table, const kit::IndexPath& ip) {
+    auto model = engine_->cmntList().at(ip.row);
+    const char* identifier = model->reply_id ? IWCommentListTableViewCell::kReplyIdentifier
+                                             : IWCommentListTableViewCell::kIdentifier;
+    auto cell = std::dynamic_pointer_cast<IWCommentListTableViewCell>(
+        table.dequeueReusableCell(identifier));
+    if (!cell) cell = IWCommentListTableViewCell::make(identifier);
+    cell->setData(model);
+    cell->setDelegate(std::weak_ptr<IWCommentListTableViewCellDelegate>(
+        std::static_pointer_cast<IWCommentListViewController>(shared_from_this())));
+    return cell;
+}
+
+std::shared_ptr<IWCommentListDetailModel> IWCommentListViewController::modelOf(
+    IWCommentListTableViewCell& cell) {
+    auto ip = tableView_->indexPathForCell(cell);
+    if (!ip || ip->row >= engine_->cmntList().size()) return nullptr;
+    return engine_->cmntList()[ip->row];
+}
+
+void IWCommentListViewController::replyBtnClick(IWCommentListTableViewCell& cell, kit::Button&) {
+    auto model = modelOf(cell);
+    if (!model) return;
+    cmntTextView_->setTag(model->cmnt_id.value_or(0));
+    IW::setPlaceholder(*cmntTextView_,
+                       kReplyPlaceholderPrefix + model->nick_name.value_or("") + "：");
+    cmntTextView_->becomeFirstResponder();
+}
+
+void IWCommentListViewController::showAllCmntBtnClick(IWCommentListTableViewCell& cell,
+                                                      kit::Button&) {
+    auto model = modelOf(cell);
+    if (!model) return;
+    model->showAllCmnt = true;
+    tableView_->reloadData();
+}
+
+void IWCommentListViewController::showAllReplyBtnClick(IWCommentListTableViewCell& cell,
+                                                       kit::Button&) {
+    auto model = modelOf(cell);
+    if (!model) return;
+    model->showAllReply = true;
+    tableView_->reloadData();
+}
+
+void IWCommentListViewController::resetReplyTarget() {
+    cmntTextView_->setTag(0);
+    IW::setPlaceholder(*cmntTextView_, kPlaceholder);
+}
+
+void IWCommentListViewController::keyboardWillBeHiddenAction() {
+    if (cmntTextView_->tag() != 0 && IW::isEmpty(cmntTextView_->text())) resetReplyTarget();
+}
+
+void IWCommentListViewController::cmntSendBtnClick() {
+    std::weak_ptr<kit::ViewController> weak = weak_from_this();
+    checkUser([weak](bool ok, IWUC&) {
+        auto self = std::static_pointer_cast<IWCommentListViewController>(weak.lock());
+        if (!ok || !self) return;
+        const std::string text = self->cmntTextView_->text();
+        if (IW::isEmpty(text)) {
+            auto hud = kit::ProgressHUD::showAddedTo(self->view(), true);
+            hud->setMode(kit::HUDMode::text);
+            hud->setLabelText(kEmptyCommentText);
+            hud->setRemoveFromSuperViewOnHide(true);
+            hud->hide(true, kToastDuration);
+            return;
+        }
+        IWHttpService::Parameters parameters = {{"cmnt_link_id", self->cmntLinkId_},
+                                                {"comment", text}};
+        if (self->cmntTextView_->tag() != 0)
+            parameters["parent_cmnt_id"] = self->cmntTextView_->tag();
+        IWHttpService::sharedInstance().comment(
+            parameters, [weak](int64_t, std::optional<kit::Error>) {
+                auto me = std::static_pointer_cast<IWCommentListViewController>(weak.lock());
+                if (!me) return;
+                me->cmntTextView_->setText("");
+                if (auto header = kit::RefreshHeader::of(*me->tableView_))
+                    header->beginRefreshing();
+                me->cmntTextView_->resignFirstResponder();
+            });
+    });
+}

@@ -1,0 +1,208 @@
+#include "shows/IWJorvShowDetailEngine.h"
+
+#include <cmath>
+#include <utility>
+
+#include "account/IWUC.h"
+#include "kit/base/ModelValue.h"
+#include "kit/runtime/RunLoop.h"
+#include "net/IWHttpService.h"
+
+namespace {
+
+// A number or numeric text of a stream's side, in single precision as the ratio is computed.
+std::optional<float> side(const nlohmann::json& stream, const char* key) {
+    auto it = stream.find(key);
+    if (it == stream.end() || it->is_null()) return std::nullopt;
+    if (it->is_number()) return it->get<float>();
+    if (it->is_string()) {
+        // Text that is not a number reads as 0, which the ratio's guard turns away.
+        auto value = kit::modelvalue::floating(*it);
+        return static_cast<float>(value.value_or(0));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+kit::Error IWJorvShowDetailEngine::showNotLoadedError() {
+    return {IWHttpService::kErrorDomain, 500, "作品信息尚未加载，请稍后再试"};
+}
+
+const IWRespJorvShowDetail* IWJorvShowDetailEngine::requireShow(const Completion& done) const {
+    if (jorvShowDetail_) return &*jorvShowDetail_;
+    kit::RunLoop::main().post([done] {
+        if (done) done(false, showNotLoadedError());
+    });
+    return nullptr;
+}
+
+void IWJorvShowDetailEngine::getJorvShowDetail(Completion done) {
+    IWHttpService::sharedInstance().getJorvShowDetail(
+        showId_, [self = shared_from_this(), done = std::move(done)](
+                     std::optional<IWRespJorvShowDetail> model, std::optional<kit::Error> error) {
+            if (!error && model) self->jorvShowDetail_ = std::move(model);
+            if (done) done(!error, error);
+        });
+}
+
+double IWJorvShowDetailEngine::getAVAspectRatio() const {
+    if (!jorvShowDetail_ || !jorvShowDetail_->avinfo) return kDefaultAspectRatio;
+    const auto& avinfo = *jorvShowDetail_->avinfo;
+    auto streams = avinfo.find("streams");
+    if (streams == avinfo.end() || !streams->second.is_array() || streams->second.empty())
+        return kDefaultAspectRatio;
+    const auto& first = streams->second.front();
+    if (!first.is_object()) return kDefaultAspectRatio;
+    auto width = side(first, "width");
+    auto height = side(first, "height");
+    if (!width || !height) return kDefaultAspectRatio;
+    const float ratio = *height / *width;
+    // A zero side or a broken description gives no usable shape; the screen would size its video
+    // area by an unbounded or empty height.
+    if (!std::isfinite(ratio) || !(ratio > 0)) return kDefaultAspectRatio;
+    return static_cast<double>(ratio);
+}
+
+void IWJorvShowDetailEngine::getJorvShowCmnt(Completion done) {
+    const auto* show = requireShow(done);
+    if (!show) return;
+    IWHttpService::sharedInstance().getType1CommentList(
+        {{"cmnt_link_id", show->cmnt_link_id.value_or(0)},
+         {"page", 0},
+         {"page_size", kCommentPageSize}},
+        [self = shared_from_this(), done = std::move(done)](
+            std::optional<IWRespType1CommentList> model, std::optional<kit::Error> error) {
+            self->cmntList_ = error ? std::nullopt : std::move(model);
+            if (done) done(!error, error);
+        });
+}
+
+void IWJorvShowDetailEngine::getJorvShowRecommend(Completion done) {
+    const auto* show = requireShow(done);
+    if (!show) return;
+    auto& service = IWHttpService::sharedInstance();
+    service.getJorvShowList(
+        {{"page", 0},
+         {"page_size", kRecommendCount},
+         {"scenic_id", show->scenic_id.value_or(0)},
+         {"type", 1},
+         {"comment_size", 0}},
+        [self = shared_from_this(), done = std::move(done)](std::optional<IWRespJorvShowList> model,
+                                                            std::optional<kit::Error> error) {
+            if (error) {
+                if (done) done(false, error);
+                return;
+            }
+            std::vector<IWJorvShowDetailRecommendRow> rows;
+            if (model && model->list)
+                for (auto& row : *model->list)
+                    rows.emplace_back(std::move(row));
+            const auto scenicCount = static_cast<int64_t>(rows.size());
+            self->recommendList_ = std::move(rows);
+            if (scenicCount >= kRecommendCount) {
+                if (done) done(true, std::nullopt);
+                return;
+            }
+            IWHttpService::sharedInstance().getJorvShowRecommendList(
+                {{"page", 0}, {"page_size", kRecommendCount - scenicCount}},
+                [self, done](std::optional<IWRespJorvShowRecommendList> top,
+                             std::optional<kit::Error> topError) {
+                    if (!self->recommendList_) self->recommendList_.emplace();
+                    if (!topError && top && top->list)
+                        for (auto& row : *top->list)
+                            self->recommendList_->emplace_back(row);
+                    if (done) done(!topError, topError);
+                });
+        });
+}
+
+void IWJorvShowDetailEngine::getUserAboutInfo(std::function<void()> done) {
+    if (!jorvShowDetail_) {
+        kit::RunLoop::main().post([done] {
+            if (done) done();
+        });
+        return;
+    }
+    const auto& show = *jorvShowDetail_;
+    const int64_t uploader = show.id.value_or(0);
+    auto& service = IWHttpService::sharedInstance();
+    auto self = shared_from_this();
+    service.getUserInfo(uploader, [self, done](std::optional<IWRespUserInfo> model,
+                                               std::optional<kit::Error> error) {
+        self->userInfo_ = error ? std::nullopt : std::move(model);
+        if (done) done();
+    });
+    // The read may block while the account renews its token or fetches the user.
+    if (!IWUC::sharedInstance().user()) return;
+    auto flagSetter = [self, done](bool IWJorvShowDetailEngine::*flag) {
+        return [self, done, flag](bool status, std::optional<kit::Error> error) {
+            (*self).*flag = !error && status;
+            if (done) done();
+        };
+    };
+    service.attentionUserCheck(uploader, flagSetter(&IWJorvShowDetailEngine::userAttentioned_));
+    service.linkBizCheck(show.like_biz_link_id.value_or(0),
+                         flagSetter(&IWJorvShowDetailEngine::showLiked_));
+    service.linkBizCheck(show.collect_biz_link_id.value_or(0),
+                         flagSetter(&IWJorvShowDetailEngine::showCollected_));
+}
+
+void IWJorvShowDetailEngine::attentionUser(bool follow, FlagCompletion done) {
+    const auto* show = requireShow(done);
+    if (!show) return;
+    userAttentioned_ = follow;
+    auto& service = IWHttpService::sharedInstance();
+    const int64_t uploader = show->id.value_or(0);
+    if (follow)
+        service.attentionUser(uploader, std::move(done));
+    else
+        service.unAttentionUser(uploader, std::move(done));
+}
+
+void IWJorvShowDetailEngine::collectJorvShow(bool collect, FlagCompletion done) {
+    const auto* show = requireShow(done);
+    if (!show) return;
+    showCollected_ = collect;
+    auto& service = IWHttpService::sharedInstance();
+    const int64_t id = show->show_id.value_or(0);
+    if (collect)
+        service.collectJorvShow(id, std::move(done));
+    else
+        service.unCollectJorvShow(id, std::move(done));
+}
+
+void IWJorvShowDetailEngine::likeJorvShow(bool like, FlagCompletion done) {
+    if (!requireShow(done)) return;
+    auto& show = *jorvShowDetail_;
+    showLiked_ = like;
+    show.count_like = show.count_like.value_or(0) + (like ? 1 : -1);
+    auto& service = IWHttpService::sharedInstance();
+    const int64_t id = show.show_id.value_or(0);
+    if (like)
+        service.likeJorvShow(id, std::move(done));
+    else
+        service.unLikeJorvShow(id, std::move(done));
+}
+
+void IWJorvShowDetailEngine::report(int64_t reportType, Completion done) {
+    const auto* show = requireShow(done);
+    if (!show) return;
+    IWHttpService::sharedInstance().report(
+        {{"biz_id", show->show_id.value_or(0)},
+         {"biz_code", kReportBizCode},
+         {"report_type", reportType}},
+        [done = std::move(done)](int64_t, std::optional<kit::Error> error) {
+            if (done) done(!error, error);
+        });
+}
+
+void IWJorvShowDetailEngine::cmnt(const std::string& text, Completion done) {
+    const auto* show = requireShow(done);
+    if (!show) return;
+    IWHttpService::sharedInstance().comment(
+        {{"cmnt_link_id", show->cmnt_link_id.value_or(0)}, {"comment", text}},
+        [done = std::move(done)](int64_t, std::optional<kit::Error> error) {
+            if (done) done(!error, error);
+        });
+}

@@ -1,0 +1,92 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kit/base/Error.h"
+#include "net/IWRespJorvShowDetail.h"
+#include "net/IWRespJorvShowList.h"
+#include "net/IWRespJorvShowRecommendList.h"
+#include "net/IWRespType1CommentList.h"
+#include "net/IWRespUserInfo.h"
+
+// One related show: a row of the show's scenic area or a row of the recommended list that tops
+// the list up. The two kinds carry their covers under different keys.
+using IWJorvShowDetailRecommendRow =
+    std::variant<IWRespJorvShowListDetail, IWRespJorvShowRecommendListDetail>;
+
+// The data behind one show detail screen, and the screen's server calls: the show, its first
+// comments, related shows, the uploader and the signed-in user's follow, like and collect
+// states, and the actions on them. Everything but the detail load reads the stored show, so it
+// is meaningful once the detail has arrived; before that an operation sends nothing and reports
+// a failure. Main thread only; completions run on the main loop. A load in flight keeps the
+// engine alive until its answer has been applied.
+class IWJorvShowDetailEngine : public std::enable_shared_from_this<IWJorvShowDetailEngine> {
+public:
+    using Completion = std::function<void(bool ok, std::optional<kit::Error> error)>;
+    using FlagCompletion = std::function<void(bool status, std::optional<kit::Error> error)>;
+
+    static constexpr int64_t kCommentPageSize = 5;
+    static constexpr int64_t kRecommendCount = 8;
+    static constexpr double kDefaultAspectRatio = 0.75;
+    static constexpr const char* kReportBizCode = "jv_jorv_show";
+
+    explicit IWJorvShowDetailEngine(int64_t showId) : showId_(showId) {}
+    static std::shared_ptr<IWJorvShowDetailEngine> initWithShowId(int64_t showId) {
+        return std::make_shared<IWJorvShowDetailEngine>(showId);
+    }
+
+    int64_t showId() const { return showId_; }
+    void setShowId(int64_t showId) { showId_ = showId; }
+    const std::optional<IWRespJorvShowDetail>& jorvShowDetail() const { return jorvShowDetail_; }
+    const std::optional<IWRespType1CommentList>& cmntList() const { return cmntList_; }
+    const std::optional<std::vector<IWJorvShowDetailRecommendRow>>& recommendList() const {
+        return recommendList_;
+    }
+    const std::optional<IWRespUserInfo>& userInfo() const { return userInfo_; }
+    bool userAttentioned() const { return userAttentioned_; }
+    bool showLiked() const { return showLiked_; }
+    bool showCollected() const { return showCollected_; }
+
+    // The show; a failure keeps the one stored before.
+    void getJorvShowDetail(Completion done);
+    // Height over width of the video from the show's media description; 0.75 when it cannot be
+    // read or does not give a finite positive ratio (a screen sizes its video area by it).
+    double getAVAspectRatio() const;
+    // The first comments; a failure leaves none.
+    void getJorvShowCmnt(Completion done);
+    // Up to 8 shows of the same scenic area, topped up from the recommended list when fewer.
+    // A failed scenic request keeps the previous list; a failed top-up keeps the scenic rows.
+    void getJorvShowRecommend(Completion done);
+    // The uploader's profile, and for a signed-in user whether they follow the uploader and have
+    // liked and collected the show. done runs once per answer (up to four times); the caller
+    // reads the fields again each time.
+    void getUserAboutInfo(std::function<void()> done);
+
+    // The actions set their state at once and do not set it back when the request fails.
+    void attentionUser(bool follow, FlagCompletion done);
+    void collectJorvShow(bool collect, FlagCompletion done);
+    void likeJorvShow(bool like, FlagCompletion done);  // also moves count_like by one
+    void report(int64_t reportType, Completion done);
+    void cmnt(const std::string& text, Completion done);
+
+    // What an operation reports when the show has not arrived yet.
+    static kit::Error showNotLoadedError();
+
+private:
+    // The show, or nullptr after reporting the failure to done.
+    const IWRespJorvShowDetail* requireShow(const Completion& done) const;
+
+    int64_t showId_ = 0;
+    std::optional<IWRespJorvShowDetail> jorvShowDetail_;
+    std::optional<IWRespType1CommentList> cmntList_;
+    std::optional<std::vector<IWJorvShowDetailRecommendRow>> recommendList_;
+    std::optional<IWRespUserInfo> userInfo_;
+    bool userAttentioned_ = false;
+    bool showLiked_ = false;
+    bool showCollected_ = false;
+};

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/IWBaseNavigationViewController.h"
+#include "kit/ui/AutoRefreshFooter.h"
+#include "kit/ui/ProgressHUD.h"
+#include "kit/ui/RefreshHeader.h"
+#include "kit/ui/TextMetrics.h"
+#include "kit/ui/TouchInjector.h"
+#include "kit/ui/Window.h"
+#include "root/IWAppScenes.h"
+#include "shows/IWCommentListTableViewCell.h"
+#include "shows/IWCommentListViewController.h"
+#include "storage/IWDBService.h"
+#include "tests/app/shows/ShowsPeerFixture.h"
+#include "ui/TextViewPlaceholder.h"
+
+namespace jvtest {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kListPath = "uc/user/cmnt/get_type_1_comment_list";
+constexpr const char* kCommentPath = "uc/user/cmnt/comment";
+constexpr const char* kUsefulPath = "uc/user/cmnt/comment_userful";
+constexpr int64_t kLink = 1010;
+
+std::string repeated(const std::string& piece, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
+class CommentListTest : public ShowsPeerTest {
+protected:
+    void SetUp() override {
+        ShowsPeerTest::SetUp();
+        IWRegisterAppScenes();
+        peer.seed({{"scenic_areas", {{{"scenic_id", 7}, {"scenic_name", "西湖"}}}},
+                   {"shows", {show(101, 7)}}});
+        window = std::make_shared<kit::Window>();
+        nav = std::make_shared<IWBaseNavigationViewController>();
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        runUntilIdle();
+    }
+    void TearDown() override {
+        screen.reset();
+        window.reset();
+        nav.reset();
+        ShowsPeerTest::TearDown();
+    }
+
+    // count comments by bob on the link, newest last; each minute apart.
+    void seedComments(int count, json extra = json::array()) {
+        json comments = json::array();
+        for (int i = 1; i <= count; ++i) {
+            char when[32];
+            std::snprintf(when, sizeof when, "2026-06-10 %02d:%02d:00", 8 + i / 60, i % 60);
+            comments.push_back({{"cmnt_id", i},
+                                {"cmnt_link_id", kLink},
+                                {"uid", "u-bob"},
+                                {"comment", "评论" + std::to_string(i)},
+                                {"create_time", when}});
+        }
+        for (const auto& e : extra)
+            comments.push_back(e);
+        peer.seed({{"comments", comments}});
+    }
+
+    void open() {
+        screen = std::make_shared<IWCommentListViewController>();
+        screen->setCmntLinkId(kLink);
+        nav->setViewControllers({screen}, false);
+        settle();
+    }
+    void settle() {
+        waitFor([&] { return !header().isRefreshing() && !footer().isRefreshing(); });
+    }
+    kit::TableView& table() { return *screen->tableView(); }
+    kit::RefreshHeader& header() { return *kit::RefreshHeader::of(table()); }
+    kit::AutoRefreshFooter& footer() { return *kit::AutoRefreshFooter::of(table()); }
+    void loadMore() {
+        footer().beginRefreshing();  // as when the list is scrolled to its end
+        settle();
+    }
+    std::shared_ptr<IWCommentListTableViewCell> cellAt(size_t row) {
+        table().scrollToRow({0, row}, kit::TableViewScrollPosition::top, false);
+        return std::dynamic_pointer_cast<IWCommentListTableViewCell>(table().cellForRow({0, row}));
+    }
+    std::vector<std::string> pagesAsked() {
+        std::vector<std::string> pages;
+        for (const auto& f : fieldsTo(kListPath))
+            pages.push_back(f.at("page"));
+        return pages;
+    }
+    size_t rowOf(int64_t cmntId) {
+        const auto& list = screen->engine()->cmntList();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i]->cmnt_id == cmntId) return i;
+        ADD_FAILURE() << "no comment " << cmntId;
+        return 0;
+    }
+    void send(const std::string& text) {
+        const size_t loads = peer.requestsTo(kListPath).size();
+        screen->cmntTextView()->setText(text);
+        kit::TouchInjector::tap(*screen->sendButton());
+        // The answer starts a refresh of the list; wait for it to be applied.
+        waitFor(
+            [&] { return peer.requestsTo(kListPath).size() > loads && !header().isRefreshing(); });
+    }
+
+    std::shared_ptr<kit::Window> window;
+    std::shared_ptr<IWBaseNavigationViewController> nav;
+    std::shared_ptr<IWCommentListViewController> screen;
+};
+
+TEST_F(CommentListTest, PagesTenAtATimeAndRefreshStartsOver) {
+    seedComments(23);
+    open();
+    EXPECT_EQ(table().numberOfRows(0), 10u);
+    EXPECT_NE(footer().state(), kit::RefreshState::noMoreData) << "a full page may have more";
+    EXPECT_EQ(lastFields(kListPath),
+              (std::map<std::string, std::string>{
+                  {"cmnt_link_id", "1010"}, {"page", "0"}, {"page_size", "10"}}));
+    loadMore();
+    EXPECT_EQ(table().numberOfRows(0), 20u);
+    loadMore();
+    EXPECT_EQ(table().numberOfRows(0), 23u);
+    EXPECT_EQ(footer().state(), kit::RefreshState::noMoreData);
+    EXPECT_EQ(screen->engine()->page(), 3);
+
+    header().beginRefreshing();
+    settle();
+    EXPECT_EQ(table().numberOfRows(0), 10u);
+    EXPECT_NE(footer().state(), kit::RefreshState::noMoreData);
+
+    failNext(kListPath);
+    loadMore();
+    EXPECT_EQ(table().numberOfRows(0), 10u) << "a failed load keeps the list";
+    loadMore();
+    EXPECT_EQ(table().numberOfRows(0), 20u);
+    EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"0", "1", "2", "0", "1", "1"}));
+}
+
+TEST_F(CommentListTest, AShortFirstPageEndsTheList) {
+    seedComments(7);
+    open();
+    EXPECT_EQ(table().numberOfRows(0), 7u);
+    EXPECT_EQ(footer().state(), kit::RefreshState::noMoreData);
+}
+
+TEST_F(CommentListTest, RowsShowRepliesAndExpandLongTexts) {
+    const std::string longText = repeated("好", 130);  // six lines in the row's width
+    seedComments(2, json::array({
+                        {{"cmnt_id", 50},
+                         {"cmnt_link_id", kLink},
+                         {"uid", "u-alice"},
+                         {"comment", longText},
+                         {"create_time", "2026-06-11 08:00:00"}},
+                        {{"cmnt_id", 51},
+                         {"cmnt_link_id", kLink},
+                         {"uid", "u-alice"},
+                         {"comment", "同意"},
+                         {"parent_cmnt_id", 2},
+                         {"create_time", "2026-06-12 08:00:00"}},
+                    }));
+    open();
+
+    auto reply = cellAt(rowOf(51));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->reuseIdentifier(), "idIWCommentListTableViewCellWithReply");
+    EXPECT_EQ(reply->replyLabel()->text(), "//鲍勃：评论2");
+    EXPECT_EQ(reply->replyNicknameButton()->titleForState(kit::ControlState::normal), "//鲍勃：");
+    EXPECT_TRUE(reply->cmntShowAllButton()->isHidden());
+    EXPECT_DOUBLE_EQ(reply->replyLabel()->frame().minY() - reply->cmntLabel()->frame().maxY(), 10);
+    EXPECT_DOUBLE_EQ(reply->lineView()->frame().minY() - reply->replyLabel()->frame().maxY(), 10);
+
+    auto plain = cellAt(rowOf(1));
+    EXPECT_EQ(plain->reuseIdentifier(), "idIWCommentListTableViewCell");
+    EXPECT_FALSE(plain->replyLabel());
+    EXPECT_EQ(plain->cmntNicknameLabel()->text(), "鲍勃");
+
+    auto longCell = cellAt(rowOf(50));
+    const auto font = longCell->cmntLabel()->font();
+    const double textWidth = longCell->cmntLabel()->frame().size.width;
+    EXPECT_EQ(longCell->cmntLabel()->numberOfLines(), 4);
+    EXPECT_FALSE(longCell->cmntShowAllButton()->isHidden());
+    EXPECT_DOUBLE_EQ(longCell->cmntLabel()->frame().size.height,
+                     kit::TextMetrics::size(longText, font, textWidth, 4).height);
+    EXPECT_DOUBLE_EQ(longCell->lineView()->frame().minY() - longCell->cmntLabel()->frame().maxY(),
+                     30);
+    const double collapsedRow = longCell->frame().size.height;
+
+    kit::TouchInjector::tap(*longCell->cmntShowAllButton());
+    longCell = cellAt(rowOf(50));
+    EXPECT_TRUE(screen->engine()->cmntList()[rowOf(50)]->showAllCmnt);
+    EXPECT_EQ(longCell->cmntLabel()->numberOfLines(), 0);
+    EXPECT_TRUE(longCell->cmntShowAllButton()->isHidden());
+    const double fullHeight = kit::TextMetrics::size(longText, font, textWidth, 0).height;
+    EXPECT_GT(fullHeight, 5 * font.lineHeight());
+    EXPECT_DOUBLE_EQ(longCell->cmntLabel()->frame().size.height, fullHeight);
+    EXPECT_GT(longCell->frame().size.height, collapsedRow);
+
+    // A cell that is no longer the table's own is ignored.
+    auto stray = IWCommentListTableViewCell::make(IWCommentListTableViewCell::kIdentifier);
+    auto button = stray->cmntShowAllButton();
+    screen->showAllCmntBtnClick(*stray, *button);
+    screen->replyBtnClick(*stray, *button);
+    EXPECT_EQ(screen->cmntTextView()->tag(), 0);
+}
+
+TEST_F(CommentListTest, RepliesCarryTheirTargetUntilTheKeyboardGoesEmpty) {
+    seedComments(3);
+    signInAlice();
+    open();
+    auto cell = cellAt(rowOf(2));
+    kit::TouchInjector::tap(*cell->replyButton());
+    auto input = screen->cmntTextView();
+    EXPECT_EQ(input->tag(), 2);
+    EXPECT_EQ(IW::placeholder(*input), "回复鲍勃：");
+    EXPECT_TRUE(input->isFirstResponder());
+
+    send("说得对");
+    EXPECT_EQ(lastFields(kCommentPath),
+              (std::map<std::string, std::string>{
+                  {"cmnt_link_id", "1010"}, {"comment", "说得对"}, {"parent_cmnt_id", "2"}}));
+    EXPECT_EQ(input->text(), "");
+    EXPECT_FALSE(input->isFirstResponder());
+    EXPECT_EQ(input->tag(), 0) << "the keyboard went with the input empty";
+    EXPECT_EQ(IW::placeholder(*input), "说点什么");
+    ASSERT_EQ(table().numberOfRows(0), 4u);
+    auto mine = cellAt(0);
+    EXPECT_EQ(mine->cmntLabel()->text(), "说得对");
+    EXPECT_EQ(mine->reuseIdentifier(), "idIWCommentListTableViewCellWithReply");
+    EXPECT_EQ(mine->replyLabel()->text(), "//鲍勃：评论2");
+
+    send("顶");
+    EXPECT_EQ(lastFields(kCommentPath).count("parent_cmnt_id"), 0u);
+    EXPECT_EQ(table().numberOfRows(0), 5u);
+
+    // Tapping reply and dismissing the keyboard with text typed keeps the target.
+    kit::TouchInjector::tap(*cellAt(rowOf(3))->replyButton());
+    input->setText("还没写完");
+    input->resignFirstResponder();
+    EXPECT_EQ(input->tag(), 3);
+}
+
+TEST_F(CommentListTest, AnEmptyCommentIsNotSent) {
+    seedComments(1);
+    signInAlice();
+    open();
+    screen->cmntTextView()->setText(" \n\t ");
+    kit::TouchInjector::tap(*screen->sendButton());
+    runUntilIdle();
+    auto huds = kit::ProgressHUD::hudsIn(*screen->view());
+    ASSERT_EQ(huds.size(), 1u);
+    EXPECT_EQ(huds[0]->labelText(), "说点什么吧！");
+    EXPECT_TRUE(peer.requestsTo(kCommentPath).empty());
+    advance(2);
+    EXPECT_TRUE(kit::ProgressHUD::hudsIn(*screen->view()).empty());
+}
+
+TEST_F(CommentListTest, UsefulVotesAreKeptLocallyAndSentOnce) {
+    seedComments(2, json::array({{{"cmnt_id", 9},
+                                  {"cmnt_link_id", kLink},
+                                  {"uid", "u-bob"},
+                                  {"comment", "有用"},
+                                  {"count_useful", 4},
+                                  {"create_time", "2026-06-11 08:00:00"}}}));
+    signInAlice();
+    open();
+    auto cell = cellAt(rowOf(9));
+    EXPECT_FALSE(cell->usefulButton()->isSelected());
+    EXPECT_EQ(cell->countUsefullLabel()->text(), "4");
+    struct Step {
+        bool selected;
+        const char* count;
+        bool recorded;
+    };
+    const Step steps[] = {{true, "5", true}, {false, "4", false}, {true, "5", true}};
+    for (const auto& step : steps) {
+        kit::TouchInjector::tap(*cell->usefulButton());
+        EXPECT_EQ(cell->usefulButton()->isSelected(), step.selected);
+        EXPECT_EQ(cell->countUsefullLabel()->text(), step.count);
+        EXPECT_EQ(IWDBService::sharedInstance().checkCmntUseful(9), step.recorded);
+    }
+    waitFor([&] { return peer.requestsTo(kUsefulPath).size() >= 1; });
+    EXPECT_EQ(peer.requestsTo(kUsefulPath).size(), 1u) << "one vote per filling of the row";
+    EXPECT_EQ(lastFields(kUsefulPath).at("cmnt_id"), "9");
+    EXPECT_EQ(peer.shows().commentById(9)->value("count_useful", 0), 5);
+
+    // Opened again, the mark is still there, from the local database.
+    open();
+    cell = cellAt(rowOf(9));
+    EXPECT_TRUE(cell->usefulButton()->isSelected());
+    EXPECT_EQ(cell->countUsefullLabel()->text(), "5");
+    EXPECT_FALSE(cellAt(rowOf(1))->usefulButton()->isSelected());
+}
+
+}  // namespace
+}  // namespace jvtest

@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "kit/image/ImageCache.h"
+#include "kit/location/LocationManager.h"
+#include "kit/media/AudioStreamPlayer.h"
+#include "kit/share/ShareData.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/ProgressHUD.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/TouchInjector.h"
+#include "kit/ui/Window.h"
+#include "player/IWPlayer.h"
+#include "player/IWPlayerInterface.h"
+#include "shows/IWCommentListViewController.h"
+#include "shows/IWJorvShowDetailCmntTableViewCell.h"
+#include "shows/IWJorvShowDetailRecommendTableViewCell.h"
+#include "shows/IWPendingScreen.h"
+#include "shows/IWUMengShare.h"
+#include "tests/app/shows/ShowDetailFixture.h"
+
+namespace jvtest {
+namespace {
+
+constexpr const char* kReportPath = "api/jorv/other/report";
+constexpr const char* kCommentPath = "uc/user/cmnt/comment";
+
+constexpr int64_t kDemoUserId = 20001;
+
+TEST_F(ShowDetailTest, OpensFromTheFeedWithItsCoverThenPlaysWithItsMusic) {
+    launchWithShows(10);
+    const auto row = peerRows(0).at(0);
+    auto screen = openRow(0);
+    ASSERT_TRUE(screen);
+    const auto& show = *screen->engine()->jorvShowDetail();
+    EXPECT_EQ(show.show_id, row.at("show_id").get<int64_t>());
+
+    const double width = kit::Screen::main().bounds().size.width;
+    const double ratio = screen->engine()->getAVAspectRatio();
+    EXPECT_DOUBLE_EQ(screen->srcHeight(), ratio * width);
+    EXPECT_DOUBLE_EQ(screen->topOutView()->frame().size.height, screen->srcHeight());
+    EXPECT_DOUBLE_EQ(screen->bottomTableView()->frame().minY(), screen->srcHeight());
+    ASSERT_TRUE(screen->coverImageView()->image());
+    EXPECT_EQ(screen->bgCoverImageView()->image(), screen->coverImageView()->image());
+    EXPECT_DOUBLE_EQ(screen->coverImageView()->frame().size.width,
+                     screen->coverImageView()->frame().size.height / ratio);
+    EXPECT_EQ(screen->intrLabel()->text(), show.show_intro);
+    EXPECT_EQ(screen->countLikeButton()->titleForState(kit::ControlState::normal),
+              std::to_string(show.count_like.value_or(0)));
+    EXPECT_EQ(screen->createrNicknameLabel()->text(), show.nick_name);
+    EXPECT_EQ(screen->cardNicknameLabel()->text(), screen->engine()->userInfo()->nick_name);
+    EXPECT_EQ(screen->cmntCountLabel()->text(),
+              std::to_string(screen->engine()->cmntList()->count_comments.value_or(-1)));
+    EXPECT_EQ(screen->videoPlayer()->titleLabel->text(), show.show_intro);
+
+    // Loaded, not playing: the cover stays over the video until the play button is tapped.
+    auto player = screen->videoPlayer()->player();
+    ASSERT_TRUE(player->url()) << "the video has an address";
+    ASSERT_TRUE(screen->videoPlayer()->audioPlay()) << "the show has music";
+    waitForVideo(*screen);
+    EXPECT_FALSE(screen->coverWapperView()->isHidden());
+    EXPECT_NE(player->state(), IWPlayer::kStatePlaying);
+    kit::TouchInjector::tap(*screen->playButton());
+    EXPECT_EQ(player->state(), IWPlayer::kStatePlaying);
+    EXPECT_TRUE(screen->coverWapperView()->isHidden());
+    auto music = screen->videoPlayer()->audioPlay();
+    EXPECT_TRUE(runUntil([&] { return music->state() == kit::AudioPlayerState::playing; }))
+        << "the music follows the video";
+    player->pause();
+    EXPECT_FALSE(screen->coverWapperView()->isHidden());
+}
+
+TEST_F(ShowDetailTest, ListsTheFirstCommentsAndRelatedShowsTwoToARow) {
+    launchWithShows(10);
+    auto screen = openRow(0);
+    ASSERT_TRUE(screen);
+    auto& table = *screen->bottomTableView();
+    const auto& engine = *screen->engine();
+    const size_t comments = engine.cmntList()->list ? engine.cmntList()->list->size() : 0;
+    ASSERT_GT(comments, 0u) << "the demo's newest show has comments";
+    ASSERT_EQ(table.numberOfSections(), 2u);
+    EXPECT_EQ(table.numberOfRows(0), comments);
+    EXPECT_EQ(table.numberOfRows(1), engine.recommendList()->size() / 2);
+    EXPECT_EQ(engine.recommendList()->size(), 8u);
+
+    table.scrollToRow({0, 0}, kit::TableViewScrollPosition::top, false);
+    auto first =
+        std::dynamic_pointer_cast<IWJorvShowDetailCmntTableViewCell>(table.cellForRow({0, 0}));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->cmntLabel()->text(), engine.cmntList()->list->front().comment);
+
+    // A related show opens a new detail screen for it; the current video stops first.
+    table.scrollToRow({1, 0}, kit::TableViewScrollPosition::top, false);
+    auto related =
+        std::dynamic_pointer_cast<IWJorvShowDetailRecommendTableViewCell>(table.cellForRow({1, 0}));
+    ASSERT_TRUE(related);
+    const int64_t relatedId = related->recommend1Button()->tag();
+    EXPECT_EQ(relatedId, std::visit([](const auto& r) { return r.show_id.value_or(0); },
+                                    engine.recommendList()->at(1)));
+    waitForVideo(*screen);
+    screen->playBtnClick();
+    kit::TouchInjector::tap(*related->recommend1Button());
+    advance(kit::ViewController::transitionDuration);
+    EXPECT_EQ(screen->videoPlayer()->player()->state(), IWPlayer::kStateStopped);
+    auto next = topDetail();
+    ASSERT_TRUE(next);
+    ASSERT_NE(next, screen);
+    EXPECT_EQ(next->showId(), relatedId);
+}
+
+TEST_F(ShowDetailTest, LikeCollectAndFollowFlipOnThePeer) {
+    launchWithShows(10);
+    signInDemo();
+    auto screen = openRow(1);
+    ASSERT_TRUE(screen);
+    const int64_t showId = screen->showId();
+    const auto uploader = peer->shows().show(showId)->at("id").get<int64_t>();
+    ASSERT_NE(uploader, kDemoUserId) << "the demo account does not upload the second show";
+    const bool liked = peer->shows().isLiked(showId, "u-demo");
+    EXPECT_EQ(screen->likeButton()->isSelected(), liked);
+    const int64_t count = screen->engine()->jorvShowDetail()->count_like.value_or(0);
+
+    kit::TouchInjector::tap(*screen->likeButton());
+    EXPECT_EQ(screen->likeButton()->isSelected(), !liked);
+    EXPECT_EQ(screen->likeButton()->titleForState(kit::ControlState::normal),
+              std::to_string(count + (liked ? -1 : 1)));
+    waitUntil([&] { return peer->shows().isLiked(showId, "u-demo") != liked; }, "like");
+
+    const bool collected = peer->shows().isCollected(showId, "u-demo");
+    kit::TouchInjector::tap(*screen->collectButton());
+    waitUntil([&] { return peer->shows().isCollected(showId, "u-demo") != collected; }, "collect");
+    waitUntil([&] { return screen->collectButton()->isSelected() != collected; }, "refresh");
+
+    kit::TouchInjector::tap(*screen->userInfoButton());
+    EXPECT_FALSE(screen->userInfoCardView()->isHidden());
+    const auto uploaderUid = peer->userCentre().uidForId(uploader);
+    ASSERT_TRUE(uploaderUid);
+    const bool following = peer->shows().isFollowing("u-demo", *uploaderUid);
+    kit::TouchInjector::tap(*screen->userAttentionButton());
+    waitUntil([&] { return peer->shows().isFollowing("u-demo", *uploaderUid) != following; },
+              "follow");
+    kit::TouchInjector::tap(*screen->userInfoButton());
+    EXPECT_TRUE(screen->userInfoCardView()->isHidden());
+}
+
+TEST_F(ShowDetailTest, ReportsConfirmBothOutcomes) {
+    launchWithShows(10);
+    signInDemo();
+    auto screen = openRow(0);
+    ASSERT_TRUE(screen);
+    struct Case {
+        const char* name;
+        int64_t button;
+        const char* title;
+        bool fail;
+        const char* type;  // nullptr: nothing sent
+        const char* toast;
+    };
+    const Case cases[] = {
+        {"other", 2, "其他", false, "99", "举报成功！"},
+        {"refused", 0, "色情暴力", true, "1", "举报失败，请重试！"},
+        {"false advertising", 1, "虚假广告", false, "2", "举报成功！"},
+        {"cancelled", 3, "取消", false, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer->clearRequests();
+        if (c.fail) {
+            jvpeer::PeerScript script;
+            script.body = R"({"server_status":"500","server_error":"举报太多"})";
+            script.times = 1;
+            peer->script(kReportPath, script);
+        }
+        screen->navMoreButtonItem()->tap();
+        EXPECT_FALSE(screen->navMoreView()->isHidden());
+        kit::TouchInjector::tap(*screen->reportButton());
+        EXPECT_TRUE(screen->navMoreView()->isHidden()) << "the report closes the menu";
+        auto sheets = kit::ActionSheet::visibleSheets();
+        ASSERT_EQ(sheets.size(), 1u);
+        EXPECT_EQ(sheets[0]->buttonTitle(c.button), c.title);
+        sheets[0]->tapButton(c.button);
+        if (!c.type) {
+            runUntilIdle();
+            EXPECT_TRUE(peer->requestsTo(kReportPath).empty());
+            continue;
+        }
+        waitUntil([&] { return !kit::ProgressHUD::hudsIn(*screen->view()).empty(); }, "toast");
+        auto requests = peer->requestsTo(kReportPath);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].fields.at("report_type"), c.type);
+        EXPECT_EQ(requests[0].fields.at("biz_code"), "jv_jorv_show");
+        EXPECT_EQ(kit::ProgressHUD::hudsIn(*screen->view()).back()->labelText(), c.toast);
+        advance(2);
+    }
+}
+
+TEST_F(ShowDetailTest, CommentsAppearAndAFailedOneKeepsItsText) {
+    launchWithShows(10);
+    signInDemo();
+    auto screen = openRow(0);
+    ASSERT_TRUE(screen);
+    const int64_t before = screen->engine()->cmntList()->count_comments.value_or(0);
+
+    jvpeer::PeerScript refuse;
+    refuse.body = R"({"server_status":"500","server_error":"稍后再试"})";
+    refuse.times = 1;
+    peer->script(kCommentPath, refuse);
+    screen->cmntTextView()->setText("风景真好");
+    kit::TouchInjector::tap(*screen->sendButton());
+    waitUntil([&] { return !kit::ProgressHUD::hudsIn(*screen->view()).empty(); }, "failure toast");
+    EXPECT_EQ(kit::ProgressHUD::hudsIn(*screen->view()).back()->labelText(), "评论失败，请重试！");
+    EXPECT_EQ(screen->cmntTextView()->text(), "风景真好") << "the typed text stays";
+    advance(2);
+
+    kit::TouchInjector::tap(*screen->sendButton());
+    const std::string count = std::to_string(before + 1);
+    waitUntil([&] { return screen->cmntCountLabel()->text() == count; }, "the new count");
+    EXPECT_EQ(screen->cmntTextView()->text(), "");
+    EXPECT_EQ(screen->countCmntButton()->titleForState(kit::ControlState::normal), count);
+    EXPECT_EQ(screen->engine()->cmntList()->list->front().comment, "风景真好");
+
+    // All comments: a reply written there shows here when the list comes back.
+    kit::TouchInjector::tap(*screen->moreCmntButton());
+    advance(kit::ViewController::transitionDuration);
+    auto list = std::dynamic_pointer_cast<IWCommentListViewController>(nav()->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->cmntLinkId(), screen->engine()->jorvShowDetail()->cmnt_link_id);
+    waitUntil([&] { return list->engine()->cmntList().size() > 0; }, "the comment list");
+    auto cellOwner = list->tableView();
+    auto first =
+        std::dynamic_pointer_cast<IWCommentListTableViewCell>(cellOwner->cellForRow({0, 0}));
+    ASSERT_TRUE(first);
+    kit::TouchInjector::tap(*first->replyButton());
+    list->cmntTextView()->setText("谢谢");
+    kit::TouchInjector::tap(*list->sendButton());
+    waitUntil([&] { return list->engine()->cmntList().front()->comment == "谢谢"; }, "the reply");
+    EXPECT_EQ(list->engine()->cmntList().front()->reply_comment, "风景真好");
+    nav()->pop(false);
+    const std::string after = std::to_string(before + 2);
+    waitUntil([&] { return screen->cmntCountLabel()->text() == after; }, "the count on return");
+    EXPECT_EQ(screen->countCmntButton()->titleForState(kit::ControlState::normal), after);
+    EXPECT_EQ(screen->engine()->cmntList()->list->front().comment, "谢谢");
+}
+
+TEST_F(ShowDetailTest, SharesTheShowsPageThroughThePanel) {
+    launchWithShows(10);
+    auto screen = openRow(0);
+    ASSERT_TRUE(screen);
+    kit::ShareData::shared().scriptOutcomes({kit::ShareOutcome::success});
+    kit::TouchInjector::tap(*screen->shareButton());
+    std::shared_ptr<IWUMengShare> panel;
+    for (const auto& v : delegate->window()->subviews())
+        if (auto p = std::dynamic_pointer_cast<IWUMengShare>(v)) panel = p;
+    ASSERT_TRUE(panel) << "the panel lies over the window";
+    const auto& show = *screen->engine()->jorvShowDetail();
+    EXPECT_EQ(panel->shareCnt(), show.show_intro.value_or(""));
+    EXPECT_EQ(panel->shareTile(), IWUMengShare::shareTitle(show.show_intro.value_or("")));
+    ASSERT_TRUE(panel->shareUrl());
+    EXPECT_EQ(panel->shareUrl()->absoluteString(),
+              peer->baseUrl() +
+                  "wx/share/jorv/share_jorv_one?show_id=" + std::to_string(screen->showId()));
+    EXPECT_TRUE(panel->shareIcon()) << "the cover is in the image cache on disk";
+
+    kit::TouchInjector::tap(*panel->buttons().at(4));  // QQ
+    kit::LocationSimulator::deliverLocations({{{30.25, 120.15}, kit::Date::now(), 5}});
+    waitUntil([&] { return panel->isClosing(); }, "the share's answer");
+    const auto& posts = kit::ShareData::shared().posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].targets, std::vector<std::string>{"qq"});
+    EXPECT_EQ(posts[0].entries.at("qq").url, panel->shareUrl()->absoluteString());
+    ASSERT_TRUE(posts[0].image);
+    EXPECT_EQ(posts[0].image->size(), (kit::Size{300, 300}));
+    advance(IWUMengShare::kCloseDuration);
+    EXPECT_FALSE(panel->superview());
+}
+
+TEST_F(ShowDetailTest, TheListIsDraggedOverTheVideo) {
+    launchWithShows(10);
+    auto screen = openRow(0);
+    ASSERT_TRUE(screen);
+    const double src = screen->srcHeight();
+    const double released = std::max(src * 0.5, IWJorvShowDetailViewController::kMinTopHeight);
+    auto top = [&] { return screen->topOutView()->frame().size.height; };
+    struct Case {
+        const char* name;
+        std::vector<double> ys;  // the finger's path in the window; the last point lets go
+        bool cancelled;          // a cancelled gesture leaves the height where the finger was
+        double want;             // once the release's animation is over
+    };
+    const Case cases[] = {
+        {"the top follows the finger up", {400, 380, 360, 360}, true, src - 40},
+        {"but not to 140 or below", {500, 480, 100, 100}, true, src - 60},
+        {"released after more than 30 up", {400, 360, 360}, false, released},
+        {"a downward swipe restores the full height", {300, 340, 400}, false, src},
+        {"released after only 20 up", {400, 380, 380}, false, src},
+        {"released below its start", {400, 420, 420}, false, src},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<kit::Point> path;
+        for (double y : c.ys)
+            path.push_back({100, y});
+        ASSERT_TRUE(screen->panGesture()->drag(path, c.cancelled));
+        advance(IWJorvShowDetailViewController::kReleaseAnimation);
+        EXPECT_DOUBLE_EQ(top(), c.want);
+        EXPECT_DOUBLE_EQ(screen->bottomTableView()->frame().minY(), c.want);
+    }
+}
+
+TEST_F(ShowDetailTest, TheFootprintOpensWithTheTravelOrTheShow) {
+    launchWithShows(30);
+    // A show on a travel opens the travel (type 0); one without, itself (type 1).
+    int64_t withTravel = 0, without = 0;
+    size_t rowWith = 0, rowWithout = 0;
+    const auto rows = peerRows(0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int64_t id = rows[i].at("show_id");
+        auto detail = peer->shows().show(id);
+        const bool onTravel =
+            detail && detail->contains("travels_id") && !(*detail)["travels_id"].is_null();
+        if (onTravel && !withTravel) withTravel = id, rowWith = i;
+        if (!onTravel && !without) without = id, rowWithout = i;
+    }
+    ASSERT_TRUE(without);
+    struct Case {
+        size_t row;
+        int64_t show;
+    };
+    std::vector<Case> cases = {{rowWithout, without}};
+    if (withTravel) cases.push_back({rowWith, withTravel});
+    for (const auto& c : cases) {
+        auto screen = openRow(c.row);
+        ASSERT_TRUE(screen);
+        kit::TouchInjector::tap(*screen->footerButton());
+        advance(kit::ViewController::transitionDuration);
+        auto footprint = std::dynamic_pointer_cast<IWPendingScreen>(nav()->topViewController());
+        ASSERT_TRUE(footprint);
+        EXPECT_EQ(footprint->destination(), "IWFootPrintViewController");
+        const auto& show = *screen->engine()->jorvShowDetail();
+        if (show.travels_id) {
+            EXPECT_EQ(*footprint->get<std::string>("needId"), std::to_string(*show.travels_id));
+            EXPECT_EQ(*footprint->get<int64_t>("idType"), 0);
+        } else {
+            EXPECT_EQ(*footprint->get<std::string>("needId"), std::to_string(c.show));
+            EXPECT_EQ(*footprint->get<int64_t>("idType"), 1);
+        }
+        nav()->popToRoot(false);
+        runUntilIdle();
+    }
+}
+
+}  // namespace
+}  // namespace jvtest
