@@ -30,4 +30,17 @@ bool GestureRecognizer::recognize(Point windowPoint) {
     return true;
 }
 
+void GestureRecognizer::drive(GestureState state, Point windowPoint) {
+    willDrive(state, windowPoint);
+    windowPoint_ = windowPoint;
+    state_ = state;
+    if (state != GestureState::failed) {
+        for (const auto& action : std::vector<Action>(actions_))
+            action(*this);
+    }
+    if (state == GestureState::ended || state == GestureState::cancelled ||
+        state == GestureState::failed)
+        state_ = GestureState::possible;
+}
+
 }  // namespace kit

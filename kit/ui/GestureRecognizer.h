@@ -51,6 +51,19 @@ public:
 
     // Asks the delegate, then runs the actions with the state ended. Returns whether it fired.
     bool recognize(Point windowPoint);
+    // For continuous gestures driven by a finger (kit/ui/Finger.h): takes the state at the
+    // point and runs the actions, except for failed, which no action hears. After ended,
+    // cancelled and failed the recogniser is possible again.
+    void drive(GestureState state, Point windowPoint);
+
+protected:
+    // Told before the actions run for a new state; continuous recognisers keep their own
+    // bookkeeping (a pan's start point) here.
+    virtual void willDrive(GestureState state, Point windowPoint) {
+        (void)state;
+        (void)windowPoint;
+    }
+    Point windowPoint() const { return windowPoint_; }
 
 private:
     friend class View;
