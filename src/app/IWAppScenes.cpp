@@ -4,6 +4,7 @@
 #include "app/IWDefaultLoadingView.h"
 #include "app/IWLaunchScreenView.h"
 #include "app/IWSignInGate.h"
+#include "capture/IWCaptureScenes.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
 #include "shows/IWShowScenes.h"
@@ -28,4 +29,5 @@ void IWRegisterAppScenes() {
     kit::Nib::define(IWDefaultLoadingView::kNibName, &IWDefaultLoadingView::buildNib);
     defineAuthStoryboard();
     IWRegisterShowScenes();
+    IWRegisterCaptureScenes();
 }

@@ -47,6 +47,4 @@ void IWRegisterShowScenes() {
 
     definePendingStoryboard(IWIndexViewController::kUserCenterStoryboard,
                             IWIndexViewController::kUserCenterScene);
-    definePendingStoryboard(IWIndexViewController::kRecordingStoryboard,
-                            IWIndexViewController::kRecordingScene);
 }
