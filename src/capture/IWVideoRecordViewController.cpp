@@ -117,12 +117,6 @@ void IWVideoRecordViewController::loadView() {
     timeProgressView_->awakeFromNib();
     root->addSubview(timeProgressView_);
 
-    recordView_ = std::make_shared<kit::View>(kit::Rect{{0, h - 110}, {w, 110}});
-    recordButton_ = std::make_shared<kit::Button>(kit::Rect{{w / 2 - 40, 15}, {80, 80}});
-    recordButton_->layer().setCornerRadius(40);
-    recordView_->addSubview(recordButton_);
-    root->addSubview(recordView_);
-
     workspaceView_ = std::make_shared<kit::View>(kit::Rect{{0, h - 110}, {w, 110}});
     addVideoButton_ = std::make_shared<kit::Button>(kit::Rect{{30, 30}, {50, 50}});
     toggleButton_ = std::make_shared<kit::Button>(kit::Rect{{w - 110, 35}, {40, 40}});
@@ -133,8 +127,12 @@ void IWVideoRecordViewController::loadView() {
     workspaceView_->addSubview(toggleButton_);
     workspaceView_->addSubview(flashButton_);
     root->addSubview(workspaceView_);
-    // The workspace lies over the record button's row; only its buttons take touches.
-    workspaceView_->setUserInteractionEnabled(true);
+    // The record button sits in the middle of the workspace's row, above it.
+    recordView_ = std::make_shared<kit::View>(kit::Rect{{w / 2 - 50, h - 110}, {100, 110}});
+    recordButton_ = std::make_shared<kit::Button>(kit::Rect{{10, 15}, {80, 80}});
+    recordButton_->layer().setCornerRadius(40);
+    recordView_->addSubview(recordButton_);
+    root->addSubview(recordView_);
 
     videoPreviewWapperEffectView_ = std::make_shared<kit::VisualEffectView>(screen);
     videoPreviewWapperEffectView_->setHidden(true);
