@@ -46,13 +46,12 @@ void IWVideoChoiceViewController::viewDidLoad() {
     auto self = [weak] {
         return std::static_pointer_cast<IWVideoChoiceViewController>(weak.lock());
     };
-    collectionView_->registerCell(IWVideoManagerCollectionViewCell::kReuseIdentifier, [] {
-        return std::make_shared<IWVideoManagerCollectionViewCell>();
-    });
+    collectionView_->registerCell(IWVideoManagerCollectionViewCell::kReuseIdentifier,
+                                  [] { return IWVideoManagerCollectionViewCell::create(); });
     collectionView_->registerSupplementaryView(
         kit::kCollectionElementKindSectionHeader,
         IWVideoManagerCollectionReusableView::kReuseIdentifier, [self] {
-            auto header = std::make_shared<IWVideoManagerCollectionReusableView>();
+            auto header = IWVideoManagerCollectionReusableView::create();
             header->selectButton()->addAction(
                 kit::ControlEvent::touchUpInside, [self](kit::Control& c) {
                     if (auto s = self()) s->sectionSelectBtnClick(static_cast<kit::Button&>(c));

@@ -2,14 +2,19 @@
 
 #include "kit/image/Image.h"
 
-IWVideoManagerCollectionReusableView::IWVideoManagerCollectionReusableView() {
+std::shared_ptr<IWVideoManagerCollectionReusableView>
+IWVideoManagerCollectionReusableView::create() {
+    auto header = std::make_shared<IWVideoManagerCollectionReusableView>();
+    auto& titleLabel_ = header->titleLabel_;
+    auto& selectButton_ = header->selectButton_;
     titleLabel_ = std::make_shared<kit::Label>();
     titleLabel_->setFont(kit::Font::systemFont(14));
-    addSubview(titleLabel_);
+    header->addSubview(titleLabel_);
     selectButton_ = std::make_shared<kit::Button>();
     selectButton_->setImage(kit::Image::named("cm_hook_placeholder"));
     selectButton_->setImage(kit::Image::named("cm_hook"), kit::ControlState::selected);
-    addSubview(selectButton_);
+    header->addSubview(selectButton_);
+    return header;
 }
 
 void IWVideoManagerCollectionReusableView::layoutSubviews() {

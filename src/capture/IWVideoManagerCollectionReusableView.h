@@ -11,7 +11,7 @@ class IWVideoManagerCollectionReusableView : public kit::CollectionReusableView 
 public:
     static constexpr const char* kReuseIdentifier = "idIWVideoManagerCollectionReusableView";
 
-    IWVideoManagerCollectionReusableView();
+    static std::shared_ptr<IWVideoManagerCollectionReusableView> create();
     std::string typeName() const override { return "IWVideoManagerCollectionReusableView"; }
 
     const std::shared_ptr<kit::Label>& titleLabel() const { return titleLabel_; }

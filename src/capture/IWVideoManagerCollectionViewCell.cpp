@@ -2,7 +2,11 @@
 
 #include "kit/image/Image.h"
 
-IWVideoManagerCollectionViewCell::IWVideoManagerCollectionViewCell() {
+std::shared_ptr<IWVideoManagerCollectionViewCell> IWVideoManagerCollectionViewCell::create() {
+    auto cell = std::make_shared<IWVideoManagerCollectionViewCell>();
+    auto& imageView_ = cell->imageView_;
+    auto& button_ = cell->button_;
+    auto contentView = [&] { return cell->contentView(); };
     imageView_ = std::make_shared<kit::ImageView>();
     imageView_->setContentMode(kit::ContentMode::scaleAspectFill);
     imageView_->setClipsToBounds(true);
@@ -13,6 +17,7 @@ IWVideoManagerCollectionViewCell::IWVideoManagerCollectionViewCell() {
     // The mark only shows the choice; a tap anywhere on the cell makes it.
     button_->setUserInteractionEnabled(false);
     contentView()->addSubview(button_);
+    return cell;
 }
 
 void IWVideoManagerCollectionViewCell::setSelected(bool selected) {

@@ -11,7 +11,8 @@ class IWVideoManagerCollectionViewCell : public kit::CollectionViewCell {
 public:
     static constexpr const char* kReuseIdentifier = "idIWVideoManagerCollectionViewCell";
 
-    IWVideoManagerCollectionViewCell();
+    // A cell with its cover and check mark in place (subviews need the cell owned first).
+    static std::shared_ptr<IWVideoManagerCollectionViewCell> create();
     std::string typeName() const override { return "IWVideoManagerCollectionViewCell"; }
 
     const std::shared_ptr<kit::ImageView>& imageView() const { return imageView_; }
