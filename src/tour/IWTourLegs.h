@@ -5,3 +5,7 @@
 
 // Launch under the overlay, the feed's first page, loading more at the end, pull to refresh.
 bool IWTourFeedLeg(IWTourContext& ctx);
+
+// From the feed's record button: two clips recorded, a subtitle typed, the clips reordered, an
+// earlier clip picked in the clip choice, and back to the feed.
+bool IWTourRecordingLeg(IWTourContext& ctx);
