@@ -76,15 +76,19 @@ void CollectionView::registerSupplementaryView(const std::string& kind,
     viewBuilders_[viewKey(kind, identifier)] = std::move(builder);
 }
 
+std::shared_ptr<CollectionReusableView> CollectionView::takeFromPool(const std::string& key) {
+    auto& pooled = pool_[key];
+    if (pooled.empty()) return nullptr;
+    auto view = pooled.back();
+    pooled.pop_back();
+    view->prepareForReuse();
+    return view;
+}
+
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(
     const std::string& identifier, const IndexPath&) {
-    auto& pooled = pool_[cellKey(identifier)];
-    if (!pooled.empty()) {
-        auto cell = std::static_pointer_cast<CollectionViewCell>(pooled.back());
-        pooled.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
+    if (auto pooled = takeFromPool(cellKey(identifier)))
+        return std::static_pointer_cast<CollectionViewCell>(pooled);
     auto it = cellBuilders_.find(identifier);
     if (it == cellBuilders_.end() || !it->second) return nullptr;
     auto cell = it->second();
@@ -95,13 +99,7 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(
 std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryView(
     const std::string& kind, const std::string& identifier, const IndexPath&) {
     const std::string key = viewKey(kind, identifier);
-    auto& pooled = pool_[key];
-    if (!pooled.empty()) {
-        auto view = pooled.back();
-        pooled.pop_back();
-        view->prepareForReuse();
-        return view;
-    }
+    if (auto pooled = takeFromPool(key)) return pooled;
     auto it = viewBuilders_.find(key);
     if (it == viewBuilders_.end() || !it->second) return nullptr;
     auto view = it->second();

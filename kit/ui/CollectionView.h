@@ -122,6 +122,8 @@ private:
         std::optional<Rect> header;
         std::vector<Rect> items;
     };
+    // A pooled view under the key, prepared for reuse; nullptr when the pool is empty.
+    std::shared_ptr<CollectionReusableView> takeFromPool(const std::string& key);
     void ensureLoaded();
     void readData();
     void computeLayout();

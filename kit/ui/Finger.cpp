@@ -34,6 +34,18 @@ struct Finger::State {
         return true;
     }
 
+    // The finger leaves the glass: no long press can begin any more, and the gesture that
+    // began ends in `how`. Answers whether one had begun.
+    bool lift(GestureState how) {
+        isDown = false;
+        RunLoop::main().cancel(longPressTimer);
+        longPressTimer = 0;
+        if (!active) return false;
+        auto ending = std::move(active);
+        ending->drive(how, point);
+        return true;
+    }
+
     void beginLongPress() {
         longPressTimer = 0;
         if (!isDown || active || !longPress || !longPress->isEnabled()) return;
@@ -162,14 +174,7 @@ void Finger::slideTo(Point rootPoint, int steps) {
 void Finger::release() {
     if (!isDown()) return;
     auto s = state_;
-    s->isDown = false;
-    RunLoop::main().cancel(s->longPressTimer);
-    s->longPressTimer = 0;
-    if (s->active) {
-        auto active = std::move(s->active);
-        active->drive(GestureState::ended, s->point);
-        return;
-    }
+    if (s->lift(GestureState::ended)) return;
     if (s->longPress) s->longPress->drive(GestureState::failed, s->point);
     if (s->control) {
         Rect b = s->control->bounds();
@@ -184,15 +189,7 @@ void Finger::release() {
 }
 
 void Finger::cancel() {
-    if (!isDown()) return;
-    auto s = state_;
-    s->isDown = false;
-    RunLoop::main().cancel(s->longPressTimer);
-    s->longPressTimer = 0;
-    if (s->active) {
-        auto active = std::move(s->active);
-        active->drive(GestureState::cancelled, s->point);
-    }
+    if (isDown()) state_->lift(GestureState::cancelled);
 }
 
 }  // namespace kit
