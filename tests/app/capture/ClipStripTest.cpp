@@ -216,3 +216,27 @@ TEST_F(ClipStripTest, RemovingAsksFirstAndTakesExactlyThePressedTile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClipStripTest, EditModeEndsWhenTheScreenGoesAway) {
+    for (auto id : ids)
+        strip->addVideo(id);
+    strip->setEditing(true);
+    EXPECT_EQ(window->gestureRecognizers().size(), 1u);
+    kit::TouchInjector::tap(*screen()->addVideoButton());  // the clip choice covers the screen
+    advance(kit::ViewController::transitionDuration);
+    EXPECT_FALSE(strip->editing());
+    EXPECT_TRUE(window->gestureRecognizers().empty());
+
+    // A strip that leaves its window takes its recogniser along too.
+    auto loose = std::make_shared<IWVideoEditScrollView>(kit::Rect{{0, 0}, {300, 80}});
+    window->addSubview(loose);
+    loose->addVideo(ids[0]);
+    loose->setEditing(true);
+    EXPECT_EQ(window->gestureRecognizers().size(), 1u);
+    loose->removeFromSuperview();
+    EXPECT_TRUE(window->gestureRecognizers().empty());
+}
+
+}  // namespace

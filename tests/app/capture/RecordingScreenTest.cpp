@@ -234,3 +234,33 @@ TEST_F(RecordingTest, EachAppearanceRebuildsTheSessionAndReplacesThePreviewLayer
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecordingTest, AnExportThatOutlivesItsScreenStillStoresTheClip) {
+    open();
+    std::weak_ptr<IWVideoRecordViewController> weak = screen();
+    {
+        auto s = screen();
+        {
+            auto finger = kit::Finger::press(*s->recordButton());
+            ASSERT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }));
+            advance(1.0);
+        }
+        s->captureMovieFileOutput()->waitUntilIdle();
+        runUntilIdle();  // the news arrives and the export starts
+        ASSERT_TRUE(s->isBusy());
+    }
+    root->dismiss(false);
+    advance(kit::ViewController::transitionDuration);
+    EXPECT_TRUE(weak.expired());
+    answerPlace(kit::Coordinate2D{31.23, 121.47});
+    ASSERT_TRUE(
+        runUntil([&] { return clipFiles().size() == 1 && IWVideoManagerEngine().getLastVideo(); }));
+    auto row = IWVideoManagerEngine().getLastVideo();
+    EXPECT_EQ(row->video_name, clipFiles()[0].filename().string());
+    EXPECT_EQ(row->lat, 31.23);
+    EXPECT_TRUE(tmpMovies().empty());
+}
+
+}  // namespace
