@@ -8,18 +8,12 @@ extern "C" {
 #include <algorithm>
 
 #include "kit/media/CaptureDevice.h"
+#include "kit/media/MovieInput.h"
 #include "kit/runtime/DispatchQueue.h"
 
 namespace kit {
 
 namespace {
-
-struct Input {
-    AVFormatContext* format = nullptr;
-    ~Input() {
-        if (format) avformat_close_input(&format);
-    }
-};
 
 struct Output {
     AVFormatContext* format = nullptr;
@@ -31,15 +25,9 @@ struct Output {
     }
 };
 
-bool openInput(const std::filesystem::path& file, Input& in) {
-    av_log_set_level(AV_LOG_QUIET);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return false;
-    if (avformat_open_input(&in.format, file.string().c_str(), nullptr, nullptr) < 0) {
-        in.format = nullptr;
-        return false;
-    }
-    if (avformat_find_stream_info(in.format, nullptr) < 0) return false;
+// Readable, with at least one picture or sound track.
+bool openInput(const std::filesystem::path& file, MovieInput& in) {
+    if (!in.open(file)) return false;
     for (unsigned i = 0; i < in.format->nb_streams; ++i) {
         auto type = in.format->streams[i]->codecpar->codec_type;
         if (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) return true;
@@ -57,7 +45,7 @@ std::string avText(int code) {
 
 std::vector<std::string> ExportSession::exportPresetsCompatibleWithAsset(
     const std::filesystem::path& asset) {
-    Input in;
+    MovieInput in;
     if (!openInput(asset, in)) return {};
     return {kPresetPassthrough, kPresetHighestQuality};
 }
@@ -125,7 +113,7 @@ void ExportSession::run() {
               "a file is already there: " + destination.filename().string()});
         return;
     }
-    Input in;
+    MovieInput in;
     if (!openInput(asset_, in)) {
         fail({CaptureError::kDomain, CaptureError::kExportFailed, "the source cannot be read"});
         return;
