@@ -1,33 +1,26 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "kit/ui/View.h"
 
 namespace kit {
 
 enum class BlurEffectStyle { extraLight, light, dark };
 
-// A view that blurs what lies behind it. Headless: it holds its style; content goes into
-// contentView, which fills it.
+// A view that blurs what lies behind it in its frame. Headless: it keeps its style, and its
+// alpha says how much of the blur shows; a renderer draws the blur.
 class VisualEffectView : public View {
 public:
-    explicit VisualEffectView(Rect frame = {}, BlurEffectStyle style = BlurEffectStyle::dark)
-        : View(frame), style_(style) {}
-    std::string typeName() const override { return "VisualEffectView"; }
+    explicit VisualEffectView(BlurEffectStyle style) : style_(style) {}
+
     BlurEffectStyle style() const { return style_; }
-    std::shared_ptr<View> contentView() {
-        if (!contentView_) {
-            contentView_ = std::make_shared<View>(bounds());
-            addSubview(contentView_);
-        }
-        return contentView_;
-    }
-    void layoutSubviews() override {
-        if (contentView_) contentView_->setFrame(bounds());
-        View::layoutSubviews();
-    }
+
+    std::string typeName() const override { return "VisualEffectView"; }
+    void describeDetails(std::vector<std::string>& out) const override;
 
 private:
     BlurEffectStyle style_;
-    std::shared_ptr<View> contentView_;
 };
 
 }  // namespace kit

@@ -7,6 +7,7 @@
 #include "capture/IWCaptureScenes.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
+#include "places/IWPlaceScenes.h"
 #include "shows/IWShowScenes.h"
 
 namespace {
@@ -29,5 +30,6 @@ void IWRegisterAppScenes() {
     kit::Nib::define(IWDefaultLoadingView::kNibName, &IWDefaultLoadingView::buildNib);
     defineAuthStoryboard();
     IWRegisterShowScenes();
+    IWRegisterPlaceScenes();
     IWRegisterCaptureScenes();
 }

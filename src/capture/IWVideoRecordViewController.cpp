@@ -134,10 +134,12 @@ void IWVideoRecordViewController::loadView() {
     recordView_->addSubview(recordButton_);
     root->addSubview(recordView_);
 
-    videoPreviewWapperEffectView_ = std::make_shared<kit::VisualEffectView>(screen);
+    videoPreviewWapperEffectView_ =
+        std::make_shared<kit::VisualEffectView>(kit::BlurEffectStyle::dark);
+    videoPreviewWapperEffectView_->setFrame(screen);
     videoPreviewWapperEffectView_->setHidden(true);
     videoPreviewCloseButton_ = std::make_shared<kit::Button>(screen);
-    videoPreviewWapperEffectView_->contentView()->addSubview(videoPreviewCloseButton_);
+    videoPreviewWapperEffectView_->addSubview(videoPreviewCloseButton_);
     root->addSubview(videoPreviewWapperEffectView_);
     setView(root);
 }
