@@ -14,8 +14,8 @@ namespace {
 // the app.
 const IWTourLeg kLegs[] = {
     IWTourFeedLeg,
-    IWTourRecordingLeg,
     IWTourScenicLeg,
+    IWTourRecordingLeg,
 };
 
 int walk(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTimeout) {
