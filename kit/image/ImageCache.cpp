@@ -9,8 +9,8 @@
 #include "kit/base/Digest.h"
 #include "kit/base/Files.h"
 #include "kit/base/Paths.h"
+#include "kit/base/ProcessReset.h"
 #include "kit/image/PngCodec.h"
-#include "kit/runtime/ProcessReset.h"
 
 namespace kit {
 namespace fs = std::filesystem;

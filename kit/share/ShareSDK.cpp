@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 
 namespace kit {
 

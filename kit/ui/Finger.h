@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "kit/ui/Geometry.h"
+#include "kit/graphics/Geometry.h"
 
 namespace kit {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "capture/IWColorProgressViewDelegate.h"
-#include "kit/ui/Color.h"
+#include "kit/graphics/Color.h"
 #include "kit/ui/GradientLayer.h"
 #include "kit/ui/View.h"
 

@@ -14,7 +14,6 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
-#include "shows/IWPendingScreen.h"
 #include "ui/AlertCompletion.h"
 #include "ui/StringIW.h"
 #include "ui/ViewGeometry.h"
@@ -563,9 +562,9 @@ void IWVideoRecordViewController::prepareForSegue(kit::Segue& segue, const std::
     IWBaseViewController::prepareForSegue(segue, sender);
     if (segue.identifier() == kPubSegue) {
         storeTypedSubtitle();
-        if (auto pending = std::dynamic_pointer_cast<IWPendingScreen>(segue.destination())) {
-            pending->set("videos", videoEditScrollView_->getVideoList());
-            pending->set("subtitles", subtitles_);
+        if (auto pub = std::dynamic_pointer_cast<IWJorvShowPubHandover>(segue.destination())) {
+            pub->setVideos(videoEditScrollView_->getVideoList());
+            pub->setSubtitles(subtitles_);
         }
     } else if (segue.identifier() == kChoiceSegue) {
         if (auto choice =

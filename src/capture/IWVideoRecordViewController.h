@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/IWBaseViewController.h"
+#include "capture/IWJorvShowPubHandover.h"
 #include "capture/IWTimeProgressView.h"
 #include "capture/IWVideoChoiceViewControllerDelegate.h"
 #include "capture/IWVideoEditScrollView.h"
@@ -45,7 +46,7 @@ public:
     static constexpr double kMaxTime = 10;
 
     // Clip id to subtitle: a text, "" or the null marker (an entry holding no text).
-    using Subtitles = std::map<int64_t, std::optional<std::string>>;
+    using Subtitles = IWJorvShowPubHandover::Subtitles;
 
     IWVideoRecordViewController();
     ~IWVideoRecordViewController() override;

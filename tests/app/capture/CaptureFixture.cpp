@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "capture/IWCaptureScenes.h"
 #include "kit/base/ModelDateConversion.h"
 #include "kit/base/Paths.h"
 #include "kit/location/LocationManager.h"
 #include "kit/media/MovieWriter.h"
 #include "kit/ui/Finger.h"
 #include "kit/ui/Storyboard.h"
+#include "root/IWCaptureScenes.h"
 #include "storage/IWVideoManagerEngine.h"
 #include "ui/JsonDateConversion.h"
 

@@ -1,14 +1,14 @@
-#include "app/IWAppScenes.h"
+#include "root/IWAppScenes.h"
 
 #include "app/IWAuthNavigationViewController.h"
 #include "app/IWDefaultLoadingView.h"
 #include "app/IWLaunchScreenView.h"
 #include "app/IWSignInGate.h"
-#include "capture/IWCaptureScenes.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
-#include "places/IWPlaceScenes.h"
-#include "shows/IWShowScenes.h"
+#include "root/IWCaptureScenes.h"
+#include "root/IWPlaceScenes.h"
+#include "root/IWShowScenes.h"
 
 namespace {
 

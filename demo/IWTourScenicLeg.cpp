@@ -1,6 +1,7 @@
 #include <memory>
 #include <string>
 
+#include "demo/IWTourLegs.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/AutoRefreshFooter.h"
 #include "kit/ui/NavigationController.h"
@@ -12,7 +13,6 @@
 #include "places/IWScenicSixPrismSearchViewController.h"
 #include "shows/IWIndexTableViewCell.h"
 #include "shows/IWIndexViewController.h"
-#include "tour/IWTourLegs.h"
 
 namespace {
 

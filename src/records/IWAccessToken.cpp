@@ -1,4 +1,4 @@
-#include "account/IWAccessToken.h"
+#include "records/IWAccessToken.h"
 
 double IWAccessToken::expiresAt() const {
     const double updated = updateTime ? updateTime->timeIntervalSince1970() : 0;

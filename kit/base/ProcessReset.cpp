@@ -1,4 +1,4 @@
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 
 #include <mutex>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "places/IWPlaceScenes.h"
+#include "root/IWPlaceScenes.h"
 
 #include <memory>
 

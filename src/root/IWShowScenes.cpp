@@ -1,4 +1,4 @@
-#include "shows/IWShowScenes.h"
+#include "root/IWShowScenes.h"
 
 #include <memory>
 

@@ -1,8 +1,9 @@
-#include "capture/IWCaptureScenes.h"
+#include "root/IWCaptureScenes.h"
 
 #include <memory>
 
 #include "app/IWBaseNavigationViewController.h"
+#include "capture/IWJorvShowPubHandover.h"
 #include "capture/IWVideoChoiceViewController.h"
 #include "capture/IWVideoEditItemView.h"
 #include "capture/IWVideoRecordViewController.h"
@@ -11,6 +12,19 @@
 #include "shows/IWPendingScreen.h"
 
 using namespace IWCaptureScenes;
+
+namespace {
+
+// Publishing until its screen is built: keeps what the recording screen hands over, under the
+// publisher's property names.
+class PendingPub : public IWPendingScreen, public IWJorvShowPubHandover {
+public:
+    PendingPub() : IWPendingScreen("IWJorvShowPubViewController") {}
+    void setVideos(std::vector<IWDBJvVideos> videos) override { set("videos", std::move(videos)); }
+    void setSubtitles(Subtitles subtitles) override { set("subtitles", std::move(subtitles)); }
+};
+
+}  // namespace
 
 void IWRegisterCaptureScenes() {
     kit::Nib::define(IWVideoEditItemView::kNibName, &IWVideoEditItemView::buildNib);
@@ -28,8 +42,7 @@ void IWRegisterCaptureScenes() {
     board->addScene(kChoiceScene, [] { return std::make_shared<IWVideoChoiceViewController>(); });
     // Publishing comes with its own screens; until then the segues lead to what keeps the
     // hand-over for inspection.
-    board->addScene(
-        kPubScene, [] { return std::make_shared<IWPendingScreen>("IWJorvShowPubViewController"); });
+    board->addScene(kPubScene, [] { return std::make_shared<PendingPub>(); });
     board->addScene(kPubShareScene, [] {
         return std::make_shared<IWPendingScreen>("IWJorvShowPubShareViewController");
     });

@@ -1,15 +1,15 @@
 #include <memory>
 #include <string>
 
-#include "app/AppDelegate.h"
+#include "demo/IWTourLegs.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/AutoRefreshFooter.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/RefreshHeader.h"
 #include "kit/ui/Window.h"
+#include "root/AppDelegate.h"
 #include "shows/IWIndexTableViewCell.h"
 #include "shows/IWIndexViewController.h"
-#include "tour/IWTourLegs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 
 #include "kit/base/Settings.h"
 

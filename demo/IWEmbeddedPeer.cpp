@@ -1,10 +1,10 @@
-#include "tour/IWEmbeddedPeer.h"
+#include "demo/IWEmbeddedPeer.h"
 
 #include <unistd.h>
 
 #include <string>
 
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 #include "kit/base/Paths.h"
 #include "kit/base/Settings.h"
 #include "kit/runtime/Clock.h"

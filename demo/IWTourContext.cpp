@@ -1,4 +1,4 @@
-#include "tour/IWTourContext.h"
+#include "demo/IWTourContext.h"
 
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/NavigationController.h"

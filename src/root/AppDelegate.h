@@ -3,7 +3,7 @@
 #include <string>
 
 #include "kit/map/MapManager.h"
-#include "kit/runtime/Application.h"
+#include "kit/ui/Application.h"
 
 class IWLaunchScreenView;
 

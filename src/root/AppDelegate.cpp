@@ -1,17 +1,33 @@
-#include "app/AppDelegate.h"
+#include "root/AppDelegate.h"
 
 #include "account/IWUC.h"
 #include "account/IWUCConfig.h"
-#include "app/IWConfig.h"
 #include "app/IWLaunchScreenView.h"
+#include "config/IWConfig.h"
 #include "kit/net/NetworkActivityIndicator.h"
 #include "kit/net/Reachability.h"
 #include "kit/share/ShareSDK.h"
 #include "kit/ui/KeyboardManager.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Window.h"
+#include "shows/IWIndexViewController.h"
 #include "ui/JsonDateInstaller.h"
+
+namespace {
+
+// The recommended feed when the main storyboard made it the window's first screen.
+std::shared_ptr<IWIndexViewController> firstScreen(const std::shared_ptr<kit::Window>& window) {
+    auto root = window ? window->rootViewController() : nullptr;
+    if (auto nav = std::dynamic_pointer_cast<kit::NavigationController>(root)) {
+        auto stack = nav->viewControllers();
+        root = stack.empty() ? nullptr : stack.front();
+    }
+    return std::dynamic_pointer_cast<IWIndexViewController>(root);
+}
+
+}  // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::current() {
     return std::dynamic_pointer_cast<AppDelegate>(kit::Application::shared().delegate());
@@ -56,6 +72,10 @@ bool AppDelegate::didFinishLaunching(kit::Application&) {
     launchView_ =
         views.empty() ? nullptr : std::dynamic_pointer_cast<IWLaunchScreenView>(views.back());
     if (launchView_) {
+        launchView_->setRemovalCompletion([weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->launchView_ = nullptr;
+        });
+        if (auto feed = firstScreen(window)) feed->setLaunchView(launchView_);
         if (window) {
             window->addSubview(launchView_);
             launchView_->makeConstraints(

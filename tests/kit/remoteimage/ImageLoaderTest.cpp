@@ -1,4 +1,4 @@
-#include "kit/image/ImageLoader.h"
+#include "kit/remoteimage/ImageLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kit/ui/AffineTransform.h"
+#include "kit/graphics/AffineTransform.h"
 
 #include <algorithm>
 #include <cmath>

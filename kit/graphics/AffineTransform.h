@@ -2,7 +2,7 @@
 #include <iosfwd>
 #include <optional>
 
-#include "kit/ui/Geometry.h"
+#include "kit/graphics/Geometry.h"
 
 namespace kit {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "tour/IWTourContext.h"
+#include "demo/IWTourContext.h"
 
 // The legs of the tour, each in a file of its own, walked in the order IWTour.cpp lists them.
 

@@ -1,4 +1,4 @@
-#include "kit/image/ImageLoader.h"
+#include "kit/remoteimage/ImageLoader.h"
 
 #include <curl/curl.h>
 
@@ -7,10 +7,10 @@
 #include <utility>
 #include <variant>
 
+#include "kit/base/ProcessReset.h"
 #include "kit/net/HttpCall.h"
 #include "kit/net/NetError.h"
 #include "kit/net/NetworkActivityIndicator.h"
-#include "kit/runtime/ProcessReset.h"
 
 namespace kit {
 

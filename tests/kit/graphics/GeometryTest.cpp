@@ -1,4 +1,4 @@
-#include "kit/ui/Geometry.h"
+#include "kit/graphics/Geometry.h"
 
 #include <gtest/gtest.h>
 

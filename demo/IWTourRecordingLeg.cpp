@@ -3,6 +3,7 @@
 
 #include "capture/IWVideoChoiceViewController.h"
 #include "capture/IWVideoRecordViewController.h"
+#include "demo/IWTourLegs.h"
 #include "kit/location/LocationManager.h"
 #include "kit/runtime/Clock.h"
 #include "kit/runtime/RunLoop.h"
@@ -11,7 +12,6 @@
 #include "kit/ui/TouchInjector.h"
 #include "kit/ui/Window.h"
 #include "shows/IWIndexViewController.h"
-#include "tour/IWTourLegs.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "kit/runtime/Application.h"
+#include "kit/ui/Application.h"
 
 #include <algorithm>
 
+#include "kit/base/ProcessReset.h"
 #include "kit/runtime/NotificationCenter.h"
-#include "kit/runtime/ProcessReset.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/ViewController.h"

@@ -1,12 +1,12 @@
-#include "tour/IWTour.h"
+#include "demo/IWTour.h"
 
 #include <memory>
 
-#include "app/AppDelegate.h"
-#include "kit/image/ImageLoader.h"
-#include "kit/runtime/Application.h"
+#include "demo/IWTourLegs.h"
+#include "kit/remoteimage/ImageLoader.h"
 #include "kit/runtime/RunLoop.h"
-#include "tour/IWTourLegs.h"
+#include "kit/ui/Application.h"
+#include "root/AppDelegate.h"
 
 namespace {
 
