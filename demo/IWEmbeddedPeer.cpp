@@ -37,6 +37,7 @@ void IWEmbeddedPeer::pointHostsAt(const jvpeer::Peer& peer) {
     settings.set("api.root", root);
     settings.set("media.primaryHost", root + "media/public/");
     settings.set("media.secondaryHost", root + "media/private/");
+    settings.set("objectstore.uploadHost", root + jvpeer::UploadHost::kPath);
 }
 
 std::unique_ptr<jvpeer::Peer> IWEmbeddedPeer::start(const std::filesystem::path& mediaFolder,

@@ -18,12 +18,14 @@
 #include "peer/PeerRequest.h"
 #include "peer/PeerScript.h"
 #include "peer/ShowStore.h"
+#include "peer/UploadHost.h"
 #include "peer/UserCentre.h"
 
 namespace httplib {
 class Server;
 struct Request;
 struct Response;
+class ContentReader;
 }  // namespace httplib
 
 namespace jvpeer {
@@ -76,6 +78,8 @@ namespace jvpeer {
 //    "object_store": {"access_key": "...", "secret_key": "...", "token_lifetime": 3600,
 //                     "url_lifetime": 3600, "buckets": {"1": "jorvista-private", "2": "..."}},
 //    "media_hosts": {"primary": "https://...", "secondary": "https://..."}}
+// The object store's upload host is served under <root>upload/ (UploadHost.h); its scripts go
+// by the same paths ("upload/", "upload/blocks", "upload/files").
 // Without "media_hosts" the peer serves as both: <root>media/public/ and <root>media/private/.
 // Whatever the seed says, the peer answers GET on those two paths from media() (MediaLibrary.h).
 class Peer {
@@ -100,6 +104,7 @@ public:
     ShowStore& shows() { return shows_; }
     ObjectStore& objectStore() { return objectStore_; }
     MediaLibrary& media() { return media_; }
+    UploadHost& uploads() { return uploads_; }
 
     // Scripting, by path without the leading "/". A later script for a path replaces the earlier.
     void script(const std::string& path, PeerScript script);
@@ -116,6 +121,8 @@ private:
     using Endpoint = std::function<nlohmann::json(const UserCentre::Fields&, double now)>;
 
     void handle(const httplib::Request& request, httplib::Response& response);
+    void handleUpload(const httplib::Request& request, httplib::Response& response,
+                      const httplib::ContentReader& reader);
     std::optional<PeerScript> takeScript(const std::string& path);
     void waitFor(double seconds);
 
@@ -125,6 +132,7 @@ private:
     ShowStore shows_;
     ApiCatalogue catalogue_;
     MediaLibrary media_;
+    UploadHost uploads_;
     std::map<std::string, Endpoint> endpoints_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
