@@ -120,8 +120,10 @@ void IWVideoRecordViewController::loadView() {
     addVideoButton_ = std::make_shared<kit::Button>(kit::Rect{{30, 30}, {50, 50}});
     toggleButton_ = std::make_shared<kit::Button>(kit::Rect{{w - 110, 35}, {40, 40}});
     toggleButton_->setTitle(std::string("镜头"));
+    toggleButton_->setTitleColor(kit::Color::white());
     flashButton_ = std::make_shared<kit::Button>(kit::Rect{{w - 60, 35}, {40, 40}});
     flashButton_->setTitle(std::string("闪光"));
+    flashButton_->setTitleColor(kit::Color::white());
     workspaceView_->addSubview(addVideoButton_);
     workspaceView_->addSubview(toggleButton_);
     workspaceView_->addSubview(flashButton_);
@@ -130,6 +132,7 @@ void IWVideoRecordViewController::loadView() {
     recordView_ = std::make_shared<kit::View>(kit::Rect{{w / 2 - 50, h - 110}, {100, 110}});
     recordButton_ = std::make_shared<kit::Button>(kit::Rect{{10, 15}, {80, 80}});
     recordButton_->layer().setCornerRadius(40);
+    recordButton_->setTitleColor(kit::Color::white());
     recordView_->addSubview(recordButton_);
     root->addSubview(recordView_);
 
