@@ -3,9 +3,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "kit/render/Renderer.h"
 #include "kit/net/LastRequest.h"
 #include "kit/net/NetworkActivityIndicator.h"
+#include "kit/render/Renderer.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ViewController.h"
