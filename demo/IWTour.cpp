@@ -18,6 +18,7 @@ const IWTourLeg kLegs[] = {
     IWTourPlayerLeg,
     IWTourShowDetailLeg,
     IWTourScenicLeg,
+    IWTourRecordingLeg,
 };
 
 }  // namespace

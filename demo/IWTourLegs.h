@@ -9,6 +9,10 @@ bool IWTourFeedLeg(IWTourContext& ctx);
 // The first show's video with its music in the player, played for two seconds by taps.
 bool IWTourPlayerLeg(IWTourContext& ctx);
 
+// From the feed's record button: two clips recorded, a subtitle typed, the clips reordered, an
+// earlier clip picked in the clip choice, and back to the feed.
+bool IWTourRecordingLeg(IWTourContext& ctx);
+
 // The scenic area of a feed row: its tabs and paging; the honeycomb search and a found area.
 bool IWTourScenicLeg(IWTourContext& ctx);
 

@@ -11,27 +11,14 @@ extern "C" {
 #include <cmath>
 #include <memory>
 
+#include "kit/media/MovieInput.h"
+
 namespace kit {
 
 namespace {
 
-struct Input {
-    AVFormatContext* format = nullptr;
-    int streamIndex = -1;
-    ~Input() {
-        if (format) avformat_close_input(&format);
-    }
-};
-
-bool openVideo(const std::filesystem::path& file, Input& in) {
-    av_log_set_level(AV_LOG_QUIET);  // the app writes no log, and neither does its media layer
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return false;
-    if (avformat_open_input(&in.format, file.string().c_str(), nullptr, nullptr) < 0) {
-        in.format = nullptr;
-        return false;
-    }
-    if (avformat_find_stream_info(in.format, nullptr) < 0) return false;
+bool openVideo(const std::filesystem::path& file, MovieInput& in) {
+    if (!in.open(file)) return false;
     in.streamIndex = av_find_best_stream(in.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     return in.streamIndex >= 0;
 }
@@ -48,7 +35,7 @@ int clockwiseRotation(const AVStream* stream) {
 }  // namespace
 
 std::optional<MovieInfo> readMovieInfo(const std::filesystem::path& file) {
-    Input in;
+    MovieInput in;
     if (!openVideo(file, in)) return std::nullopt;
     const AVStream* st = in.format->streams[in.streamIndex];
     MovieInfo info;
@@ -63,7 +50,7 @@ std::optional<MovieInfo> readMovieInfo(const std::filesystem::path& file) {
 }
 
 std::optional<RgbaFrame> copyFirstFrame(const std::filesystem::path& file) {
-    Input in;
+    MovieInput in;
     if (!openVideo(file, in)) return std::nullopt;
     AVStream* st = in.format->streams[in.streamIndex];
     const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);

@@ -9,8 +9,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace kit {
 
@@ -41,9 +43,17 @@ struct MovieWriter::State {
     AVPacket* packet = nullptr;
     SwsContext* scaler = nullptr;
     bool headerWritten = false;
+    // The sound track, when there is one: samples wait here until a whole encoder frame is in.
+    AVCodecContext* audio = nullptr;
+    AVStream* audioStream = nullptr;
+    AVFrame* audioFrame = nullptr;
+    std::vector<float> pendingSamples;
+    int64_t audioPts = 0;
 
     ~State() {
         if (scaler) sws_freeContext(scaler);
+        av_frame_free(&audioFrame);
+        avcodec_free_context(&audio);
         av_packet_free(&packet);
         av_frame_free(&frame);
         avcodec_free_context(&codec);
@@ -54,18 +64,64 @@ struct MovieWriter::State {
     }
 
     // Sends one frame (or the flush signal) and writes every packet the encoder hands back.
-    int drain(AVFrame* input) {
-        int rc = avcodec_send_frame(codec, input);
+    int drain(AVFrame* input) { return drainInto(codec, stream, input); }
+
+    int drainInto(AVCodecContext* encoder, AVStream* into, AVFrame* input) {
+        int rc = avcodec_send_frame(encoder, input);
         if (rc < 0) return rc;
         for (;;) {
-            rc = avcodec_receive_packet(codec, packet);
+            rc = avcodec_receive_packet(encoder, packet);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return 0;
             if (rc < 0) return rc;
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
+            av_packet_rescale_ts(packet, encoder->time_base, into->time_base);
+            packet->stream_index = into->index;
             rc = av_interleaved_write_frame(format, packet);
             if (rc < 0) return rc;
         }
+    }
+
+    // Encodes one frame of the sound track from the front of the waiting samples; a short last
+    // frame is padded with silence.
+    int encodeAudioFrame(size_t count) {
+        int rc = av_frame_make_writable(audioFrame);
+        if (rc < 0) return rc;
+        auto* out = reinterpret_cast<float*>(audioFrame->data[0]);
+        const size_t frameSize = static_cast<size_t>(audio->frame_size);
+        std::copy_n(pendingSamples.begin(), count, out);
+        std::fill(out + count, out + frameSize, 0.0f);
+        pendingSamples.erase(pendingSamples.begin(),
+                             pendingSamples.begin() + static_cast<std::ptrdiff_t>(count));
+        audioFrame->pts = audioPts;
+        audioPts += static_cast<int64_t>(frameSize);
+        return drainInto(audio, audioStream, audioFrame);
+    }
+
+    int openAudio(const MovieWriter::Options& options) {
+        const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!encoder) return AVERROR_ENCODER_NOT_FOUND;
+        audioStream = avformat_new_stream(format, nullptr);
+        audio = avcodec_alloc_context3(encoder);
+        audioFrame = av_frame_alloc();
+        if (!audioStream || !audio || !audioFrame) return AVERROR(ENOMEM);
+        audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        audio->sample_rate = options.audioSampleRate;
+        av_channel_layout_default(&audio->ch_layout, 1);
+        audio->bit_rate = options.audioBitRate;
+        audio->time_base = AVRational{1, options.audioSampleRate};
+        audio->thread_count = 1;
+        if (format->oformat->flags & AVFMT_GLOBALHEADER)
+            audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        int rc = avcodec_open2(audio, encoder, nullptr);
+        if (rc < 0) return rc;
+        rc = avcodec_parameters_from_context(audioStream->codecpar, audio);
+        if (rc < 0) return rc;
+        audioStream->time_base = audio->time_base;
+        audioFrame->format = audio->sample_fmt;
+        audioFrame->nb_samples = audio->frame_size;
+        audioFrame->sample_rate = audio->sample_rate;
+        rc = av_channel_layout_copy(&audioFrame->ch_layout, &audio->ch_layout);
+        if (rc < 0) return rc;
+        return av_frame_get_buffer(audioFrame, 0);
     }
 };
 
@@ -77,14 +133,19 @@ MovieWriter::~MovieWriter() = default;
 std::unique_ptr<MovieWriter> MovieWriter::create(const std::filesystem::path& file, Options options,
                                                  Error* error) {
     if (options.width <= 0 || options.height <= 0 || options.width % 2 || options.height % 2 ||
-        options.framesPerSecond <= 0) {
+        options.framesPerSecond <= 0 || options.audioSampleRate < 0) {
         fail(error, mediaError("movie size must be positive and even, frame rate positive"));
+        return nullptr;
+    }
+    if (options.container != "mp4" && options.container != "mov") {
+        fail(error, mediaError("unknown container " + options.container));
         return nullptr;
     }
     quietMediaLogs();
     auto st = std::make_unique<State>();
     const std::string path = file.string();
-    int rc = avformat_alloc_output_context2(&st->format, nullptr, "mp4", path.c_str());
+    int rc = avformat_alloc_output_context2(&st->format, nullptr, options.container.c_str(),
+                                            path.c_str());
     if (rc < 0 || !st->format) {
         fail(error, mediaError("cannot create an MP4 container", rc));
         return nullptr;
@@ -150,13 +211,20 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::filesystem::path& fi
         fail(error, mediaError("cannot convert colours"));
         return nullptr;
     }
+    if (options.audioSampleRate > 0) {
+        rc = st->openAudio(options);
+        if (rc < 0) {
+            fail(error, mediaError("cannot open the sound encoder", rc));
+            return nullptr;
+        }
+    }
     rc = avio_open(&st->format->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (rc < 0) {
         fail(error, mediaError("cannot open " + path + " for writing", rc));
         return nullptr;
     }
     AVDictionary* muxOptions = nullptr;
-    av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+    if (options.indexFirst) av_dict_set(&muxOptions, "movflags", "+faststart", 0);
     rc = avformat_write_header(st->format, &muxOptions);
     av_dict_free(&muxOptions);
     if (rc < 0) {
@@ -196,10 +264,37 @@ bool MovieWriter::appendFrame(const RgbaFrame& frame, Error* error) {
     return true;
 }
 
+bool MovieWriter::appendAudio(const float* samples, size_t count, Error* error) {
+    if (finished_) {
+        fail(error, mediaError("the movie is already finished"));
+        return false;
+    }
+    if (!state_->audio) {
+        fail(error, mediaError("the movie has no sound track"));
+        return false;
+    }
+    state_->pendingSamples.insert(state_->pendingSamples.end(), samples, samples + count);
+    const auto frameSize = static_cast<size_t>(state_->audio->frame_size);
+    while (state_->pendingSamples.size() >= frameSize) {
+        int rc = state_->encodeAudioFrame(frameSize);
+        if (rc < 0) {
+            fail(error, mediaError("cannot encode sound", rc));
+            return false;
+        }
+    }
+    audioSamples_ += static_cast<int64_t>(count);
+    return true;
+}
+
 bool MovieWriter::finish(Error* error) {
     if (finished_) return true;
     finished_ = true;
     int rc = state_->drain(nullptr);
+    if (rc >= 0 && state_->audio) {
+        if (!state_->pendingSamples.empty())
+            rc = state_->encodeAudioFrame(state_->pendingSamples.size());
+        if (rc >= 0) rc = state_->drainInto(state_->audio, state_->audioStream, nullptr);
+    }
     if (rc < 0) {
         fail(error, mediaError("cannot flush the encoder", rc));
         return false;

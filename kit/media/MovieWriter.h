@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "kit/base/Error.h"
 #include "kit/media/RgbaFrame.h"
@@ -22,6 +23,14 @@ public:
         // stored in the track header as the platform's cameras do for portrait recordings.
         int rotationDegrees = 0;
         int bitRate = 800000;
+        // "mp4", or "mov" for the QuickTime files a camera records into.
+        std::string container = "mp4";
+        // The index before the media (a file that can play while it streams); a camera's own
+        // recording keeps it at the end, where it is written last.
+        bool indexFirst = true;
+        // A mono AAC sound track at this rate beside the video; 0 for none.
+        int audioSampleRate = 0;
+        int audioBitRate = 64000;
     };
 
     ~MovieWriter();
@@ -34,11 +43,15 @@ public:
 
     // Frames must have the writer's size; the n-th frame is shown at n / framesPerSecond.
     bool appendFrame(const RgbaFrame& frame, Error* error = nullptr);
+    // Mono samples in -1..1, played from the start of the movie one after another; only for a
+    // writer made with a sound track.
+    bool appendAudio(const float* samples, size_t count, Error* error = nullptr);
     // Flushes the encoder and writes the index. Without it the file is not playable.
     bool finish(Error* error = nullptr);
 
     const Options& options() const { return options_; }
     int framesWritten() const { return frames_; }
+    int64_t audioSamplesWritten() const { return audioSamples_; }
 
 private:
     struct State;
@@ -46,6 +59,7 @@ private:
     Options options_;
     std::unique_ptr<State> state_;
     int frames_ = 0;
+    int64_t audioSamples_ = 0;
     bool finished_ = false;
 };
 

@@ -30,22 +30,17 @@ bool GestureRecognizer::recognize(Point windowPoint) {
     return true;
 }
 
-void GestureRecognizer::fire(GestureState state, Point windowPoint) {
+void GestureRecognizer::drive(GestureState state, Point windowPoint) {
+    willDrive(state, windowPoint);
     windowPoint_ = windowPoint;
     state_ = state;
-    for (const auto& action : std::vector<Action>(actions_))
-        action(*this);
-}
-
-bool PanGestureRecognizer::drag(const std::vector<Point>& windowPoints, bool cancelAtEnd) {
-    if (!isEnabled() || windowPoints.size() < 2) return false;
-    if (auto d = delegate(); d && !d->gestureRecognizerShouldBegin(*this)) return false;
-    fire(GestureState::began, windowPoints.front());
-    for (size_t i = 1; i + 1 < windowPoints.size(); ++i)
-        fire(GestureState::changed, windowPoints[i]);
-    fire(cancelAtEnd ? GestureState::cancelled : GestureState::ended, windowPoints.back());
-    resetState();
-    return true;
+    if (state != GestureState::failed) {
+        for (const auto& action : std::vector<Action>(actions_))
+            action(*this);
+    }
+    if (state == GestureState::ended || state == GestureState::cancelled ||
+        state == GestureState::failed)
+        state_ = GestureState::possible;
 }
 
 }  // namespace kit

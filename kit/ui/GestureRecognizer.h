@@ -51,11 +51,19 @@ public:
 
     // Asks the delegate, then runs the actions with the state ended. Returns whether it fired.
     bool recognize(Point windowPoint);
+    // For continuous gestures driven by a finger (kit/ui/Finger.h): takes the state at the
+    // point and runs the actions, except for failed, which no action hears. After ended,
+    // cancelled and failed the recogniser is possible again.
+    void drive(GestureState state, Point windowPoint);
 
 protected:
-    // Runs the actions in a state at a point (for recognisers of continuous gestures).
-    void fire(GestureState state, Point windowPoint);
-    void resetState() { state_ = GestureState::possible; }
+    // Told before the actions run for a new state; continuous recognisers keep their own
+    // bookkeeping (a pan's start point) here.
+    virtual void willDrive(GestureState state, Point windowPoint) {
+        (void)state;
+        (void)windowPoint;
+    }
+    Point windowPoint() const { return windowPoint_; }
 
 private:
     friend class View;
@@ -82,17 +90,5 @@ private:
     int touches_ = 1;
 };
 
-// A drag. The finger stands in through drag(): the actions run once per point of the path, with
-// the state began at the first, changed at the ones between and ended (or cancelled) at the
-// last, and the location of that point.
-class PanGestureRecognizer : public GestureRecognizer {
-public:
-    using GestureRecognizer::GestureRecognizer;
-    std::string typeName() const override { return "PanGestureRecognizer"; }
-
-    // Window points of one finger's path, at least two. Returns whether the drag was recognised
-    // (enabled, and the delegate let it begin).
-    bool drag(const std::vector<Point>& windowPoints, bool cancelAtEnd = false);
-};
 
 }  // namespace kit

@@ -349,6 +349,23 @@ const std::map<std::string, Drawing>& drawings() {
              c.fill(disc(6, 4.6, 1.6), kOrange);
              return c;
          }},
+        // The clip strip's markers: play over the selected clip's cover (24 x 24 pt), a white
+        // cross on a red disc to remove a clip in edit mode (20 x 20 pt).
+        {"vd_play",
+         [] {
+             Canvas c(24, 24);
+             c.fill(disc(12, 12, 11), rgb(0, 0, 0, 0.45));
+             c.fill(triangle(9, 6.5, 9, 17.5, 18, 12), kWhite);
+             return c;
+         }},
+        {"vd_delete",
+         [] {
+             Canvas c(20, 20);
+             c.fill(disc(10, 10, 9), rgb(230, 60, 50));
+             c.fill(stroke({{6, 6}, {14, 14}}, 2), kWhite);
+             c.fill(stroke({{14, 6}, {6, 14}}, 2), kWhite);
+             return c;
+         }},
     };
     return all;
 }

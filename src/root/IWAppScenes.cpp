@@ -6,6 +6,7 @@
 #include "app/IWSignInGate.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
+#include "root/IWCaptureScenes.h"
 #include "root/IWPlaceScenes.h"
 #include "root/IWShowScenes.h"
 
@@ -30,4 +31,5 @@ void IWRegisterAppScenes() {
     defineAuthStoryboard();
     IWRegisterShowScenes();
     IWRegisterPlaceScenes();
+    IWRegisterCaptureScenes();
 }

@@ -60,6 +60,4 @@ void IWRegisterShowScenes() {
 
     definePendingStoryboard(IWIndexViewController::kUserCenterStoryboard,
                             IWIndexViewController::kUserCenterScene);
-    definePendingStoryboard(IWIndexViewController::kRecordingStoryboard,
-                            IWIndexViewController::kRecordingScene);
 }

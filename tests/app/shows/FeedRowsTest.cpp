@@ -6,6 +6,8 @@
 #include "account/IWUC.h"
 #include "kit/image/Image.h"
 #include "kit/image/ImageCache.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Storyboard.h"
 #include "kit/ui/TouchInjector.h"
 #include "peer/PeerScript.h"
 #include "places/IWScenicShowsViewController.h"
@@ -137,10 +139,19 @@ TEST_F(FeedTest, TheAvatarAndRecordButtonsPresentTheirStoryboards) {
                               : *feed()->navigationItem().rightBarButtonItems().at(0);
         ASSERT_TRUE(item.tap());
         // Not animated: it is there before the main loop turns.
-        auto presented =
-            std::dynamic_pointer_cast<IWPendingScreen>(nav()->presentedViewController());
+        auto presented = nav()->presentedViewController();
         ASSERT_TRUE(presented);
-        EXPECT_EQ(presented->destination(), c.destination);
+        if (auto pending = std::dynamic_pointer_cast<IWPendingScreen>(presented)) {
+            EXPECT_EQ(pending->destination(), c.destination);
+        } else {
+            // The recording navigation, with the recording screen at its root.
+            auto recording = std::dynamic_pointer_cast<kit::NavigationController>(presented);
+            ASSERT_TRUE(recording);
+            EXPECT_EQ(presented->storyboard()->name(), c.destination);
+            ASSERT_FALSE(recording->viewControllers().empty());
+            EXPECT_EQ(recording->viewControllers().front()->typeName(),
+                      "IWVideoRecordViewController");
+        }
         EXPECT_EQ(presented->isBeingPresented(), c.animated);
         advance(kit::ViewController::transitionDuration);
         EXPECT_FALSE(presented->isBeingPresented());

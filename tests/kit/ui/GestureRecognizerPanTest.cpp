@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/PanGestureRecognizer.h"
 #include "kit/ui/View.h"
 
 namespace {

@@ -1,0 +1,24 @@
+#pragma once
+#include "kit/ui/GestureRecognizer.h"
+
+namespace kit {
+
+// Recognises a finger held still: it begins once the finger has stayed down for
+// minimumPressDuration (on the kit clock) without moving more than allowableMovement, then
+// reports every move as changed and the lift as ended. A finger that moves too far first makes
+// it fail. Driven by kit/ui/Finger.h.
+class LongPressGestureRecognizer : public GestureRecognizer {
+public:
+    using GestureRecognizer::GestureRecognizer;
+    std::string typeName() const override { return "LongPressGestureRecognizer"; }
+    double minimumPressDuration() const { return minimumPressDuration_; }
+    void setMinimumPressDuration(double seconds) { minimumPressDuration_ = seconds; }
+    double allowableMovement() const { return allowableMovement_; }
+    void setAllowableMovement(double points) { allowableMovement_ = points; }
+
+private:
+    double minimumPressDuration_ = 0.5;
+    double allowableMovement_ = 10;
+};
+
+}  // namespace kit

@@ -1,0 +1,50 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/IWVideoRecordViewController.h"
+#include "kit/location/Location.h"
+#include "kit/testing/AppTest.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Window.h"
+
+namespace jvtest {
+
+// A window whose root screen has presented the "JorvShowRecording" navigation, on the manual
+// clock, with the app's date conversion for clip rows. Clips are recorded through the record
+// button with a finger, exported on real threads and located through the simulated map service.
+class RecordingTest : public kit::testing::AppTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Presents the recording navigation and lets the screen appear (session built and running).
+    void open();
+    std::shared_ptr<IWVideoRecordViewController> screen() const;
+    std::shared_ptr<kit::NavigationController> recordingNav() const;
+
+    // Holds the record button for `seconds` of the kit clock, lets go, and waits for the clip
+    // to be converted; the place lookup gets `fix`, or times out when there is none. Answers
+    // whether the screen went back to idle.
+    bool recordClip(double seconds,
+                    std::optional<kit::Coordinate2D> fix = kit::Coordinate2D{30.25, 120.16});
+    // Waits (on real time) until the screen has finished converting and storing.
+    bool settle();
+    // Answers the place lookup in progress with the fix (or lets it time out without one).
+    void answerPlace(std::optional<kit::Coordinate2D> fix);
+
+    // A clip written straight into the clip folder and table, as if recorded earlier.
+    int64_t addEarlierClip(const std::string& name, double epochSeconds, int frames = 10);
+
+    std::vector<std::filesystem::path> clipFiles() const;  // in the clip folder, sorted
+    std::vector<std::filesystem::path> tmpMovies() const;  // *.mov in the tmp folder
+    std::vector<int64_t> stripIds() const;                 // tile tags, left to right
+
+    std::shared_ptr<kit::Window> window;
+    std::shared_ptr<kit::ViewController> root;
+};
+
+}  // namespace jvtest

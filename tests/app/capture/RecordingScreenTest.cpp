@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+
+#include "CaptureFixture.h"
+#include "kit/base/Settings.h"
+#include "kit/media/FrameGrabber.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Finger.h"
+#include "kit/ui/TouchInjector.h"
+#include "storage/IWVideoManagerEngine.h"
+
+namespace {
+
+using jvtest::RecordingTest;
+namespace fs = std::filesystem;
+
+TEST_F(RecordingTest, HoldingThreeSecondsStoresALocatedClipAndAppendsItsTile) {
+    open();
+    auto s = screen();
+    ASSERT_TRUE(s->captureSession() && s->captureSession()->isRunning());
+    EXPECT_FALSE(s->nextBarButtonItem()->isEnabled());
+    EXPECT_TRUE(s->subtitleEditWapperView()->isHidden());
+    EXPECT_FALSE(s->addVideoButton()->backgroundImageForState(kit::ControlState::normal));
+
+    auto finger = kit::Finger::press(*s->recordButton());
+    ASSERT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }));
+    // Recording: the controls and the bar go, the button turns blue and empty.
+    EXPECT_TRUE(s->workspaceView()->isHidden());
+    EXPECT_TRUE(recordingNav()->isNavigationBarHidden());
+    EXPECT_EQ(s->recordButton()->currentTitle(), "");
+    EXPECT_EQ(s->recordButton()->backgroundColor(), kit::Color::fromRGB(0, 0.6, 224 / 255.0, 1));
+    advance(3.0);
+    EXPECT_EQ(s->timeProgressView()->time(), 4);
+    finger.release();
+    EXPECT_EQ(s->timeProgressView()->time(), 0);  // at once on release
+    answerPlace(kit::Coordinate2D{30.25, 120.16});
+    ASSERT_TRUE(settle());
+
+    auto files = clipFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename().string(), "1781503203.mp4");  // the second its conversion began
+    auto info = kit::readMovieInfo(files[0]);
+    ASSERT_TRUE(info);
+    EXPECT_NEAR(info->duration, 3.0, 0.1);
+    EXPECT_TRUE(tmpMovies().empty());
+
+    ASSERT_EQ(stripIds().size(), 1u);
+    auto row = IWVideoManagerEngine().getVideo(stripIds()[0]);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->video_name, "1781503203.mp4");
+    EXPECT_EQ(row->lat, 30.25);
+    EXPECT_EQ(row->lng, 120.16);
+    EXPECT_FALSE(row->qn_key);
+    EXPECT_TRUE(row->create_time);
+
+    // Idle again, with the new clip's cover on the add button and the next button on.
+    EXPECT_FALSE(s->workspaceView()->isHidden());
+    EXPECT_FALSE(recordingNav()->isNavigationBarHidden());
+    EXPECT_EQ(s->recordButton()->currentTitle(), "按住拍");
+    EXPECT_EQ(s->recordButton()->backgroundColor(), kit::Color::fromRGB(0, 0, 0, 0.35));
+    EXPECT_TRUE(s->nextBarButtonItem()->isEnabled());
+    EXPECT_FALSE(s->subtitleEditWapperView()->isHidden());
+    EXPECT_TRUE(s->addVideoButton()->backgroundImageForState(kit::ControlState::normal));
+}
+
+TEST_F(RecordingTest, HoldingFifteenSecondsStopsTheClipAtTen) {
+    open();
+    auto s = screen();
+    std::vector<double> shown;
+    auto finger = kit::Finger::press(*s->recordButton());
+    ASSERT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }));
+    for (int i = 0; i < 15; ++i) {
+        shown.push_back(s->timeProgressView()->time());
+        advance(1.0);
+    }
+    EXPECT_EQ(shown, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 10, 10, 10, 10}));
+    EXPECT_FALSE(s->isRecordTimerRunning());
+    EXPECT_DOUBLE_EQ(s->captureMovieFileOutput()->recordedDuration(), 10.0);
+    finger.release();
+    EXPECT_EQ(s->timeProgressView()->time(), 0);
+    answerPlace(std::nullopt);
+    ASSERT_TRUE(settle());
+    auto files = clipFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NEAR(kit::readMovieInfo(files[0])->duration, 10.0, 0.1);
+    // No place came back: the row is stored all the same, without one.
+    auto row = IWVideoManagerEngine().getVideo(stripIds().at(0));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->lat);
+    EXPECT_FALSE(row->lng);
+}
+
+TEST_F(RecordingTest, TwoClipsConvertedInTheSameSecondKeepTheirOwnFiles) {
+    open();  // 06:00:00.35: both conversions begin within the same second
+    ASSERT_TRUE(recordClip(0.05));
+    ASSERT_TRUE(recordClip(0.05));
+    auto files = clipFiles();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].filename().string(), "1781503200-2.mp4");
+    EXPECT_EQ(files[1].filename().string(), "1781503200.mp4");
+    auto ids = stripIds();
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(IWVideoManagerEngine().getVideo(ids[0])->video_name,
+              IWVideoManagerEngine().getVideo(ids[1])->video_name);
+}
+
+TEST_F(RecordingTest, MissingOrRefusedDevicesLeaveNothingToRecordWith) {
+    struct Case {
+        const char* name;
+        const char* key;
+        std::optional<std::string> alert;
+    };
+    const Case cases[] = {
+        {"no back camera", "device.camera.back", std::nullopt},
+        {"camera refused", "device.camera.authorized",
+         "您的手机未开启相机服务，您可在设置中开启服务器。\r(设置-隐私-相机-开启Trevomi相机服务)"},
+        {"no microphone", "device.microphone",
+         "您的手机未开启麦克风服务，您可在设置中开启服务。\r(设置-隐私-麦克风-"
+         "开启Trevomi麦克风服务)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        kit::Settings::shared().set(c.key, "0");
+        open();
+        auto s = screen();
+        EXPECT_FALSE(s->captureMovieFileOutput());
+        EXPECT_FALSE(s->captureVideoPreviewLayer());
+        // Press and release do nothing: the screen stays idle.
+        kit::Finger::press(*s->recordButton()).release();
+        runUntilIdle();
+        EXPECT_FALSE(s->workspaceView()->isHidden());
+        EXPECT_FALSE(s->isRecordTimerRunning());
+        auto alerts = kit::AlertView::visibleAlerts();
+        if (!c.alert) {
+            EXPECT_TRUE(alerts.empty());
+            continue;
+        }
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->message(), *c.alert);
+        EXPECT_EQ(alerts[0]->buttonTitle(0), "我知道了");
+        alerts[0]->tapButton(0);
+        advance(kit::ViewController::transitionDuration);
+        EXPECT_FALSE(root->presentedViewController());  // the recording navigation went
+    }
+}
+
+TEST_F(RecordingTest, AnUnreadableRecordingGivesNoClipAndLeavesNoTemporaryFile) {
+    open();
+    auto s = screen();
+    {
+        auto finger = kit::Finger::press(*s->recordButton());
+        ASSERT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }));
+        advance(2.0);
+    }
+    // The file is complete and its news is on its way to the main loop: spoil it first.
+    s->captureMovieFileOutput()->waitUntilIdle();
+    auto movies = tmpMovies();
+    ASSERT_EQ(movies.size(), 1u);
+    std::ofstream(movies[0], std::ios::trunc) << "no longer a movie";
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(clipFiles().empty());
+    EXPECT_TRUE(tmpMovies().empty());
+    EXPECT_TRUE(stripIds().empty());
+    EXPECT_FALSE(s->nextBarButtonItem()->isEnabled());
+    EXPECT_EQ(s->recordButton()->currentTitle(), "按住拍");
+    EXPECT_FALSE(s->workspaceView()->isHidden());
+}
+
+TEST_F(RecordingTest, TheMaximumDurationStopStillExportsButOtherRecordingErrorsDoNot) {
+    open();
+    auto s = screen();
+    // The output stopping by itself at its limit still leaves a whole clip.
+    s->captureMovieFileOutput()->setMaxRecordedDuration(1.5);
+    ASSERT_TRUE(recordClip(3.0));
+    ASSERT_EQ(clipFiles().size(), 1u);
+    EXPECT_NEAR(kit::readMovieInfo(clipFiles()[0])->duration, 1.5, 0.1);
+
+    // Released before the camera delivered anything: no clip, no temporary file.
+    s->captureMovieFileOutput()->setMaxRecordedDuration(0);
+    kit::Finger::press(*s->recordButton()).release();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(clipFiles().size(), 1u);
+    EXPECT_TRUE(tmpMovies().empty());
+    EXPECT_EQ(stripIds().size(), 1u);
+}
+
+TEST_F(RecordingTest, SwitchingCamerasRecordsWithTheOtherOneAndKeepsTheOldWhenThereIsNone) {
+    open();
+    auto s = screen();
+    kit::TouchInjector::tap(*s->toggleButton());
+    EXPECT_EQ(s->captureDeviceInput()->device()->position(), kit::CaptureDevicePosition::front);
+    EXPECT_EQ(s->captureVideoPreviewLayer()->shownCamera()->position(),
+              kit::CaptureDevicePosition::front);
+    ASSERT_TRUE(recordClip(0.5));
+    // The front camera's picture: warm skin tones where the back one has white.
+    auto frame = kit::copyFirstFrame(clipFiles().at(0));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 480);  // turned upright
+    EXPECT_EQ(frame->height, 640);
+
+    kit::TouchInjector::tap(*s->toggleButton());
+    EXPECT_EQ(s->captureDeviceInput()->device()->position(), kit::CaptureDevicePosition::back);
+    kit::Settings::shared().set("device.camera.front", "0");
+    kit::TouchInjector::tap(*s->toggleButton());
+    EXPECT_EQ(s->captureDeviceInput()->device()->position(), kit::CaptureDevicePosition::back);
+    EXPECT_EQ(s->captureSession()->inputs().size(), 2u);
+
+    // The torch follows its button on the camera in use.
+    kit::TouchInjector::tap(*s->flashButton());
+    EXPECT_TRUE(s->flashButton()->isSelected());
+    EXPECT_EQ(s->captureDeviceInput()->device()->torchMode(), kit::CaptureTorchMode::on);
+    kit::TouchInjector::tap(*s->flashButton());
+    EXPECT_EQ(s->captureDeviceInput()->device()->torchMode(), kit::CaptureTorchMode::off);
+}
+
+TEST_F(RecordingTest, EachAppearanceRebuildsTheSessionAndReplacesThePreviewLayer) {
+    open();
+    auto s = screen();
+    auto first = s->captureSession();
+    kit::TouchInjector::tap(*s->addVideoButton());
+    advance(kit::ViewController::transitionDuration);
+    EXPECT_FALSE(first->isRunning());  // the screen disappeared under the clip choice
+    auto choice = recordingNav()->presentedViewController();
+    ASSERT_TRUE(choice);
+    choice->dismiss(false);
+    advance(kit::ViewController::transitionDuration);
+    EXPECT_NE(s->captureSession(), first);
+    EXPECT_TRUE(s->captureSession()->isRunning());
+    EXPECT_EQ(s->previewView()->layer().sublayers().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordingTest, AnExportThatOutlivesItsScreenStillStoresTheClip) {
+    open();
+    std::weak_ptr<IWVideoRecordViewController> weak = screen();
+    {
+        auto s = screen();
+        {
+            auto finger = kit::Finger::press(*s->recordButton());
+            ASSERT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }));
+            advance(1.0);
+        }
+        s->captureMovieFileOutput()->waitUntilIdle();
+        runUntilIdle();  // the news arrives and the export starts
+        ASSERT_TRUE(s->isBusy());
+    }
+    root->dismiss(false);
+    advance(kit::ViewController::transitionDuration);
+    EXPECT_TRUE(weak.expired());
+    answerPlace(kit::Coordinate2D{31.23, 121.47});
+    ASSERT_TRUE(
+        runUntil([&] { return clipFiles().size() == 1 && IWVideoManagerEngine().getLastVideo(); }));
+    auto row = IWVideoManagerEngine().getLastVideo();
+    EXPECT_EQ(row->video_name, clipFiles()[0].filename().string());
+    EXPECT_EQ(row->lat, 31.23);
+    EXPECT_TRUE(tmpMovies().empty());
+}
+
+}  // namespace

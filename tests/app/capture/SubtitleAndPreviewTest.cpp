@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "CaptureFixture.h"
+#include "capture/IWVideoChoiceViewController.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Finger.h"
+#include "kit/ui/TouchInjector.h"
+#include "shows/IWPendingScreen.h"
+#include "storage/IWVideoManagerEngine.h"
+
+namespace {
+
+using jvtest::RecordingTest;
+
+class SubtitleTest : public RecordingTest {
+protected:
+    void SetUp() override {
+        RecordingTest::SetUp();
+        open();
+        a = addEarlierClip("a.mp4", 1781500000);
+        b = addEarlierClip("b.mp4", 1781500100);
+        // As the clip choice hands them over.
+        auto choice = std::make_shared<IWVideoChoiceViewController>();
+        screen()->videoChoiceViewController(
+            *choice, {*IWVideoManagerEngine().getVideo(a), *IWVideoManagerEngine().getVideo(b)});
+    }
+    IWVideoEditItemView& tile(size_t i) {
+        return *screen()->videoEditScrollView()->sortItemAry().at(i);
+    }
+    kit::TextView& editor() { return *screen()->subtitleTextView(); }
+    std::optional<std::optional<std::string>> stored(int64_t id) {
+        auto it = screen()->subtitles().find(id);
+        if (it == screen()->subtitles().end()) return std::nullopt;
+        return it->second;
+    }
+    int64_t a = 0, b = 0;
+};
+
+TEST_F(SubtitleTest, EachClipKeepsItsOwnSubtitleAndBlankOnesAreStoredByHowEditingEnded) {
+    EXPECT_TRUE(screen()->nextBarButtonItem()->isEnabled());
+    EXPECT_FALSE(screen()->subtitleEditWapperView()->isHidden());
+
+    kit::TouchInjector::tap(tile(0));
+    EXPECT_EQ(editor().tag(), a);
+    editor().type("清晨的断桥");
+    kit::TouchInjector::tap(tile(1));
+    EXPECT_EQ(stored(a), std::optional<std::string>("清晨的断桥"));
+    EXPECT_EQ(editor().text(), "");
+    editor().type(" \n ");
+    kit::TouchInjector::tap(tile(0));
+    EXPECT_EQ(stored(b), std::optional<std::string>(""));  // blank, switching clips
+    EXPECT_EQ(editor().text(), "清晨的断桥");
+
+    // Edit mode stores what the editor holds and hides it; a blank text becomes the null marker.
+    editor().setText("   ");
+    {
+        auto finger = kit::Finger::press(tile(1));
+        advance(0.5);
+    }
+    EXPECT_TRUE(screen()->subtitleEditWapperView()->isHidden());
+    ASSERT_TRUE(stored(a));
+    EXPECT_EQ(*stored(a), std::nullopt);
+    EXPECT_EQ(screen()->videoEditScrollViewOutView()->backgroundColor(),
+              kit::Color::fromRGB(0, 0, 0, 0.45));
+    kit::TouchInjector::tap(*window, {200, 100});
+    EXPECT_EQ(screen()->videoEditScrollViewOutView()->backgroundColor(), kit::Color::clear());
+}
+
+TEST_F(SubtitleTest, NextStoresTheSubtitleStillInTheEditor) {
+    kit::TouchInjector::tap(tile(1));
+    editor().type("湖面像一面镜子");
+    ASSERT_TRUE(screen()->nextBarButtonItem()->tap());
+    advance(kit::ViewController::transitionDuration);
+    auto pub = std::dynamic_pointer_cast<IWPendingScreen>(recordingNav()->topViewController());
+    ASSERT_TRUE(pub);
+    auto subtitles = pub->get<IWVideoRecordViewController::Subtitles>("subtitles");
+    ASSERT_TRUE(subtitles);
+    ASSERT_TRUE(subtitles->count(b));
+    EXPECT_EQ(subtitles->at(b), std::optional<std::string>("湖面像一面镜子"));
+}
+
+TEST_F(SubtitleTest, RemovingTheLastClipTurnsNextOffAndHidesTheEditor) {
+    screen()->videoEditScrollView()->setEditing(true);
+    for (int i = 0; i < 2; ++i) {
+        kit::TouchInjector::tap(*tile(0).delButton());
+        kit::AlertView::visibleAlerts().at(0)->tapButton(0);
+    }
+    EXPECT_FALSE(screen()->nextBarButtonItem()->isEnabled());
+    EXPECT_TRUE(screen()->subtitleEditWapperView()->isHidden());
+}
+
+TEST_F(SubtitleTest, ASecondTapOnTheSelectedClipOpensThePreviewAndBackClosesIt) {
+    kit::TouchInjector::tap(tile(0));
+    EXPECT_FALSE(screen()->videoPreview());
+    kit::TouchInjector::tap(tile(0));
+    EXPECT_TRUE(screen()->videoPreview());
+    auto effect = screen()->videoPreviewWapperEffectView();
+    EXPECT_FALSE(effect->isHidden());
+    advance(IWVideoRecordViewController::kPreviewFade);
+    EXPECT_DOUBLE_EQ(effect->alpha(), 1);
+
+    // Back closes the preview, not the screen.
+    screen()->backBarButtonItem()->tap();
+    advance(IWVideoRecordViewController::kPreviewFade);
+    EXPECT_FALSE(screen()->videoPreview());
+    EXPECT_TRUE(effect->isHidden());
+    EXPECT_TRUE(root->presentedViewController());
+    screen()->backBarButtonItem()->tap();
+    advance(kit::ViewController::transitionDuration);
+    EXPECT_FALSE(root->presentedViewController());
+}
+
+}  // namespace
