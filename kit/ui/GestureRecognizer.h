@@ -90,5 +90,4 @@ private:
     int touches_ = 1;
 };
 
-
 }  // namespace kit
