@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "peer/MediaAnswer.h"
+#include "peer/WebPages.h"
 #include "peer/Wire.h"
 
 namespace jvpeer {
@@ -174,6 +175,7 @@ void Peer::seed(const json& state) {
     userCentre_.seed(state, clock_.now());
     objectStore_.seed(state);
     shows_.seed(state);
+    appStore_.seed(state);
 }
 
 void Peer::seedFromFile(const std::filesystem::path& file) {
@@ -307,6 +309,19 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
         const auto* first = reinterpret_cast<const char*>(media.bytes->data()) + media.offset;
         response.set_content(std::string(first, media.length), media.contentType);
         return;
+    }
+
+    if (request.method == "GET") {
+        if (path == "lookup") {
+            response.status = script && script->status ? *script->status : 200;
+            response.set_content(dumpAnswer(appStore_.lookup(fields)), kJson);
+            return;
+        }
+        if (auto html = webPage(path)) {
+            response.status = script && script->status ? *script->status : 200;
+            response.set_content(*html, "text/html; charset=utf-8");
+            return;
+        }
     }
 
     json answer;

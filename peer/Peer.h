@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "peer/ApiCatalogue.h"
+#include "peer/AppStore.h"
 #include "peer/MediaLibrary.h"
 #include "peer/ObjectStore.h"
 #include "peer/PeerClock.h"
@@ -75,7 +76,10 @@ namespace jvpeer {
 //    "objects": ["jorv_show/2026/06/a.mp4", {"bucket": 2, "key": "avatar/x_large.jpg"}],
 //    "object_store": {"access_key": "...", "secret_key": "...", "token_lifetime": 3600,
 //                     "url_lifetime": 3600, "buckets": {"1": "jorvista-private", "2": "..."}},
-//    "media_hosts": {"primary": "https://...", "secondary": "https://..."}}
+//    "media_hosts": {"primary": "https://...", "secondary": "https://..."},
+// and the application store's lookup service (AppStore.h):
+//    "store_apps": [{"id": "1083712467", "version": "1.2.0", "trackViewUrl": "https://..."}]}
+// It also answers GET "lookup?id=..." (the store) and the web pages of WebPages.h as HTML.
 // Without "media_hosts" the peer serves as both: <root>media/public/ and <root>media/private/.
 // Whatever the seed says, the peer answers GET on those two paths from media() (MediaLibrary.h).
 class Peer {
@@ -100,6 +104,7 @@ public:
     ShowStore& shows() { return shows_; }
     ObjectStore& objectStore() { return objectStore_; }
     MediaLibrary& media() { return media_; }
+    AppStore& appStore() { return appStore_; }
 
     // Scripting, by path without the leading "/". A later script for a path replaces the earlier.
     void script(const std::string& path, PeerScript script);
@@ -125,6 +130,7 @@ private:
     ShowStore shows_;
     ApiCatalogue catalogue_;
     MediaLibrary media_;
+    AppStore appStore_;
     std::map<std::string, Endpoint> endpoints_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
