@@ -10,6 +10,7 @@
 #include "kit/base/Files.h"
 #include "kit/base/Paths.h"
 #include "kit/image/PngCodec.h"
+#include "kit/runtime/DispatchQueue.h"
 #include "kit/runtime/ProcessReset.h"
 
 namespace kit {
@@ -221,6 +222,14 @@ void ImageCache::clearDisk() {
         fs::remove_all(item, removeEc);
     }
     fs::create_directories(folder_, ec);
+}
+
+void ImageCache::clearDiskOnCompletion(std::function<void()> completion) {
+    static const auto queue = DispatchQueue::serial("kit.image.clear");
+    queue->async([self = shared_from_this(), completion = std::move(completion)] {
+        self->clearDisk();
+        if (completion) dispatchMain(completion);
+    });
 }
 
 }  // namespace kit

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,7 @@ namespace kit {
 //
 // Any thread may call it. Disk work runs on the calling thread, one operation at a time, so a
 // store followed by a remove of the same key never leaves the stored image behind.
-class ImageCache {
+class ImageCache : public std::enable_shared_from_this<ImageCache> {
 public:
     // Caches/"com.jorvista.ImageCache". Replaced by a fresh instance over the current app home
     // after a process reset.
@@ -45,6 +46,8 @@ public:
     int64_t getSize() const;  // bytes of the files on disk
     void clearMemory();
     void clearDisk();  // removes every file; the folder stays
+    // clearDisk() on a background queue; completion (when given) then runs on the main loop.
+    void clearDiskOnCompletion(std::function<void()> completion);
 
 private:
     std::filesystem::path folder_;

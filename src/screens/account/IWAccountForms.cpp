@@ -111,4 +111,33 @@ std::shared_ptr<kit::Label> addLabel(const std::shared_ptr<kit::View>& parent, k
     return label;
 }
 
+std::shared_ptr<kit::TableViewCell> makeRow(const std::string& title) {
+    auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::defaultStyle);
+    cell->setFrame({0, 0, 375, 44});
+    cell->textLabel()->setText(title);
+    return cell;
+}
+
+void pinHeader(const std::shared_ptr<kit::View>& header) {
+    auto super = header ? header->superview() : nullptr;
+    if (!super) return;
+    const double height = super->bounds().size.height;
+    header->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.left().equalTo(super->leftAnchor());
+        make.right().equalTo(super->rightAnchor());
+        make.top().equalTo(super->topAnchor());
+        make.height().equalTo(height);
+    });
+    super->layoutIfNeeded();
+}
+
+void stretchHeader(const std::shared_ptr<kit::View>& header, double contentOffsetY) {
+    auto super = header ? header->superview() : nullptr;
+    if (!super || !(contentOffsetY < 0)) return;
+    const double height = super->bounds().size.height - contentOffsetY;
+    header->updateConstraints(
+        [&](kit::ConstraintMaker& make) { make.height().equalTo(height); });
+    super->layoutIfNeeded();
+}
+
 }  // namespace IWAccountForms

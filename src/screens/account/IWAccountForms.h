@@ -5,6 +5,7 @@
 
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/TableViewCell.h"
 #include "kit/ui/View.h"
 #include "kit/ui/ViewController.h"
 
@@ -50,5 +51,15 @@ std::shared_ptr<kit::Button> addButton(const std::shared_ptr<kit::View>& parent,
 // A label at a frame, added to the parent.
 std::shared_ptr<kit::Label> addLabel(const std::shared_ptr<kit::View>& parent, kit::Rect frame,
                                      const std::string& text, double fontSize = 14);
+
+// A storyboard-like static row: a cell 44 pt high showing the title.
+std::shared_ptr<kit::TableViewCell> makeRow(const std::string& title);
+
+// The stretching header of the user centre and the profile editor: pulled down (y below 0),
+// the header's height constraint becomes its superview's height minus y; otherwise nothing
+// changes.
+void stretchHeader(const std::shared_ptr<kit::View>& header, double contentOffsetY);
+// Pins the header to the top of its superview at the superview's height.
+void pinHeader(const std::shared_ptr<kit::View>& header);
 
 }  // namespace IWAccountForms
