@@ -4,11 +4,13 @@
 #include "app/IWLaunchScreenView.h"
 #include "kit/ui/Nib.h"
 #include "screens/account/IWAccountScenes.h"
+#include "shows/IWMyListScenes.h"
 #include "shows/IWShowScenes.h"
 
 void IWRegisterAppScenes() {
     kit::Nib::define(IWLaunchScreenView::kNibName, &IWLaunchScreenView::buildNib);
     kit::Nib::define(IWDefaultLoadingView::kNibName, &IWDefaultLoadingView::buildNib);
     IWRegisterAccountScenes();
+    IWRegisterMyListScenes();
     IWRegisterShowScenes();
 }

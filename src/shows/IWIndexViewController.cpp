@@ -4,7 +4,6 @@
 
 #include "account/IWUC.h"
 #include "app/AppDelegate.h"
-#include "app/IWConfig.h"
 #include "app/IWLaunchScreenView.h"
 #include "device/IWLocationManager.h"
 #include "kit/base/Url.h"
@@ -20,6 +19,7 @@
 #include "kit/ui/Storyboard.h"
 #include "net/IWHttpService.h"
 #include "shows/IWIndexTableViewCell.h"
+#include "shows/IWMediaUrl.h"
 #include "shows/IWPendingScreen.h"
 
 namespace {
@@ -27,13 +27,6 @@ namespace {
 std::optional<std::string> decimal(const std::optional<int64_t>& number) {
     if (!number) return std::nullopt;
     return std::to_string(*number);
-}
-
-std::optional<kit::Url> coverUrl(const std::optional<std::string>& key) {
-    if (!key || key->empty()) return std::nullopt;
-    auto root = kit::Url::parse(IWConfig::primaryMediaHost());
-    if (!root) return std::nullopt;
-    return root->appendingPathComponent(*key);
 }
 
 }  // namespace
@@ -189,7 +182,7 @@ std::shared_ptr<kit::TableViewCell> IWIndexViewController::cellForRow(kit::Table
     cell->countCmntLabel()->setText(decimal(row.count_comments));
     cell->titleLabel()->setText(row.show_intro);
     cell->scenicLabel()->setText(row.scenic_name);
-    kit::setImageWithUrl(cell->coverImageView(), coverUrl(row.video_cover_640x380));
+    kit::setImageWithUrl(cell->coverImageView(), IWPrimaryMediaUrl(row.video_cover_640x380));
     cell->scenicButton()->setTag(static_cast<int64_t>(ip.row));
     return cell;
 }

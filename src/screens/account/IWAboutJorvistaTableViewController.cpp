@@ -42,7 +42,7 @@ bool isWebAddress(const std::string& address) {
 }  // namespace
 
 std::optional<int> IWAboutJorvistaTableViewController::compareVersions(const std::string& a,
-                                                                      const std::string& b) {
+                                                                       const std::string& b) {
     auto x = components(a);
     auto y = components(b);
     if (!x || !y) return std::nullopt;
@@ -96,13 +96,12 @@ void IWAboutJorvistaTableViewController::checkForUpdate() {
     hud_->setLabelText("版本获取中");
     kit::HttpClient store({IWConfig::storeLookupRoot(), false});
     std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    lookup_ = store.get("lookup", {{"id", IWConfig::storeAppId()}},
-                        [weak](std::optional<nlohmann::json> answer,
-                               std::optional<kit::Error> error) {
-                            auto self = std::static_pointer_cast<
-                                IWAboutJorvistaTableViewController>(weak.lock());
-                            if (self) self->didLookUp(answer, error);
-                        });
+    lookup_ = store.get(
+        "lookup", {{"id", IWConfig::storeAppId()}},
+        [weak](std::optional<nlohmann::json> answer, std::optional<kit::Error> error) {
+            auto self = std::static_pointer_cast<IWAboutJorvistaTableViewController>(weak.lock());
+            if (self) self->didLookUp(answer, error);
+        });
     lookup_->dropCompletionIfGone(std::weak_ptr<const void>(weak));
 }
 

@@ -135,8 +135,7 @@ void stretchHeader(const std::shared_ptr<kit::View>& header, double contentOffse
     auto super = header ? header->superview() : nullptr;
     if (!super || !(contentOffsetY < 0)) return;
     const double height = super->bounds().size.height - contentOffsetY;
-    header->updateConstraints(
-        [&](kit::ConstraintMaker& make) { make.height().equalTo(height); });
+    header->updateConstraints([&](kit::ConstraintMaker& make) { make.height().equalTo(height); });
     super->layoutIfNeeded();
 }
 

@@ -94,9 +94,8 @@ void IWSettingsViewController::clearClick() {
         IWResourceCache::clearCacheOnCompletion([done] { kit::dispatchMain(done); });
     };
     auto disk = [resources] {
-        IWCache::globalCache()->clearCacheOnCompletion([resources] {
-            kit::dispatchMain(resources);
-        });
+        IWCache::globalCache()->clearCacheOnCompletion(
+            [resources] { kit::dispatchMain(resources); });
     };
     kit::ImageCache::shared()->clearDiskOnCompletion(disk);
 }

@@ -48,8 +48,8 @@ void IWUserCenterViewController::loadView() {
     nicknameLabel_ = IWAccountForms::addLabel(headerView_, {20, 130, w - 40, 24}, "", 16);
     nicknameLabel_->setTextAlignment(kit::TextAlignment::center);
     userInfoNextButton_ = IWAccountForms::addButton(headerView_, {w - 44, 72, 34, 34}, ">");
-    regAndLoginButton_ = IWAccountForms::addButton(headerView_, {w / 2 - 60, 128, 120, 30},
-                                                   "登录/注册");
+    regAndLoginButton_ =
+        IWAccountForms::addButton(headerView_, {w / 2 - 60, 128, 120, 30}, "登录/注册");
     const double third = w / 3;
     videoButton_ = IWAccountForms::addButton(headerView_, {0, 176, third, 44}, "视频");
     fansButton_ = IWAccountForms::addButton(headerView_, {third, 176, third, 44}, "粉丝");

@@ -182,8 +182,8 @@ void IWUserInfoEditViewController::didFinishPicking(kit::ImagePickerController& 
         auto self = std::static_pointer_cast<IWUserInfoEditViewController>(weak.lock());
         if (!self) return;
         const double side = self->view()->bounds().size.width;
-        auto cropper =
-            std::make_shared<kit::ImageCropperViewController>(image, kit::Rect{0, 100, side, side}, 3);
+        auto cropper = std::make_shared<kit::ImageCropperViewController>(
+            image, kit::Rect{0, 100, side, side}, 3);
         cropper->setDelegate(std::weak_ptr<kit::ImageCropperDelegate>(self));
         self->present(cropper, true);
     });
