@@ -1,0 +1,63 @@
+#pragma once
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/AppDelegate.h"
+#include "kit/testing/AppTest.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/TextField.h"
+#include "peer/Peer.h"
+#include "screens/account/IWLoginViewController.h"
+#include "screens/account/IWUserCenterViewController.h"
+#include "shows/IWIndexViewController.h"
+
+namespace jvtest {
+
+// The app launched for real on the manual clock against a peer on loopback that holds the demo
+// content (the demo account "demo" / "jorvista" among it), the feed's first page in; the
+// account screens are then driven by taps through the touch injector.
+class AccountRoadTest : public kit::testing::AppTest {
+protected:
+    static constexpr const char* kDemoUser = "demo";
+    static constexpr const char* kDemoPassword = "jorvista";
+    static constexpr const char* kDemoUid = "u-demo";
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Turns the main loop (real I/O) and moves the clock on by small steps until done() holds.
+    bool waitFor(const std::function<bool()>& done,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Lets animations and toasts run out: the clock moves on by the seconds.
+    void settle(double seconds = 2);
+
+    std::shared_ptr<IWIndexViewController> feed() const;
+    std::shared_ptr<kit::NavigationController> feedNav() const;
+    // The navigation controller the feed presents (the user centre's), or nullptr.
+    std::shared_ptr<kit::NavigationController> userCenterNav() const;
+    template <class Screen>
+    std::shared_ptr<Screen> topOf(const std::shared_ptr<kit::NavigationController>& nav) const {
+        return nav ? std::dynamic_pointer_cast<Screen>(nav->topViewController()) : nullptr;
+    }
+    // The sign-in navigation presented over the user centre, or nullptr.
+    std::shared_ptr<kit::NavigationController> authNav() const;
+
+    // The feed's avatar: the user centre comes up.
+    std::shared_ptr<IWUserCenterViewController> openUserCenter();
+    // From a signed-out user centre: the sign-in screen comes up.
+    std::shared_ptr<IWLoginViewController> openSignIn();
+    // Signs in with a name and password from the sign-in screen and waits for it to close.
+    void signIn(const std::string& username, const std::string& password);
+
+    void tap(const std::shared_ptr<kit::View>& view);
+    void type(const std::shared_ptr<kit::TextField>& field, const std::string& text);
+    // The text of the newest toast on the view, or "".
+    static std::string toastText(const std::shared_ptr<kit::View>& view);
+
+    std::unique_ptr<jvpeer::Peer> peer;
+    std::shared_ptr<AppDelegate> delegate;
+};
+
+}  // namespace jvtest
