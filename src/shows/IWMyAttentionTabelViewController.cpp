@@ -6,6 +6,7 @@
 #include "net/IWHttpService.h"
 #include "shows/IWMyAttentionTableViewCell.h"
 #include "ui/AlertCompletion.h"
+#include "ui/ScrollInsets.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ void IWMyAttentionTabelViewController::loadView() {
 
 void IWMyAttentionTabelViewController::viewDidLoad() {
     IWBaseTableViewController::viewDidLoad();
+    IW::insetBelowNavigationBar(*tableView());
     auto table = tableView();
     std::weak_ptr<kit::ViewController> weak = weak_from_this();
     table->registerCell(IWMyAttentionTableViewCell::kReuseIdentifier, [weak] {

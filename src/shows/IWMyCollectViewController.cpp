@@ -6,6 +6,7 @@
 #include "kit/ui/Segue.h"
 #include "net/IWHttpService.h"
 #include "shows/IWShowDetailHandOver.h"
+#include "ui/ScrollInsets.h"
 
 void IWMyCollectViewController::loadView() {
     IWBaseViewController::loadView();
@@ -34,6 +35,7 @@ void IWMyCollectViewController::loadView() {
 
 void IWMyCollectViewController::viewDidLoad() {
     IWBaseViewController::viewDidLoad();
+    IW::insetBelowNavigationBar(*tableView_);
     auto self = std::static_pointer_cast<IWMyCollectViewController>(shared_from_this());
     std::weak_ptr<IWMyCollectViewController> weak = self;
     tableView_->setRowHeight(kit::TableView::automaticDimension);

@@ -8,6 +8,7 @@
 #include "shows/IWMyVideosTableViewCell.h"
 #include "shows/IWShowDetailHandOver.h"
 #include "ui/DateIW.h"
+#include "ui/ScrollInsets.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void IWMyVideosViewController::loadView() {
 
 void IWMyVideosViewController::viewDidLoad() {
     IWBaseViewController::viewDidLoad();
+    IW::insetBelowNavigationBar(*tableView_);
     vlineView_->setBackgroundColor(kit::Color::patternImage("my_videos_vline"));
     auto self = std::static_pointer_cast<IWMyVideosViewController>(shared_from_this());
     tableView_->setRowHeight(kit::TableView::automaticDimension);

@@ -12,6 +12,7 @@
 #include "kit/ui/Screen.h"
 #include "screens/account/IWAccountForms.h"
 #include "ui/AlertCompletion.h"
+#include "ui/ScrollInsets.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ void IWAboutJorvistaTableViewController::loadView() {
 
 void IWAboutJorvistaTableViewController::viewDidLoad() {
     IWBaseTableViewController::viewDidLoad();
+    IW::insetBelowNavigationBar(*tableView());
     auto table = tableView();
     const double h = kit::Screen::main().bounds().size.height - 350;
     table->setTableFooterView(

@@ -13,6 +13,7 @@
 #include "storage/IWCache.h"
 #include "storage/IWResourceCache.h"
 #include "ui/AlertCompletion.h"
+#include "ui/ScrollInsets.h"
 
 std::string IWSettingsViewController::sizeText(int64_t bytes) {
     char text[64];
@@ -34,6 +35,7 @@ void IWSettingsViewController::loadView() {
 
 void IWSettingsViewController::viewDidLoad() {
     IWBaseTableViewController::viewDidLoad();
+    IW::insetBelowNavigationBar(*tableView());
     const int64_t bytes = kit::ImageCache::shared()->getSize() +
                           IWCache::globalCache()->getCacheSize() + IWResourceCache::getCacheSize();
     cacheSizeLabel_->setText(sizeText(bytes));
