@@ -1,0 +1,40 @@
+#pragma once
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+class AppDelegate;
+
+namespace kit {
+class RunLoop;
+class ViewController;
+class Window;
+}  // namespace kit
+
+// What every leg of the tour shares: the launched app, the run loop on the real clock, where to
+// print, and how long a step may take. A leg walks one area of the app the way a person does
+// (taps through the touch injector, drags, typing), printing the window after each step.
+struct IWTourContext {
+    std::shared_ptr<AppDelegate> delegate;
+    std::shared_ptr<kit::Window> window;
+    kit::RunLoop* loop = nullptr;
+    std::ostream* out = nullptr;
+    std::ostream* err = nullptr;
+    std::chrono::milliseconds stepTimeout{20000};
+    int step = 0;
+
+    // Prints "== <n>. <title>" and the window's view tree.
+    void print(const std::string& title);
+    // Runs the loop until done() holds and prints the step; when it does not come in time, says
+    // which step was not reached and answers false.
+    bool reach(const std::string& title, const std::function<bool()>& done);
+    // Says why the tour cannot go on; answers false so a leg can `return ctx.fail(...)`.
+    bool fail(const std::string& why);
+    // The screen a person sees: the top of the presented stack, inside its navigation controller.
+    std::shared_ptr<kit::ViewController> visibleViewController() const;
+};
+
+// One area of the tour. Answers false when a step was not reached (already reported on err).
+using IWTourLeg = bool (*)(IWTourContext&);

@@ -1,0 +1,7 @@
+#pragma once
+#include "tour/IWTourContext.h"
+
+// The legs of the tour, each in a file of its own, walked in the order IWTour.cpp lists them.
+
+// Launch under the overlay, the feed's first page, loading more at the end, pull to refresh.
+bool IWTourFeedLeg(IWTourContext& ctx);
