@@ -14,6 +14,7 @@ namespace {
 // the app.
 const IWTourLeg kLegs[] = {
     IWTourFeedLeg,
+    IWTourAccountLeg,
 };
 
 int walk(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTimeout) {

@@ -5,3 +5,7 @@
 
 // Launch under the overlay, the feed's first page, loading more at the end, pull to refresh.
 bool IWTourFeedLeg(IWTourContext& ctx);
+
+// The feed's avatar to the user centre, sign-in with the demo account, the profile, the
+// collections and the settings, then back to the feed.
+bool IWTourAccountLeg(IWTourContext& ctx);
