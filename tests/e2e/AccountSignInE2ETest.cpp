@@ -265,5 +265,47 @@ TEST_F(AccountSignInE2ETest, AFailedPhoneCheckOnlyShowsAToast) {
     EXPECT_TRUE(peer->requestsTo("uc/sms/sms/send_phone_code").empty());
 }
 
+TEST_F(AccountSignInE2ETest, TheResendCountdownRunsSixtySecondsAndEndsWithItsScreen) {
+    auto login = openSignIn();
+    ASSERT_TRUE(login);
+    tap(login->registerButton());
+    std::shared_ptr<IWRegisterViewController> reg;
+    ASSERT_TRUE(
+        waitFor([&] { return (reg = topOf<IWRegisterViewController>(authNav())) != nullptr; }));
+    settle(1);
+    type(reg->phoneTextField(), "13911112222");
+    tap(reg->agressButton());
+    tap(reg->checkCodeBigButton());
+    EXPECT_TRUE(reg->agressOutView()->isHidden());
+    EXPECT_FALSE(reg->checkCodeOutView()->isHidden());
+    EXPECT_FALSE(reg->reSendButton()->isEnabled()) << "enabled while the phone is checked";
+    ASSERT_TRUE(loop().runUntil([&] { return reg->isCountingDown(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(reg->reSendButton()->currentTitle(), "重发(60)");
+    EXPECT_FALSE(reg->reSendButton()->isEnabled());
+    advance(59);
+    EXPECT_EQ(reg->reSendButton()->currentTitle(), "重发(1)");
+    EXPECT_FALSE(reg->reSendButton()->isEnabled());
+    advance(1);
+    EXPECT_EQ(reg->reSendButton()->currentTitle(), "重发(60)");
+    EXPECT_TRUE(reg->reSendButton()->isEnabled());
+    EXPECT_FALSE(reg->isCountingDown());
+
+    // A resend starts a new countdown in place of the old one.
+    tap(reg->reSendButton());
+    EXPECT_FALSE(reg->reSendButton()->isEnabled()) << "not disabled on the tap";
+    ASSERT_TRUE(loop().runUntil([&] { return reg->isCountingDown(); }, std::chrono::seconds(10)));
+    advance(10);
+    EXPECT_EQ(reg->reSendButton()->currentTitle(), "重发(50)");
+    EXPECT_EQ(peer->requestsTo("uc/sms/sms/send_phone_code").size(), 2u);
+
+    // Leaving the screen ends the countdown with it.
+    std::weak_ptr<IWRegisterViewController> gone = reg;
+    reg.reset();
+    authNav()->pop(false);
+    settle(1);
+    EXPECT_TRUE(gone.expired()) << "the countdown keeps the screen alive";
+    advance(60);
+}
+
 }  // namespace
 }  // namespace jvtest
