@@ -45,8 +45,6 @@ void IWRegisterShowScenes() {
     board->addSegue(kIndexScene, IWIndexViewController::kScenicShowsSegue, kScenicShowsScene,
                     kit::SegueKind::show);
 
-    definePendingStoryboard(IWIndexViewController::kUserCenterStoryboard,
-                            IWIndexViewController::kUserCenterScene);
     definePendingStoryboard(IWIndexViewController::kRecordingStoryboard,
                             IWIndexViewController::kRecordingScene);
 }

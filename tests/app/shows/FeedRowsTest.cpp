@@ -3,6 +3,8 @@
 #include <string>
 
 #include "FeedFixture.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/Storyboard.h"
 #include "account/IWUC.h"
 #include "kit/image/Image.h"
 #include "kit/image/ImageCache.h"
@@ -134,10 +136,10 @@ TEST_F(FeedTest, TheAvatarAndRecordButtonsPresentTheirStoryboards) {
                               : *feed()->navigationItem().rightBarButtonItems().at(0);
         ASSERT_TRUE(item.tap());
         // Not animated: it is there before the main loop turns.
-        auto presented =
-            std::dynamic_pointer_cast<IWPendingScreen>(nav()->presentedViewController());
+        auto presented = nav()->presentedViewController();
         ASSERT_TRUE(presented);
-        EXPECT_EQ(presented->destination(), c.destination);
+        ASSERT_TRUE(presented->storyboard());
+        EXPECT_EQ(presented->storyboard()->name(), c.destination);
         EXPECT_EQ(presented->isBeingPresented(), c.animated);
         advance(kit::ViewController::transitionDuration);
         EXPECT_FALSE(presented->isBeingPresented());
