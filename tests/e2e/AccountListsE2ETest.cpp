@@ -22,24 +22,8 @@ protected:
         const double now = clock().now().timeIntervalSince1970();
         for (const char* id : {"10001", "10002", "10003", "10004", "10005"})
             peer->shows().collect({{"show_id", id}}, kDemoUid, now, true);
-        auto login = openSignIn();
-        ASSERT_TRUE(login);
-        signIn(kDemoUser, kDemoPassword);
-        centre = topOf<IWUserCenterViewController>(userCenterNav());
+        centre = signInAsDemo();
         ASSERT_TRUE(centre);
-        ASSERT_TRUE(
-            waitFor([&] { return centre->appearanceState() == kit::AppearanceState::appeared; }));
-    }
-
-    template <class Screen>
-    std::shared_ptr<Screen> openList(kit::IndexPath row) {
-        tap(centre->tableView()->cellForRow(row));
-        std::shared_ptr<Screen> screen;
-        EXPECT_TRUE(waitFor([&] {
-            screen = topOf<Screen>(userCenterNav());
-            return screen && screen->appearanceState() == kit::AppearanceState::appeared;
-        }));
-        return screen;
     }
 
     nlohmann::json peerList(nlohmann::json answer) {
@@ -57,7 +41,7 @@ protected:
 };
 
 TEST_F(AccountListsE2ETest, CollectionsUncollectSeveralAtOnceAndKeepEditMode) {
-    auto screen = openList<IWMyCollectViewController>({0, 1});
+    auto screen = openRow<IWMyCollectViewController>(*centre->tableView(), {0, 1});
     ASSERT_TRUE(screen);
     ASSERT_TRUE(waitFor([&] { return screen->dataAry().size() >= 5; }));
     auto before = peerList(peer->shows().myCollectList(kDemoUid));
@@ -110,15 +94,14 @@ TEST_F(AccountListsE2ETest, CollectionsUncollectSeveralAtOnceAndKeepEditMode) {
     screen->editBarButtonItem()->tap();
     const int64_t opened = *screen->dataAry()[1].show_id;
     screen->tableView()->tapRow({0, 1});
-    std::shared_ptr<IWPendingScreen> detail;
-    ASSERT_TRUE(
-        waitFor([&] { return (detail = topOf<IWPendingScreen>(userCenterNav())) != nullptr; }));
+    auto detail = waitForScreen<IWPendingScreen>(On::userCenter);
+    ASSERT_TRUE(detail);
     ASSERT_TRUE(detail->get<int64_t>("showId"));
     EXPECT_EQ(*detail->get<int64_t>("showId"), opened);
 }
 
 TEST_F(AccountListsE2ETest, AFailedCollectionsLoadEmptiesTheList) {
-    auto screen = openList<IWMyCollectViewController>({0, 1});
+    auto screen = openRow<IWMyCollectViewController>(*centre->tableView(), {0, 1});
     ASSERT_TRUE(screen);
     ASSERT_TRUE(waitFor([&] { return !screen->dataAry().empty(); }));
     jvpeer::PeerScript fail;
@@ -131,7 +114,7 @@ TEST_F(AccountListsE2ETest, AFailedCollectionsLoadEmptiesTheList) {
 }
 
 TEST_F(AccountListsE2ETest, FollowedUsersUnfollowAfterTheAlert) {
-    auto screen = openList<IWMyAttentionTabelViewController>({0, 2});
+    auto screen = openRow<IWMyAttentionTabelViewController>(*centre->tableView(), {0, 2});
     ASSERT_TRUE(screen);
     auto before = peerList(peer->shows().attentionUserList(kDemoUid));
     ASSERT_FALSE(before.empty()) << "the demo account follows nobody";
@@ -172,7 +155,7 @@ TEST_F(AccountListsE2ETest, PublishedShowsListWithTheirMonthAndDay) {
                    {"video_cover_290x190", "cover/demo_290x190.jpg"},
                    {"create_time", "2016-03-05 10:00:00"},
                    {"count_view", 3000000000}}}}});
-    auto screen = openList<IWMyVideosViewController>({0, 0});
+    auto screen = openRow<IWMyVideosViewController>(*centre->tableView(), {0, 0});
     ASSERT_TRUE(screen);
     auto mine = peerList(peer->shows().myShowList(kDemoUid));
     ASSERT_FALSE(mine.empty()) << "the demo account has published nothing";
@@ -191,9 +174,8 @@ TEST_F(AccountListsE2ETest, PublishedShowsListWithTheirMonthAndDay) {
     EXPECT_EQ(seeded.count_view, int64_t{3000000000});
 
     screen->tableView()->tapRow({0, 0});
-    std::shared_ptr<IWPendingScreen> detail;
-    ASSERT_TRUE(
-        waitFor([&] { return (detail = topOf<IWPendingScreen>(userCenterNav())) != nullptr; }));
+    auto detail = waitForScreen<IWPendingScreen>(On::userCenter);
+    ASSERT_TRUE(detail);
     ASSERT_TRUE(detail->get<int64_t>("showId"));
     EXPECT_EQ(*detail->get<int64_t>("showId"), mine[0].value("show_id", int64_t{0}));
 }

@@ -85,24 +85,14 @@ std::shared_ptr<kit::NavigationController> AccountRoadTest::authNav() const {
 std::shared_ptr<IWUserCenterViewController> AccountRoadTest::openUserCenter() {
     auto item = feed()->navigationItem().leftBarButtonItem();
     EXPECT_TRUE(item && item->tap()) << "the feed has no avatar to tap";
-    std::shared_ptr<IWUserCenterViewController> centre;
-    EXPECT_TRUE(waitFor([&] {
-        centre = topOf<IWUserCenterViewController>(userCenterNav());
-        return centre && centre->appearanceState() == kit::AppearanceState::appeared;
-    })) << "the user centre did not come up";
-    return centre;
+    return waitForScreen<IWUserCenterViewController>(On::userCenter);
 }
 
 std::shared_ptr<IWLoginViewController> AccountRoadTest::openSignIn() {
     auto centre = openUserCenter();
     if (!centre) return nullptr;
     tap(centre->regAndLoginButton());
-    std::shared_ptr<IWLoginViewController> login;
-    EXPECT_TRUE(waitFor([&] {
-        login = topOf<IWLoginViewController>(authNav());
-        return login && login->appearanceState() == kit::AppearanceState::appeared;
-    })) << "the sign-in screens did not come up";
-    return login;
+    return waitForScreen<IWLoginViewController>(On::auth);
 }
 
 void AccountRoadTest::signIn(const std::string& username, const std::string& password) {
@@ -112,6 +102,12 @@ void AccountRoadTest::signIn(const std::string& username, const std::string& pas
     type(login->passwordTextField(), password);
     tap(login->loginButton());
     ASSERT_TRUE(waitFor([&] { return !authNav(); })) << "the sign-in screens did not close";
+}
+
+std::shared_ptr<IWUserCenterViewController> AccountRoadTest::signInAsDemo() {
+    if (!openSignIn()) return nullptr;
+    signIn(kDemoUser, kDemoPassword);
+    return waitForScreen<IWUserCenterViewController>(On::userCenter);
 }
 
 void AccountRoadTest::tap(const std::shared_ptr<kit::View>& view) {

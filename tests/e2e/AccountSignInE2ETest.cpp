@@ -36,12 +36,7 @@ protected:
         EXPECT_TRUE(screen.isCountingDown());
         type(screen.checkCodeTextField(), peer->lastSmsCode(phone).value_or(""));
         tap(screen.checkButton());
-        std::shared_ptr<IWPasswordSetViewController> password;
-        EXPECT_TRUE(waitFor([&] {
-            password = topOf<IWPasswordSetViewController>(authNav());
-            return password && password->appearanceState() == kit::AppearanceState::appeared;
-        })) << "the password screen did not come up";
-        return password;
+        return waitForScreen<IWPasswordSetViewController>(On::auth);
     }
 };
 
@@ -137,10 +132,8 @@ TEST_F(AccountSignInE2ETest, RegisteringAPhoneThenSigningOutAndInWithItsPassword
     auto login = openSignIn();
     ASSERT_TRUE(login);
     tap(login->registerButton());
-    std::shared_ptr<IWRegisterViewController> reg;
-    ASSERT_TRUE(
-        waitFor([&] { return (reg = topOf<IWRegisterViewController>(authNav())) != nullptr; }));
-    settle(1);
+    auto reg = waitForScreen<IWRegisterViewController>(On::auth);
+    ASSERT_TRUE(reg);
     type(reg->phoneTextField(), phone);
     EXPECT_FALSE(reg->checkCodeBigButton()->isEnabled()) << "enabled without the agreement";
     tap(reg->agressButton());
@@ -163,10 +156,8 @@ TEST_F(AccountSignInE2ETest, RegisteringAPhoneThenSigningOutAndInWithItsPassword
     ASSERT_TRUE(
         waitFor([&] { return centre->appearanceState() == kit::AppearanceState::appeared; }));
     tap(centre->tableView()->cellForRow({1, 0}));
-    std::shared_ptr<IWSettingsViewController> settings;
-    ASSERT_TRUE(waitFor(
-        [&] { return (settings = topOf<IWSettingsViewController>(userCenterNav())) != nullptr; }));
-    settle(1);
+    auto settings = waitForScreen<IWSettingsViewController>(On::userCenter);
+    ASSERT_TRUE(settings);
     ASSERT_EQ(settings->cells().size(), 5u);
     tap(settings->tableView()->cellForRow({4, 0}));
     auto alerts = kit::AlertView::visibleAlerts();
@@ -192,10 +183,8 @@ TEST_F(AccountSignInE2ETest, RecoveringAPasswordSetsANewOne) {
     auto login = openSignIn();
     ASSERT_TRUE(login);
     tap(login->forgotButton());
-    std::shared_ptr<IWForgotPasswordViewController> forgot;
-    ASSERT_TRUE(waitFor(
-        [&] { return (forgot = topOf<IWForgotPasswordViewController>(authNav())) != nullptr; }));
-    settle(1);
+    auto forgot = waitForScreen<IWForgotPasswordViewController>(On::auth);
+    ASSERT_TRUE(forgot);
     auto password = verifyPhone(*forgot, phone);
     ASSERT_TRUE(password);
     EXPECT_EQ(password->type(), 2);
@@ -215,10 +204,8 @@ TEST_F(AccountSignInE2ETest, TheRegisteredAndUnregisteredAlertsLeadToTheOtherScr
     auto login = openSignIn();
     ASSERT_TRUE(login);
     tap(login->registerButton());
-    std::shared_ptr<IWRegisterViewController> reg;
-    ASSERT_TRUE(
-        waitFor([&] { return (reg = topOf<IWRegisterViewController>(authNav())) != nullptr; }));
-    settle(1);
+    auto reg = waitForScreen<IWRegisterViewController>(On::auth);
+    ASSERT_TRUE(reg);
     type(reg->phoneTextField(), "13800138000");  // registered already
     tap(reg->agressButton());
     tap(reg->checkCodeBigButton());
@@ -252,10 +239,8 @@ TEST_F(AccountSignInE2ETest, AFailedPhoneCheckOnlyShowsAToast) {
     auto login = openSignIn();
     ASSERT_TRUE(login);
     tap(login->forgotButton());
-    std::shared_ptr<IWForgotPasswordViewController> forgot;
-    ASSERT_TRUE(waitFor(
-        [&] { return (forgot = topOf<IWForgotPasswordViewController>(authNav())) != nullptr; }));
-    settle(1);
+    auto forgot = waitForScreen<IWForgotPasswordViewController>(On::auth);
+    ASSERT_TRUE(forgot);
     type(forgot->phoneTextField(), "13700000001");
     tap(forgot->checkCodeBigButton());
     ASSERT_TRUE(waitFor([&] { return toastText(forgot->view()) == "手机号码检查失败，请重试！"; }));
@@ -269,10 +254,8 @@ TEST_F(AccountSignInE2ETest, TheResendCountdownRunsSixtySecondsAndEndsWithItsScr
     auto login = openSignIn();
     ASSERT_TRUE(login);
     tap(login->registerButton());
-    std::shared_ptr<IWRegisterViewController> reg;
-    ASSERT_TRUE(
-        waitFor([&] { return (reg = topOf<IWRegisterViewController>(authNav())) != nullptr; }));
-    settle(1);
+    auto reg = waitForScreen<IWRegisterViewController>(On::auth);
+    ASSERT_TRUE(reg);
     type(reg->phoneTextField(), "13911112222");
     tap(reg->agressButton());
     tap(reg->checkCodeBigButton());

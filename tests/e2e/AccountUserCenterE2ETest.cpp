@@ -25,31 +25,6 @@ namespace {
 
 class AccountUserCenterE2ETest : public AccountRoadTest {
 protected:
-    std::shared_ptr<IWUserCenterViewController> signInAsDemo() {
-        auto login = openSignIn();
-        if (!login) return nullptr;
-        signIn(kDemoUser, kDemoPassword);
-        auto centre = topOf<IWUserCenterViewController>(userCenterNav());
-        EXPECT_TRUE(waitFor(
-            [&] { return centre && centre->appearanceState() == kit::AppearanceState::appeared; }));
-        return centre;
-    }
-
-    // Taps a row of the screen's table and waits for the screen it pushes.
-    template <class Screen>
-    std::shared_ptr<Screen> openRow(kit::TableView& table, kit::IndexPath row) {
-        auto cell = table.cellForRow(row);
-        EXPECT_TRUE(cell) << "row " << row.section << "," << row.row << " is not in view";
-        if (!cell) return nullptr;
-        tap(cell);
-        std::shared_ptr<Screen> screen;
-        EXPECT_TRUE(waitFor([&] {
-            screen = topOf<Screen>(userCenterNav());
-            return screen && screen->appearanceState() == kit::AppearanceState::appeared;
-        }));
-        return screen;
-    }
-
     std::shared_ptr<IWActionSheet> sheetIn(const std::shared_ptr<kit::View>& view) {
         for (const auto& sub : view->subviews())
             if (auto sheet = std::dynamic_pointer_cast<IWActionSheet>(sub)) return sheet;
@@ -201,11 +176,8 @@ TEST_F(AccountUserCenterE2ETest, TheProfileEditorSendsTheChangedNicknameGenderAn
     auto centre = signInAsDemo();
     ASSERT_TRUE(centre);
     tap(centre->userInfoNextButton());
-    std::shared_ptr<IWUserInfoEditViewController> editor;
-    ASSERT_TRUE(waitFor([&] {
-        editor = topOf<IWUserInfoEditViewController>(userCenterNav());
-        return editor && editor->appearanceState() == kit::AppearanceState::appeared;
-    }));
+    auto editor = waitForScreen<IWUserInfoEditViewController>(On::userCenter);
+    ASSERT_TRUE(editor);
     EXPECT_EQ(editor->nickNameTextField()->text(), "旅行的猫");
     EXPECT_EQ(editor->sexButton()->currentTitle(), "女");
     EXPECT_EQ(editor->sexButton()->tag(), 2);
@@ -245,11 +217,8 @@ TEST_F(AccountUserCenterE2ETest, AFailedProfileUpdateKeepsEditing) {
     auto centre = signInAsDemo();
     ASSERT_TRUE(centre);
     tap(centre->userInfoNextButton());
-    std::shared_ptr<IWUserInfoEditViewController> editor;
-    ASSERT_TRUE(waitFor([&] {
-        editor = topOf<IWUserInfoEditViewController>(userCenterNav());
-        return editor && editor->appearanceState() == kit::AppearanceState::appeared;
-    }));
+    auto editor = waitForScreen<IWUserInfoEditViewController>(On::userCenter);
+    ASSERT_TRUE(editor);
     jvpeer::PeerScript refuse;
     refuse.fields = {{"server_status", 500}, {"status", false}};
     peer->script("uc/user/user/edit_user_info", refuse);

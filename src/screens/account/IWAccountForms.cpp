@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressHUD.h"
+#include "kit/ui/Screen.h"
 #include "ui/LayerBorder.h"
 
 namespace IWAccountForms {
@@ -118,6 +120,8 @@ std::shared_ptr<kit::TableViewCell> makeRow(const std::string& title) {
     return cell;
 }
 
+namespace {
+
 void pinHeader(const std::shared_ptr<kit::View>& header) {
     auto super = header ? header->superview() : nullptr;
     if (!super) return;
@@ -129,6 +133,37 @@ void pinHeader(const std::shared_ptr<kit::View>& header) {
         make.height().equalTo(height);
     });
     super->layoutIfNeeded();
+}
+
+}  // namespace
+
+std::shared_ptr<kit::View> addStretchingHeader(kit::TableView& table, double height) {
+    const double w = table.bounds().size.width;
+    auto container = std::make_shared<kit::View>(kit::Rect{0, 0, w, height});
+    auto header = std::make_shared<kit::View>(kit::Rect{0, 0, w, height});
+    header->setBackgroundColor(kit::Color::fromRGB(19, 183, 246));
+    container->addSubview(header);
+    table.setTableHeaderView(container);
+    pinHeader(header);
+    return header;
+}
+
+std::shared_ptr<kit::View> clearView() {
+    auto view = std::make_shared<kit::View>();
+    view->setBackgroundColor(kit::Color::clear());
+    return view;
+}
+
+void fillScreen(const std::shared_ptr<kit::View>& root) {
+    root->setFrame(kit::Screen::main().bounds());
+    root->setBackgroundColor(kit::Color::white());
+}
+
+void dismissNavigation(kit::ViewController& screen) {
+    if (auto nav = screen.navigationController())
+        nav->dismiss(true);
+    else
+        screen.dismiss(true);
 }
 
 void stretchHeader(const std::shared_ptr<kit::View>& header, double contentOffsetY) {

@@ -5,6 +5,7 @@
 
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
 #include "kit/ui/TableViewCell.h"
 #include "kit/ui/View.h"
 #include "kit/ui/ViewController.h"
@@ -59,7 +60,17 @@ std::shared_ptr<kit::TableViewCell> makeRow(const std::string& title);
 // the header's height constraint becomes its superview's height minus y; otherwise nothing
 // changes.
 void stretchHeader(const std::shared_ptr<kit::View>& header, double contentOffsetY);
-// Pins the header to the top of its superview at the superview's height.
-void pinHeader(const std::shared_ptr<kit::View>& header);
+// The stretching header of a table: a coloured header view of the height inside a container
+// of the same resting height, the container the table's header view. Answers the header view.
+std::shared_ptr<kit::View> addStretchingHeader(kit::TableView& table, double height);
+
+// A clear view, for the 10-point section gaps.
+std::shared_ptr<kit::View> clearView();
+
+// The screen's root view fills the main screen on white.
+void fillScreen(const std::shared_ptr<kit::View>& root);
+
+// Closes the navigation the screen is in (or the screen itself when presented alone), animated.
+void dismissNavigation(kit::ViewController& screen);
 
 }  // namespace IWAccountForms

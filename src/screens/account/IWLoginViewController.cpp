@@ -25,8 +25,7 @@ std::shared_ptr<kit::View> outline(const std::shared_ptr<kit::View>& parent, kit
 void IWLoginViewController::loadView() {
     IWBaseViewController::loadView();
     auto root = view();
-    root->setFrame(kit::Screen::main().bounds());
-    root->setBackgroundColor(kit::Color::white());
+    IWAccountForms::fillScreen(root);
     const double w = root->bounds().size.width;
 
     closeButton_ = IWAccountForms::addButton(root, {w - 54, 24, 44, 44}, "关闭");
@@ -73,10 +72,7 @@ void IWLoginViewController::showError(const std::string& text) {
 }
 
 void IWLoginViewController::closeAuth() {
-    if (auto nav = navigationController())
-        nav->dismiss(true);
-    else
-        dismiss(true);
+    IWAccountForms::dismissNavigation(*this);
 }
 
 void IWLoginViewController::closeBtnClick() {

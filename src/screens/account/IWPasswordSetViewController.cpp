@@ -8,8 +8,7 @@
 void IWPasswordSetViewController::loadView() {
     IWBaseViewController::loadView();
     auto root = view();
-    root->setFrame(kit::Screen::main().bounds());
-    root->setBackgroundColor(kit::Color::white());
+    IWAccountForms::fillScreen(root);
     const double w = root->bounds().size.width;
     closeButton_ = IWAccountForms::addButton(root, {w - 54, 24, 44, 44}, "关闭");
     tipsLabel_ = IWAccountForms::addLabel(root, {20, 80, w - 40, 30}, "", 14);
@@ -78,10 +77,7 @@ void IWPasswordSetViewController::closeAuth() {
     switch (type_) {
         case 1:
         case 2:
-            if (nav)
-                nav->dismiss(true);
-            else
-                dismiss(true);
+            IWAccountForms::dismissNavigation(*this);
             break;
         case 3:
             if (nav && nav->viewControllers().size() > 1 && nav->topViewController().get() == this)

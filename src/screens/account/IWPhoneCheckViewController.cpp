@@ -23,8 +23,7 @@ IWPhoneCheckViewController::~IWPhoneCheckViewController() {
 void IWPhoneCheckViewController::loadView() {
     IWBaseViewController::loadView();
     auto root = view();
-    root->setFrame(kit::Screen::main().bounds());
-    root->setBackgroundColor(kit::Color::white());
+    IWAccountForms::fillScreen(root);
     const double w = root->bounds().size.width;
 
     phoneTextField_ = std::make_shared<kit::TextField>(kit::Rect{20, 90, w - 40, 44});

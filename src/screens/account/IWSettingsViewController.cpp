@@ -58,9 +58,7 @@ std::shared_ptr<kit::TableViewCell> IWSettingsViewController::cellForRow(
 }
 
 std::shared_ptr<kit::View> IWSettingsViewController::viewForHeader(kit::TableView&, size_t) {
-    auto header = std::make_shared<kit::View>();
-    header->setBackgroundColor(kit::Color::clear());
-    return header;
+    return IWAccountForms::clearView();
 }
 
 void IWSettingsViewController::didSelectRow(kit::TableView& table,

@@ -35,11 +35,7 @@ void IWUserCenterViewController::loadView() {
     auto table = tableView();
     const double w = table->bounds().size.width;
 
-    // The header view sits in a container of its resting height, so that a pull can stretch it.
-    auto container = std::make_shared<kit::View>(kit::Rect{0, 0, w, kHeaderHeight});
-    headerView_ = std::make_shared<kit::View>(kit::Rect{0, 0, w, kHeaderHeight});
-    headerView_->setBackgroundColor(kit::Color::fromRGB(19, 183, 246));
-    container->addSubview(headerView_);
+    headerView_ = IWAccountForms::addStretchingHeader(*table, kHeaderHeight);
     closeButton_ = IWAccountForms::addButton(headerView_, {10, 24, 44, 44}, "关闭");
     avatarImageView_ = std::make_shared<kit::ImageView>(kit::Rect{w / 2 - 36, 50, 72, 72});
     avatarImageView_->layer().setCornerRadius(36);
@@ -54,8 +50,6 @@ void IWUserCenterViewController::loadView() {
     videoButton_ = IWAccountForms::addButton(headerView_, {0, 176, third, 44}, "视频");
     fansButton_ = IWAccountForms::addButton(headerView_, {third, 176, third, 44}, "粉丝");
     attentionButton_ = IWAccountForms::addButton(headerView_, {2 * third, 176, third, 44}, "关注");
-    table->setTableHeaderView(container);
-    IWAccountForms::pinHeader(headerView_);
 
     setStaticCells({{IWAccountForms::makeRow("我的视频"), IWAccountForms::makeRow("我的收藏"),
                      IWAccountForms::makeRow("我的关注")},
@@ -121,10 +115,7 @@ void IWUserCenterViewController::regAndLoginBtnClick() {
 }
 
 void IWUserCenterViewController::closeBtnClick() {
-    if (auto nav = navigationController())
-        nav->dismiss(true);
-    else
-        dismiss(true);
+    IWAccountForms::dismissNavigation(*this);
 }
 
 void IWUserCenterViewController::userInfoBtnClick() {
@@ -143,9 +134,7 @@ std::optional<double> IWUserCenterViewController::heightForFooter(kit::TableView
 }
 
 std::shared_ptr<kit::View> IWUserCenterViewController::viewForFooter(kit::TableView&, size_t) {
-    auto footer = std::make_shared<kit::View>();
-    footer->setBackgroundColor(kit::Color::clear());
-    return footer;
+    return IWAccountForms::clearView();
 }
 
 void IWUserCenterViewController::didSelectRow(kit::TableView& table,

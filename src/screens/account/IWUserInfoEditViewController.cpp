@@ -21,10 +21,7 @@ void IWUserInfoEditViewController::loadView() {
     IWBaseTableViewController::loadView();
     auto table = tableView();
     const double w = table->bounds().size.width;
-    auto container = std::make_shared<kit::View>(kit::Rect{0, 0, w, kHeaderHeight});
-    headerView_ = std::make_shared<kit::View>(kit::Rect{0, 0, w, kHeaderHeight});
-    headerView_->setBackgroundColor(kit::Color::fromRGB(19, 183, 246));
-    container->addSubview(headerView_);
+    headerView_ = IWAccountForms::addStretchingHeader(*table, kHeaderHeight);
     backButton_ = IWAccountForms::addButton(headerView_, {10, 24, 44, 44}, "返回");
     editButton_ = IWAccountForms::addButton(headerView_, {w - 64, 24, 54, 44}, "编辑");
     editButton_->setTitle("保存", kit::ControlState::selected);
@@ -34,8 +31,6 @@ void IWUserInfoEditViewController::loadView() {
     headerView_->addSubview(avatarImageView_);
     // The avatar takes taps through a clear button laid over it.
     avatarButton_ = IWAccountForms::addButton(headerView_, {w / 2 - 45, 70, 90, 90}, "");
-    table->setTableHeaderView(container);
-    IWAccountForms::pinHeader(headerView_);
 
     auto nickRow = IWAccountForms::makeRow("昵称");
     nickNameLabel_ = IWAccountForms::addLabel(nickRow->contentView(), {80, 0, 130, 44}, "");
@@ -235,9 +230,7 @@ std::optional<double> IWUserInfoEditViewController::heightForFooter(kit::TableVi
 }
 
 std::shared_ptr<kit::View> IWUserInfoEditViewController::viewForFooter(kit::TableView&, size_t) {
-    auto footer = std::make_shared<kit::View>();
-    footer->setBackgroundColor(kit::Color::clear());
-    return footer;
+    return IWAccountForms::clearView();
 }
 
 void IWUserInfoEditViewController::didScroll(kit::ScrollView& scrollView) {

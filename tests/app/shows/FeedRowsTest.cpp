@@ -3,11 +3,10 @@
 #include <string>
 
 #include "FeedFixture.h"
-#include "kit/ui/Storyboard.h"
-#include "kit/ui/Storyboard.h"
 #include "account/IWUC.h"
 #include "kit/image/Image.h"
 #include "kit/image/ImageCache.h"
+#include "kit/ui/Storyboard.h"
 #include "kit/ui/TouchInjector.h"
 #include "peer/PeerScript.h"
 #include "shows/IWPendingScreen.h"
