@@ -32,6 +32,30 @@ protected:
     }
 };
 
+TEST_F(AccountUserCenterE2ETest, ASignedOutUserGetsTheSignInInsteadOfAList) {
+    auto centre = openUserCenter();
+    ASSERT_TRUE(centre);
+    EXPECT_FALSE(centre->regAndLoginButton()->isHidden());
+    EXPECT_TRUE(centre->nicknameLabel()->isHidden());
+    EXPECT_EQ(centre->videoButton()->currentTitle(), "视频");
+    tap(centre->tableView()->cellForRow({0, 1}));
+    ASSERT_TRUE(waitForScreen<IWLoginViewController>(On::auth));
+    EXPECT_EQ(topOf<IWUserCenterViewController>(userCenterNav()), centre) << "the list opened";
+    EXPECT_EQ(userCenterNav()->viewControllers().size(), 1u);
+}
+
+TEST_F(AccountUserCenterE2ETest, PullingTheUserCentreDownStretchesItsHeader) {
+    auto centre = openUserCenter();
+    ASSERT_TRUE(centre);
+    auto table = centre->tableView();
+    const double resting = centre->headerView()->frame().size.height;
+    ASSERT_EQ(resting, IWUserCenterViewController::kHeaderHeight);
+    table->setContentOffset({0, -60});
+    EXPECT_EQ(centre->headerView()->frame().size.height, resting + 60);
+    table->setContentOffset({0, 30});
+    EXPECT_EQ(centre->headerView()->frame().size.height, resting + 60) << "changed at y >= 0";
+}
+
 TEST_F(AccountUserCenterE2ETest, TheSettingsMeasureAndClearRealCacheFiles) {
     auto centre = openUserCenter();
     ASSERT_TRUE(centre);
