@@ -2,18 +2,40 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <variant>
 
 #include "kit/net/HttpBytes.h"
 #include "kit/runtime/DispatchQueue.h"
+#include "kit/runtime/ProcessReset.h"
 
 namespace kit {
 
 namespace {
 
+// The loads' threads, made on first use. The test reset ends them (after their work), so no
+// thread outlives the test that started it.
+struct Loads {
+    std::mutex mutex;
+    std::shared_ptr<DispatchQueue> queue;
+};
+
 std::shared_ptr<DispatchQueue> loads() {
-    static const auto queue = DispatchQueue::concurrent("kit.web.load", 2);
-    return queue;
+    static Loads* shared = [] {
+        auto* made = new Loads;
+        registerProcessReset([made] {
+            std::shared_ptr<DispatchQueue> old;
+            {
+                std::lock_guard lock(made->mutex);
+                old = std::move(made->queue);
+            }
+            old.reset();  // drains and joins outside the lock
+        });
+        return made;
+    }();
+    std::lock_guard lock(shared->mutex);
+    if (!shared->queue) shared->queue = DispatchQueue::concurrent("kit.web.load", 2);
+    return shared->queue;
 }
 
 std::string lower(std::string text) {

@@ -193,6 +193,8 @@ TEST_F(AccountUserCenterE2ETest, ChangingThePasswordFromTheSettingsReturnsToThem
     tap(password->passwordSetButton());
     ASSERT_TRUE(
         waitFor([&] { return topOf<IWSettingsViewController>(userCenterNav()) == settings; }));
+    settle(1);  // the pop's transition ends before the app goes
+    EXPECT_EQ(settings->appearanceState(), kit::AppearanceState::appeared);
     EXPECT_TRUE(peer->userCentre().passwordMatches(kDemoUid, "changed-99"));
 }
 
