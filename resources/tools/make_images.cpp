@@ -351,6 +351,14 @@ const std::map<std::string, Drawing>& drawings() {
                     kWhite);
              return c;
          }},
+        // The search field's magnifier (14 x 14 pt): a grey ring with a short handle.
+        {"cm_search",
+         [] {
+             Canvas c(14, 14);
+             c.fill(ring(6, 6, 3.8, 5.4), kGrey);
+             c.fill(stroke({{9.6, 9.6}, {13, 13}}, 1.8), kGrey);
+             return c;
+         }},
         {"index_scenic",
          [] {
              Canvas c(12, 12);

@@ -3,6 +3,8 @@
 #include "app/IWDefaultLoadingView.h"
 #include "app/IWLaunchScreenView.h"
 #include "kit/ui/Nib.h"
+#include "kit/ui/Storyboard.h"
+#include "places/IWPlaceScenes.h"
 #include "screens/account/IWAccountScenes.h"
 #include "shows/IWMyListScenes.h"
 #include "shows/IWShowScenes.h"
@@ -13,4 +15,5 @@ void IWRegisterAppScenes() {
     IWRegisterAccountScenes();
     IWRegisterMyListScenes();
     IWRegisterShowScenes();
+    IWRegisterPlaceScenes();
 }

@@ -5,6 +5,8 @@
 #include "account/IWUC.h"
 #include "app/AppDelegate.h"
 #include "app/IWLaunchScreenView.h"
+#include "app/IWScenicHandover.h"
+#include "app/IWShowHandover.h"
 #include "device/IWLocationManager.h"
 #include "kit/base/Url.h"
 #include "kit/image/Image.h"
@@ -12,15 +14,16 @@
 #include "kit/ui/AutoRefreshFooter.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Color.h"
+#include "kit/ui/Font.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/RefreshHeader.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
 #include "kit/ui/Storyboard.h"
 #include "net/IWHttpService.h"
+#include "net/IWMediaUrl.h"
 #include "shows/IWIndexTableViewCell.h"
-#include "shows/IWMediaUrl.h"
-#include "shows/IWPendingScreen.h"
 
 namespace {
 
@@ -28,6 +31,7 @@ std::optional<std::string> decimal(const std::optional<int64_t>& number) {
     if (!number) return std::nullopt;
     return std::to_string(*number);
 }
+
 
 }  // namespace
 
@@ -58,6 +62,21 @@ void IWIndexViewController::loadView() {
     });
     navigationItem().setLeftBarButtonItem(avatarItem);
     navigationItem().setRightBarButtonItem(recordItem);
+
+    // The way into the honeycomb search: the bar's middle, where a person looks for a search.
+    searchButton_ = std::make_shared<kit::Button>();
+    searchButton_->setFrame({0, 0, 160, 30});
+    searchButton_->setBackgroundColor(kit::Color::white(1, 0.9));
+    searchButton_->layer().setCornerRadius(15);
+    searchButton_->setImage(kit::Image::named("cm_search"));
+    searchButton_->setTitle("搜索景区");
+    searchButton_->setTitleColor(kit::Color::white(0.45));
+    searchButton_->titleLabel()->setFont(kit::Font::systemFont(13));
+    searchButton_->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
+        if (auto self = std::static_pointer_cast<IWIndexViewController>(weak.lock()))
+            self->searchBtnClick();
+    });
+    navigationItem().setTitleView(searchButton_);
 }
 
 void IWIndexViewController::viewDidLoad() {
@@ -208,21 +227,21 @@ void IWIndexViewController::willEndDragging(kit::ScrollView&, kit::Point velocit
 
 void IWIndexViewController::prepareForSegue(kit::Segue& segue, const std::any& sender) {
     IWBaseViewController::prepareForSegue(segue, sender);
-    auto destination = std::dynamic_pointer_cast<IWPendingScreen>(segue.destination());
     if (segue.identifier() == kShowDetailSegue) {
         auto selected = tableView_->indexPathForSelectedRow();
         if (!selected || selected->row >= dataAry_.size()) return;
         const auto& row = dataAry_[selected->row];
-        if (destination) destination->set("showId", row.show_id.value_or(0));
+        if (auto show = std::dynamic_pointer_cast<IWShowHandover>(segue.destination()))
+            show->setShowId(row.show_id.value_or(0));
     } else if (segue.identifier() == kScenicShowsSegue) {
         const auto* button = std::any_cast<std::shared_ptr<kit::View>>(&sender);
         if (!button || !*button) return;
         const int64_t tag = (*button)->tag();
         if (tag < 0 || static_cast<size_t>(tag) >= dataAry_.size()) return;
         const auto& row = dataAry_[static_cast<size_t>(tag)];
-        if (destination) {
-            destination->set("scenicId", row.scenic_id.value_or(0));
-            destination->set("scenicName", row.scenic_name.value_or(""));
+        if (auto scenic = std::dynamic_pointer_cast<IWScenicHandover>(segue.destination())) {
+            scenic->setScenicId(row.scenic_id.value_or(0));
+            scenic->setScenicName(row.scenic_name.value_or(""));
         }
     }
 }
@@ -236,6 +255,10 @@ void IWIndexViewController::presentScene(const char* storyboard, const char* sce
 
 void IWIndexViewController::avatarBtnClick() {
     presentScene(kUserCenterStoryboard, kUserCenterScene, false);
+}
+
+void IWIndexViewController::searchBtnClick() {
+    triggerSegue(kScenicSearchSegue);
 }
 
 void IWIndexViewController::recordBtnClick() {

@@ -8,6 +8,7 @@
 
 #include "app/IWBaseViewController.h"
 #include "kit/base/Error.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TableViewDataSource.h"
@@ -27,6 +28,8 @@ public:
         "idIWIndexViewControllerToIWJorvShowDetailViewController";
     static constexpr const char* kScenicShowsSegue =
         "idIWIndexViewControllerToIWScenicShowsViewController";
+    static constexpr const char* kScenicSearchSegue =
+        "idIWIndexViewControllerToIWScenicSixPrismSearchViewController";
     static constexpr const char* kUserCenterStoryboard = "UserCenter";
     static constexpr const char* kUserCenterScene = "idIWUserCenterNavigationViewController";
     static constexpr const char* kRecordingStoryboard = "JorvShowRecording";
@@ -46,11 +49,13 @@ public:
     void loadAction();
     void avatarBtnClick();  // the user centre, whether or not somebody is signed in
     void recordBtnClick();  // recording
+    void searchBtnClick();  // the honeycomb search of scenic areas
 
     const std::vector<IWRespJorvShowRecommendListDetail>& dataAry() const { return dataAry_; }
     int64_t page() const { return page_; }  // the next page to load
     std::shared_ptr<kit::ImageView> avatarImageView() const { return avatarImageView_; }
     std::shared_ptr<kit::TableView> tableView() const { return tableView_; }
+    std::shared_ptr<kit::Button> searchButton() const { return searchButton_; }
 
     // Table.
     size_t numberOfRows(kit::TableView&, size_t section) override;
@@ -78,4 +83,5 @@ private:
     int64_t page_ = 0;
     std::shared_ptr<kit::ImageView> avatarImageView_;
     std::shared_ptr<kit::TableView> tableView_;
+    std::shared_ptr<kit::Button> searchButton_;
 };

@@ -3,7 +3,7 @@
 #include "kit/image/Image.h"
 #include "kit/image/ImageLoader.h"
 #include "kit/ui/Screen.h"
-#include "shows/IWMediaUrl.h"
+#include "net/IWMediaUrl.h"
 #include "ui/DateIW.h"
 
 std::shared_ptr<IWMyCollectTableViewCell> IWMyCollectTableViewCell::make() {

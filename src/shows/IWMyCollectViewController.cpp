@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "app/IWShowHandover.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
 #include "net/IWHttpService.h"
-#include "shows/IWShowDetailHandOver.h"
 #include "ui/ScrollInsets.h"
 
 void IWMyCollectViewController::loadView() {
@@ -155,5 +155,6 @@ void IWMyCollectViewController::prepareForSegue(kit::Segue& segue, const std::an
     if (segue.identifier() != kShowDetailSegue) return;
     const auto* indexPath = std::any_cast<kit::IndexPath>(&sender);
     if (!indexPath || indexPath->row >= dataAry_.size()) return;
-    IWHandShowIdToDetail(segue.destination(), dataAry_[indexPath->row].show_id.value_or(0));
+    if (auto show = std::dynamic_pointer_cast<IWShowHandover>(segue.destination()))
+        show->setShowId(dataAry_[indexPath->row].show_id.value_or(0));
 }

@@ -1,12 +1,12 @@
 #include "shows/IWMyVideosViewController.h"
 
 #include "kit/image/ImageLoader.h"
+#include "app/IWShowHandover.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
 #include "net/IWHttpService.h"
-#include "shows/IWMediaUrl.h"
+#include "net/IWMediaUrl.h"
 #include "shows/IWMyVideosTableViewCell.h"
-#include "shows/IWShowDetailHandOver.h"
 #include "ui/DateIW.h"
 #include "ui/ScrollInsets.h"
 
@@ -90,5 +90,6 @@ void IWMyVideosViewController::prepareForSegue(kit::Segue& segue, const std::any
     if (segue.identifier() != kShowDetailSegue) return;
     auto selected = tableView_->indexPathForSelectedRow();
     if (!selected || selected->row >= dataAry_.size()) return;
-    IWHandShowIdToDetail(segue.destination(), dataAry_[selected->row].show_id.value_or(0));
+    if (auto show = std::dynamic_pointer_cast<IWShowHandover>(segue.destination()))
+        show->setShowId(dataAry_[selected->row].show_id.value_or(0));
 }

@@ -3,13 +3,15 @@
 #include <map>
 #include <string>
 
+#include "app/IWScenicHandover.h"
+#include "app/IWShowHandover.h"
 #include "kit/ui/ViewController.h"
 
 // Stands in for a screen whose own code has not been written yet, so that the feed's segues and
 // storyboard entries lead somewhere. It shows nothing but its name ("pending: <destination>")
 // and keeps what the presenter handed over, by the destination's property names, so that the
 // hand-over can be checked until the real screen takes these values itself.
-class IWPendingScreen : public kit::ViewController {
+class IWPendingScreen : public kit::ViewController, public IWShowHandover, public IWScenicHandover {
 public:
     explicit IWPendingScreen(std::string destination) : destination_(std::move(destination)) {}
 
@@ -25,6 +27,10 @@ public:
         return it == handed_.end() ? nullptr : std::any_cast<T>(&it->second);
     }
     size_t handedCount() const { return handed_.size(); }
+
+    void setShowId(int64_t showId) override { set("showId", showId); }
+    void setScenicId(int64_t scenicId) override { set("scenicId", scenicId); }
+    void setScenicName(const std::string& scenicName) override { set("scenicName", scenicName); }
 
     void viewDidLoad() override;
 

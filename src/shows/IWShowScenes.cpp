@@ -13,6 +13,7 @@ constexpr const char* kMainStoryboard = "Main";
 constexpr const char* kIndexNavigationScene = "idIWIndexNavigationViewController";
 constexpr const char* kIndexScene = "idIWIndexViewController";
 constexpr const char* kShowDetailScene = "idIWJorvShowDetailViewController";
+// Built with the other scenic screens (IWRegisterPlaceScenes).
 constexpr const char* kScenicShowsScene = "idIWScenicShowsViewController";
 
 kit::Storyboard::Builder pending(const char* destination) {
@@ -39,7 +40,6 @@ void IWRegisterShowScenes() {
     board->setInitialScene(kIndexNavigationScene);
 
     board->addScene(kShowDetailScene, pending("IWJorvShowDetailViewController"));
-    board->addScene(kScenicShowsScene, pending("IWScenicShowsViewController"));
     board->addSegue(kIndexScene, IWIndexViewController::kShowDetailSegue, kShowDetailScene,
                     kit::SegueKind::show);
     board->addSegue(kIndexScene, IWIndexViewController::kScenicShowsSegue, kScenicShowsScene,

@@ -15,6 +15,7 @@ namespace {
 const IWTourLeg kLegs[] = {
     IWTourFeedLeg,
     IWTourAccountLeg,
+    IWTourScenicLeg,
 };
 
 int walk(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTimeout) {

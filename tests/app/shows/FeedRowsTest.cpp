@@ -9,6 +9,7 @@
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/TouchInjector.h"
 #include "peer/PeerScript.h"
+#include "places/IWScenicShowsViewController.h"
 #include "shows/IWPendingScreen.h"
 
 namespace jvtest {
@@ -104,14 +105,11 @@ TEST_F(FeedTest, TheScenicButtonOpensItsOwnRowsAreaWhateverRowIsSelected) {
     kit::TouchInjector::tap(*cell->scenicButton());
     advance(kit::ViewController::transitionDuration);
 
-    auto scenic = std::dynamic_pointer_cast<IWPendingScreen>(nav()->topViewController());
+    auto scenic =
+        std::dynamic_pointer_cast<IWScenicShowsViewController>(nav()->topViewController());
     ASSERT_TRUE(scenic) << "nothing was pushed";
-    EXPECT_EQ(scenic->destination(), "IWScenicShowsViewController");
-    ASSERT_TRUE(scenic->get<int64_t>("scenicId"));
-    EXPECT_EQ(*scenic->get<int64_t>("scenicId"), rows[5].at("scenic_id").get<int64_t>());
-    ASSERT_TRUE(scenic->get<std::string>("scenicName"));
-    EXPECT_EQ(*scenic->get<std::string>("scenicName"),
-              rows[5].at("scenic_name").get<std::string>());
+    EXPECT_EQ(scenic->scenicId(), rows[5].at("scenic_id").get<int64_t>());
+    EXPECT_EQ(scenic->scenicName(), rows[5].at("scenic_name").get<std::string>());
     EXPECT_EQ(table().indexPathForSelectedRow(), (kit::IndexPath{0, other}));
 }
 

@@ -1,4 +1,4 @@
-#include "shows/IWMediaUrl.h"
+#include "net/IWMediaUrl.h"
 
 #include "app/IWConfig.h"
 
