@@ -32,7 +32,6 @@ std::optional<std::string> decimal(const std::optional<int64_t>& number) {
     return std::to_string(*number);
 }
 
-
 }  // namespace
 
 void IWIndexViewController::loadView() {

@@ -14,8 +14,8 @@ namespace {
 // the app.
 const IWTourLeg kLegs[] = {
     IWTourFeedLeg,
-    IWTourAccountLeg,
     IWTourScenicLeg,
+    IWTourAccountLeg,
 };
 
 int walk(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTimeout) {

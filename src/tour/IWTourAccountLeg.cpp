@@ -44,8 +44,11 @@ bool back(IWTourContext& ctx) {
 }  // namespace
 
 bool IWTourAccountLeg(IWTourContext& ctx) {
-    auto feed = shown<IWIndexViewController>(ctx);
-    if (!feed) return ctx.fail("the account road starts on the feed");
+    // The leg before may still be finishing its way back to the feed.
+    std::shared_ptr<IWIndexViewController> feed;
+    if (!ctx.loop->runUntil([&] { return (feed = shown<IWIndexViewController>(ctx)) != nullptr; },
+                            ctx.stepTimeout))
+        return ctx.fail("the account road starts on the feed");
     auto avatar = feed->navigationItem().leftBarButtonItem();
     if (!avatar || !avatar->tap()) return ctx.fail("the feed has no avatar to tap");
     if (!ctx.reach("the user centre, nobody signed in",
