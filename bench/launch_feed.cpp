@@ -22,18 +22,18 @@
 
 #include "account/IWUC.h"
 #include "account/IWUCConfig.h"
-#include "app/AppDelegate.h"
-#include "app/IWAppScenes.h"
+#include "demo/IWEmbeddedPeer.h"
 #include "kit/base/Paths.h"
+#include "kit/base/ProcessReset.h"
 #include "kit/net/Reachability.h"
-#include "kit/runtime/Application.h"
-#include "kit/runtime/ProcessReset.h"
 #include "kit/runtime/RunLoop.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Window.h"
 #include "peer/Peer.h"
+#include "root/AppDelegate.h"
+#include "root/IWAppScenes.h"
 #include "shows/IWIndexViewController.h"
-#include "tour/IWEmbeddedPeer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/ui/Geometry.h"
+#include "kit/graphics/Geometry.h"
 #include "kit/ui/TableViewCell.h"
 #include "places/IWWaterStreamView.h"
 

@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "app/AppDelegate.h"
-#include "app/IWAppScenes.h"
-#include "kit/runtime/Application.h"
+#include "demo/IWEmbeddedPeer.h"
+#include "demo/IWTour.h"
+#include "kit/ui/Application.h"
 #include "peer/Peer.h"
-#include "tour/IWEmbeddedPeer.h"
-#include "tour/IWTour.h"
+#include "root/AppDelegate.h"
+#include "root/IWAppScenes.h"
 
 int main(int argc, char** argv) {
     IWRegisterAppScenes();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kit/base/Paths.h"
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 
 namespace kit {
 namespace fs = std::filesystem;

@@ -2,10 +2,10 @@
 #include <memory>
 #include <vector>
 
+#include "kit/graphics/AffineTransform.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Geometry.h"
 #include "kit/image/Image.h"
-#include "kit/ui/AffineTransform.h"
-#include "kit/ui/Color.h"
-#include "kit/ui/Geometry.h"
 
 namespace kit {
 

@@ -7,9 +7,9 @@
 
 #include "kit/base/Files.h"
 #include "kit/base/Paths.h"
+#include "kit/base/ProcessReset.h"
 #include "kit/image/JpegCodec.h"
 #include "kit/image/PngCodec.h"
-#include "kit/runtime/ProcessReset.h"
 
 namespace kit {
 

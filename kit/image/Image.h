@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/graphics/Geometry.h"
 #include "kit/image/ImageOrientation.h"
-#include "kit/ui/Geometry.h"
 
 namespace kit {
 

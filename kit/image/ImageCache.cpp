@@ -9,9 +9,8 @@
 #include "kit/base/Digest.h"
 #include "kit/base/Files.h"
 #include "kit/base/Paths.h"
+#include "kit/base/ProcessReset.h"
 #include "kit/image/PngCodec.h"
-#include "kit/runtime/DispatchQueue.h"
-#include "kit/runtime/ProcessReset.h"
 
 namespace kit {
 namespace fs = std::filesystem;
@@ -222,14 +221,6 @@ void ImageCache::clearDisk() {
         fs::remove_all(item, removeEc);
     }
     fs::create_directories(folder_, ec);
-}
-
-void ImageCache::clearDiskOnCompletion(std::function<void()> completion) {
-    static const auto queue = DispatchQueue::serial("kit.image.clear");
-    queue->async([self = shared_from_this(), completion = std::move(completion)] {
-        self->clearDisk();
-        if (completion) dispatchMain(completion);
-    });
 }
 
 }  // namespace kit

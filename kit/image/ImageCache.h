@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,7 +18,7 @@ namespace kit {
 //
 // Any thread may call it. Disk work runs on the calling thread, one operation at a time, so a
 // store followed by a remove of the same key never leaves the stored image behind.
-class ImageCache : public std::enable_shared_from_this<ImageCache> {
+class ImageCache {
 public:
     // Caches/"com.jorvista.ImageCache". Replaced by a fresh instance over the current app home
     // after a process reset.
@@ -46,8 +45,6 @@ public:
     int64_t getSize() const;  // bytes of the files on disk
     void clearMemory();
     void clearDisk();  // removes every file; the folder stays
-    // clearDisk() on a background queue; completion (when given) then runs on the main loop.
-    void clearDiskOnCompletion(std::function<void()> completion);
 
 private:
     std::filesystem::path folder_;

@@ -1,7 +1,7 @@
 #pragma once
 #include <optional>
 
-#include "kit/ui/AffineTransform.h"
+#include "kit/graphics/AffineTransform.h"
 
 namespace kit {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 
 namespace kit {
 namespace {

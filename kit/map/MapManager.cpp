@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 
 namespace kit {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "kit/base/ProcessReset.h"
 #include "kit/net/JsonAnswer.h"
 #include "kit/net/NetworkActivityIndicator.h"
-#include "kit/runtime/ProcessReset.h"
 
 namespace kit {
 

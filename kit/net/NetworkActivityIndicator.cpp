@@ -1,6 +1,6 @@
 #include "kit/net/NetworkActivityIndicator.h"
 
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 
 namespace kit {
 

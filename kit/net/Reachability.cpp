@@ -6,8 +6,8 @@
 
 #include <chrono>
 
+#include "kit/base/ProcessReset.h"
 #include "kit/base/Settings.h"
-#include "kit/runtime/ProcessReset.h"
 #include "kit/runtime/RunLoop.h"
 
 namespace kit {

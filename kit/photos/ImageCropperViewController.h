@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
+#include "kit/graphics/Geometry.h"
 #include "kit/image/Image.h"
-#include "kit/ui/Geometry.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ViewController.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 
 namespace kit {
 

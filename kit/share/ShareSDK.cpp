@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "kit/base/ProcessReset.h"
 #include "kit/runtime/DispatchQueue.h"
-#include "kit/runtime/ProcessReset.h"
 #include "kit/ui/ViewController.h"
 
 namespace kit {

@@ -6,8 +6,8 @@
 
 #include "kit/base/Calendar.h"
 #include "kit/base/Paths.h"
+#include "kit/base/ProcessReset.h"
 #include "kit/base/Settings.h"
-#include "kit/runtime/ProcessReset.h"
 
 namespace kit::testing {
 namespace fs = std::filesystem;

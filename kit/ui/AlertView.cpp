@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 
 namespace kit {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <variant>
 
-#include "kit/ui/AffineTransform.h"
-#include "kit/ui/Color.h"
-#include "kit/ui/Geometry.h"
+#include "kit/graphics/AffineTransform.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Geometry.h"
 #include "kit/ui/Transform3D.h"
 
 namespace kit {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/ui/AffineTransform.h"
-#include "kit/ui/Color.h"
-#include "kit/ui/Geometry.h"
+#include "kit/graphics/AffineTransform.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Geometry.h"
 
 namespace kit {
 

@@ -2,8 +2,8 @@
 #include <optional>
 #include <vector>
 
-#include "kit/ui/Color.h"
-#include "kit/ui/Geometry.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Geometry.h"
 #include "kit/ui/Layer.h"
 
 namespace kit {

@@ -1,6 +1,6 @@
 #include "kit/ui/KeyboardManager.h"
 
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 
 namespace kit {
 

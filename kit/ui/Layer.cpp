@@ -4,8 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "kit/base/ProcessReset.h"
 #include "kit/runtime/Clock.h"
-#include "kit/runtime/ProcessReset.h"
 
 namespace kit {
 

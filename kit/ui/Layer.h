@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "kit/graphics/AffineTransform.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Geometry.h"
 #include "kit/runtime/RunLoop.h"
-#include "kit/ui/AffineTransform.h"
 #include "kit/ui/Animation.h"
-#include "kit/ui/Color.h"
-#include "kit/ui/Geometry.h"
 #include "kit/ui/Transform3D.h"
 
 namespace kit {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 #include "kit/ui/View.h"
 
 namespace kit {

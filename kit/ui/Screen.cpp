@@ -1,6 +1,6 @@
 #include "kit/ui/Screen.h"
 
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 
 namespace kit {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "kit/ui/AffineTransform.h"
-#include "kit/ui/Color.h"
-#include "kit/ui/Geometry.h"
+#include "kit/graphics/AffineTransform.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Geometry.h"
 
 namespace kit {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/ui/Geometry.h"
+#include "kit/graphics/Geometry.h"
 
 namespace kit {
 

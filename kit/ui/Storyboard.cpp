@@ -1,6 +1,6 @@
 #include "kit/ui/Storyboard.h"
 
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ViewController.h"
 

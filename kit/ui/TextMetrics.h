@@ -3,10 +3,10 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/ui/AffineTransform.h"
-#include "kit/ui/Color.h"
+#include "kit/graphics/AffineTransform.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Geometry.h"
 #include "kit/ui/Font.h"
-#include "kit/ui/Geometry.h"
 
 namespace kit {
 

@@ -1,9 +1,9 @@
 #pragma once
 #include <memory>
 
-#include "kit/ui/AffineTransform.h"
-#include "kit/ui/Color.h"
-#include "kit/ui/Geometry.h"
+#include "kit/graphics/AffineTransform.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Geometry.h"
 
 namespace kit {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "kit/ui/AffineTransform.h"
+#include "kit/graphics/AffineTransform.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Geometry.h"
 #include "kit/ui/Animation.h"
-#include "kit/ui/Color.h"
 #include "kit/ui/Constraint.h"
-#include "kit/ui/Geometry.h"
 #include "kit/ui/Layer.h"
 
 namespace kit {

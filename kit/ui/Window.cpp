@@ -1,7 +1,7 @@
 #include "kit/ui/Window.h"
 
-#include "kit/runtime/Application.h"
 #include "kit/runtime/RunLoop.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/ViewController.h"
 

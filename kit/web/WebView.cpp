@@ -5,9 +5,9 @@
 #include <mutex>
 #include <variant>
 
+#include "kit/base/ProcessReset.h"
 #include "kit/net/HttpBytes.h"
 #include "kit/runtime/DispatchQueue.h"
-#include "kit/runtime/ProcessReset.h"
 
 namespace kit {
 

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/IWAccessToken.h"
 #include "account/IWBaseUcService.h"
+#include "records/IWAccessToken.h"
 
 // Values of "response_type", by index.
 enum class IWOAuthResponseType : int64_t { Code = 0, Token = 1, AuthorizationCode = 2 };

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "account/IWUCError.h"
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 #include "storage/IWDBService.h"
 
 namespace {

@@ -10,13 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/IWAccessToken.h"
 #include "account/IWOAuthService.h"
 #include "account/IWUCConfig.h"
-#include "account/IWUser.h"
 #include "account/IWUserService.h"
 #include "kit/base/Error.h"
 #include "kit/runtime/RunLoop.h"
+#include "records/IWAccessToken.h"
+#include "records/IWUser.h"
 
 // The app's one account holder: the user-centre configuration and its two services, the
 // current access token and the signed-in user. Every app request carries the token it hands out:

@@ -1,6 +1,6 @@
 #include "account/IWUCConfig.h"
 
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 
 std::shared_ptr<IWUCConfig> IWUCConfig::fromSettings() {
     auto config = std::make_shared<IWUCConfig>();

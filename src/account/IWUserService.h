@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/IWBaseUcService.h"
-#include "account/IWUser.h"
+#include "records/IWUser.h"
 
 // The user-centre operations of the account screens and of IWUC: the signed-in user, whether a
 // phone is registered, edits of the user's fields, and the SMS codes. Flag completions get the

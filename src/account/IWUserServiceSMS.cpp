@@ -1,5 +1,5 @@
 #include "account/IWUserService.h"
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 
 namespace {
 constexpr const char* kDefaultZone = "86";

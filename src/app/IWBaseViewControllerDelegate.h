@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "account/IWUser.h"
+#include "records/IWUser.h"
 
 // What a screen may answer after the sign-in screens have gone. Only screens that show the
 // signed-in user's own state (the show detail) do something here.

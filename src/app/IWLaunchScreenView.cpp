@@ -1,9 +1,8 @@
 #include "app/IWLaunchScreenView.h"
 
-#include "app/AppDelegate.h"
 #include "kit/image/Image.h"
-#include "kit/runtime/Application.h"
 #include "kit/runtime/DispatchQueue.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Transform3D.h"
 
@@ -85,6 +84,6 @@ void IWLaunchScreenView::remove() {
         },
         [self](bool) {
             self->removeFromSuperview();
-            if (auto app = AppDelegate::current()) app->setLaunchView(nullptr);
+            if (self->removalCompletion_) self->removalCompletion_();
         });
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,11 +43,15 @@ public:
     // keeps the overlay alive until it has run, even when the feed removed it first.
     void launchAnimate();
     // Over 0.6 s from the current state: alpha to 0 and the layer scaled by 1.5; then off its
-    // superview, and the application delegate forgets it.
+    // superview, and the removal completion runs.
     void remove();
+
+    // Runs each time a removal has ended; whoever holds the overlay lets go of it there.
+    void setRemovalCompletion(std::function<void()> done) { removalCompletion_ = std::move(done); }
 
 private:
     std::shared_ptr<kit::ImageView> logoImageView_;
     std::shared_ptr<kit::ImageView> companyImageView_;
     std::shared_ptr<kit::ImageView> bgImageView_;
+    std::function<void()> removalCompletion_;
 };

@@ -2,8 +2,8 @@
 #include <functional>
 #include <memory>
 
-#include "account/IWUser.h"
 #include "kit/ui/ViewController.h"
+#include "records/IWUser.h"
 
 class IWUC;
 

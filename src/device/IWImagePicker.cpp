@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 #include "kit/photos/ImagePickerSources.h"
 #include "kit/ui/AlertView.h"
 

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
+#include "kit/base/ProcessReset.h"
 #include "kit/base/Settings.h"
-#include "kit/runtime/ProcessReset.h"
 #include "kit/ui/AlertView.h"
 
 namespace {

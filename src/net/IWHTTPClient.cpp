@@ -1,6 +1,6 @@
 #include "net/IWHTTPClient.h"
 
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 #include "kit/net/NetError.h"
 
 IWHTTPClient& IWHTTPClient::sharedInstance() {

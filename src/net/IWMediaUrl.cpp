@@ -1,6 +1,6 @@
 #include "net/IWMediaUrl.h"
 
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 
 std::optional<kit::Url> IWPrimaryMediaUrl(const std::optional<std::string>& key) {
     if (!key || key->empty()) return std::nullopt;

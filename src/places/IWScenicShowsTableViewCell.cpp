@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 #include "kit/base/Url.h"
-#include "kit/image/ImageLoader.h"
-#include "kit/ui/Color.h"
+#include "kit/graphics/Color.h"
+#include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/TextMetrics.h"

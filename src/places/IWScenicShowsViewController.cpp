@@ -2,8 +2,8 @@
 
 #include "app/IWDefaultLoadingView.h"
 #include "app/IWShowHandover.h"
+#include "kit/graphics/Color.h"
 #include "kit/ui/AutoRefreshFooter.h"
-#include "kit/ui/Color.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/RefreshHeader.h"

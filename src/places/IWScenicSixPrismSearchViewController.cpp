@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/IWConfig.h"
 #include "app/IWScenicHandover.h"
+#include "config/IWConfig.h"
 #include "kit/base/Url.h"
+#include "kit/graphics/Color.h"
 #include "kit/image/Image.h"
-#include "kit/image/ImageLoader.h"
+#include "kit/remoteimage/ImageLoader.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
-#include "kit/ui/Color.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressHUD.h"

@@ -1,6 +1,6 @@
 #include "places/IWScenicSixPrismView.h"
 
-#include "kit/ui/Color.h"
+#include "kit/graphics/Color.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/ShapeLayer.h"

@@ -1,6 +1,6 @@
 #include "shows/IWIndexTableViewCell.h"
 
-#include "kit/ui/Color.h"
+#include "kit/graphics/Color.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Screen.h"
 

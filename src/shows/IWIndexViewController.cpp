@@ -3,18 +3,16 @@
 #include <string>
 
 #include "account/IWUC.h"
-#include "app/AppDelegate.h"
-#include "app/IWLaunchScreenView.h"
 #include "app/IWScenicHandover.h"
 #include "app/IWShowHandover.h"
 #include "device/IWLocationManager.h"
 #include "kit/base/Url.h"
+#include "kit/graphics/Color.h"
 #include "kit/image/Image.h"
-#include "kit/image/ImageLoader.h"
+#include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/AutoRefreshFooter.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
-#include "kit/ui/Color.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/RefreshHeader.h"
@@ -180,9 +178,8 @@ void IWIndexViewController::didLoad(const Answer& answer, const std::optional<ki
 }
 
 void IWIndexViewController::removeLaunchOverlay() {
-    auto delegate = AppDelegate::current();
-    if (!delegate) return;
-    if (auto overlay = delegate->launchView()) overlay->remove();
+    // Off the window means its removal has ended; the overlay is not brought back.
+    if (auto overlay = launchView_.lock(); overlay && overlay->superview()) overlay->remove();
 }
 
 size_t IWIndexViewController::numberOfRows(kit::TableView&, size_t) {

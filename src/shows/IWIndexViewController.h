@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/IWBaseViewController.h"
+#include "app/IWLaunchScreenView.h"
 #include "kit/base/Error.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
@@ -51,6 +52,12 @@ public:
     void recordBtnClick();  // recording
     void searchBtnClick();  // the honeycomb search of scenic areas
 
+    // The overlay the first answer takes away while it is still on the window; the start-up
+    // hands it over.
+    void setLaunchView(std::weak_ptr<IWLaunchScreenView> overlay) {
+        launchView_ = std::move(overlay);
+    }
+
     const std::vector<IWRespJorvShowRecommendListDetail>& dataAry() const { return dataAry_; }
     int64_t page() const { return page_; }  // the next page to load
     std::shared_ptr<kit::ImageView> avatarImageView() const { return avatarImageView_; }
@@ -84,4 +91,5 @@ private:
     std::shared_ptr<kit::ImageView> avatarImageView_;
     std::shared_ptr<kit::TableView> tableView_;
     std::shared_ptr<kit::Button> searchButton_;
+    std::weak_ptr<IWLaunchScreenView> launchView_;
 };

@@ -1,7 +1,7 @@
 #include "shows/IWMyAttentionTabelViewController.h"
 
 #include "kit/image/Image.h"
-#include "kit/image/ImageLoader.h"
+#include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/AlertView.h"
 #include "net/IWHttpService.h"
 #include "shows/IWMyAttentionTableViewCell.h"

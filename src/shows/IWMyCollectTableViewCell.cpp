@@ -1,7 +1,7 @@
 #include "shows/IWMyCollectTableViewCell.h"
 
 #include "kit/image/Image.h"
-#include "kit/image/ImageLoader.h"
+#include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/Screen.h"
 #include "net/IWMediaUrl.h"
 #include "ui/DateIW.h"

@@ -1,7 +1,7 @@
 #include "shows/IWMyVideosViewController.h"
 
 #include "app/IWShowHandover.h"
-#include "kit/image/ImageLoader.h"
+#include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
 #include "net/IWHttpService.h"

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 #include "kit/base/Archive.h"
 #include "kit/base/Paths.h"
+#include "kit/base/ProcessReset.h"
 #include "kit/base/PropertyList.h"
 #include "kit/base/Random.h"
 #include "kit/image/PngCodec.h"
-#include "kit/runtime/ProcessReset.h"
 
 namespace fs = std::filesystem;
 using kit::Date;

@@ -1,6 +1,6 @@
 #include "storage/IWDBService.h"
 
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 
 IWDBService& IWDBService::sharedInstance() {
     static IWDBService* const instance = [] {

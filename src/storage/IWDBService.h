@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "account/IWAccessToken.h"
-#include "account/IWUser.h"
+#include "records/IWAccessToken.h"
+#include "records/IWUser.h"
 #include "storage/IWDB.h"
 #include "storage/IWDBJvVideos.h"
 

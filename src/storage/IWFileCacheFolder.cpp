@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 #include "kit/base/Paths.h"
 #include "kit/runtime/DispatchQueue.h"
 #include "storage/IWCryptoUtils.h"

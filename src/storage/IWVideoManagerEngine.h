@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "kit/base/Date.h"
+#include "kit/graphics/Geometry.h"
 #include "kit/image/Image.h"
-#include "kit/ui/Geometry.h"
 #include "storage/IWDBJvVideos.h"
 
 // The store of clips recorded on this device: their folder, a cover of a clip at a requested

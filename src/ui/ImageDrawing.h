@@ -2,9 +2,9 @@
 #include <memory>
 #include <vector>
 
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Geometry.h"
 #include "kit/image/Image.h"
-#include "kit/ui/Color.h"
-#include "kit/ui/Geometry.h"
 
 // Image operations, grouped under IW. Each returns a new image and leaves its argument as it
 // was; unless said otherwise the result is drawn at one pixel per point, with alpha, and the

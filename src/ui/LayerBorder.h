@@ -1,7 +1,7 @@
 #pragma once
 #include <optional>
 
-#include "kit/ui/Color.h"
+#include "kit/graphics/Color.h"
 #include "kit/ui/Layer.h"
 
 // A layer's border colour read and written as a view colour, grouped under IW. Screens that

@@ -1,7 +1,7 @@
 #pragma once
 #include <any>
 
-#include "kit/ui/Geometry.h"
+#include "kit/graphics/Geometry.h"
 #include "kit/ui/View.h"
 
 // Frame helpers on views, grouped under IW like the other helpers on system types. Everything

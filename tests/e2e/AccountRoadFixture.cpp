@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/IWAppScenes.h"
+#include "demo/IWEmbeddedPeer.h"
 #include "kit/base/ModelDateConversion.h"
 #include "kit/net/Reachability.h"
-#include "kit/runtime/Application.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/TouchInjector.h"
 #include "kit/ui/Window.h"
-#include "tour/IWEmbeddedPeer.h"
+#include "root/IWAppScenes.h"
 
 namespace jvtest {
 

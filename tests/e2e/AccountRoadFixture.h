@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "app/AppDelegate.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TextField.h"
 #include "peer/Peer.h"
+#include "root/AppDelegate.h"
 #include "screens/account/IWLoginViewController.h"
 #include "screens/account/IWUserCenterViewController.h"
 #include "shows/IWIndexViewController.h"

@@ -4,21 +4,21 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/AppDelegate.h"
-#include "app/IWAppScenes.h"
 #include "app/IWLaunchScreenView.h"
+#include "demo/IWEmbeddedPeer.h"
 #include "kit/base/ModelDateConversion.h"
 #include "kit/net/Reachability.h"
-#include "kit/runtime/Application.h"
 #include "kit/testing/AppTest.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/AutoRefreshFooter.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/RefreshHeader.h"
 #include "kit/ui/Window.h"
 #include "peer/Peer.h"
+#include "root/AppDelegate.h"
+#include "root/IWAppScenes.h"
 #include "shows/IWIndexTableViewCell.h"
 #include "shows/IWIndexViewController.h"
-#include "tour/IWEmbeddedPeer.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 #include "kit/base/BundleInfo.h"
 #include "kit/base/Url.h"
 #include "kit/net/HttpClient.h"
-#include "kit/runtime/Application.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Screen.h"
 #include "screens/account/IWAccountForms.h"
 #include "ui/AlertCompletion.h"

@@ -4,6 +4,7 @@
 
 #include "account/IWUC.h"
 #include "kit/image/ImageCache.h"
+#include "kit/remoteimage/ImageLoader.h"
 #include "kit/runtime/DispatchQueue.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
@@ -97,7 +98,7 @@ void IWSettingsViewController::clearClick() {
         IWCache::globalCache()->clearCacheOnCompletion(
             [resources] { kit::dispatchMain(resources); });
     };
-    kit::ImageCache::shared()->clearDiskOnCompletion(disk);
+    kit::ImageLoader::shared().clearDisk(disk);
 }
 
 void IWSettingsViewController::logoutBtnClick() {

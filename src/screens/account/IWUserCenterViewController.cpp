@@ -2,7 +2,7 @@
 
 #include "account/IWUC.h"
 #include "kit/image/Image.h"
-#include "kit/image/ImageLoader.h"
+#include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "net/IWHttpService.h"

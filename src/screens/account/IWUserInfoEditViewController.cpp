@@ -1,9 +1,9 @@
 #include "screens/account/IWUserInfoEditViewController.h"
 
 #include "account/IWUC.h"
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 #include "device/IWImagePicker.h"
-#include "kit/image/ImageLoader.h"
+#include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "screens/account/IWAccountForms.h"

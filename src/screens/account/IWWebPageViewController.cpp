@@ -1,6 +1,6 @@
 #include "screens/account/IWWebPageViewController.h"
 
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 #include "kit/ui/Screen.h"
 
 std::string IWWebPageViewController::pageAddress(const std::string& path) {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/IWConfig.h"
-#include "kit/runtime/ProcessReset.h"
+#include "config/IWConfig.h"
+#include "kit/base/ProcessReset.h"
 #include "storage/IWDBService.h"
 
 namespace jvtest {

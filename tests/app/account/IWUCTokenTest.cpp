@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "AccountFixture.h"
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
 #include "kit/base/Settings.h"
 #include "storage/IWDBService.h"
 

@@ -1,11 +1,11 @@
 #include "AppShellTest.h"
 
-#include "app/IWAppScenes.h"
 #include "app/IWBaseNavigationViewController.h"
 #include "kit/base/ModelDateConversion.h"
 #include "kit/net/Reachability.h"
-#include "kit/runtime/Application.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Storyboard.h"
+#include "root/IWAppScenes.h"
 
 namespace jvtest {
 

@@ -1,10 +1,10 @@
 #pragma once
 #include <memory>
 
-#include "app/AppDelegate.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
+#include "root/AppDelegate.h"
 
 namespace jvtest {
 

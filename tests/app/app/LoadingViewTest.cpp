@@ -4,11 +4,11 @@
 #include <memory>
 #include <optional>
 
-#include "app/IWAppScenes.h"
 #include "app/IWBaseViewController.h"
 #include "app/IWDefaultLoadingView.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/Nib.h"
+#include "root/IWAppScenes.h"
 
 namespace jvtest {
 namespace {

@@ -8,18 +8,18 @@
 
 #include "account/IWUC.h"
 #include "account/IWUCConfig.h"
-#include "app/IWAppScenes.h"
 #include "app/IWAuthNavigationViewController.h"
 #include "app/IWBaseNavigationViewController.h"
 #include "app/IWBaseTableViewController.h"
 #include "app/IWBaseViewController.h"
-#include "app/IWConfig.h"
 #include "app/IWSignInGate.h"
+#include "config/IWConfig.h"
 #include "kit/base/Settings.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Window.h"
 #include "peer/Peer.h"
+#include "root/IWAppScenes.h"
 
 namespace jvtest {
 namespace {

@@ -6,16 +6,16 @@
 
 #include "AppShellTest.h"
 #include "account/IWUC.h"
-#include "app/IWConfig.h"
 #include "app/IWLaunchScreenView.h"
+#include "config/IWConfig.h"
 #include "kit/base/DateFormat.h"
 #include "kit/base/ModelDateConversion.h"
 #include "kit/base/Settings.h"
 #include "kit/map/MapManager.h"
 #include "kit/net/NetworkActivityIndicator.h"
 #include "kit/net/Reachability.h"
-#include "kit/runtime/Application.h"
 #include "kit/share/ShareSDK.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/Nib.h"
 

@@ -1,9 +1,9 @@
 #include "ServiceFixture.h"
 
 #include "account/IWUC.h"
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
+#include "kit/base/ProcessReset.h"
 #include "kit/base/Settings.h"
-#include "kit/runtime/ProcessReset.h"
 #include "ui/JsonDateInstaller.h"
 
 namespace jvtest {

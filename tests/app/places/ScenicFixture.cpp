@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/IWAppScenes.h"
+#include "demo/IWEmbeddedPeer.h"
 #include "kit/base/ModelDateConversion.h"
 #include "kit/net/Reachability.h"
-#include "kit/runtime/Application.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/AutoRefreshFooter.h"
 #include "kit/ui/RefreshHeader.h"
 #include "kit/ui/Window.h"
-#include "tour/IWEmbeddedPeer.h"
+#include "root/IWAppScenes.h"
 
 namespace jvtest {
 

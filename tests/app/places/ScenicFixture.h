@@ -2,10 +2,10 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "app/AppDelegate.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/NavigationController.h"
 #include "peer/Peer.h"
+#include "root/AppDelegate.h"
 #include "shows/IWIndexViewController.h"
 
 namespace jvtest {

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/IWAppScenes.h"
-#include "app/IWConfig.h"
+#include "config/IWConfig.h"
+#include "demo/IWEmbeddedPeer.h"
 #include "kit/base/ModelDateConversion.h"
 #include "kit/net/Reachability.h"
-#include "kit/runtime/Application.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Window.h"
-#include "tour/IWEmbeddedPeer.h"
+#include "root/IWAppScenes.h"
 
 namespace jvtest {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "app/AppDelegate.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/AutoRefreshFooter.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/RefreshHeader.h"
 #include "peer/Peer.h"
+#include "root/AppDelegate.h"
 #include "shows/IWIndexTableViewCell.h"
 #include "shows/IWIndexViewController.h"
 

@@ -5,9 +5,9 @@
 
 #include <fstream>
 
-#include "account/IWUser.h"
 #include "kit/base/Paths.h"
 #include "kit/testing/AppTest.h"
+#include "records/IWUser.h"
 #include "storage/IWDBCmntUseful.h"
 #include "storage/IWDBJvVideos.h"
 #include "storage/IWDBUcAccessToken.h"

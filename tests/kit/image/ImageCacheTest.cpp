@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kit/base/Paths.h"
+#include "kit/base/ProcessReset.h"
 #include "kit/image/BitmapContext.h"
-#include "kit/runtime/ProcessReset.h"
 #include "kit/testing/AppTest.h"
 #include "tests/kit/image/TestImages.h"
 

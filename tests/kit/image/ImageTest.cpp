@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "kit/base/Paths.h"
+#include "kit/base/ProcessReset.h"
 #include "kit/image/PngCodec.h"
-#include "kit/runtime/ProcessReset.h"
 #include "kit/testing/AppTest.h"
 #include "tests/kit/image/TestImages.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 #include "kit/testing/AppTest.h"
 
 namespace {

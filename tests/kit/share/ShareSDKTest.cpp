@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/runtime/ProcessReset.h"
+#include "kit/base/ProcessReset.h"
 #include "kit/share/ShareSDK.h"
 #include "kit/testing/AppTest.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/runtime/Application.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/testing/AppTest.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Window.h"

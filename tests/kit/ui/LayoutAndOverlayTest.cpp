@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/ProcessReset.h"
 #include "kit/image/Image.h"
-#include "kit/runtime/ProcessReset.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"

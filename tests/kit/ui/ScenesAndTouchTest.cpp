@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/ProcessReset.h"
 #include "kit/image/Image.h"
-#include "kit/runtime/ProcessReset.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/GestureRecognizer.h"

@@ -1,0 +1,49 @@
+#include "demo/IWTour.h"
+
+#include <memory>
+
+#include "demo/IWTourLegs.h"
+#include "kit/remoteimage/ImageLoader.h"
+#include "kit/runtime/RunLoop.h"
+#include "kit/ui/Application.h"
+#include "root/AppDelegate.h"
+
+namespace {
+
+// The main road, in the order a person walks it. Each leg starts where the previous one left
+// the app.
+const IWTourLeg kLegs[] = {
+    IWTourFeedLeg,
+    IWTourScenicLeg,
+    IWTourAccountLeg,
+};
+
+int walk(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTimeout) {
+    IWTourContext ctx;
+    ctx.delegate = std::make_shared<AppDelegate>();
+    auto& app = kit::Application::shared();
+    app.setDelegate(ctx.delegate);
+    app.launch();
+    ctx.window = ctx.delegate->window();
+    ctx.loop = &kit::RunLoop::main();
+    ctx.out = &out;
+    ctx.err = &err;
+    ctx.stepTimeout = stepTimeout;
+    for (IWTourLeg leg : kLegs)
+        if (!leg(ctx)) return 1;
+    return 0;
+}
+
+}  // namespace
+
+int IWRunTour(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTimeout) {
+    const int result = walk(out, err, stepTimeout);
+    // The screens and the work still scheduled for them (the overlay's own removal timer, image
+    // loads) go while the run loop that their timers live on still exists, not in whatever order
+    // the process takes its singletons down.
+    // Cover downloads run on threads of their own; they finish before the process ends.
+    kit::ImageLoader::shared().waitUntilIdle();
+    kit::Application::shared().setDelegate(nullptr);
+    kit::RunLoop::main().reset();
+    return result;
+}

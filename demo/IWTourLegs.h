@@ -1,0 +1,14 @@
+#pragma once
+#include "demo/IWTourContext.h"
+
+// The legs of the tour, each in a file of its own, walked in the order IWTour.cpp lists them.
+
+// Launch under the overlay, the feed's first page, loading more at the end, pull to refresh.
+bool IWTourFeedLeg(IWTourContext& ctx);
+
+// The feed's avatar to the user centre, sign-in with the demo account, the profile, the
+// collections and the settings, then back to the feed.
+bool IWTourAccountLeg(IWTourContext& ctx);
+
+// The scenic area of a feed row: its tabs and paging; the honeycomb search and a found area.
+bool IWTourScenicLeg(IWTourContext& ctx);

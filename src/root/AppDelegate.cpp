@@ -1,0 +1,107 @@
+#include "root/AppDelegate.h"
+
+#include "account/IWUC.h"
+#include "account/IWUCConfig.h"
+#include "app/IWLaunchScreenView.h"
+#include "config/IWConfig.h"
+#include "kit/net/NetworkActivityIndicator.h"
+#include "kit/net/Reachability.h"
+#include "kit/share/ShareSDK.h"
+#include "kit/ui/KeyboardManager.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Nib.h"
+#include "kit/ui/ProgressHUD.h"
+#include "kit/ui/Window.h"
+#include "shows/IWIndexViewController.h"
+#include "ui/JsonDateInstaller.h"
+
+namespace {
+
+// The recommended feed when the main storyboard made it the window's first screen.
+std::shared_ptr<IWIndexViewController> firstScreen(const std::shared_ptr<kit::Window>& window) {
+    auto root = window ? window->rootViewController() : nullptr;
+    if (auto nav = std::dynamic_pointer_cast<kit::NavigationController>(root)) {
+        auto stack = nav->viewControllers();
+        root = stack.empty() ? nullptr : stack.front();
+    }
+    return std::dynamic_pointer_cast<IWIndexViewController>(root);
+}
+
+}  // namespace
+
+std::shared_ptr<AppDelegate> AppDelegate::current() {
+    return std::dynamic_pointer_cast<AppDelegate>(kit::Application::shared().delegate());
+}
+
+bool AppDelegate::didFinishLaunching(kit::Application&) {
+    // Answers and rows carry local dates; the mapper must read them so before the first answer.
+    IWInstallJsonDateConversion();
+
+    kit::NetworkActivityIndicator::shared().setEnabled(true);
+    auto& reachability = kit::Reachability::shared();
+    reachability.setStatusChangeHandler([self = shared_from_this()](auto status) {
+        if (status == kit::Reachability::Status::NotReachable) self->showNetworkLossToast();
+    });
+    reachability.startMonitoring();
+
+    // Both hosts at the API root, with the app's OAuth client.
+    IWUC::sharedInstance().setConfig(IWUCConfig::fromSettings());
+
+    auto& keyboard = kit::KeyboardManager::shared();
+    keyboard.setShouldResignOnTouchOutside(true);
+    keyboard.setKeyboardDistanceFromTextField(10);
+    keyboard.setCanAdjustTextView(true);
+    keyboard.setEnableAutoToolbar(true);
+
+    auto& share = kit::ShareSDK::shared();
+    share.registerApp(IWConfig::shareAppKey());
+    share.connectSinaWeiboSSO(IWConfig::weiboAppKey(), IWConfig::weiboAppSecret(),
+                              IWConfig::weiboRedirectUrl());
+    share.connectWechat(IWConfig::wechatAppId(), IWConfig::wechatAppSecret(),
+                        IWConfig::shareWebUrl());
+    share.connectQQ(IWConfig::qqAppId(), IWConfig::qqAppKey(), IWConfig::shareWebUrl());
+
+    mapManager_ = std::make_shared<kit::MapManager>();
+    mapManager_->start();
+
+    auto window = this->window();
+    if (window) window->makeKeyAndVisible();
+
+    auto views =
+        kit::Nib::instantiate(IWLaunchScreenView::kNibName, std::make_shared<IWLaunchScreenView>());
+    launchView_ =
+        views.empty() ? nullptr : std::dynamic_pointer_cast<IWLaunchScreenView>(views.back());
+    if (launchView_) {
+        launchView_->setRemovalCompletion([weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->launchView_ = nullptr;
+        });
+        if (auto feed = firstScreen(window)) feed->setLaunchView(launchView_);
+        if (window) {
+            window->addSubview(launchView_);
+            launchView_->makeConstraints(
+                [&](kit::ConstraintMaker& make) { make.edges().equalTo(window); });
+        }
+        launchView_->launchAnimate();
+    }
+    return true;
+}
+
+bool AppDelegate::openURL(kit::Application&, const std::string& url, const std::string&) {
+    return kit::ShareSDK::shared().handleOpenURL(url);
+}
+
+void AppDelegate::showNetworkLossToast() {
+    auto window = this->window();
+    if (!window) return;
+    auto hud = kit::ProgressHUD::forView(window);
+    // A toast per report: each leaves the window when it has hidden, so repeated losses do not
+    // pile hidden boxes up on it.
+    hud->setRemoveFromSuperViewOnHide(true);
+    window->addSubview(hud);
+    hud->setMode(kit::HUDMode::text);
+    hud->setMargin(kNetworkLossMargin);
+    hud->setLabelText(std::string(kNetworkLossText));
+    hud->setLabelFont(kit::Font::systemFont(kNetworkLossFontSize));
+    hud->show(true);
+    hud->hide(true, kNetworkLossShownFor);
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "kit/map/MapManager.h"
+#include "kit/ui/Application.h"
+
+class IWLaunchScreenView;
+
+// The application's delegate: configures the process-wide services once launching has
+// finished, shows the window and lays the launch overlay over it. It has no shutdown or
+// background work of its own. Main thread only.
+class AppDelegate : public kit::ApplicationDelegate,
+                    public std::enable_shared_from_this<AppDelegate> {
+public:
+    static constexpr const char* kNetworkLossText = "网络连接失败，请检查网络！";
+    static constexpr double kNetworkLossFontSize = 13;
+    static constexpr double kNetworkLossMargin = 14;
+    static constexpr double kNetworkLossShownFor = 3.5;
+
+    // The running application's delegate, when it is an AppDelegate.
+    static std::shared_ptr<AppDelegate> current();
+
+    // The start-up sequence; answers true.
+    bool didFinishLaunching(kit::Application& app) override;
+    // Every URL the app is opened with goes to the share SDK, whose answer this is.
+    bool openURL(kit::Application& app, const std::string& url,
+                 const std::string& sourceApplication) override;
+
+    // The overlay while it is on screen; it clears this itself when its removal ends.
+    std::shared_ptr<IWLaunchScreenView> launchView() const { return launchView_; }
+    void setLaunchView(std::shared_ptr<IWLaunchScreenView> view) { launchView_ = std::move(view); }
+
+    // Created and started at launch, kept for the life of the process.
+    std::shared_ptr<kit::MapManager> mapManager() const { return mapManager_; }
+
+private:
+    void showNetworkLossToast();
+
+    std::shared_ptr<IWLaunchScreenView> launchView_;
+    std::shared_ptr<kit::MapManager> mapManager_;
+};
