@@ -1,6 +1,7 @@
 #include "root/IWAccountScenes.h"
 
 #include <memory>
+#include <string>
 
 #include "app/IWAuthNavigationViewController.h"
 #include "app/IWBaseNavigationViewController.h"
@@ -27,6 +28,20 @@ kit::Storyboard::Builder make() {
     return [] { return std::make_shared<T>(); };
 }
 
+// A navigation controller of the storyboard whose first screen is the root scene.
+template <class Nav>
+void addNavigationScene(kit::Storyboard& board, const std::string& scene,
+                        const std::string& rootScene) {
+    board.addScene(scene, [name = board.name(), rootScene] {
+        auto nav = std::make_shared<Nav>();
+        auto owner = kit::Storyboard::named(name);
+        auto root = owner ? owner->instantiateViewController(rootScene) : nullptr;
+        if (root) nav->setViewControllers({root}, false);
+        return nav;
+    });
+    board.setInitialScene(scene);
+}
+
 void defineAuthStoryboard() {
     auto board = kit::Storyboard::define(IWSignInGate::kStoryboard);
     board->addScene("idIWLoginViewController", make<IWLoginViewController>());
@@ -34,14 +49,8 @@ void defineAuthStoryboard() {
     board->addScene("idIWForgotPasswordViewController", make<IWForgotPasswordViewController>());
     board->addScene("idIWPasswordSetViewController", make<IWPasswordSetViewController>());
     board->addScene("idIWUserAgreementViewController", make<IWUserAgreementViewController>());
-    board->addScene(IWSignInGate::kScene, [] {
-        auto nav = std::make_shared<IWAuthNavigationViewController>();
-        auto auth = kit::Storyboard::named(IWSignInGate::kStoryboard);
-        auto login = auth ? auth->instantiateViewController("idIWLoginViewController") : nullptr;
-        if (login) nav->setViewControllers({login}, false);
-        return nav;
-    });
-    board->setInitialScene(IWSignInGate::kScene);
+    addNavigationScene<IWAuthNavigationViewController>(*board, IWSignInGate::kScene,
+                                                       "idIWLoginViewController");
 
     using kit::SegueKind;
     board->addSegue("idIWLoginViewController", IWLoginViewController::kRegisterSegue,
@@ -67,15 +76,8 @@ void defineUserCenterStoryboard() {
                     make<IWAboutJorvistaTableViewController>());
     board->addScene("idIWContactUsViewController", make<IWContactUsViewController>());
     board->addScene("idIWUserAgreementViewController", make<IWUserAgreementViewController>());
-    board->addScene(kUserCenterNavigationScene, [] {
-        auto nav = std::make_shared<IWBaseNavigationViewController>();
-        auto centre = kit::Storyboard::named(kUserCenterStoryboard);
-        auto root =
-            centre ? centre->instantiateViewController("idIWUserCenterViewController") : nullptr;
-        if (root) nav->setViewControllers({root}, false);
-        return nav;
-    });
-    board->setInitialScene(kUserCenterNavigationScene);
+    addNavigationScene<IWBaseNavigationViewController>(*board, kUserCenterNavigationScene,
+                                                       "idIWUserCenterViewController");
 
     using kit::SegueKind;
     using UC = IWUserCenterViewController;
