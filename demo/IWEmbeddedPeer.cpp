@@ -50,6 +50,7 @@ void IWEmbeddedPeer::pointHostsAt(const jvpeer::Peer& peer) {
     settings.set("media.primaryHost", root + "media/public/");
     settings.set("media.secondaryHost", root + "media/private/");
     settings.set("store.lookupRoot", root);
+    settings.set("objectstore.uploadHost", root + jvpeer::UploadHost::kPath);
 }
 
 std::unique_ptr<jvpeer::Peer> IWEmbeddedPeer::start(const std::filesystem::path& mediaFolder,

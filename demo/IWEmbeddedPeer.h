@@ -32,6 +32,6 @@ public:
                                    const std::filesystem::path& mediaFolder, int showCount,
                                    double now);
 
-    // Points the API root and both media hosts at a started peer.
+    // Points the API root, both media hosts and the upload host at a started peer.
     static void pointHostsAt(const jvpeer::Peer& peer);
 };

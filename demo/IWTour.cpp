@@ -18,26 +18,24 @@ const IWTourLeg kLegs[] = {
     IWTourAccountLeg,
 };
 
-int walk(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTimeout) {
-    IWTourContext ctx;
-    ctx.delegate = std::make_shared<AppDelegate>();
-    auto& app = kit::Application::shared();
-    app.setDelegate(ctx.delegate);
-    app.launch();
-    ctx.window = ctx.delegate->window();
-    ctx.loop = &kit::RunLoop::main();
-    ctx.out = &out;
-    ctx.err = &err;
-    ctx.stepTimeout = stepTimeout;
-    for (IWTourLeg leg : kLegs)
-        if (!leg(ctx)) return 1;
-    return 0;
-}
-
 }  // namespace
 
-int IWRunTour(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTimeout) {
-    const int result = walk(out, err, stepTimeout);
+int IWWithLaunchedApp(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTimeout,
+                      const std::function<bool(IWTourContext&)>& walk) {
+    int result = 1;
+    {
+        IWTourContext ctx;
+        ctx.delegate = std::make_shared<AppDelegate>();
+        auto& app = kit::Application::shared();
+        app.setDelegate(ctx.delegate);
+        app.launch();
+        ctx.window = ctx.delegate->window();
+        ctx.loop = &kit::RunLoop::main();
+        ctx.out = &out;
+        ctx.err = &err;
+        ctx.stepTimeout = stepTimeout;
+        result = walk(ctx) ? 0 : 1;
+    }
     // The screens and the work still scheduled for them (the overlay's own removal timer, image
     // loads) go while the run loop that their timers live on still exists, not in whatever order
     // the process takes its singletons down.
@@ -46,4 +44,23 @@ int IWRunTour(std::ostream& out, std::ostream& err, std::chrono::milliseconds st
     kit::Application::shared().setDelegate(nullptr);
     kit::RunLoop::main().reset();
     return result;
+}
+
+int IWRunTour(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTimeout,
+              std::optional<std::filesystem::path> pictures) {
+    if (pictures) {
+        std::error_code ec;
+        std::filesystem::create_directories(*pictures, ec);
+        if (ec) {
+            err << "jorvista tour: cannot make " << pictures->string() << ": " << ec.message()
+                << "\n";
+            return 1;
+        }
+    }
+    return IWWithLaunchedApp(out, err, stepTimeout, [&](IWTourContext& ctx) {
+        ctx.pictures = pictures;
+        for (IWTourLeg leg : kLegs)
+            if (!leg(ctx)) return false;
+        return true;
+    });
 }

@@ -1,10 +1,22 @@
 #pragma once
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <ostream>
+
+#include "demo/IWTourContext.h"
 
 // `jorvista tour`: launches the app on the real clock against the configured server and walks
 // the main road a person takes through it, leg by leg (IWTourLegs.h), printing the window's view
-// tree after each step. Answers 0 when every step was reached; otherwise says on
+// tree after each step, and with a pictures folder also drawing each step there
+// ("01-launch.png", ...). Answers 0 when every step was reached; otherwise says on
 // err which step did not come within stepTimeout and answers 1.
 int IWRunTour(std::ostream& out, std::ostream& err,
-              std::chrono::milliseconds stepTimeout = std::chrono::seconds(20));
+              std::chrono::milliseconds stepTimeout = std::chrono::seconds(20),
+              std::optional<std::filesystem::path> pictures = std::nullopt);
+
+// Launches the app on the real clock, hands the walk its context, then takes the app down in
+// an order that leaves no work behind. Answers 0 when the walk answered true, else 1.
+int IWWithLaunchedApp(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTimeout,
+                      const std::function<bool(IWTourContext&)>& walk);

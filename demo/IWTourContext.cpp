@@ -1,12 +1,49 @@
 #include "demo/IWTourContext.h"
 
+#include <cctype>
+#include <cstdio>
+
+#include "kit/render/Renderer.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
+namespace {
+
+// "first answer: the rows are in" -> "first-answer": the words before the first colon, comma or
+// bracket, in lower case, joined by hyphens.
+std::string pictureName(int step, const std::string& title) {
+    std::string slug;
+    for (char c : title) {
+        if (c == ':' || c == ',' || c == '(') break;
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u)) {
+            slug += static_cast<char>(std::tolower(u));
+        } else if (!slug.empty() && slug.back() != '-') {
+            slug += '-';
+        }
+        if (slug.size() >= 40) break;
+    }
+    while (!slug.empty() && slug.back() == '-')
+        slug.pop_back();
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", step);
+    return std::string(number) + (slug.empty() ? "" : "-" + slug) + ".png";
+}
+
+}  // namespace
+
 void IWTourContext::print(const std::string& title) {
-    *out << "== " << ++step << ". " << title << "\n" << kit::describe(*window) << "\n";
+    ++step;
+    // A picture shows the screen as it would be drawn next: with its pending layout done.
+    if (pictures) window->layoutIfNeeded();
+    *out << "== " << step << ". " << title << "\n" << kit::describe(*window) << "\n";
+    if (pictures) {
+        const auto file = *pictures / pictureName(step, title);
+        if (!kit::Renderer::shared().writePng(*window, file))
+            *err << "jorvista tour: the picture " << file.string() << " could not be written\n";
+    }
 }
 
 bool IWTourContext::reach(const std::string& title, const std::function<bool()>& done) {

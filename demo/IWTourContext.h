@@ -1,7 +1,9 @@
 #pragma once
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -24,8 +26,10 @@ struct IWTourContext {
     std::ostream* err = nullptr;
     std::chrono::milliseconds stepTimeout{20000};
     int step = 0;
+    // When set, each printed step is also drawn there as "<nn>-<first words of the title>.png".
+    std::optional<std::filesystem::path> pictures;
 
-    // Prints "== <n>. <title>" and the window's view tree.
+    // Prints "== <n>. <title>" and the window's view tree (and draws the picture).
     void print(const std::string& title);
     // Runs the loop until done() holds and prints the step; when it does not come in time, says
     // which step was not reached and answers false.

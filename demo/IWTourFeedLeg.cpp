@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -76,4 +77,27 @@ bool IWTourFeedLeg(IWTourContext& ctx) {
         return feed->page() == 1 && pagesBefore != 1 && feed->dataAry().size() == firstPage &&
                idle(*feed);
     });
+}
+
+bool IWTourReachFeed(IWTourContext& ctx) {
+    auto feed = feedOf(ctx.window);
+    if (!feed) return ctx.fail("the first screen is not the recommended feed");
+    if (!ctx.loop->runUntil([&] { return !feed->dataAry().empty() && idle(*feed); },
+                            ctx.stepTimeout))
+        return ctx.fail("the feed's first page did not come");
+    if (!ctx.loop->runUntil([&] { return ctx.delegate->launchView() == nullptr; }, ctx.stepTimeout))
+        return ctx.fail("the overlay did not go");
+    ctx.loop->runUntil([&] { return coversShown(*feed); }, ctx.stepTimeout);
+    return true;
+}
+
+bool IWTourReachFeedFurtherDown(IWTourContext& ctx) {
+    if (!IWTourReachFeed(ctx)) return false;
+    auto feed = feedOf(ctx.window);
+    auto table = feed->tableView();
+    const size_t rows = feed->dataAry().size();
+    table->drag(
+        {0, std::min(table->maxContentOffset().y, table->rectForRow({0, rows / 2}).minY())});
+    ctx.loop->runUntil([&] { return idle(*feed) && coversShown(*feed); }, ctx.stepTimeout);
+    return true;
 }

@@ -12,3 +12,10 @@ bool IWTourAccountLeg(IWTourContext& ctx);
 
 // The scenic area of a feed row: its tabs and paging; the honeycomb search and a found area.
 bool IWTourScenicLeg(IWTourContext& ctx);
+
+// Waits until the feed shows its first page with the overlay gone and the covers in view (the
+// covers are waited for a while only); false when the feed is not the first screen or its rows
+// do not come.
+bool IWTourReachFeed(IWTourContext& ctx);
+// The same, then dragged down to the middle of the first page, its covers waited for a while.
+bool IWTourReachFeedFurtherDown(IWTourContext& ctx);

@@ -1,6 +1,7 @@
 #include <memory>
 #include <string>
 
+#include "app/IWDefaultLoadingView.h"
 #include "demo/IWTourLegs.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/AutoRefreshFooter.h"
@@ -41,6 +42,13 @@ bool coversShown(const IWScenicShowsViewController& screen, size_t tab) {
     return true;
 }
 
+// The screen has settled: its loading view has faded out and left, so taps reach the screen.
+bool settled(kit::ViewController& screen) {
+    for (const auto& sub : screen.view()->subviews())
+        if (std::dynamic_pointer_cast<IWDefaultLoadingView>(sub)) return false;
+    return true;
+}
+
 // Back to the previous screen the way a person goes: the bar's back button.
 bool goBack(IWTourContext& ctx, const std::shared_ptr<kit::ViewController>& to) {
     auto nav = navOf(ctx);
@@ -68,7 +76,7 @@ bool IWTourScenicLeg(IWTourContext& ctx) {
             screen =
                 std::dynamic_pointer_cast<IWScenicShowsViewController>(nav->topViewController());
             return screen && shows(*screen, 0) > 0 && tabIdle(*screen, 0) &&
-                   coversShown(*screen, 0) && !screen->loadingView();
+                   coversShown(*screen, 0) && settled(*screen);
         }))
         return false;
     if (screen->titleButtons().size() < 2) return ctx.fail("the area has a single tab");
@@ -95,7 +103,10 @@ bool IWTourScenicLeg(IWTourContext& ctx) {
     if (!ctx.reach("the feed's search: every area in the honeycomb", [&] {
             search = std::dynamic_pointer_cast<IWScenicSixPrismSearchViewController>(
                 nav->topViewController());
-            return search && !search->sixPrismAry().empty();
+            if (!search || search->sixPrismAry().empty()) return false;
+            for (const auto& tile : search->sixPrismAry())
+                if (!tile->imageView()->image()) return false;
+            return true;
         }))
         return false;
 
@@ -114,7 +125,8 @@ bool IWTourScenicLeg(IWTourContext& ctx) {
     if (!ctx.reach("the tile opens its area", [&] {
             auto opened =
                 std::dynamic_pointer_cast<IWScenicShowsViewController>(nav->topViewController());
-            return opened && opened != screen && shows(*opened, 0) > 0 && tabIdle(*opened, 0);
+            return opened && opened != screen && shows(*opened, 0) > 0 && tabIdle(*opened, 0) &&
+                   settled(*opened);
         }))
         return false;
     // The tour goes on from the feed.

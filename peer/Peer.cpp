@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -90,7 +91,10 @@ void applyStatusForm(json& answer, PeerScript::StatusForm form) {
 
 }  // namespace
 
-Peer::Peer() : shows_(userCentre_), catalogue_(userCentre_, shows_, objectStore_) {
+Peer::Peer()
+    : shows_(userCentre_),
+      catalogue_(userCentre_, shows_, objectStore_),
+      uploads_(objectStore_, media_) {
     auto bind = [this](json (UserCentre::*op)(const UserCentre::Fields&, double)) {
         return [this, op](const UserCentre::Fields& f, double now) {
             return (userCentre_.*op)(f, now);
@@ -124,6 +128,10 @@ void Peer::start(const std::string& host, int port) {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         handle(req, res);
     };
+    // Upload bodies are read as they stream in, so they are routed before the whole-body ones.
+    server->Post("/upload(/.*)?",
+                 [this](const httplib::Request& req, httplib::Response& res,
+                        const httplib::ContentReader& reader) { handleUpload(req, res, reader); });
     server->Post(".*", handler);
     server->Get(".*", handler);
     int bound =
@@ -205,6 +213,10 @@ std::optional<PeerScript> Peer::takeScript(const std::string& path) {
     std::lock_guard lock(mutex_);
     auto it = scripts_.find(path);
     if (it == scripts_.end()) return std::nullopt;
+    if (it->second.skip > 0) {
+        --it->second.skip;
+        return std::nullopt;
+    }
     PeerScript s = it->second;
     if (it->second.times > 0 && --it->second.times == 0) scripts_.erase(it);
     return s;
@@ -342,6 +354,65 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
     }
     response.status = status;
     response.set_content(dumpAnswer(answer), kJson);
+}
+
+void Peer::handleUpload(const httplib::Request& request, httplib::Response& response,
+                        const httplib::ContentReader& reader) {
+    std::string path = request.path;
+    while (!path.empty() && path.front() == '/')
+        path.erase(0, 1);
+    auto script = takeScript(path);
+    UploadHost::Pace pace;
+    pace.wait = [this](double seconds) { waitFor(seconds); };
+    if (script) {
+        pace.bytesPerSecond = script->readRate;
+        if (script->dropConnection) {
+            auto length = wire::integer(request.get_header_value("Content-Length"));
+            pace.dropAfter = std::max<int64_t>(1, length.value_or(2) / 2);
+        }
+    }
+    UploadHost::Reply reply;
+    if (script && (script->body || script->dropConnection)) {
+        // The store does not run: the body is read (or given up halfway) and thrown away.
+        uint64_t received = 0;
+        auto take = [&](const char*, size_t length) {
+            received += length;
+            if (pace.dropAfter && received >= *pace.dropAfter) return false;
+            if (pace.bytesPerSecond > 0) waitFor(static_cast<double>(length) / pace.bytesPerSecond);
+            return true;
+        };
+        if (request.is_multipart_form_data()) {
+            reader([](const httplib::MultipartFormData&) { return true; }, take);
+        } else {
+            reader(take);
+        }
+        reply.dropped = script->dropConnection;
+        reply.logged = {{"size", std::to_string(received)}};
+    } else {
+        reply = uploads_.receive(path, request, reader, clock_.now(), pace);
+    }
+    // The query shows as well, so a test can tell which block a refused request carried.
+    UserCentre::Fields logged = reply.logged;
+    for (const auto& [name, value] : request.params)
+        logged.emplace(name, value);
+    {
+        std::lock_guard lock(mutex_);
+        log_.push_back({request.method, path, std::move(logged)});
+    }
+    if (script && script->delaySeconds > 0) waitFor(script->delaySeconds);
+    if (reply.dropped) {
+        response.set_content_provider(64, kJson,
+                                      [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+    }
+    response.set_header("X-Request-Id", wire::randomHex(8));
+    if (script && script->body) {
+        response.status = script->status.value_or(200);
+        response.set_content(*script->body, kJson);
+        return;
+    }
+    response.status = script && script->status ? *script->status : reply.status;
+    response.set_content(dumpAnswer(reply.body), kJson);
 }
 
 }  // namespace jvpeer

@@ -19,12 +19,14 @@
 #include "peer/PeerRequest.h"
 #include "peer/PeerScript.h"
 #include "peer/ShowStore.h"
+#include "peer/UploadHost.h"
 #include "peer/UserCentre.h"
 
 namespace httplib {
 class Server;
 struct Request;
 struct Response;
+class ContentReader;
 }  // namespace httplib
 
 namespace jvpeer {
@@ -79,6 +81,8 @@ namespace jvpeer {
 //    "media_hosts": {"primary": "https://...", "secondary": "https://..."},
 // and the application store's lookup service (AppStore.h):
 //    "store_apps": [{"id": "1083712467", "version": "1.2.0", "trackViewUrl": "https://..."}]}
+// The object store's upload host is served under <root>upload/ (UploadHost.h); its scripts go
+// by the same paths ("upload/", "upload/blocks", "upload/files").
 // It also answers GET "lookup?id=..." (the store) and the web pages of WebPages.h as HTML.
 // Without "media_hosts" the peer serves as both: <root>media/public/ and <root>media/private/.
 // Whatever the seed says, the peer answers GET on those two paths from media() (MediaLibrary.h).
@@ -105,6 +109,7 @@ public:
     ObjectStore& objectStore() { return objectStore_; }
     MediaLibrary& media() { return media_; }
     AppStore& appStore() { return appStore_; }
+    UploadHost& uploads() { return uploads_; }
 
     // Scripting, by path without the leading "/". A later script for a path replaces the earlier.
     void script(const std::string& path, PeerScript script);
@@ -121,6 +126,8 @@ private:
     using Endpoint = std::function<nlohmann::json(const UserCentre::Fields&, double now)>;
 
     void handle(const httplib::Request& request, httplib::Response& response);
+    void handleUpload(const httplib::Request& request, httplib::Response& response,
+                      const httplib::ContentReader& reader);
     std::optional<PeerScript> takeScript(const std::string& path);
     void waitFor(double seconds);
 
@@ -131,6 +138,7 @@ private:
     ApiCatalogue catalogue_;
     MediaLibrary media_;
     AppStore appStore_;
+    UploadHost uploads_;
     std::map<std::string, Endpoint> endpoints_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

@@ -14,6 +14,10 @@ struct PeerScript {
     double delaySeconds = 0;      // real time before answering; stop() cuts it short
     bool dropConnection = false;  // hangs up after the status line and headers, before the body
     int times = -1;               // how many requests it applies to; -1 for every one
+    int skip = 0;                 // requests let through untouched before it applies
+    // Upload host only: the body is read at this many bytes a second (0: as fast as it comes),
+    // and dropConnection hangs up halfway through the body instead of after the headers.
+    double readRate = 0;
 
     // How "server_status" goes out: as the endpoint wrote it, as a number or as a text.
     enum class StatusForm { AsWritten, Number, Text };

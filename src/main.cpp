@@ -1,16 +1,98 @@
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <variant>
+#include <vector>
 
+#include "config/IWConfig.h"
+#include "demo/IWCommandLine.h"
 #include "demo/IWEmbeddedPeer.h"
+#include "demo/IWShots.h"
 #include "demo/IWTour.h"
+#include "kit/runtime/RunLoop.h"
 #include "kit/ui/Application.h"
 #include "peer/Peer.h"
 #include "root/AppDelegate.h"
 #include "root/IWAppScenes.h"
 
+namespace {
+
+// The app itself: headless until SIGINT or SIGTERM, then a clean end. The signals are blocked in
+// every thread (the mask is inherited, so this runs before any thread starts) and one thread
+// waits for them, so the stop reaches the main loop as ordinary work rather than inside a
+// signal handler.
+class InterruptWatch {
+public:
+    InterruptWatch() {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    }
+    void start() {
+        thread_ = std::thread([this] {
+            const timespec poll{0, 200'000'000};
+            while (!done_) {
+                if (sigtimedwait(&signals_, nullptr, &poll) > 0) {
+                    // Posted rather than stopped directly: an interrupt that comes before the
+                    // loop runs must still end it once it does.
+                    kit::RunLoop::main().post([] { kit::RunLoop::main().stop(); });
+                    return;
+                }
+            }
+        });
+    }
+    ~InterruptWatch() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    sigset_t signals_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+int runApp(InterruptWatch& watch, const jvpeer::Peer* embedded) {
+    if (embedded)
+        std::cout << "jorvista: talking to the embedded demo server at " << embedded->baseUrl();
+    else
+        std::cout << "jorvista: talking to " << IWConfig::apiRoot();
+    std::cout << "; running headless until interrupted (Ctrl-C)" << std::endl;
+    watch.start();
+    auto& app = kit::Application::shared();
+    app.setDelegate(std::make_shared<AppDelegate>());
+    app.launch();
+    kit::RunLoop::main().run();
+    app.terminate();
+    app.setDelegate(nullptr);
+    kit::RunLoop::main().reset();
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const auto parsed = IWParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto* wrong = std::get_if<std::string>(&parsed)) {
+        std::cerr << "jorvista: " << *wrong << "\n\n" << IWUsage();
+        return 2;
+    }
+    const IWCommand command = std::get<IWCommand>(parsed);
+    if (command.kind == IWCommand::Kind::help) {
+        std::cout << IWUsage();
+        return 0;
+    }
+    std::unique_ptr<InterruptWatch> watch;
+    if (command.kind == IWCommand::Kind::app) watch = std::make_unique<InterruptWatch>();
+
     IWRegisterAppScenes();
     // Without a server of its own the app talks to the peer, started here on loopback.
     std::unique_ptr<jvpeer::Peer> embedded;
@@ -20,6 +102,21 @@ int main(int argc, char** argv) {
         std::cerr << "jorvista: the embedded server did not start: " << e.what() << "\n";
         return 1;
     }
-    if (argc > 1 && std::string(argv[1]) == "tour") return IWRunTour(std::cout, std::cerr);
-    return kit::Application::main(std::make_shared<AppDelegate>());
+    int result = 0;
+    switch (command.kind) {
+        case IWCommand::Kind::tour:
+            result = IWRunTour(std::cout, std::cerr, std::chrono::seconds(20), command.png);
+            break;
+        case IWCommand::Kind::shot:
+            result = IWRunShot(command.screen, *command.png, std::cerr);
+            if (result == 0) std::cout << command.png->string() << "\n";
+            break;
+        case IWCommand::Kind::app:
+            result = runApp(*watch, embedded.get());
+            break;
+        case IWCommand::Kind::help:
+            break;
+    }
+    if (embedded) embedded->stop();
+    return result;
 }

@@ -125,6 +125,25 @@ std::variant<HttpCall, Error> HttpCall::make(Method method, const std::string& b
 }
 
 void HttpCall::configure(CURL* easy, curl_slist** headers) const {
+    configureTransport(easy);
+    curl_slist* list = nullptr;
+    list = curl_slist_append(list, "Accept: application/json");
+    list = curl_slist_append(list, "Accept-Language: zh-Hans-CN;q=1");
+    list = curl_slist_append(list, "Expect:");
+    if (method_ == Method::Post) {
+        list = curl_slist_append(list,
+                                 "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body_.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body_.c_str());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    *headers = list;
+}
+
+void HttpCall::configureTransport(CURL* easy) const {
     initialiseTransport();
     curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -145,21 +164,6 @@ void HttpCall::configure(CURL* easy, curl_slist** headers) const {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stallSeconds_);
     }
-    curl_slist* list = nullptr;
-    list = curl_slist_append(list, "Accept: application/json");
-    list = curl_slist_append(list, "Accept-Language: zh-Hans-CN;q=1");
-    list = curl_slist_append(list, "Expect:");
-    if (method_ == Method::Post) {
-        list = curl_slist_append(list,
-                                 "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body_.size()));
-        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body_.c_str());
-    } else {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-    *headers = list;
 }
 
 size_t HttpCall::collect(char* data, size_t size, size_t count, void* out) {

@@ -44,6 +44,9 @@ public:
     // Applies everything but the receiving buffer to a fresh easy handle. headers receives the
     // list the handle points to; the caller frees it after the transfer.
     void configure(CURL* easy, curl_slist** headers) const;
+    // The address, the safety rules (protocols, TLS checks, proxies) and the time limits alone,
+    // for transfers that bring their own method, headers and body (uploads).
+    void configureTransport(CURL* easy) const;
 
     static Error errorFor(CURLcode code);
     // Collects the body into a std::string given as CURLOPT_WRITEDATA.

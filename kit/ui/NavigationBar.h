@@ -18,6 +18,8 @@ public:
     void describeDetails(std::vector<std::string>& out) const override;
 
     std::optional<std::string> title() const { return title_; }
+    // The controller whose screens the bar shows, while it exists.
+    std::shared_ptr<NavigationController> navigationController() const { return nav_.lock(); }
     bool showsBackButton() const { return showsBack_; }
     // Taps the back button: the previous item's back item runs its action when it has one,
     // else the top screen is popped, animated. False when no back button shows.

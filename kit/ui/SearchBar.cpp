@@ -99,6 +99,12 @@ void SearchBar::pressSearchKey() {
     if (auto d = delegate()) d->searchBarSearchButtonClicked(*this);
 }
 
+void SearchBar::setFrame(Rect frame) {
+    View::setFrame(frame);
+    // A title view is never in a window's layout pass, so the field follows the frame here.
+    if (content_) layoutSubviews();
+}
+
 void SearchBar::layoutSubviews() {
     View::layoutSubviews();
     const Rect b = bounds();

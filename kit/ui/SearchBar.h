@@ -52,6 +52,7 @@ public:
     void deleteBackward();  // removes the last character, a whole code point
     void pressSearchKey();
 
+    void setFrame(Rect frame) override;  // lays the field out again at once
     void layoutSubviews() override;
 
 private:

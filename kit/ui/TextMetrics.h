@@ -10,17 +10,24 @@
 
 namespace kit {
 
-// Deterministic text measurement, the same on every machine: a CJK ideograph, kana, hangul,
-// full-width form or emoji is as wide as the font size; every other character takes a fixed
-// fraction of it from a table (bold adds 5 %). Lines are Font::lineHeight() high.
+// Text measurement by the same Pango shaping and pinned font the renderer draws with (see
+// TextEngine), so what a layout measured is what a picture shows. The font is a file of its own,
+// so the figures are the same on every machine. Lines are Font::lineHeight() high.
 class TextMetrics {
 public:
     static double advance(char32_t cp, const Font& font);
     static double width(std::string_view utf8, const Font& font);  // one line, newlines ignored
 
-    // Lines as laid out in maxWidth (<= 0: unbounded): explicit newlines break, CJK breaks
-    // between any two characters, other text at spaces, and a word wider than the line is cut.
+    // Lines as laid out in maxWidth (<= 0: unbounded): explicit newlines break, other lines
+    // break where the line breaking rules allow (between ideographs, at spaces), a word wider
+    // than the line is cut between characters, and the spaces at a break are dropped.
     static std::vector<std::string> lines(std::string_view utf8, const Font& font, double maxWidth);
+    // The same lines as byte ranges of utf8.
+    struct Range {
+        size_t offset = 0;
+        size_t length = 0;
+    };
+    static std::vector<Range> lineRanges(std::string_view utf8, const Font& font, double maxWidth);
     // Size of the text in maxWidth with at most maxLines lines (0: no limit), each side rounded
     // up to a whole point. An empty text is 0 x 0.
     static Size size(std::string_view utf8, const Font& font, double maxWidth, int maxLines = 0);

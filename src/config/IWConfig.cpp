@@ -26,6 +26,13 @@ std::string secondaryMediaHost() {
     return kit::Settings::shared().get("media.secondaryHost", "https://vd.jorvista.cn/");
 }
 
+std::string uploadHost() {
+    std::string host =
+        kit::Settings::shared().get("objectstore.uploadHost", "https://up.jorvista.cn/");
+    if (!host.empty() && host.back() != '/') host += '/';
+    return host;
+}
+
 std::string apiRoot() {
     return kit::Settings::shared().get("api.root", "https://api.jorvista.example/");
 }

@@ -18,6 +18,10 @@ std::string bundleDisplayName();
 std::string primaryMediaHost();
 std::string secondaryMediaHost();
 
+// Base address of the object store's upload host ("objectstore.uploadHost"), ending in "/".
+// Uploads go there with a token the API host hands out; tests point it at the peer.
+std::string uploadHost();
+
 // Root address of the API host ("api.root"), which also serves the user centre and the OAuth
 // endpoints. Always https outside tests; tests and the demo point it at the peer on loopback.
 std::string apiRoot();

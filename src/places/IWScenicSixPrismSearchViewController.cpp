@@ -12,11 +12,13 @@
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Font.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
+#include "kit/ui/TextMetrics.h"
 #include "net/IWHttpService.h"
 
 namespace {
@@ -25,12 +27,15 @@ constexpr double kSide = IWScenicSixPrismView::kSide;
 constexpr double kEdge = 20;      // the honeycomb's margin
 constexpr double kRowStep = 100;  // rows interlock by 20 points
 constexpr double kOddRowStart = 80;
-constexpr double kBackButtonWidth = 44;
 
+constexpr double kBarItemMargin = 8;
+const kit::Font kBarItemFont = kit::Font::systemFont(17);
+
+// How much of the bar an item takes: its view, or its title with the bar's margins.
 double barItemWidth(const std::shared_ptr<kit::BarButtonItem>& item) {
     if (!item) return 0;
     if (auto view = item->customView()) return view->frame().size.width;
-    return kBackButtonWidth;
+    return kit::TextMetrics::width(item->title().value_or(""), kBarItemFont) + 2 * kBarItemMargin;
 }
 
 }  // namespace
@@ -49,17 +54,11 @@ void IWScenicSixPrismSearchViewController::loadView() {
     searchBar_ = std::make_shared<kit::SearchBar>();
     searchBar_->setPlaceholder("搜索景区");
 
-    auto searchButton = std::make_shared<kit::Button>();
-    searchButton->setTitle("搜索");
-    searchButton->setTitleColor(kit::Color::fromRGB(0, 153 / 255.0, 224 / 255.0));
-    searchButton->setFrame({0, 0, 44, 44});
     std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    searchButton->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
+    auto right = std::make_shared<kit::BarButtonItem>("搜索", [weak](kit::BarButtonItem&) {
         if (auto self = std::static_pointer_cast<IWScenicSixPrismSearchViewController>(weak.lock()))
             self->searchBtnClick();
     });
-    auto right = std::make_shared<kit::BarButtonItem>();
-    right->setCustomView(searchButton);
     navigationItem().setRightBarButtonItem(right);
     navigationItem().setTitleView(searchBar_);
 }
@@ -79,11 +78,27 @@ void IWScenicSixPrismSearchViewController::viewDidLoad() {
         break;
     }
     searchBar_->setSearchIcon(kit::Image::named("cm_search"));
-    const double left = barItemWidth(navigationItem().leftBarButtonItem());
-    const double right = barItemWidth(navigationItem().rightBarButtonItem());
-    searchBar_->setFrame(
-        {left, 0, view()->frame().size.width - left - right, kit::NavigationController::barHeight});
+    placeSearchBar();
     searchKeyword("");
+}
+
+void IWScenicSixPrismSearchViewController::viewWillAppear(bool animated) {
+    IWBaseViewController::viewWillAppear(animated);
+    // Only now is the screen on its navigation stack, whose back button the bar makes room for.
+    placeSearchBar();
+}
+
+void IWScenicSixPrismSearchViewController::placeSearchBar() {
+    // Below the root the bar shows a back button where a left item would be.
+    auto nav = navigationController();
+    double left = barItemWidth(navigationItem().leftBarButtonItem());
+    if (left == 0 && nav && nav->viewControllers().size() > 1)
+        left = kit::TextMetrics::width("‹ 返回", kBarItemFont) + 2 * kBarItemMargin;
+    const double right = barItemWidth(navigationItem().rightBarButtonItem());
+    // The bar centres its title view, so it keeps clear of the wider side on both.
+    const double side = std::max(left, right);
+    searchBar_->setFrame({side, 0, std::max(0.0, view()->frame().size.width - 2 * side),
+                          kit::NavigationController::barHeight});
 }
 
 void IWScenicSixPrismSearchViewController::searchBtnClick() {

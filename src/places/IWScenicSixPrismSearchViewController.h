@@ -35,6 +35,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
     // Clears the honeycomb, then asks for the areas named like the keyword. Only the latest
     // search's answer is laid out.
@@ -70,6 +71,8 @@ public:
 
 private:
     void finishClear();
+    // The search bar as the bar's title view, between the bar's items.
+    void placeSearchBar();
 
     std::shared_ptr<kit::SearchBar> searchBar_;
     std::shared_ptr<kit::ScrollView> scrollView_;

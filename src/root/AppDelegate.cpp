@@ -13,6 +13,8 @@
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Window.h"
 #include "shows/IWIndexViewController.h"
+#include "storage/IWCache.h"
+#include "storage/IWDBService.h"
 #include "ui/JsonDateInstaller.h"
 
 namespace {
@@ -31,6 +33,13 @@ std::shared_ptr<IWIndexViewController> firstScreen(const std::shared_ptr<kit::Wi
 
 std::shared_ptr<AppDelegate> AppDelegate::current() {
     return std::dynamic_pointer_cast<AppDelegate>(kit::Application::shared().delegate());
+}
+
+void AppDelegate::willTerminate(kit::Application&) {
+    auto& database = IWDBService::sharedInstance().db()->database();
+    if (database.inTransaction()) database.commit();
+    database.executeStatements("PRAGMA wal_checkpoint(TRUNCATE)");
+    IWCache::globalCache()->flush();
 }
 
 bool AppDelegate::didFinishLaunching(kit::Application&) {

@@ -8,8 +8,8 @@
 class IWLaunchScreenView;
 
 // The application's delegate: configures the process-wide services once launching has
-// finished, shows the window and lays the launch overlay over it. It has no shutdown or
-// background work of its own. Main thread only.
+// finished, shows the window and lays the launch overlay over it; when the app terminates it
+// puts on disk what is still on its way there. Main thread only.
 class AppDelegate : public kit::ApplicationDelegate,
                     public std::enable_shared_from_this<AppDelegate> {
 public:
@@ -23,6 +23,9 @@ public:
 
     // The start-up sequence; answers true.
     bool didFinishLaunching(kit::Application& app) override;
+    // An open transaction committed, the database's write-ahead log folded into its file, the
+    // disk cache's index written.
+    void willTerminate(kit::Application& app) override;
     // Every URL the app is opened with goes to the share SDK, whose answer this is.
     bool openURL(kit::Application& app, const std::string& url,
                  const std::string& sourceApplication) override;

@@ -252,6 +252,12 @@ void IWCache::saveIndex() {
     needsSave_ = false;
 }
 
+void IWCache::flush() {
+    // The delayed save that is still scheduled finds nothing left to write.
+    cacheInfoQueue_->sync([&] { saveIndex(); });
+    waitForDiskWork();
+}
+
 int IWCache::indexWriteCount() const {
     int n = 0;
     cacheInfoQueue_->sync([&] { n = indexWrites_; });

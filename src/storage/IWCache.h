@@ -85,6 +85,10 @@ public:
     // keys holding "/" or NUL are refused, so no key reaches outside the folder.
     static bool isUsableKey(const std::string& key);
 
+    // Writes the index now when a change is waiting for its delayed save, and waits for the file
+    // work asked for so far: what the cache holds is on disk when it returns (at shutdown).
+    void flush();
+
     // For tests: how many times the index file has been written, and waiting for file work.
     int indexWriteCount() const;
     void waitForDiskWork() const;

@@ -6,6 +6,7 @@
 #include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
+#include "objectstore/IWQiniuManager.h"
 #include "screens/account/IWAccountForms.h"
 #include "ui/IWActionSheet.h"
 #include "ui/ImageDrawing.h"
@@ -238,6 +239,22 @@ void IWUserInfoEditViewController::didScroll(kit::ScrollView& scrollView) {
 }
 
 void IWUserInfoEditViewController::uploadAvatar() {
-    // Finished with the object-store client.
-    failSave("头像上传失败");
+    auto& store = IWQiniuManager::sharedInstance();
+    const std::string key = "avatar/" + store.getUID() + "_large.jpg";
+    avatarUrl_.reset();
+    std::weak_ptr<kit::ViewController> weak = weak_from_this();
+    store.uploadImage(
+        *avatar_, IWQiniuManager::kPublicBucket, key, nullptr,
+        [weak](const kit::UploadResponseInfo&, const std::string& uploaded, const nlohmann::json&) {
+            auto self = std::static_pointer_cast<IWUserInfoEditViewController>(weak.lock());
+            if (!self) return;
+            std::string root = IWConfig::primaryMediaHost();
+            if (root.empty() || root.back() != '/') root += '/';
+            self->avatarUrl_ = root + uploaded;
+            self->saveUserInfo();
+        },
+        [weak](const std::string&, const kit::Error&) {
+            if (auto self = std::static_pointer_cast<IWUserInfoEditViewController>(weak.lock()))
+                self->failSave("头像上传失败");
+        });
 }

@@ -63,6 +63,21 @@ TEST_F(IWCacheTest, EntriesValidForDecadesSurviveAReopen) {
     }
 }
 
+TEST_F(IWCacheTest, FlushWritesAWaitingIndexAtOnceAndTheDelayedSaveAddsNothing) {
+    auto cache = open();
+    cache->setData(bytes("v"), "k");
+    cache->flush();  // before the half-second delay has passed
+    EXPECT_EQ(cache->indexWriteCount(), 1);
+    auto index = kit::readPropertyListFile(dir() / IWCache::kIndexFileName);
+    ASSERT_TRUE(index);
+    EXPECT_TRUE(index->find("k"));
+    EXPECT_TRUE(fs::exists(dir() / "k"));
+    advance(IWCache::kSaveDelay + 0.1);
+    EXPECT_EQ(cache->indexWriteCount(), 1);
+    cache->flush();  // nothing waiting: nothing written
+    EXPECT_EQ(cache->indexWriteCount(), 1);
+}
+
 TEST_F(IWCacheTest, QuickStoresCoalesceIntoOneIndexWrite) {
     auto cache = open();
     for (int i = 0; i < 100; ++i)

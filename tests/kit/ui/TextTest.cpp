@@ -20,26 +20,31 @@ using kit::TextRange;
 
 class TextTest : public kit::testing::AppTest {};
 
-TEST_F(TextTest, WidthsAreDeterministic) {
+TEST_F(TextTest, WidthsAreThePinnedFontsAdvances) {
     struct Case {
         const char* text;
         Font font;
         double width;
     };
+    // The pinned font's own advances, unhinted, so they scale exactly with the size.
     const Case cases[] = {
-        {"网络连接失败", Font::systemFont(13), 6 * 13},     // CJK: the font size each
-        {"，！", Font::boldSystemFont(13), 2 * 13},         // full-width, bold or not
-        {"Hi", Font::systemFont(10), (722 + 222) / 100.0},  // from the table
-        {"Hi", Font::boldSystemFont(10), (722 + 222) / 100.0 * 1.05},
-        {"a 1", Font::systemFont(10), (556 + 278 + 556) / 100.0},
-        {"😀", Font::systemFont(20), 20},  // emoji: one wide glyph
-        {"é", Font::systemFont(10), 6},   // other scripts: 0.6 em
+        {"网络连接失败", Font::systemFont(13), 6 * 13},  // ideographs: one em each
+        {"，！", Font::boldSystemFont(13), 2 * 13},      // full-width, bold or not
+        {"Hi", Font::systemFont(10), 9.599609375},
+        {"Hi", Font::systemFont(20), 2 * 9.599609375},
+        {"Hi", Font::boldSystemFont(10), 9.599609375},  // bold is emboldened, not widened
+        {"a 1", Font::systemFont(10), 13.4130859375},
+        {"😀", Font::systemFont(20), 20.94140625},  // not in the font: a box of its own width
+        {"é", Font::systemFont(10), 5.3515625},
         {"", Font::systemFont(10), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_NEAR(TextMetrics::width(c.text, c.font), c.width, 1e-9);
     }
+    EXPECT_NEAR(TextMetrics::width("a\n1", Font::systemFont(10)),
+                TextMetrics::width("a1", Font::systemFont(10)), 1e-9);
+    EXPECT_NEAR(TextMetrics::advance(U'中', Font::systemFont(17)), 17, 1e-9);
     EXPECT_DOUBLE_EQ(Font::systemFont(15).lineHeight(), 18);
 }
 
@@ -56,7 +61,7 @@ TEST_F(TextTest, LinesBreakAtSpacesBetweenCjkCharactersAndInsideLongWords) {
         {"at a space", "hello world", 40, {"hello", "world"}},
         {"between ideographs", "一二三四五", 30, {"一二三", "四五"}},
         {"explicit newline", "一\n二", 0, {"一", "二"}},
-        {"a word wider than the line is cut", "abcdefgh", 20, {"abc", "defg", "h"}},  // f is narrow
+        {"a word wider than the line is cut", "abcdefgh", 20, {"abc", "def", "gh"}},
         {"trailing newline adds an empty line", "a\n", 0, {"a", ""}},
     };
     for (const auto& c : cases) {

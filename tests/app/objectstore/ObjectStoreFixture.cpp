@@ -1,0 +1,150 @@
+#include "ObjectStoreFixture.h"
+
+#include <curl/curl.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "account/IWUC.h"
+#include "config/IWConfig.h"
+#include "kit/base/ProcessReset.h"
+#include "kit/base/Settings.h"
+#include "kit/objectstore/UploadManager.h"
+#include "ui/JsonDateInstaller.h"
+
+namespace jvtest {
+
+using nlohmann::json;
+
+void ObjectStoreTest::SetUp() {
+    AppTest::SetUp();
+    IWInstallJsonDateConversion();
+    peer.seed({{"now", clock().now().timeIntervalSince1970()},
+               {"clients",
+                {{{"client_id", IWConfig::oauthClientId()},
+                  {"client_secret", IWConfig::oauthClientSecret()}}}},
+               {"users",
+                {{{"uid", "u-alice"},
+                  {"id", 1001},
+                  {"username", "alice"},
+                  {"password", "correct horse"},
+                  {"status", 1},
+                  {"gender", 2}}}}});
+    peer.start();
+    auto& settings = kit::Settings::shared();
+    settings.set("api.root", peer.baseUrl());
+    settings.set("media.primaryHost", peer.objectStore().primaryHost());
+    settings.set("media.secondaryHost", peer.objectStore().secondaryHost());
+    settings.set("objectstore.uploadHost", peer.baseUrl() + "upload/");
+    kit::resetProcessState();
+    IWUC::sharedInstance().setConfig(IWUCConfig::fromSettings());
+}
+
+void ObjectStoreTest::TearDown() {
+    peer.stop();
+    AppTest::TearDown();
+}
+
+void ObjectStoreTest::signInAlice() {
+    bool done = false, ok = false;
+    IWUC::sharedInstance().authorizeByUsername("alice", "correct horse",
+                                               [&](bool success, std::optional<kit::Error>) {
+                                                   ok = success;
+                                                   done = true;
+                                               });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(IWUC::sharedInstance().user());
+}
+
+namespace {
+size_t collect(char* data, size_t size, size_t count, void* out) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(out);
+    bytes->insert(bytes->end(), data, data + size * count);
+    return size * count;
+}
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ObjectStoreTest::download(const std::string& address) {
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
+    std::vector<uint8_t> body;
+    curl_easy_setopt(easy.get(), CURLOPT_URL, address.c_str());
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(easy.get(), CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT, 30L);
+    if (curl_easy_perform(easy.get()) != CURLE_OK) return std::nullopt;
+    long status = 0;
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (status != 200) return std::nullopt;
+    return body;
+}
+
+std::vector<uint8_t> ObjectStoreTest::readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::filesystem::path ObjectStoreTest::makeFile(const std::string& name, size_t size,
+                                                uint32_t seed) {
+    auto path = home() / name;
+    std::ofstream out(path, std::ios::binary);
+    uint32_t x = seed * 2654435761u + 1;
+    std::vector<char> chunk(1 << 16);
+    for (size_t written = 0; written < size;) {
+        size_t n = std::min(chunk.size(), size - written);
+        for (size_t i = 0; i < n; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            chunk[i] = static_cast<char>(x);
+        }
+        out.write(chunk.data(), static_cast<std::streamsize>(n));
+        written += n;
+    }
+    return path;
+}
+
+IWQiniuManager::ProgressHandler ObjectStoreTest::onProgress(const Recorder& r) {
+    return
+        [r](const std::string& key, double fraction) { r->progress.emplace_back(key, fraction); };
+}
+
+IWQiniuManager::CompleteHandler ObjectStoreTest::onComplete(const Recorder& r) {
+    return [r](const kit::UploadResponseInfo& info, const std::string& key, const json& response) {
+        ++r->completes;
+        r->key = key;
+        r->info = info;
+        r->response = response;
+    };
+}
+
+IWQiniuManager::FailureHandler ObjectStoreTest::onFailure(const Recorder& r) {
+    return [r](const std::string& key, const kit::Error& error) {
+        ++r->failures;
+        r->key = key;
+        r->error = error;
+    };
+}
+
+IWQiniuManager::MultiProgressHandler ObjectStoreTest::onMultiProgress(const Recorder& r) {
+    return [r](const std::string& key, int64_t number, double file, double total) {
+        r->multiProgress.emplace_back(key, number, file, total);
+    };
+}
+
+IWQiniuManager::MultiCompleteHandler ObjectStoreTest::onMultiComplete(const Recorder& r) {
+    return [r](const json& results) {
+        ++r->completes;
+        r->response = results;
+    };
+}
+
+void ObjectStoreTest::wait(const Recorder& r) {
+    EXPECT_TRUE(runUntil([&] { return r->ended(); }, std::chrono::seconds(60)))
+        << "the upload never ended";
+    EXPECT_TRUE(runUntil([] { return kit::UploadManager::activeCount() == 0; }));
+    runUntilIdle();
+}
+
+}  // namespace jvtest
