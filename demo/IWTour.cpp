@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "demo/IWTourLegs.h"
+#include "kit/base/Settings.h"
 #include "kit/remoteimage/ImageLoader.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/Application.h"
@@ -19,6 +20,13 @@ const IWTourLeg kLegs[] = {
 };
 
 }  // namespace
+
+std::chrono::milliseconds IWTourStepTimeout() {
+    const double seconds = kit::Settings::shared().getNumber("tour.stepTimeout", 20);
+    // Nonsense (zero, negative, not a number, beyond a day) keeps the shipped value.
+    if (!(seconds > 0 && seconds <= 86400)) return std::chrono::seconds(20);
+    return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+}
 
 int IWWithLaunchedApp(std::ostream& out, std::ostream& err, std::chrono::milliseconds stepTimeout,
                       const std::function<bool(IWTourContext&)>& walk) {

@@ -12,8 +12,12 @@
 // tree after each step, and with a pictures folder also drawing each step there
 // ("01-launch.png", ...). Answers 0 when every step was reached; otherwise says on
 // err which step did not come within stepTimeout and answers 1.
+//
+// The setting "tour.stepTimeout" (seconds, default 20) is how long a step may take: a slower
+// runner (a memory checker) sets more.
+std::chrono::milliseconds IWTourStepTimeout();
 int IWRunTour(std::ostream& out, std::ostream& err,
-              std::chrono::milliseconds stepTimeout = std::chrono::seconds(20),
+              std::chrono::milliseconds stepTimeout = IWTourStepTimeout(),
               std::optional<std::filesystem::path> pictures = std::nullopt);
 
 // Launches the app on the real clock, hands the walk its context, then takes the app down in

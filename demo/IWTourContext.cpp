@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "kit/render/Renderer.h"
+#include "kit/net/LastRequest.h"
+#include "kit/net/NetworkActivityIndicator.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ViewController.h"
@@ -46,12 +48,26 @@ void IWTourContext::print(const std::string& title) {
     }
 }
 
-bool IWTourContext::reach(const std::string& title, const std::function<bool()>& done) {
+bool IWTourContext::reach(const std::string& title, const std::function<bool()>& done,
+                          const std::string& waitingFor) {
     if (loop->runUntil(done, stepTimeout)) {
         print(title);
         return true;
     }
-    *err << "jorvista tour: step \"" << title << "\" was not reached\n";
+    return notReached(title, waitingFor);
+}
+
+bool IWTourContext::notReached(const std::string& title, const std::string& waitingFor) {
+    *err << "jorvista tour: step \"" << title << "\" was not reached within "
+         << std::chrono::duration<double>(stepTimeout).count()
+         << " s (the setting tour.stepTimeout)\n";
+    if (!waitingFor.empty()) *err << "  waiting for: " << waitingFor << "\n";
+    *err << "  requests in flight: " << kit::NetworkActivityIndicator::shared().activityCount()
+         << "\n";
+    if (auto last = kit::LastRequest::get())
+        *err << "  last request: " << last->text() << "\n";
+    else
+        *err << "  last request: none finished\n";
     return false;
 }
 

@@ -32,8 +32,12 @@ struct IWTourContext {
     // Prints "== <n>. <title>" and the window's view tree (and draws the picture).
     void print(const std::string& title);
     // Runs the loop until done() holds and prints the step; when it does not come in time, says
-    // which step was not reached and answers false.
-    bool reach(const std::string& title, const std::function<bool()>& done);
+    // which step was not reached, what the app was waiting for (the leg's words, the requests in
+    // flight and the last one finished) and answers false.
+    bool reach(const std::string& title, const std::function<bool()>& done,
+               const std::string& waitingFor = "");
+    // The report of a step that did not come, on err; answers false.
+    bool notReached(const std::string& title, const std::string& waitingFor);
     // Says why the tour cannot go on; answers false so a leg can `return ctx.fail(...)`.
     bool fail(const std::string& why);
     // The screen a person sees: the top of the presented stack, inside its navigation controller.

@@ -46,15 +46,18 @@ bool IWTourFeedLeg(IWTourContext& ctx) {
         return title + " (" + std::to_string(feed->dataAry().size()) + " rows, next page " +
                std::to_string(feed->page()) + ")";
     };
-    auto reach = [&](const std::string& title, const std::function<bool()>& done) {
-        if (!loop.runUntil(done, ctx.stepTimeout)) return ctx.reach(title, done);
+    auto reach = [&](const std::string& title, const std::function<bool()>& done,
+                     const std::string& waitingFor) {
+        if (!loop.runUntil(done, ctx.stepTimeout)) return ctx.notReached(titled(title), waitingFor);
         ctx.print(titled(title));
         return true;
     };
 
     ctx.print(titled("launch: the overlay over the feed, the first page on its way"));
-    if (!reach("first answer: the rows are in, the overlay fades",
-               [&] { return !feed->dataAry().empty() && idle(*feed); }))
+    if (!reach(
+            "first answer: the rows are in, the overlay fades",
+            [&] { return !feed->dataAry().empty() && idle(*feed); },
+            "the feed's first page of recommended shows"))
         return false;
     if (!loop.runUntil([&] { return ctx.delegate->launchView() == nullptr; }, ctx.stepTimeout))
         return ctx.fail("the overlay did not go");
@@ -66,17 +69,22 @@ bool IWTourFeedLeg(IWTourContext& ctx) {
     const size_t firstPage = feed->dataAry().size();
     auto table = feed->tableView();
     table->drag(table->maxContentOffset());
-    if (!reach("scrolled to the end: the next page loaded",
-               [&] { return feed->dataAry().size() > firstPage && idle(*feed); }))
+    if (!reach(
+            "scrolled to the end: the next page loaded",
+            [&] { return feed->dataAry().size() > firstPage && idle(*feed); },
+            "the feed's next page, asked for by the footer"))
         return false;
 
     table->setContentOffset(table->minContentOffset());
     const int64_t pagesBefore = feed->page();
     table->drag({0, -2 * kit::RefreshHeader::height});
-    return reach("pulled to refresh: the first page again", [&] {
-        return feed->page() == 1 && pagesBefore != 1 && feed->dataAry().size() == firstPage &&
-               idle(*feed);
-    });
+    return reach(
+        "pulled to refresh: the first page again",
+        [&] {
+            return feed->page() == 1 && pagesBefore != 1 && feed->dataAry().size() == firstPage &&
+                   idle(*feed);
+        },
+        "the feed's first page again, asked for by the pull");
 }
 
 bool IWTourReachFeed(IWTourContext& ctx) {

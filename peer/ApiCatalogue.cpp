@@ -126,7 +126,7 @@ json ApiCatalogue::publish(const wire::Fields& f, const std::string& uid, double
                            bool travels) {
     auto text = wire::text(f, "videos_json");
     if (!text || text->empty()) return wire::refusal(400, "缺少参数：videos_json");
-    json list = json::parse(*text, nullptr, false);
+    json list = wire::parseJson(*text).value_or(json());
     if (!list.is_array() || list.empty()) return wire::refusal(400, "参数错误：videos_json");
     std::vector<ShowStore::Clip> clips;
     for (const auto& entry : list) {

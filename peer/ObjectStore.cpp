@@ -117,7 +117,7 @@ std::optional<ObjectStore::Grant> ObjectStore::verifyUploadToken(const std::stri
     if (!wire::equalInConstantTime(sign, signature(encoded))) return std::nullopt;
     auto decoded = wire::base64UrlDecode(encoded);
     if (!decoded) return std::nullopt;
-    json policy = json::parse(*decoded, nullptr, false);
+    json policy = wire::parseJson(*decoded).value_or(json());
     if (!policy.is_object() || !policy.contains("scope") || !policy["scope"].is_string() ||
         !policy.contains("deadline") || !policy["deadline"].is_number_integer())
         return std::nullopt;

@@ -125,6 +125,27 @@ void Peer::start(const std::string& host, int port) {
     server->set_keep_alive_timeout(1);
     // Small answers on a kept-alive connection would otherwise wait out the client's delayed ACK.
     server->set_tcp_nodelay(true);
+    // What one request may make the peer hold. A declared length past the limit ends in 413
+    // before the body is read, so memory stays flat whatever a client sends; the library itself
+    // answers 414 past 8 KiB of request line and refuses a header line past 8 KiB.
+    server->set_payload_max_length(kMaxBodyBytes);
+    server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        // This library reads a chunked body whole before any limit applies; the app always
+        // sends a length, so a body without one is refused before it is read.
+        if (req.has_header("Transfer-Encoding")) {
+            res.status = 411;
+            res.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        size_t bytes = 0;
+        for (const auto& [name, value] : req.headers)
+            bytes += name.size() + value.size() + 4;
+        if (req.headers.size() <= kMaxHeaderCount && bytes <= kMaxHeaderBytes)
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 431;
+        res.set_header("Connection", "close");
+        return httplib::Server::HandlerResponse::Handled;
+    });
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         handle(req, res);
     };
@@ -189,11 +210,11 @@ void Peer::seed(const json& state) {
 void Peer::seedFromFile(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) throw std::runtime_error("peer: cannot read seed file " + file.string());
-    json state = json::parse(in, nullptr, /*allow_exceptions=*/false);
-    if (state.is_discarded())
-        throw std::runtime_error("peer: seed file " + file.string() + " is not JSON");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto parsed = wire::parseJson(text);
+    if (!parsed) throw std::runtime_error("peer: seed file " + file.string() + " is not JSON");
     try {
-        seed(state);
+        seed(*parsed);
     } catch (const std::invalid_argument& e) {
         throw std::runtime_error("peer: " + file.string() + ": " + e.what());
     }

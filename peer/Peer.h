@@ -88,6 +88,12 @@ namespace jvpeer {
 // Whatever the seed says, the peer answers GET on those two paths from media() (MediaLibrary.h).
 class Peer {
 public:
+    // What one request may carry. Every body the peer takes is a form (the largest, a show's
+    // videos_json, is a few KiB); it serves no uploads, so one limit covers all bodies.
+    static constexpr size_t kMaxBodyBytes = 1 << 20;  // past it: 413
+    static constexpr size_t kMaxHeaderCount = 100;    // past either: 431
+    static constexpr size_t kMaxHeaderBytes = 32 << 10;
+
     Peer();
     ~Peer();
     Peer(const Peer&) = delete;

@@ -140,4 +140,43 @@ std::string randomHex(size_t bytes) {
     return out;
 }
 
+namespace {
+
+// Stops the parse at the first array or object deeper than the limit; keeps nothing.
+class NestingCheck : public nlohmann::json_sax<nlohmann::json> {
+public:
+    explicit NestingCheck(int maxDepth) : maxDepth_(maxDepth) {}
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return ++depth_ <= maxDepth_; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return --depth_ >= 0; }
+    bool start_array(std::size_t) override { return ++depth_ <= maxDepth_; }
+    bool end_array() override { return --depth_ >= 0; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    int maxDepth_;
+    int depth_ = 0;
+};
+
+}  // namespace
+
+std::optional<nlohmann::json> parseJson(std::string_view text, int maxDepth) {
+    NestingCheck check(maxDepth);
+    if (!nlohmann::json::sax_parse(text, &check, nlohmann::json::input_format_t::json,
+                                   /*strict=*/true, /*ignore_comments=*/false))
+        return std::nullopt;
+    auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
 }  // namespace jvpeer::wire

@@ -21,6 +21,11 @@ std::optional<int64_t> integer(std::string_view text);
 // A finite decimal number.
 std::optional<double> number(std::string_view text);
 
+// JSON from a request (a form field, a seed file, a signed policy): nullopt for text that is not
+// one JSON value or that nests arrays and objects deeper than maxDepth, so nothing a client
+// sends can make copying or printing the value recurse without bound.
+std::optional<nlohmann::json> parseJson(std::string_view text, int maxDepth = 512);
+
 // The application API's envelope: "server_status" goes out as the text of the code.
 nlohmann::json success(nlohmann::json body = nlohmann::json::object());
 nlohmann::json refusal(int status, const std::string& description);

@@ -1,5 +1,7 @@
 #include "kit/base/Archive.h"
 
+#include <cmath>
+
 #include <cstring>
 
 namespace kit {
@@ -130,7 +132,9 @@ std::optional<PropertyValue> decode(Reader& r, int depth) {
         }
         case 't': {
             double d;
-            if (!r.real(d)) return std::nullopt;
+            // A date that is not a number would compare false both ways: an entry valid until
+            // then would never expire.
+            if (!r.real(d) || !std::isfinite(d)) return std::nullopt;
             return PropertyValue(Date::fromTimeIntervalSince1970(d));
         }
         case 's':

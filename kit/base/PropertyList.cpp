@@ -2,11 +2,14 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 namespace kit {
 namespace {
@@ -65,6 +68,130 @@ plist_t toNode(const PropertyValue& v) {
         v.storage());
 }
 
+// libplist's readers and fromNode() recurse once per level of nesting; deeper input is refused
+// before it reaches them.
+constexpr int kMaxDepth = 512;
+// Objects a binary list may expand to once read (an object referenced twice is read twice).
+constexpr uint64_t kMaxNodes = 4'000'000;
+
+// XML: arrays and dictionaries opened and not yet closed. Anything that might open one counts,
+// so the count never falls short of what the reader will nest.
+bool xmlNestingWithin(const Bytes& data, int maxDepth) {
+    std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    int depth = 0;
+    for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        std::string_view tag = text.substr(at + 1);
+        const bool closing = !tag.empty() && tag[0] == '/';
+        if (closing) tag.remove_prefix(1);
+        const bool container = tag.starts_with("array") || tag.starts_with("dict");
+        if (!container) continue;
+        const size_t end = tag.find('>');
+        const bool empty = end != std::string_view::npos && end > 0 && tag[end - 1] == '/';
+        if (closing) {
+            if (depth > 0) --depth;
+        } else if (!empty && ++depth > maxDepth) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Binary: the depth of the object graph from the top object, walked with a stack of its own.
+// A reference out of range or a cycle counts as too deep; libplist refuses those as well.
+bool binaryNestingWithin(const Bytes& data, int maxDepth) {
+    const size_t size = data.size();
+    if (size < 8 + 32) return true;  // too short to hold anything; libplist says so
+    const uint8_t* trailer = data.data() + size - 32;
+    auto bigEndian = [&](const uint8_t* p, size_t n) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < n; ++i)
+            v = (v << 8) | p[i];
+        return v;
+    };
+    const size_t offsetSize = trailer[6], refSize = trailer[7];
+    const uint64_t count = bigEndian(trailer + 8, 8), top = bigEndian(trailer + 16, 8);
+    const uint64_t table = bigEndian(trailer + 24, 8);
+    if (offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8 || top >= count ||
+        count > size || table > size || (size - table) / offsetSize < count)
+        return false;
+    auto offsetOf = [&](uint64_t object) {
+        return bigEndian(data.data() + table + object * offsetSize, offsetSize);
+    };
+    // The references an object holds: where they start and how many (dictionaries: keys, then
+    // values), or none for a scalar. False when the object does not fit in the data.
+    auto referencesOf = [&](uint64_t object, uint64_t& first, uint64_t& n) {
+        const uint64_t at = offsetOf(object);
+        if (at >= size) return false;
+        const uint8_t marker = data[at];
+        const uint8_t kind = marker >> 4;
+        n = 0;
+        first = at + 1;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) return true;
+        n = marker & 0xF;
+        if (n == 0xF) {
+            if (first >= size || (data[first] >> 4) != 0x1) return false;
+            const size_t bytes = size_t{1} << (data[first] & 0xF);
+            if (bytes > 8 || first + 1 + bytes > size) return false;
+            n = bigEndian(data.data() + first + 1, bytes);
+            first += 1 + bytes;
+        }
+        if (kind == 0xD) n *= 2;
+        return n <= size && first + n * refSize <= size;
+    };
+    enum : uint8_t { unseen, open, done };
+    std::vector<uint8_t> state(count, unseen);
+    std::vector<int> height(count, 0);         // levels below a finished object, itself included
+    std::vector<uint64_t> expanded(count, 0);  // its objects once every reference is copied
+    struct Frame {
+        uint64_t object, first, n, next;
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](uint64_t object) {
+        Frame f{object, 0, 0, 0};
+        if (!referencesOf(object, f.first, f.n)) return false;
+        state[object] = open;
+        stack.push_back(f);
+        return static_cast<int>(stack.size()) <= maxDepth;
+    };
+    if (!enter(top)) return false;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next == f.n) {
+            int h = 0;
+            uint64_t nodes = 1;
+            for (uint64_t i = 0; i < f.n; ++i) {
+                const uint64_t child = bigEndian(data.data() + f.first + i * refSize, refSize);
+                h = std::max(h, height[child]);
+                nodes += expanded[child];
+            }
+            // libplist copies an object each time it is referenced again: a few levels that
+            // each refer twice to the next would expand without bound.
+            if (nodes > kMaxNodes) return false;
+            height[f.object] = h + 1;
+            expanded[f.object] = nodes;
+            state[f.object] = done;
+            stack.pop_back();
+            continue;
+        }
+        const uint64_t child = bigEndian(data.data() + f.first + f.next * refSize, refSize);
+        ++f.next;
+        if (child >= count || state[child] == open) return false;
+        if (state[child] == done) {
+            if (static_cast<int>(stack.size()) + height[child] > maxDepth) return false;
+            continue;
+        }
+        if (!enter(child)) return false;
+    }
+    return true;
+}
+
+bool nestingWithin(const Bytes& data, int maxDepth) {
+    static constexpr char kBinaryMagic[] = "bplist00";
+    if (data.size() >= 8 && std::equal(kBinaryMagic, kBinaryMagic + 8, data.begin()))
+        return binaryNestingWithin(data, maxDepth);
+    return xmlNestingWithin(data, maxDepth);
+}
+
 std::optional<PropertyValue> fromNode(plist_t n) {
     switch (plist_get_node_type(n)) {
         case PLIST_BOOLEAN: {
@@ -83,11 +210,10 @@ std::optional<PropertyValue> fromNode(plist_t n) {
             return PropertyValue(d);
         }
         case PLIST_STRING: {
-            char* s = nullptr;
-            plist_get_string_val(n, &s);
-            std::string text = s ? s : "";
-            free(s);
-            return PropertyValue(std::move(text));
+            // By its length: a string holding a NUL byte makes libplist's copying getter abort.
+            uint64_t length = 0;
+            const char* s = plist_get_string_ptr(n, &length);
+            return PropertyValue(s ? std::string(s, length) : std::string());
         }
         case PLIST_DATA: {
             char* d = nullptr;
@@ -162,6 +288,7 @@ Bytes propertyListBinary(const PropertyValue& value) {
 }
 
 std::optional<PropertyValue> parsePropertyList(const Bytes& data) {
+    if (!nestingWithin(data, kMaxDepth)) return std::nullopt;
     if (data.empty() || data.size() > UINT32_MAX) return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(reinterpret_cast<const char*>(data.data()),

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "kit/base/Json.h"
 #include "kit/base/Paths.h"
 
 namespace kit {
@@ -32,7 +33,9 @@ std::optional<std::string> Settings::find(const std::string& key) const {
         file_.emplace();
         std::ifstream in(Paths::home() / "settings.json");
         if (in) {
-            auto j = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+            std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+            auto j = parseJson(text).value_or(nlohmann::json());
             if (j.is_object()) {
                 for (auto& [k, v] : j.items()) {
                     if (v.is_string())

@@ -1,6 +1,7 @@
 #include "kit/net/HttpCall.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include "kit/base/Settings.h"
 #include "kit/net/FormEncoding.h"
 #include "kit/net/JsonAnswer.h"
+#include "kit/net/LastRequest.h"
 #include "kit/net/NetError.h"
 #include "kit/net/NetworkActivityIndicator.h"
 
@@ -45,6 +47,15 @@ struct UrlHandle {
         return out;
     }
 };
+
+// The most a body may hold in memory ("net.maxBodyMB", 32 MiB by default; an answer of the app
+// is a few KiB, a cover a few hundred). Read again with every call made.
+std::atomic<uint64_t> bodyLimit{uint64_t{32} << 20};
+
+void readBodyLimit() {
+    const double mb = Settings::shared().getNumber("net.maxBodyMB", 32);
+    bodyLimit = mb > 0 && mb < 1e6 ? static_cast<uint64_t>(mb * 1024 * 1024) : uint64_t{32} << 20;
+}
 
 long millisecondsSetting(const char* key, double fallbackSeconds) {
     double s = Settings::shared().getNumber(key, fallbackSeconds);
@@ -112,6 +123,7 @@ std::variant<HttpCall, Error> HttpCall::make(Method method, const std::string& b
         if (hash != std::string::npos) call.url_.resize(hash);
         call.url_ += (call.url_.find('?') == std::string::npos ? "?" : "&") + form + fragment;
     }
+    readBodyLimit();
     call.connectTimeoutMs_ = millisecondsSetting("net.connectTimeout", 10);
     call.caFile_ = Settings::shared().get("net.caFile", "");
     if (mode == Mode::Blocking) {
@@ -151,6 +163,7 @@ void HttpCall::configureTransport(CURL* easy) const {
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bodyLimit.load()));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
@@ -167,7 +180,10 @@ void HttpCall::configureTransport(CURL* easy) const {
 }
 
 size_t HttpCall::collect(char* data, size_t size, size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
+    auto* body = static_cast<std::string*>(out);
+    // Past the limit the transfer stops (a write error) instead of filling memory.
+    if (body->size() + size * count > bodyLimit.load()) return 0;
+    body->append(data, size * count);
     return size * count;
 }
 
@@ -201,6 +217,9 @@ Error HttpCall::errorFor(CURLcode code) {
             return NetError::make(NetError::UnsupportedUrl, "不支持的地址协议");
         case CURLE_URL_MALFORMAT:
             return NetError::make(NetError::BadUrl, "无效的地址");
+        case CURLE_WRITE_ERROR:
+        case CURLE_FILESIZE_EXCEEDED:
+            return NetError::make(NetError::DataLengthExceedsMaximum, "服务器返回的数据过大");
         case CURLE_TOO_MANY_REDIRECTS:
             return NetError::make(NetError::TooManyRedirects, "重定向次数过多");
         default:
@@ -226,8 +245,15 @@ HttpResult HttpCall::perform() const {
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
     easy.reset();
     curl_slist_free_all(headers);
-    if (code != CURLE_OK) return HttpResult{std::nullopt, errorFor(code), status};
-    return JsonAnswer::read(status, body, removesNullValues_);
+    HttpResult result = code == CURLE_OK ? JsonAnswer::read(status, body, removesNullValues_)
+                                         : HttpResult{std::nullopt, errorFor(code), status};
+    recordAsLast(result);
+    return result;
+}
+
+void HttpCall::recordAsLast(const HttpResult& result) const {
+    LastRequest::record(method_ == Method::Post ? "POST" : "GET", url_, result.statusCode,
+                        result.error);
 }
 
 }  // namespace kit

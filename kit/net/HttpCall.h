@@ -49,7 +49,8 @@ public:
     void configureTransport(CURL* easy) const;
 
     static Error errorFor(CURLcode code);
-    // Collects the body into a std::string given as CURLOPT_WRITEDATA.
+    // Collects the body into a std::string given as CURLOPT_WRITEDATA, up to the setting
+    // "net.maxBodyMB" (32 MiB): past it the transfer fails with DataLengthExceedsMaximum.
     static size_t collect(char* data, size_t size, size_t count, void* out);
 
     // Once per process, before the first transfer: libcurl's global set-up, and SIGPIPE ignored.
@@ -57,6 +58,8 @@ public:
 
     // Runs the call on the calling thread until it finishes or its time limit passes.
     HttpResult perform() const;
+    // Keeps the outcome as the last finished request (LastRequest.h).
+    void recordAsLast(const HttpResult& result) const;
 
 private:
     HttpCall() = default;

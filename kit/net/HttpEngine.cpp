@@ -155,6 +155,7 @@ void HttpEngine::run() {
                     ? JsonAnswer::read(status, done->body, done->call.removesNullValues())
                     : HttpResult{std::nullopt, HttpCall::errorFor(code), status};
             release(*done);
+            done->call.recordAsLast(result);
             done->finish(result);
         }
         curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);

@@ -6,15 +6,11 @@
 
 namespace kit {
 
-// Turns a received response into an HttpResult: the status check, the JSON parse and, for the
-// clients that want it, the removal of null values.
+// Turns a received response into an HttpResult: the status check, the JSON parse (nesting
+// bounded, kit/base/Json.h) and, for the clients that want it, the removal of null values.
 class JsonAnswer {
 public:
     static HttpResult read(long statusCode, std::string_view body, bool removesNullValues);
-
-    // Drops every object key whose value is null, at any depth (lists keep their elements, but
-    // the objects inside them are cleaned too).
-    static nlohmann::json removingNullValues(const nlohmann::json& value);
 };
 
 }  // namespace kit

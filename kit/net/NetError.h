@@ -24,6 +24,7 @@ struct NetError {
         TooManyRedirects = -1007,
         NotConnectedToInternet = -1009,
         CannotDecodeContent = -1016,
+        DataLengthExceedsMaximum = -1103,
         InsecureConnectionRefused = -1022,
         SecureConnectionFailed = -1200,
         ServerCertificateUntrusted = -1202,

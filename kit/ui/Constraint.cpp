@@ -170,6 +170,14 @@ double attributeOf(Rect r, LayoutAttribute a) {
     return 0;
 }
 
+// Where layout places a view: its centre and bounds size, as if it carried no transform. A
+// scaled or rotated view keeps its own size and its subviews stay laid out inside it.
+Rect layoutFrame(const View& v) {
+    Size s = v.bounds().size;
+    Point c = v.center();
+    return {c.x - s.width / 2, c.y - s.height / 2, s.width, s.height};
+}
+
 // The value a constraint asks for, in the superview's coordinates of the constrained view.
 std::optional<double> valueOf(const Constraint& c, const View& superview) {
     Rect area{0, 0, superview.bounds().size.width, superview.bounds().size.height};
@@ -189,7 +197,7 @@ std::optional<double> valueOf(const Constraint& c, const View& superview) {
     if (!other || other.get() == &superview) {
         r = area;
     } else if (other->superview().get() == &superview) {
-        r = other->frame();
+        r = layoutFrame(*other);
     } else {
         r = superview.convertRectFrom(other->bounds(), other.get());
         if (isSize(*c.secondAttribute)) r.size = other->bounds().size;
@@ -232,7 +240,7 @@ bool resolveOne(View& v, const View& superview) {
         if (auto value = valueOf(c, superview)) vals[static_cast<int>(c.first)] = value;
     }
     auto at = [&](LayoutAttribute a) { return vals[static_cast<int>(a)]; };
-    Rect f = v.frame();
+    Rect f = layoutFrame(v);
     Size intrinsic = v.intrinsicContentSize();
     Rect n;
     solveAxis(at(LayoutAttribute::left), at(LayoutAttribute::right), at(LayoutAttribute::width),
@@ -246,7 +254,9 @@ bool resolveOne(View& v, const View& superview) {
         near(n.size.width, f.size.width) && near(n.size.height, f.size.height)) {
         return false;
     }
-    v.setFrame(n);
+    // Setting the frame of a transformed view would change its bounds by the transform.
+    v.setBounds({v.bounds().origin, n.size});
+    v.setCenter({n.origin.x + n.size.width / 2, n.origin.y + n.size.height / 2});
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/ImageInfo.h"
 #include "kit/ui/Screen.h"
 
 namespace kit {
@@ -31,9 +33,41 @@ public:
 
 // NavigationBar
 
+namespace {
+
+// What a bar button shows: its custom view, else its image, else its title. An item with none
+// of them has nothing a user could tap, and says so.
+std::string describeItem(const BarButtonItem& item) {
+    if (auto view = item.customView()) {
+        std::string text = view->typeName();
+        std::vector<std::string> details;
+        view->describeDetails(details);
+        for (const auto& d : details)
+            text += " " + d;
+        return text;
+    }
+    if (auto image = item.image()) return "image=" + imageNameOf(image.get());
+    if (auto title = item.title()) return "\"" + *title + "\"";
+    return "(nothing shown)";
+}
+
+}  // namespace
+
 void NavigationBar::describeDetails(std::vector<std::string>& out) const {
     if (title_) out.push_back("title=\"" + *title_ + "\"");
     if (showsBack_) out.push_back("back");
+    auto nav = nav_.lock();
+    auto top = nav ? nav->topViewController() : nullptr;
+    if (!top) return;
+    auto side = [&](const char* name, const std::vector<std::shared_ptr<BarButtonItem>>& items) {
+        if (items.empty()) return;
+        std::string text = std::string(name) + "=[";
+        for (size_t i = 0; i < items.size(); ++i)
+            text += (i ? " | " : "") + describeItem(*items[i]);
+        out.push_back(text + "]");
+    };
+    side("left", top->navigationItem().leftBarButtonItems());
+    side("right", top->navigationItem().rightBarButtonItems());
 }
 
 bool NavigationBar::tapBackButton() {

@@ -12,12 +12,13 @@ nlohmann::json asParameters(const nlohmann::json& parameters) {
 }
 
 kit::Error refusal(const nlohmann::json& answer, bool prefersDescription) {
-    auto code = IWUCError::status(answer);
-    if (!code) return IWUCError::client(IWUCError::kInvalidAnswer);
+    // An object without a readable status is still the server's own refusal (an OAuth error
+    // answer, say): its status reads as 0 and its text is kept.
+    const int64_t code = IWUCError::status(answer).value_or(0);
     std::optional<std::string> text;
     if (prefersDescription) text = IWUCError::text(answer, "error_description");
     if (!text) text = IWUCError::text(answer, "server_error");
-    return kit::Error{IWUCError::kDomain, *code, text.value_or("")};
+    return kit::Error{IWUCError::kDomain, code, text.value_or("")};
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 // The asynchronous post resolves paths against the configuration's oauthHost and takes a
 // refusal's text from "error_description", else "server_error"; the blocking post resolves
 // against ucHost, reads "server_error" only, and reports any transport failure as code 500
-// "非法返回数据!". Both are bounded in time by the HTTP layer's settings.
+// "非法返回数据!". On both, an answer that is not a JSON object is code 500 "非法返回数据!", and an
+// object without a readable "server_status" is refused with code 0 and its own text. Both are
+// bounded in time by the HTTP layer's settings.
 class IWBaseUcService {
 public:
     using PostCompletion =

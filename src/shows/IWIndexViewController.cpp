@@ -53,6 +53,7 @@ void IWIndexViewController::loadView() {
             self->avatarBtnClick();
     });
     auto recordItem = std::make_shared<kit::BarButtonItem>();
+    recordItem->setImage(kit::Image::named(kRecordImage));
     recordItem->setAction([weak](kit::BarButtonItem&) {
         if (auto self = std::static_pointer_cast<IWIndexViewController>(weak.lock()))
             self->recordBtnClick();

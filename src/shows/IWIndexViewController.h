@@ -36,6 +36,7 @@ public:
     static constexpr const char* kRecordingStoryboard = "JorvShowRecording";
     static constexpr const char* kRecordingScene = "idIWJorvShowRecordingNavigationViewController";
     static constexpr const char* kAvatarPlaceholder = "cm_avatar_small";
+    static constexpr const char* kRecordImage = "index_record";  // the record button's image
     static constexpr int64_t kPageSize = 10;
 
     std::string typeName() const override { return "IWIndexViewController"; }

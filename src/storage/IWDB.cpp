@@ -88,10 +88,11 @@ IWDB::IWDB(const std::string& name, const std::string& type)
     // Only the copy may create the working file: an empty database left behind by a failed
     // copy would stop every later launch from copying.
     if (db_.openExisting()) {
-        // A write-ahead log with normal syncing keeps every commit safe from a crash of the app
-        // and costs one sync per checkpoint instead of several per transaction.
+        // The write-ahead log costs one sync per commit instead of several; full syncing keeps
+        // a commit (a clip's row, its object key, a saved token) through a power cut as well,
+        // where normal syncing would keep it only through a crash of the app.
         db_.executeUpdate("PRAGMA journal_mode=WAL");
-        db_.executeUpdate("PRAGMA synchronous=NORMAL");
+        db_.executeUpdate("PRAGMA synchronous=FULL");
     }
 }
 

@@ -4,6 +4,7 @@
 #include "account/IWUC.h"
 #include "kit/base/Settings.h"
 #include "kit/net/NetError.h"
+#include "kit/runtime/RunLoop.h"
 
 namespace {
 
@@ -143,6 +144,38 @@ TEST_F(ResultKindTest, FailuresGiveEachKindsFailureValueAndTheRightError) {
     }
 }
 
+// About 10 KB that once overflowed the HTTP worker's stack: nesting a few thousand deep.
+std::string nestedPastTheLimit(const std::string& open, const std::string& close) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += open;
+    for (int i = 0; i < 5000; ++i)
+        text += close;
+    return text;
+}
+
+TEST_F(ResultKindTest, AnswersNestedPastTheLimitAreNotJsonAndTheNextRequestGoesOn) {
+    signInAlice();
+    const std::string shapes[] = {
+        nestedPastTheLimit("[", "]"),
+        nestedPastTheLimit(R"({"server_status":"200","a":null,"b":[)", "]}"),
+    };
+    for (const auto& kind : kinds()) {
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + shape.substr(0, 40));
+            Outcome o = run(kind, body(shape));
+            kit::RunLoop::main().runUntilIdle();
+            EXPECT_EQ(o.calls, 1);
+            EXPECT_EQ(o.result, kind.failed);
+            ASSERT_TRUE(o.error);
+            EXPECT_EQ(o.error->domain, kit::NetError::kDomain);
+            EXPECT_EQ(o.error->code, kit::NetError::CannotDecodeContent);
+            Outcome next = run(kind, std::nullopt);
+            EXPECT_FALSE(next.error) << *next.error;
+        }
+    }
+}
+
 TEST_F(ResultKindTest, SuccessesGiveEachKindsValue) {
     signInAlice();
     struct Case {
@@ -276,6 +309,9 @@ TEST_F(IWHttpServiceRoadTest, TheBlockingRoadReturnsOnlyASuccessfulAnswer) {
          {"cn.jorvista", 400, "地址错误"}},
         {"no status", body(R"({"url":"x"})"), {"cn.jorvista", 0, ""}},
         {"not an object", body(R"(["x"])"), {"cn.jorvista", 500, "非法返回数据!"}},
+        {"nested past the limit, as not JSON",
+         body(nestedPastTheLimit("[", "]")),
+         {"cn.jorvista", 0, ""}},
         {"HTTP failure, not reported",
          body(R"({"server_status":"200"})", 502),
          {"cn.jorvista", 0, ""}},

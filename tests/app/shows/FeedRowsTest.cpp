@@ -119,16 +119,21 @@ TEST_F(FeedTest, TheAvatarAndRecordButtonsPresentTheirStoryboards) {
         bool avatar;
         const char* destination;
         bool animated;
+        const char* shown;  // what the bar shows of the button: something to tap
     };
     const Case cases[] = {
-        {"avatar", true, IWIndexViewController::kUserCenterStoryboard, false},
-        {"record", false, IWIndexViewController::kRecordingStoryboard, true},
+        {"avatar", true, IWIndexViewController::kUserCenterStoryboard, false,
+         "left=[ImageView image=cm_avatar_small]"},
+        {"record", false, IWIndexViewController::kRecordingStoryboard, true,
+         "right=[image=index_record]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         launchWithShows(1);
+        EXPECT_NE(kit::describe(*nav()->navigationBar()).find(c.shown), std::string::npos)
+            << kit::describe(*nav()->navigationBar());
         auto& item = c.avatar ? *feed()->navigationItem().leftBarButtonItems().at(0)
                               : *feed()->navigationItem().rightBarButtonItems().at(0);
         ASSERT_TRUE(item.tap());

@@ -151,7 +151,7 @@ TEST_F(IWDBTest, TextIsStoredAsTextWhateverItHolds) {
     EXPECT_EQ(columns(db, "uc_user").size(), 13u);
 }
 
-TEST_F(IWDBTest, CommitsGoToAWriteAheadLogSyncedNormally) {
+TEST_F(IWDBTest, CommitsGoToAWriteAheadLogSyncedInFull) {
     for (int open = 0; open < 2; ++open) {
         SCOPED_TRACE(open == 0 ? "first use" : "later use");
         IWDB db("jorvista", "sqlite");
@@ -161,7 +161,7 @@ TEST_F(IWDBTest, CommitsGoToAWriteAheadLogSyncedNormally) {
         mode.close();
         auto sync = db.database().executeQuery("PRAGMA synchronous");
         ASSERT_TRUE(sync.next());
-        EXPECT_EQ(sync.int64ForColumnIndex(0), 1) << "NORMAL";
+        EXPECT_EQ(sync.int64ForColumnIndex(0), 2) << "FULL: a commit survives a power cut";
         sync.close();
         ASSERT_NE(db.insertModelWithAutoId(clip("a.mp4", 1000)), IWDB::kFailedId);
         EXPECT_FALSE(fs::exists(workingCopy().string() + "-journal"));

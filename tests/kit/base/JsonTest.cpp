@@ -64,20 +64,60 @@ TEST(Json, RemoveNullsDropsObjectMembersAndKeepsArrayPlaces) {
     }
 }
 
-TEST(Json, DeepNestingIsNoRisk) {
-    const int depth = 100000;
+std::string nested(int depth, const std::string& open, const std::string& middle,
+                   const std::string& close) {
     std::string text;
     for (int i = 0; i < depth; ++i)
-        text += "{\"a\":[null,";
-    text += "{\"z\":null}";
+        text += open;
+    text += middle;
     for (int i = 0; i < depth; ++i)
-        text += "]}";
-    auto parsed = kit::parseJson(text);
-    ASSERT_TRUE(parsed);
-    json cleaned = kit::removeNulls(std::move(*parsed));
+        text += close;
+    return text;
+}
+
+TEST(Json, NestingPastTheLimitIsRefusedBeforeParsing) {
+    const int limit = kit::kJsonMaxDepth;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"arrays at the limit", nested(limit, "[", "1", "]"), true},
+        {"objects and arrays at the limit", nested(limit / 2, "{\"a\":[", "1", "]}"), true},
+        {"one past the limit", nested(limit + 1, "[", "", "]"), false},
+        {"a few thousand deep, about 10 KB", nested(5000, "[", "", "]"), false},
+        {"a million deep, unclosed", std::string(1'000'000, '['), false},
+        {"brackets inside strings do not count", "[\"" + std::string(10'000, '[') + "\\\"{{{\"]",
+         true},
+        {"a closing bracket too many is only a syntax error", "]]]" + nested(limit, "[", "", "]"),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kit::parseJson(c.text).has_value(), c.parses);
+    }
+    EXPECT_TRUE(kit::jsonNestingWithin(nested(3, "{\"a\":", "1", "}"), 3));
+    EXPECT_FALSE(kit::jsonNestingWithin(nested(4, "{\"a\":", "1", "}"), 3));
+}
+
+TEST(Json, RemoveNullsWalksAnyDepthWithoutRecursion) {
+    // Built in code, past any limit a parse would allow: the walk itself must not recurse.
+    const int depth = 100000;
+    json value = json{{"z", nullptr}};
+    for (int i = 0; i < depth; ++i) {
+        json outer = json::object();
+        outer["a"] = json::array({nullptr, std::move(value)});
+        outer["n"] = nullptr;
+        value = std::move(outer);
+    }
+    json cleaned = kit::removeNulls(std::move(value));
     const json* node = &cleaned;
-    for (int i = 0; i < depth; ++i)
+    for (int i = 0; i < depth; ++i) {
+        ASSERT_FALSE(node->contains("n"));
+        ASSERT_TRUE((*node)["a"][0].is_null());
         node = &(*node)["a"][1];
+    }
     EXPECT_EQ(*node, json::object());
 }
 

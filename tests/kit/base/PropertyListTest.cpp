@@ -117,6 +117,94 @@ TEST(Archive, HostileLengthsAndNestingAreRefused) {
     deep.push_back('T');
     EXPECT_FALSE(kit::unarchiveValue(deep));
     EXPECT_FALSE(kit::unarchiveValue(kit::Bytes{'X', 'V', 'A', '1', 'T'}));
+    // A date that is not a number (found by the fuzz target) would never expire.
+    EXPECT_FALSE(kit::unarchiveValue(
+        kit::Bytes{'J', 'V', 'A', '1', 't', 0xff, 0x00, 0xff, 0xef, 0xef, 0xff, 0xfc, 0xff}));
+    EXPECT_TRUE(kit::unarchiveValue(kit::archiveValue(PropertyValue(std::nan("")))));
+}
+
+}  // namespace
+
+namespace {
+
+// A binary property list of nested one-element arrays, innermost "true", each array's element
+// being the next object: depth arrays deep. With twice, each array holds its child twice.
+kit::Bytes nestedBinary(uint32_t depth, bool twice = false) {
+    kit::Bytes out{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    std::vector<uint64_t> offsets;
+    for (uint32_t i = 0; i < depth; ++i) {
+        offsets.push_back(out.size());
+        out.push_back(twice ? 0xA2 : 0xA1);
+        for (int r = 0; r < (twice ? 2 : 1); ++r) {
+            const uint32_t child = i + 1;
+            for (int b = 3; b >= 0; --b)
+                out.push_back(static_cast<uint8_t>(child >> (8 * b)));
+        }
+    }
+    offsets.push_back(out.size());
+    out.push_back(0x09);  // true
+    const uint64_t table = out.size();
+    for (uint64_t o : offsets)
+        for (int b = 3; b >= 0; --b)
+            out.push_back(static_cast<uint8_t>(o >> (8 * b)));
+    kit::Bytes trailer(32, 0);
+    trailer[6] = 4;  // offset size
+    trailer[7] = 4;  // reference size
+    auto put = [&](size_t at, uint64_t v) {
+        for (int b = 7; b >= 0; --b)
+            trailer[at + 7 - b] = static_cast<uint8_t>(v >> (8 * b));
+    };
+    put(8, offsets.size());
+    put(16, 0);
+    put(24, table);
+    out.insert(out.end(), trailer.begin(), trailer.end());
+    return out;
+}
+
+std::string nestedXml(int depth) {
+    std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < depth; ++i)
+        xml += "<array>";
+    xml += "<true/>";
+    for (int i = 0; i < depth; ++i)
+        xml += "</array>";
+    return xml + "</plist>";
+}
+
+TEST(PropertyList, NestingAndExpansionAreBoundedBeforeLibplistReads) {
+    struct Case {
+        const char* name;
+        kit::Bytes data;
+        bool reads;
+    };
+    auto bytes = [](const std::string& s) { return kit::Bytes(s.begin(), s.end()); };
+    const Case cases[] = {
+        {"XML at the limit", bytes(nestedXml(511)), true},
+        {"XML a hundred thousand deep", bytes(nestedXml(100000)), false},
+        {"XML opened and never closed",
+         bytes(std::string(200000, ' ') + nestedXml(0) +
+               [] {
+                   std::string s;
+                   for (int i = 0; i < 600; ++i)
+                       s += "<dict >";
+                   return s;
+               }()),
+         false},
+        {"binary at the limit", nestedBinary(511), true},
+        {"binary a hundred thousand deep", nestedBinary(100000), false},
+        {"binary doubling at every level", nestedBinary(40, true), false},
+        {"binary doubling a few levels", nestedBinary(8, true), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kit::parsePropertyList(c.data).has_value(), c.reads);
+    }
+    // What the writer makes of a deep value reads back.
+    PropertyValue deep = PropertyValue(true);
+    for (int i = 0; i < 300; ++i)
+        deep = PropertyValue(PropertyValue::Array{deep});
+    EXPECT_EQ(kit::parsePropertyList(kit::propertyListBinary(deep)), deep);
+    EXPECT_EQ(kit::parsePropertyList(kit::propertyListXml(deep)), deep);
 }
 
 }  // namespace

@@ -109,6 +109,10 @@ TEST_F(HttpClientTest, NullsAreRemovedOnlyByClientsThatAskForIt) {
 }
 
 TEST_F(HttpClientTest, FailuresAreTheSameOnTheAsynchronousAndBlockingRoads) {
+    kit::Settings::shared().set("net.maxBodyMB", "1");
+    const std::string filler(500 << 10, 'x');
+    const std::string fits = "[\"" + filler + "\"]";
+    const std::string big = "[\"" + std::string(3 << 20, 'x') + "\"]";
     struct Case {
         const char* path;
         Reply reply;
@@ -124,6 +128,12 @@ TEST_F(HttpClientTest, FailuresAreTheSameOnTheAsynchronousAndBlockingRoads) {
         {"unauthorized", Reply::answer(401, R"({"server_error":"x"})"), std::nullopt, 401},
         {"server-error", Reply::answer(500, ""), std::nullopt, 500},
         {"hang-up", Reply::hangUp(), std::nullopt, NetError::ConnectionLost},
+        // Past the body limit the transfer stops rather than filling memory, said or not.
+        {"too-large", Reply::answer(200, big), std::nullopt, NetError::DataLengthExceedsMaximum},
+        {"too-large-unsized", Reply::unsized(big), std::nullopt,
+         NetError::DataLengthExceedsMaximum},
+        {"within-limit", Reply::answer(200, fits), json::array({filler}), {}},
+        {"within-limit-unsized", Reply::unsized(fits), json::array({filler}), {}},
     };
     std::map<std::string, Reply> replies;
     for (const auto& c : cases)

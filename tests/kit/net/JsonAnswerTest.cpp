@@ -10,20 +10,6 @@ using kit::JsonAnswer;
 using kit::NetError;
 using nlohmann::json;
 
-TEST(JsonAnswer, NullRemovalReachesEveryDepthButKeepsListSlots) {
-    json in = json::parse(R"({
-        "server_status": 200, "server_error": null,
-        "user": {"nick_name": null, "gender": 0, "tags": [null, {"x": null, "y": 1}]},
-        "list": [{"a": null}, 1, null]
-    })");
-    json want = json::parse(R"({
-        "server_status": 200,
-        "user": {"gender": 0, "tags": [null, {"y": 1}]},
-        "list": [{}, 1, null]
-    })");
-    EXPECT_EQ(JsonAnswer::removingNullValues(in), want);
-}
-
 TEST(JsonAnswer, StatusAndBodyDecideTheOutcome) {
     struct Case {
         const char* name;
@@ -43,6 +29,11 @@ TEST(JsonAnswer, StatusAndBodyDecideTheOutcome) {
         {"bare number", 200, "42", false, std::nullopt, NetError::CannotDecodeContent},
         {"truncated", 200, R"({"a":)", false, std::nullopt, NetError::CannotDecodeContent},
         {"bad utf-8", 200, "{\"a\":\"\xff\"}", false, std::nullopt, NetError::CannotDecodeContent},
+        {"nested past the limit", 200, std::string(5000, '[') + std::string(5000, ']'), false,
+         std::nullopt, NetError::CannotDecodeContent},
+        {"nested past the limit, nulls removed", 200,
+         std::string(5000, '[') + std::string(5000, ']'), true, std::nullopt,
+         NetError::CannotDecodeContent},
         {"not found with json", 404, R"({"a":1})", false, std::nullopt, 404},
         {"server error", 500, "", false, std::nullopt, 500},
         {"redirect left over", 302, "", false, std::nullopt, 302},

@@ -180,6 +180,10 @@ void LoopbackServer::serve(int fd) {
                           "\r\nContent-Length: " + std::to_string(reply.body.size()) +
                           "\r\nConnection: close\r\n\r\n" + reply.body;
         writeAll(fd, out);
+    } else if (reply.kind == Reply::Kind::Unsized) {
+        writeAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType +
+                         "\r\nConnection: close\r\n\r\n");
+        writeAll(fd, reply.body);  // stops early when the client has gone
     }
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);

@@ -22,7 +22,8 @@ public:
         std::string body;
     };
     struct Reply {
-        enum class Kind { Answer, Silent, HangUp };
+        // Unsized: an answer whose length is not declared; the body ends when the connection does.
+        enum class Kind { Answer, Silent, HangUp, Unsized };
         Kind kind = Kind::Answer;
         int status = 200;
         std::string body;
@@ -31,6 +32,9 @@ public:
         static Reply answer(int status, std::string body,
                             std::string contentType = "application/json") {
             return Reply{Kind::Answer, status, std::move(body), std::move(contentType)};
+        }
+        static Reply unsized(std::string body) {
+            return Reply{Kind::Unsized, 200, std::move(body), "application/json"};
         }
         static Reply silent() { return Reply{Kind::Silent, 0, {}, {}}; }
         static Reply hangUp() { return Reply{Kind::HangUp, 0, {}, {}}; }

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "kit/image/Image.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Window.h"
@@ -270,6 +272,30 @@ TEST_F(ControllerTest, BackButtonUsesThePreviousItemsBackActionOrPops) {
     EXPECT_TRUE(nav->navigationBar()->tapBackButton());
     advance(ViewController::transitionDuration);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(ControllerTest, BarDescribesWhatEachButtonShows) {
+    auto a = screen("a");
+    auto nav = showNav(a);
+    auto item = [](auto setUp) {
+        auto i = std::make_shared<kit::BarButtonItem>();
+        setUp(*i);
+        return i;
+    };
+    auto image = std::make_shared<kit::Image>(4, 4);
+    image->setName("plus");
+    a->navigationItem().setLeftBarButtonItems(
+        {item([](kit::BarButtonItem& i) { i.setTitle("编辑"); }),
+         item([](kit::BarButtonItem&) {})});
+    a->navigationItem().setRightBarButtonItems(
+        {item([&](kit::BarButtonItem& i) { i.setImage(image); }), item([](kit::BarButtonItem& i) {
+             auto label = std::make_shared<kit::Label>();
+             label->setText("3");
+             i.setCustomView(label);
+         })});
+    EXPECT_EQ(kit::describe(*nav->navigationBar()),
+              "NavigationBar (0,20,375,44) title=\"a\" left=[\"编辑\" | (nothing shown)] "
+              "right=[image=plus | Label text=\"3\"]\n");
 }
 
 TEST_F(ControllerTest, NavigationItemTitleAbsentDiffersFromEmpty) {

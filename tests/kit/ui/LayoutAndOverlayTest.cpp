@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,65 @@ TEST_F(LayoutAndOverlayTest, ConstraintsResolveToFrames) {
         c.make(*v, parent, sibling);
         parent->layoutIfNeeded();
         EXPECT_EQ(v->frame(), c.want);
+    }
+}
+
+// Layout sets the centre and the bounds and leaves the transform alone: a scaled or rotated view
+// keeps its size, and what is constrained to its edges still covers it.
+TEST_F(LayoutAndOverlayTest, ConstraintsLeaveTransformsOutOfLayout) {
+    struct Case {
+        const char* name;
+        kit::AffineTransform transform;
+        Rect wantFrame;  // the transformed bounding box, in the parent's coordinates
+    };
+    const double pi = std::acos(-1.0);
+    const Case cases[] = {
+        {"scaled by 1.5 about its centre",
+         kit::AffineTransform::makeScale(1.5, 1.5),
+         {-75, -100, 450, 600}},
+        {"rotated a quarter turn", kit::AffineTransform::makeRotation(pi / 2), {-50, 50, 400, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parent = std::make_shared<View>(Rect{0, 0, 300, 400});
+        auto overlay = std::make_shared<View>();
+        auto background = std::make_shared<View>();
+        auto sibling = std::make_shared<View>();
+        parent->addSubview(overlay);
+        parent->addSubview(sibling);
+        overlay->addSubview(background);
+        overlay->makeConstraints([&](ConstraintMaker& m) { m.edges().equalTo(parent); });
+        background->makeConstraints([&](ConstraintMaker& m) { m.edges().equalTo(overlay); });
+        sibling->makeConstraints([&](ConstraintMaker& m) {
+            m.top().equalTo(overlay->bottomAnchor());
+            m.left().equalTo(overlay);
+            m.size().equalTo(kit::Size{10, 10});
+        });
+        parent->layoutIfNeeded();
+        overlay->setTransform(c.transform);
+        // A later pass (the window's size settling, a remake) must not shrink the overlay.
+        overlay->setNeedsLayout();
+        parent->setNeedsLayout();
+        parent->layoutIfNeeded();
+        EXPECT_EQ(overlay->bounds(), (Rect{0, 0, 300, 400}));
+        EXPECT_EQ(overlay->center(), (kit::Point{150, 200}));
+        EXPECT_NEAR(overlay->frame().origin.x, c.wantFrame.origin.x, 1e-9);
+        EXPECT_NEAR(overlay->frame().origin.y, c.wantFrame.origin.y, 1e-9);
+        EXPECT_NEAR(overlay->frame().size.width, c.wantFrame.size.width, 1e-9);
+        EXPECT_NEAR(overlay->frame().size.height, c.wantFrame.size.height, 1e-9);
+        EXPECT_EQ(background->frame(), (Rect{0, 0, 300, 400}));
+        // A sibling hangs off the untransformed edges, as the platform's layout does.
+        EXPECT_EQ(sibling->frame(), (Rect{0, 400, 10, 10}));
+
+        // Relaying out with the transform already on (a remake mid-animation) keeps it all.
+        overlay->remakeConstraints([&](ConstraintMaker& m) {
+            m.edges().equalTo(parent).insets({10, 10, 10, 10});
+        });
+        parent->layoutIfNeeded();
+        EXPECT_EQ(overlay->bounds(), (Rect{0, 0, 280, 380}));
+        EXPECT_EQ(overlay->center(), (kit::Point{150, 200}));
+        overlay->layoutIfNeeded();
+        EXPECT_EQ(background->frame(), (Rect{0, 0, 280, 380}));
     }
 }
 
