@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/IWConfig.h"
+#include "kit/base/BundleInfo.h"
 #include "kit/base/Paths.h"
 #include "kit/base/Settings.h"
 #include "kit/runtime/Clock.h"
@@ -21,6 +22,15 @@ jvpeer::DemoData::Options demoOptions(const std::filesystem::path& mediaFolder, 
     return options;
 }
 
+// The store lists the app at the version the bundle carries, so the update check finds it
+// current.
+nlohmann::json storeApps() {
+    return nlohmann::json::array(
+        {{{"id", IWConfig::storeAppId()},
+          {"version", kit::BundleInfo::shortVersion()},
+          {"trackViewUrl", "https://apps.jorvista.example/app/id" + IWConfig::storeAppId()}}});
+}
+
 }  // namespace
 
 nlohmann::json IWEmbeddedPeer::demoSeed(const jvpeer::Peer& peer,
@@ -28,7 +38,9 @@ nlohmann::json IWEmbeddedPeer::demoSeed(const jvpeer::Peer& peer,
                                         double now) {
     auto options = demoOptions(mediaFolder, showCount);
     options.now = now;
-    return jvpeer::DemoData::seed(peer.baseUrl() + "media/public/", options);
+    auto seed = jvpeer::DemoData::seed(peer.baseUrl() + "media/public/", options);
+    seed["store_apps"] = storeApps();
+    return seed;
 }
 
 void IWEmbeddedPeer::pointHostsAt(const jvpeer::Peer& peer) {
@@ -37,12 +49,14 @@ void IWEmbeddedPeer::pointHostsAt(const jvpeer::Peer& peer) {
     settings.set("api.root", root);
     settings.set("media.primaryHost", root + "media/public/");
     settings.set("media.secondaryHost", root + "media/private/");
+    settings.set("store.lookupRoot", root);
     settings.set("objectstore.uploadHost", root + jvpeer::UploadHost::kPath);
 }
 
 std::unique_ptr<jvpeer::Peer> IWEmbeddedPeer::start(const std::filesystem::path& mediaFolder,
                                                     int showCount) {
     auto peer = jvpeer::DemoData::start(demoOptions(mediaFolder, showCount));
+    peer->seed({{"store_apps", storeApps()}});
     pointHostsAt(*peer);
     return peer;
 }

@@ -13,6 +13,10 @@ bool IWTourPlayerLeg(IWTourContext& ctx);
 // earlier clip picked in the clip choice, and back to the feed.
 bool IWTourRecordingLeg(IWTourContext& ctx);
 
+// The feed's avatar to the user centre, sign-in with the demo account, the profile, the
+// collections and the settings, then back to the feed.
+bool IWTourAccountLeg(IWTourContext& ctx);
+
 // The scenic area of a feed row: its tabs and paging; the honeycomb search and a found area.
 bool IWTourScenicLeg(IWTourContext& ctx);
 

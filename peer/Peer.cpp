@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "peer/MediaAnswer.h"
+#include "peer/WebPages.h"
 #include "peer/Wire.h"
 
 namespace jvpeer {
@@ -215,6 +216,7 @@ void Peer::seed(const json& state) {
     userCentre_.seed(state, clock_.now());
     objectStore_.seed(state);
     shows_.seed(state);
+    appStore_.seed(state);
 }
 
 void Peer::seedFromFile(const std::filesystem::path& file) {
@@ -379,6 +381,19 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
                 return sink.write(first + offset, std::min<size_t>(length, 1 << 16));
             });
         return;
+    }
+
+    if (request.method == "GET") {
+        if (path == "lookup") {
+            response.status = script && script->status ? *script->status : 200;
+            response.set_content(dumpAnswer(appStore_.lookup(fields)), kJson);
+            return;
+        }
+        if (auto html = webPage(path)) {
+            response.status = script && script->status ? *script->status : 200;
+            response.set_content(*html, "text/html; charset=utf-8");
+            return;
+        }
     }
 
     json answer;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "peer/ApiCatalogue.h"
+#include "peer/AppStore.h"
 #include "peer/IcyStation.h"
 #include "peer/MediaLibrary.h"
 #include "peer/ObjectStore.h"
@@ -78,9 +79,12 @@ namespace jvpeer {
 //    "objects": ["jorv_show/2026/06/a.mp4", {"bucket": 2, "key": "avatar/x_large.jpg"}],
 //    "object_store": {"access_key": "...", "secret_key": "...", "token_lifetime": 3600,
 //                     "url_lifetime": 3600, "buckets": {"1": "jorvista-private", "2": "..."}},
-//    "media_hosts": {"primary": "https://...", "secondary": "https://..."}}
+//    "media_hosts": {"primary": "https://...", "secondary": "https://..."},
+// and the application store's lookup service (AppStore.h):
+//    "store_apps": [{"id": "1083712467", "version": "1.2.0", "trackViewUrl": "https://..."}]}
 // The object store's upload host is served under <root>upload/ (UploadHost.h); its scripts go
 // by the same paths ("upload/", "upload/blocks", "upload/files").
+// It also answers GET "lookup?id=..." (the store) and the web pages of WebPages.h as HTML.
 // Without "media_hosts" the peer serves as both: <root>media/public/ and <root>media/private/.
 // Whatever the seed says, the peer answers GET on those two paths from media() (MediaLibrary.h).
 class Peer {
@@ -114,6 +118,7 @@ public:
     ShowStore& shows() { return shows_; }
     ObjectStore& objectStore() { return objectStore_; }
     MediaLibrary& media() { return media_; }
+    AppStore& appStore() { return appStore_; }
     UploadHost& uploads() { return uploads_; }
     // The same public media paths answered with an "ICY 200 OK" status line (IcyStation.h).
     std::string icyBaseUrl() const { return icy_ ? icy_->baseUrl() : std::string(); }
@@ -144,6 +149,7 @@ private:
     ShowStore shows_;
     ApiCatalogue catalogue_;
     MediaLibrary media_;
+    AppStore appStore_;
     UploadHost uploads_;
     std::unique_ptr<IcyStation> icy_;
     std::map<std::string, Endpoint> endpoints_;

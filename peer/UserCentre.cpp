@@ -223,8 +223,11 @@ json UserCentre::authorize(const Fields& fields, double now) {
         auto password = field(fields, "password");
         if (!username || username->empty() || !password || password->empty())
             return refusal(400, "invalid_request", "请输入用户名和密码");
+        // The name is the account's user name or its phone number: accounts registered by
+        // phone have no user name of their own.
         for (const auto& u : users_) {
-            if (u.username == *username && verifyPassword(u, *password)) user = &u;
+            const bool named = u.username == *username || u.phone == *username;
+            if (named && verifyPassword(u, *password)) user = &u;
         }
         if (!user) return refusal(401, "invalid_credentials", "用户名或密码错误");
     } else if (*authType == "phone") {

@@ -1,16 +1,14 @@
 #include "kit/remoteimage/ImageLoader.h"
 
-#include <curl/curl.h>
-
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <variant>
 
 #include "kit/base/ProcessReset.h"
+#include "kit/net/HttpBytes.h"
 #include "kit/net/HttpCall.h"
 #include "kit/net/NetError.h"
-#include "kit/net/NetworkActivityIndicator.h"
 
 namespace kit {
 
@@ -27,39 +25,6 @@ struct LatestRequest {
 bool isLatest(const ImageView& view, uint64_t requestId) {
     const auto* latest = view.attachedAs<LatestRequest>(kLatestRequestKey);
     return latest && latest->id == requestId;
-}
-
-// The answer's bytes as they came. The HTTP clients read JSON answers; a picture needs the raw
-// body, so the call is made here, with the same address rules, limits and TLS checks.
-std::variant<std::string, Error> downloadBytes(const std::string& address) {
-    auto made = HttpCall::make(HttpCall::Method::Get, "", address, nlohmann::json::object(),
-                               HttpCall::Mode::Blocking, false);
-    if (auto* error = std::get_if<Error>(&made)) return *error;
-    const HttpCall& call = std::get<HttpCall>(made);
-
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
-    if (!easy) return NetError::make(NetError::Unknown, "无法创建请求");
-    curl_slist* jsonHeaders = nullptr;
-    call.configure(easy.get(), &jsonHeaders);
-    curl_slist* headers = curl_slist_append(nullptr, "Accept: image/png,image/jpeg,image/*");
-    headers = curl_slist_append(headers, "Accept-Language: zh-Hans-CN;q=1");
-    curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers);
-    std::string body;
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &HttpCall::collect);
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body);
-
-    NetworkActivityIndicator::shared().incrementActivityCount();
-    const CURLcode code = curl_easy_perform(easy.get());
-    NetworkActivityIndicator::shared().decrementActivityCount();
-    long status = 0;
-    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    easy.reset();
-    curl_slist_free_all(headers);
-    curl_slist_free_all(jsonHeaders);
-
-    if (code != CURLE_OK) return HttpCall::errorFor(code);
-    if (status < 200 || status > 299) return NetError::httpStatus(status);
-    return body;
 }
 
 // Hands an outcome to the view on the main loop, unless the view has gone or moved on.
@@ -100,6 +65,13 @@ ImageLoader::~ImageLoader() {
     // The I/O queue hands disk misses to the downloads: it must drain while they still run.
     io_.reset();
     downloads_.reset();
+}
+
+void ImageLoader::clearDisk(std::function<void()> completion) {
+    io_->async([cache = ImageCache::shared(), completion = std::move(completion)] {
+        if (cache) cache->clearDisk();
+        if (completion) dispatchMain(completion);
+    });
 }
 
 void ImageLoader::waitUntilIdle() {
@@ -152,7 +124,7 @@ void ImageLoader::fetch(std::weak_ptr<ImageView> view, uint64_t requestId, std::
                         std::shared_ptr<ImageCache> cache, Completion done) {
     downloads_->async([view = std::move(view), requestId, address = std::move(address),
                        cache = std::move(cache), done = std::move(done)]() mutable {
-        auto body = downloadBytes(address);
+        auto body = fetchBytes(address, "image/png,image/jpeg,image/*");
         if (auto* error = std::get_if<Error>(&body)) {
             deliver(std::move(view), requestId, nullptr, *error, std::move(done));
             return;

@@ -48,6 +48,10 @@ public:
     // has been posted to the main loop.
     void waitUntilIdle();
 
+    // Removes every picture the image cache keeps on disk, on the I/O queue (after the disk
+    // work before it); completion, when given, then runs on the main loop.
+    void clearDisk(std::function<void()> completion);
+
     static constexpr size_t kDownloadThreads = 4;
 
 private:

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "kit/base/ProcessReset.h"
+#include "kit/runtime/DispatchQueue.h"
+#include "kit/ui/ViewController.h"
 
 namespace kit {
 
@@ -49,6 +51,45 @@ void ShareSDK::reset() {
     qqAppId_.reset();
     weiboAppKey_.reset();
     observer_ = nullptr;
+    loginOutcomes_.clear();
+    socialAccounts_.clear();
+    loginRequests_.clear();
+}
+
+void ShareSDK::setLoginOutcome(Platform platform, LoginOutcome outcome) {
+    std::lock_guard lock(mutex_);
+    loginOutcomes_[platform] = std::move(outcome);
+}
+
+void ShareSDK::login(Platform platform, const std::shared_ptr<ViewController>& presenter,
+                     bool presentsOver, LoginCompletion done) {
+    LoginOutcome outcome{403, {}};
+    {
+        std::lock_guard lock(mutex_);
+        loginRequests_.push_back(
+            {platform, presenter ? presenter->typeName() : std::string(), presentsOver});
+        if (auto it = loginOutcomes_.find(platform); it != loginOutcomes_.end())
+            outcome = it->second;
+    }
+    dispatchMain([this, platform, outcome, done = std::move(done)] {
+        if (outcome.responseCode == 200) {
+            std::lock_guard lock(mutex_);
+            socialAccounts_[platform] = outcome.account;
+        }
+        if (done) done(outcome.responseCode);
+    });
+}
+
+std::optional<ShareSDK::SocialAccount> ShareSDK::socialAccount(Platform platform) const {
+    std::lock_guard lock(mutex_);
+    auto it = socialAccounts_.find(platform);
+    if (it == socialAccounts_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<ShareSDK::LoginRequest> ShareSDK::loginRequests() const {
+    std::lock_guard lock(mutex_);
+    return loginRequests_;
 }
 
 void ShareSDK::record(Call call) {

@@ -1,12 +1,16 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kit {
+
+class ViewController;
 
 // The social-share SDK that fronts WeChat, QQ and Weibo. Headless: it keeps what the app hands
 // it at start-up, in order, and answers the open-URL hand-off for the callback schemes of the
@@ -24,6 +28,39 @@ public:
     using Observer = std::function<void(const Call&)>;
 
     static ShareSDK& shared();
+
+    // -- Social sign-in -------------------------------------------------------------------
+    // The platforms by the SDK's own identifiers.
+    enum class Platform : int { sinaWeibo = 1, wechatSession = 22, qq = 24 };
+    // A signed-in social account: the platform's user identifier and access token.
+    struct SocialAccount {
+        std::string uid;
+        std::string accessToken;
+    };
+    // What a platform's sign-in comes to: the response code (200 authorised) and, with 200,
+    // the account. There is no WeChat, QQ or Weibo here: a test or the demo scripts it.
+    struct LoginOutcome {
+        int responseCode = 200;
+        SocialAccount account;
+    };
+    // One sign-in the app asked for, with the screen it named as presenter (by type name) and
+    // whether it asked to present over it.
+    struct LoginRequest {
+        Platform platform;
+        std::string presenterType;
+        bool presentsOver = false;
+    };
+    using LoginCompletion = std::function<void(int responseCode)>;
+
+    void setLoginOutcome(Platform platform, LoginOutcome outcome);
+    // Runs the platform's sign-in handler: done hears the response code on a later turn of the
+    // main loop; an unscripted platform answers 403 (not authorised). On 200 the account is
+    // kept among the signed-in social accounts before done runs.
+    void login(Platform platform, const std::shared_ptr<ViewController>& presenter,
+               bool presentsOver, LoginCompletion done);
+    // The SDK's dictionary of signed-in social accounts, by platform.
+    std::optional<SocialAccount> socialAccount(Platform platform) const;
+    std::vector<LoginRequest> loginRequests() const;
 
     void registerApp(const std::string& appKey);
     void connectSinaWeiboSSO(const std::string& appKey, const std::string& appSecret,
@@ -59,6 +96,9 @@ private:
     std::optional<std::string> qqAppId_;
     std::optional<std::string> weiboAppKey_;
     Observer observer_;
+    std::map<Platform, LoginOutcome> loginOutcomes_;
+    std::map<Platform, SocialAccount> socialAccounts_;
+    std::vector<LoginRequest> loginRequests_;
 };
 
 }  // namespace kit

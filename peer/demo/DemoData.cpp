@@ -270,6 +270,13 @@ json DemoData::seed(const std::string& primaryHost, const Options& o) {
                          {"address_normal", p.city},
                          {"avatar_small", primaryHost + avatarKey(p.uid, false)},
                          {"avatar_large", primaryHost + avatarKey(p.uid, true)}});
+        // Every demo account can also sign in with a WeChat, QQ and Weibo account of its own.
+        json social = json::array();
+        for (const char* type : {"wx", "qq", "xl"})
+            social.push_back({{"auth_type", type},
+                              {"uid", std::string(type) + "-" + p.uid},
+                              {"access_token", std::string(type) + "-token-" + p.uid}});
+        users.back()["social"] = social;
     }
     state["users"] = users;
 

@@ -299,6 +299,23 @@ const std::map<std::string, Drawing>& drawings() {
              c.fill(both(round, ellipse(15, 28, 10, 8)), kWhite);
              return c;
          }},
+        // The large avatar placeholder of the user centre and the profile editor (72 x 72 pt).
+        {"cm_avatar_big",
+         [] {
+             Canvas c(72, 72);
+             const Shape round = disc(36, 36, 36);
+             c.fill(round, kAvatarGrey);
+             c.fill(disc(36, 27.6, 13.2), kWhite);
+             c.fill(both(round, ellipse(36, 67.2, 24, 19.2)), kWhite);
+             return c;
+         }},
+        // The time line beside the user's published shows (4 x 8 pt, tiled): a dash of grey.
+        {"my_videos_vline",
+         [] {
+             Canvas c(4, 8);
+             c.fill(roundedRect(1, 0, 2, 5, 1), kGrey);
+             return c;
+         }},
         // The feed's record button (50 x 50 pt): a white ring around an orange disc.
         {"index_record",
          [] {

@@ -50,6 +50,14 @@ std::string ucSendPhoneCodePath() {
     return kit::Settings::shared().get("uc.sendPhoneCodePath", "uc/sms/sms/send_phone_code");
 }
 
+std::string storeLookupRoot() {
+    return kit::Settings::shared().get("store.lookupRoot", "https://itunes.apple.com/cn/");
+}
+
+std::string storeAppId() {
+    return kit::Settings::shared().get("store.appId", "1083712467");
+}
+
 std::string shareAppKey() {
     return kit::Settings::shared().get("share.appKey", "5d8e2a41c07b93f6e15a4c2d");
 }

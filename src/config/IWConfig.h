@@ -34,6 +34,12 @@ std::string oauthClientSecret();
 // Path of the user-centre request that has an SMS code sent to a phone ("uc.sendPhoneCodePath").
 std::string ucSendPhoneCodePath();
 
+// The application store's lookup service for the update check: its root address
+// ("store.lookupRoot", GET "lookup?id=...") and the app's numeric identifier in the store
+// ("store.appId").
+std::string storeLookupRoot();
+std::string storeAppId();
+
 // The social-share SDK's registrations at launch. Secrets and keys among them are never logged
 // or shown.
 // "share.appKey": the SDK's own application key (24 lowercase hexadecimal digits).

@@ -8,7 +8,6 @@
 #include "shows/IWCommentListViewController.h"
 #include "shows/IWIndexViewController.h"
 #include "shows/IWJorvShowDetailViewController.h"
-#include "shows/IWPendingScreen.h"
 #include "shows/IWUMengShare.h"
 
 namespace {
@@ -20,15 +19,6 @@ constexpr const char* kShowDetailScene = IWJorvShowDetailViewController::kSceneI
 constexpr const char* kCommentListScene = "idIWCommentListViewController";
 // Built with the other scenic screens (IWRegisterPlaceScenes).
 constexpr const char* kScenicShowsScene = "idIWScenicShowsViewController";
-
-kit::Storyboard::Builder pending(const char* destination) {
-    return [destination] { return std::make_shared<IWPendingScreen>(destination); };
-}
-
-void definePendingStoryboard(const char* name, const char* scene) {
-    if (kit::Storyboard::named(name)) return;
-    kit::Storyboard::define(name)->addScene(scene, pending(name)).setInitialScene(scene);
-}
 
 }  // namespace
 
@@ -58,6 +48,4 @@ void IWRegisterShowScenes() {
     board->addSegue(kIndexScene, IWIndexViewController::kScenicShowsSegue, kScenicShowsScene,
                     kit::SegueKind::show);
 
-    definePendingStoryboard(IWIndexViewController::kUserCenterStoryboard,
-                            IWIndexViewController::kUserCenterScene);
 }

@@ -5,7 +5,6 @@
 #include "account/IWUC.h"
 #include "app/IWScenicHandover.h"
 #include "app/IWShowHandover.h"
-#include "config/IWConfig.h"
 #include "device/IWLocationManager.h"
 #include "kit/base/Url.h"
 #include "kit/graphics/Color.h"
@@ -21,6 +20,7 @@
 #include "kit/ui/Segue.h"
 #include "kit/ui/Storyboard.h"
 #include "net/IWHttpService.h"
+#include "net/IWMediaUrl.h"
 #include "shows/IWIndexTableViewCell.h"
 
 namespace {
@@ -28,13 +28,6 @@ namespace {
 std::optional<std::string> decimal(const std::optional<int64_t>& number) {
     if (!number) return std::nullopt;
     return std::to_string(*number);
-}
-
-std::optional<kit::Url> coverUrl(const std::optional<std::string>& key) {
-    if (!key || key->empty()) return std::nullopt;
-    auto root = kit::Url::parse(IWConfig::primaryMediaHost());
-    if (!root) return std::nullopt;
-    return root->appendingPathComponent(*key);
 }
 
 }  // namespace
@@ -205,7 +198,7 @@ std::shared_ptr<kit::TableViewCell> IWIndexViewController::cellForRow(kit::Table
     cell->countCmntLabel()->setText(decimal(row.count_comments));
     cell->titleLabel()->setText(row.show_intro);
     cell->scenicLabel()->setText(row.scenic_name);
-    kit::setImageWithUrl(cell->coverImageView(), coverUrl(row.video_cover_640x380));
+    kit::setImageWithUrl(cell->coverImageView(), IWPrimaryMediaUrl(row.video_cover_640x380));
     cell->scenicButton()->setTag(static_cast<int64_t>(ip.row));
     return cell;
 }

@@ -141,17 +141,8 @@ TEST_F(FeedTest, TheAvatarAndRecordButtonsPresentTheirStoryboards) {
         // Not animated: it is there before the main loop turns.
         auto presented = nav()->presentedViewController();
         ASSERT_TRUE(presented);
-        if (auto pending = std::dynamic_pointer_cast<IWPendingScreen>(presented)) {
-            EXPECT_EQ(pending->destination(), c.destination);
-        } else {
-            // The recording navigation, with the recording screen at its root.
-            auto recording = std::dynamic_pointer_cast<kit::NavigationController>(presented);
-            ASSERT_TRUE(recording);
-            EXPECT_EQ(presented->storyboard()->name(), c.destination);
-            ASSERT_FALSE(recording->viewControllers().empty());
-            EXPECT_EQ(recording->viewControllers().front()->typeName(),
-                      "IWVideoRecordViewController");
-        }
+        ASSERT_TRUE(presented->storyboard());
+        EXPECT_EQ(presented->storyboard()->name(), c.destination);
         EXPECT_EQ(presented->isBeingPresented(), c.animated);
         advance(kit::ViewController::transitionDuration);
         EXPECT_FALSE(presented->isBeingPresented());

@@ -5,6 +5,7 @@
 
 #include "kit/base/ProcessReset.h"
 #include "kit/share/ShareSDK.h"
+#include "kit/testing/AppTest.h"
 
 namespace {
 
@@ -61,6 +62,32 @@ TEST_F(ShareSDKTest, OnlyRegisteredPlatformsCallbacksAreHandled) {
     }
     EXPECT_EQ(sdk().handledURLs(),
               (std::vector<std::string>{"wb42://response?id=1", "WB42://response"}));
+}
+
+}  // namespace
+
+namespace {
+
+class ShareLoginTest : public kit::testing::AppTest {};
+
+TEST_F(ShareLoginTest, SocialSignInAnswersTheScriptedCodeAndKeepsTheAccount) {
+    using Platform = kit::ShareSDK::Platform;
+    auto& sdk = kit::ShareSDK::shared();
+    sdk.setLoginOutcome(Platform::qq, {200, {"qq-uid", "qq-token"}});
+    sdk.setLoginOutcome(Platform::sinaWeibo, {-1, {"ignored", "ignored"}});
+    std::vector<int> codes;
+    for (auto platform : {Platform::qq, Platform::sinaWeibo, Platform::wechatSession})
+        sdk.login(platform, nullptr, true, [&](int code) { codes.push_back(code); });
+    EXPECT_TRUE(codes.empty()) << "answered before the main loop turned";
+    runUntilIdle();
+    EXPECT_EQ(codes, (std::vector<int>{200, -1, 403}));
+    auto qq = sdk.socialAccount(Platform::qq);
+    ASSERT_TRUE(qq);
+    EXPECT_EQ(qq->uid, "qq-uid");
+    EXPECT_EQ(qq->accessToken, "qq-token");
+    EXPECT_FALSE(sdk.socialAccount(Platform::sinaWeibo)) << "kept without authorisation";
+    EXPECT_FALSE(sdk.socialAccount(Platform::wechatSession));
+    EXPECT_EQ(sdk.loginRequests().size(), 3u);
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+#include "screens/account/IWPhoneCheckViewController.h"
+
+// Password recovery: a registered eleven-digit phone gets a code; an unregistered one is offered
+// registration instead; a verified code signs the phone in and leads to the password screen
+// (type 2). Storyboard "Auth".
+class IWForgotPasswordViewController : public IWPhoneCheckViewController {
+public:
+    static constexpr const char* kPasswordSegue =
+        "idIWForgotPasswordViewControllerToIWPasswordSetViewController";
+
+    std::string typeName() const override { return "IWForgotPasswordViewController"; }
+
+protected:
+    std::string screenTitle() const override { return "找回密码"; }
+    bool sendsCodeWhenRegistered(bool registered) override;
+    std::string authFailureText() const override { return "用户认证异常！"; }
+    const char* passwordSegue() const override { return kPasswordSegue; }
+    int64_t passwordType() const override { return 2; }
+};

@@ -1,0 +1,148 @@
+#include "screens/account/IWUserCenterViewController.h"
+
+#include "account/IWUC.h"
+#include "kit/image/Image.h"
+#include "kit/remoteimage/ImageLoader.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Screen.h"
+#include "net/IWHttpService.h"
+#include "screens/account/IWAccountForms.h"
+
+namespace {
+
+// Section 0: the user's lists; section 1: the settings.
+const char* const kRowSegues[2][3] = {
+    {IWUserCenterViewController::kMyVideosSegue, IWUserCenterViewController::kMyCollectSegue,
+     IWUserCenterViewController::kMyAttentionSegue},
+    {IWUserCenterViewController::kSettingsSegue, nullptr, nullptr},
+};
+
+}  // namespace
+
+std::string IWUserCenterViewController::counterTitle(const std::string& word,
+                                                     std::optional<int64_t> count) {
+    if (!count || *count < 1) return word;
+    return word + " " + std::to_string(*count);
+}
+
+const char* IWUserCenterViewController::segueForRow(const kit::IndexPath& indexPath) {
+    if (indexPath.section >= 2 || indexPath.row >= 3) return nullptr;
+    return kRowSegues[indexPath.section][indexPath.row];
+}
+
+void IWUserCenterViewController::loadView() {
+    IWBaseTableViewController::loadView();
+    auto table = tableView();
+    const double w = table->bounds().size.width;
+
+    headerView_ = IWAccountForms::addStretchingHeader(*table, kHeaderHeight);
+    closeButton_ = IWAccountForms::addButton(headerView_, {10, 24, 44, 44}, "关闭");
+    avatarImageView_ = std::make_shared<kit::ImageView>(kit::Rect{w / 2 - 36, 50, 72, 72});
+    avatarImageView_->layer().setCornerRadius(36);
+    avatarImageView_->setClipsToBounds(true);
+    headerView_->addSubview(avatarImageView_);
+    nicknameLabel_ = IWAccountForms::addLabel(headerView_, {20, 130, w - 40, 24}, "", 16);
+    nicknameLabel_->setTextAlignment(kit::TextAlignment::center);
+    userInfoNextButton_ = IWAccountForms::addButton(headerView_, {w - 44, 72, 34, 34}, ">");
+    regAndLoginButton_ =
+        IWAccountForms::addButton(headerView_, {w / 2 - 60, 128, 120, 30}, "登录/注册");
+    const double third = w / 3;
+    videoButton_ = IWAccountForms::addButton(headerView_, {0, 176, third, 44}, "视频");
+    fansButton_ = IWAccountForms::addButton(headerView_, {third, 176, third, 44}, "粉丝");
+    attentionButton_ = IWAccountForms::addButton(headerView_, {2 * third, 176, third, 44}, "关注");
+
+    setStaticCells({{IWAccountForms::makeRow("我的视频"), IWAccountForms::makeRow("我的收藏"),
+                     IWAccountForms::makeRow("我的关注")},
+                    {IWAccountForms::makeRow("设置")}});
+}
+
+void IWUserCenterViewController::viewDidLoad() {
+    IWBaseTableViewController::viewDidLoad();
+    using F = IWUserCenterViewController;
+    IWAccountForms::onTap(*regAndLoginButton_, this, &F::regAndLoginBtnClick);
+    IWAccountForms::onTap(*closeButton_, this, &F::closeBtnClick);
+    IWAccountForms::onTap(*userInfoNextButton_, this, &F::userInfoBtnClick);
+    std::weak_ptr<kit::ViewController> weak = weak_from_this();
+    auto follow = [weak](const char* segue) {
+        return [weak, segue](kit::Control&) {
+            if (auto self = weak.lock()) self->triggerSegue(segue);
+        };
+    };
+    videoButton_->addAction(kit::ControlEvent::touchUpInside, follow(kMyVideosSegue));
+    attentionButton_->addAction(kit::ControlEvent::touchUpInside, follow(kMyAttentionSegue));
+}
+
+void IWUserCenterViewController::viewWillAppear(bool animated) {
+    IWBaseTableViewController::viewWillAppear(animated);
+    auto user = IWUC::sharedInstance().user();
+    if (!user) {
+        showSignedOut();
+        return;
+    }
+    regAndLoginButton_->setHidden(true);
+    nicknameLabel_->setHidden(false);
+    nicknameLabel_->setText(user->nickName);
+    userInfoNextButton_->setHidden(false);
+    std::optional<kit::Url> avatar;
+    if (user->avatarSmall) avatar = kit::Url::parse(user->avatarSmall->text());
+    kit::setImageWithUrl(avatarImageView_, avatar, kit::Image::named(kAvatarPlaceholder));
+    if (!user->id) return;
+    std::weak_ptr<kit::ViewController> weak = weak_from_this();
+    IWHttpService::sharedInstance().getUserInfo(
+        *user->id,
+        [weak](std::optional<IWRespUserInfo> info, std::optional<kit::Error> error) {
+            auto self = std::static_pointer_cast<IWUserCenterViewController>(weak.lock());
+            if (!self || error || !info) return;  // the counters keep their titles
+            self->videoButton_->setTitle(counterTitle("视频", info->count_shows));
+            self->fansButton_->setTitle(counterTitle("粉丝", info->count_fans));
+            self->attentionButton_->setTitle(counterTitle("关注", info->count_attention));
+        },
+        std::weak_ptr<const void>(weak));
+}
+
+void IWUserCenterViewController::showSignedOut() {
+    regAndLoginButton_->setHidden(false);
+    nicknameLabel_->setHidden(true);
+    userInfoNextButton_->setHidden(true);
+    kit::setImageWithUrl(avatarImageView_, std::nullopt, kit::Image::named(kAvatarPlaceholder));
+    videoButton_->setTitle("视频");
+    fansButton_->setTitle("粉丝");
+    attentionButton_->setTitle("关注");
+}
+
+void IWUserCenterViewController::regAndLoginBtnClick() {
+    checkUser([](bool, IWUC&) {});
+}
+
+void IWUserCenterViewController::closeBtnClick() {
+    IWAccountForms::dismissNavigation(*this);
+}
+
+void IWUserCenterViewController::userInfoBtnClick() {
+    triggerSegue(kUserInfoSegue);
+}
+
+bool IWUserCenterViewController::shouldPerformSegue(const std::string& identifier,
+                                                    const std::any&) {
+    if (identifier == kSettingsSegue) return true;
+    checkUser([](bool, IWUC&) {});
+    return IWUC::sharedInstance().user() != nullptr;
+}
+
+std::optional<double> IWUserCenterViewController::heightForFooter(kit::TableView&, size_t) {
+    return 10;
+}
+
+std::shared_ptr<kit::View> IWUserCenterViewController::viewForFooter(kit::TableView&, size_t) {
+    return IWAccountForms::clearView();
+}
+
+void IWUserCenterViewController::didSelectRow(kit::TableView& table,
+                                              const kit::IndexPath& indexPath) {
+    table.deselectRow(indexPath, true);
+    if (const char* segue = segueForRow(indexPath)) triggerSegue(segue, indexPath);
+}
+
+void IWUserCenterViewController::didScroll(kit::ScrollView& scrollView) {
+    IWAccountForms::stretchHeader(headerView_, scrollView.contentOffset().y);
+}

@@ -1,0 +1,94 @@
+#include "shows/IWMyAttentionTabelViewController.h"
+
+#include "kit/image/Image.h"
+#include "kit/remoteimage/ImageLoader.h"
+#include "kit/ui/AlertView.h"
+#include "net/IWHttpService.h"
+#include "shows/IWMyAttentionTableViewCell.h"
+#include "ui/AlertCompletion.h"
+#include "ui/ScrollInsets.h"
+
+namespace {
+
+std::string counter(const char* word, const std::optional<int64_t>& count) {
+    return std::string(word) + " " + std::to_string(count.value_or(0));
+}
+
+}  // namespace
+
+void IWMyAttentionTabelViewController::loadView() {
+    IWBaseTableViewController::loadView();
+    setTitle("我的关注");
+}
+
+void IWMyAttentionTabelViewController::viewDidLoad() {
+    IWBaseTableViewController::viewDidLoad();
+    IW::insetBelowNavigationBar(*tableView());
+    auto table = tableView();
+    std::weak_ptr<kit::ViewController> weak = weak_from_this();
+    table->registerCell(IWMyAttentionTableViewCell::kReuseIdentifier, [weak] {
+        auto cell = IWMyAttentionTableViewCell::make();
+        cell->unAttentionButton()->addAction(
+            kit::ControlEvent::touchUpInside, [weak](kit::Control& control) {
+                auto self = std::static_pointer_cast<IWMyAttentionTabelViewController>(weak.lock());
+                if (self) self->unAttentionBtnClick(static_cast<kit::Button&>(control));
+            });
+        return cell;
+    });
+    loadData();
+}
+
+void IWMyAttentionTabelViewController::loadData() {
+    std::weak_ptr<kit::ViewController> weak = weak_from_this();
+    IWHttpService::sharedInstance().getAttentionUserList(
+        [weak](std::optional<IWRespAttentionUserList> model, std::optional<kit::Error> error) {
+            auto self = std::static_pointer_cast<IWMyAttentionTabelViewController>(weak.lock());
+            if (!self || error || !model) return;  // a failed load keeps the list
+            self->dataAry_ = model->list.value_or(std::vector<IWRespAttentionUserListDetail>{});
+            self->tableView()->reloadData();
+        },
+        std::weak_ptr<const void>(weak));
+}
+
+void IWMyAttentionTabelViewController::unAttentionBtnClick(const kit::Button& button) {
+    const int64_t userId = button.tag();
+    auto alert = std::make_shared<kit::AlertView>(std::nullopt, "是否确定取消关注？",
+                                                  std::weak_ptr<kit::AlertViewDelegate>(), "确定",
+                                                  std::vector<std::string>{"取消"});
+    std::weak_ptr<kit::ViewController> weak = weak_from_this();
+    IW::showWithCompleteBlock(*alert, [weak, userId](int64_t index) {
+        if (index != 0) return;
+        IWHttpService::sharedInstance().unAttentionUser(
+            userId,
+            [weak](bool ok, std::optional<kit::Error>) {
+                auto self = std::static_pointer_cast<IWMyAttentionTabelViewController>(weak.lock());
+                if (self && ok) self->loadData();
+            },
+            std::weak_ptr<const void>(weak));
+    });
+}
+
+size_t IWMyAttentionTabelViewController::numberOfRows(kit::TableView&, size_t) {
+    return dataAry_.size();
+}
+
+std::optional<double> IWMyAttentionTabelViewController::heightForRow(kit::TableView&,
+                                                                     const kit::IndexPath&) {
+    return IWMyAttentionTableViewCell::kRowHeight;
+}
+
+std::shared_ptr<kit::TableViewCell> IWMyAttentionTabelViewController::cellForRow(
+    kit::TableView& table, const kit::IndexPath& indexPath) {
+    auto cell = std::static_pointer_cast<IWMyAttentionTableViewCell>(
+        table.dequeueReusableCell(IWMyAttentionTableViewCell::kReuseIdentifier));
+    const auto& user = dataAry_[indexPath.row];
+    std::optional<kit::Url> avatar;
+    if (user.avatar_small) avatar = kit::Url::parse(user.avatar_small->text());
+    kit::setImageWithUrl(cell->avatarImageView(), avatar, kit::Image::named("cm_avatar_small"));
+    cell->nickNameLabel()->setText(user.nick_name);
+    cell->videosLabel()->setText(counter("视频", user.count_shows));
+    cell->fansLabel()->setText(counter("粉丝", user.count_fans));
+    cell->attentionsLabel()->setText(counter("关注", user.count_attention));
+    cell->unAttentionButton()->setTag(user.id.value_or(0));
+    return cell;
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/IWBaseTableViewController.h"
+#include "kit/ui/Button.h"
+#include "net/IWRespAttentionUserList.h"
+
+// The users the signed-in user follows, loaded once per screen and again after each unfollow
+// the server confirms; a failed load keeps the list it had. Each row unfollows its user after
+// an alert. Main thread only.
+class IWMyAttentionTabelViewController : public IWBaseTableViewController {
+public:
+    std::string typeName() const override { return "IWMyAttentionTabelViewController"; }
+    void loadView() override;
+    void viewDidLoad() override;
+
+    void loadData();
+    void unAttentionBtnClick(const kit::Button& button);
+
+    const std::vector<IWRespAttentionUserListDetail>& dataAry() const { return dataAry_; }
+
+    size_t numberOfSections(kit::TableView&) override { return 1; }
+    size_t numberOfRows(kit::TableView&, size_t section) override;
+    std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView&, const kit::IndexPath&) override;
+    std::optional<double> heightForRow(kit::TableView&, const kit::IndexPath&) override;
+
+private:
+    std::vector<IWRespAttentionUserListDetail> dataAry_;
+};
