@@ -47,5 +47,4 @@ void IWRegisterShowScenes() {
                     kit::SegueKind::show);
     board->addSegue(kIndexScene, IWIndexViewController::kScenicShowsSegue, kScenicShowsScene,
                     kit::SegueKind::show);
-
 }
