@@ -70,15 +70,17 @@ bool IWTourShowDetailLeg(IWTourContext& ctx) {
                    [&] { return playing(*screen); }))
         return false;
 
-    // Liking needs an account: the demo account signs in through the account itself (the
-    // sign-in screens are walked by their own leg).
-    bool signedIn = false, answered = false;
-    IWUC::sharedInstance().authorizeByUsername("demo", "jorvista", [&](bool ok, auto) {
-        signedIn = ok;
-        answered = true;
-    });
-    if (!loop.runUntil([&] { return answered; }, ctx.stepTimeout) || !signedIn)
-        return ctx.fail("the demo account could not sign in");
+    // Liking needs an account. The account leg signs the demo account in through its screens;
+    // a tour that starts here signs it in through the account itself.
+    if (!IWUC::sharedInstance().user()) {
+        bool signedIn = false, answered = false;
+        IWUC::sharedInstance().authorizeByUsername("demo", "jorvista", [&](bool ok, auto) {
+            signedIn = ok;
+            answered = true;
+        });
+        if (!loop.runUntil([&] { return answered; }, ctx.stepTimeout) || !signedIn)
+            return ctx.fail("the demo account could not sign in");
+    }
     kit::TouchInjector::tap(*screen->likeButton());
     if (!ctx.reach("liked by the demo account: the heart and the count change at once", [&] {
             return screen->likeButton()->isSelected() && screen->engine()->showLiked();
