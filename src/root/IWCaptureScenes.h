@@ -1,7 +1,7 @@
 #pragma once
 
 // The "JorvShowRecording" storyboard: its navigation controller with the recording screen at
-// the root, the clip choice, and the publishing screens (pending until they are built); and the
+// the root, the clip choice, show publishing and its share screen; and the
 // clip strip's tile nib. Called once at start-up, and by tests after a reset.
 void IWRegisterCaptureScenes();
 

@@ -6,7 +6,6 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Finger.h"
 #include "kit/ui/TouchInjector.h"
-#include "shows/IWPendingScreen.h"
 #include "storage/IWVideoManagerEngine.h"
 #include "ui/ViewGeometry.h"
 
@@ -145,10 +144,10 @@ TEST_F(ClipStripTest, DraggingTheThirdClipOntoTheFirstChangesThePublishedOrder) 
     screen()->checkNextBtn();  // the tiles came in past the screen
     ASSERT_TRUE(screen()->nextBarButtonItem()->tap());
     advance(kit::ViewController::transitionDuration);
-    auto pub = std::dynamic_pointer_cast<IWPendingScreen>(recordingNav()->topViewController());
+    auto pub =
+        std::dynamic_pointer_cast<jvtest::PubHandoverProbe>(recordingNav()->topViewController());
     ASSERT_TRUE(pub);
-    EXPECT_EQ(pub->destination(), "IWJorvShowPubViewController");
-    auto videos = pub->get<std::vector<IWDBJvVideos>>("videos");
+    auto& videos = pub->videos_;
     ASSERT_TRUE(videos);
     ASSERT_EQ(videos->size(), 3u);
     EXPECT_EQ((*videos)[0].video_name, "c.mp4");
