@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const kit::Color kRecordingColor = kit::Color::fromRGB(0, 0.6, 224 / 255.0, 1);
+const kit::Color kRecordingColor = kit::Color::fromRGB(0, 153, 224, 1);
 const kit::Color kIdleColor = kit::Color::fromRGB(0, 0, 0, 0.35);
 const kit::Color kEditShade = kit::Color::fromRGB(0, 0, 0, 0.45);
 

@@ -34,14 +34,14 @@ void IWJorvShowPubShareViewController::loadView() {
     root->addSubview(titleLabel_);
     linkLabel_ = std::make_shared<kit::Label>(kit::Rect{{20, 304}, {w - 40, 40}});
     linkLabel_->setFont(kit::Font::systemFont(11));
-    linkLabel_->setTextColor(kit::Color::fromRGB(0.4, 0.4, 0.4, 1));
+    linkLabel_->setTextColor(kit::Color::white(0.4));
     linkLabel_->setTextAlignment(kit::TextAlignment::center);
     linkLabel_->setNumberOfLines(2);
     root->addSubview(linkLabel_);
     closeButton_ = std::make_shared<kit::Button>(kit::Rect{{w / 2 - 60, 356}, {120, 40}});
     closeButton_->setTitle(std::string("完成"));
     closeButton_->setTitleColor(kit::Color::white());
-    closeButton_->setBackgroundColor(kit::Color::fromRGB(0, 0.6, 224 / 255.0, 1));
+    closeButton_->setBackgroundColor(kit::Color::fromRGB(0, 153, 224, 1));
     closeButton_->layer().setCornerRadius(6);
     root->addSubview(closeButton_);
 

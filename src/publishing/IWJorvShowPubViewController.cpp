@@ -25,8 +25,8 @@ using nlohmann::json;
 
 namespace {
 
-const kit::Color kAccent = kit::Color::fromRGB(0, 0.6, 224 / 255.0, 1);
-const kit::Color kFieldBackground = kit::Color::fromRGB(0.95, 0.95, 0.95, 1);
+const kit::Color kAccent = kit::Color::fromRGB(0, 153, 224, 1);
+const kit::Color kFieldBackground = kit::Color::white(0.95);
 
 std::string uploadCount(int64_t done, int64_t all) {
     char text[64];

@@ -13,8 +13,8 @@
 
 namespace {
 
-const kit::Color kGreen = kit::Color::fromRGB(9 / 255.0, 187 / 255.0, 7 / 255.0, 1);
-const kit::Color kGroupedBackground = kit::Color::fromRGB(239 / 255.0, 239 / 255.0, 244 / 255.0, 1);
+const kit::Color kGreen = kit::Color::fromRGB(9, 187, 7);
+const kit::Color kGroupedBackground = kit::Color::fromRGB(239, 239, 244);
 
 std::optional<kit::Location> locationOf(const kit::Asset& asset) {
     if (!asset.location) return std::nullopt;

@@ -20,6 +20,6 @@ void MyTableViewCell::build(kit::Rect frame) {
     auto disclosure = std::make_shared<kit::Label>(kit::Rect{{w - 24, 0}, {16, h}});
     disclosure->setText(std::string("›"));
     disclosure->setFont(kit::Font::systemFont(20));
-    disclosure->setTextColor(kit::Color::fromRGB(0.7, 0.7, 0.7, 1));
+    disclosure->setTextColor(kit::Color::white(0.7));
     contentView()->addSubview(disclosure);
 }

@@ -68,8 +68,7 @@ TEST_F(ClipStripTest, TilesLineUpAndATapSelectsThenAsksForThePreview) {
     EXPECT_TRUE(tile(1).selected());
     EXPECT_FALSE(tile(1).play());
     EXPECT_FALSE(tile(1).playButton()->isHidden());
-    EXPECT_EQ(tile(1).coverImageView()->layer().borderColor(),
-              kit::Color::fromRGB(0, 0.6, 224 / 255.0, 1));
+    EXPECT_EQ(tile(1).coverImageView()->layer().borderColor(), kit::Color::fromRGB(0, 153, 224, 1));
     kit::TouchInjector::tap(tile(1));
     EXPECT_TRUE(tile(1).play());
     kit::TouchInjector::tap(tile(2));
