@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/base/Files.h"
+#include "kit/base/Paths.h"
 #include "kit/base/ProcessReset.h"
 #include "kit/base/Random.h"
 #include "kit/base/Settings.h"
@@ -66,6 +67,18 @@ struct PhotoLibrary::State {
     std::optional<PhotoAuthorizationStatus> granted;
     std::vector<std::weak_ptr<PhotoLibraryChangeObserver>> observers;
     std::shared_ptr<DispatchQueue> queue = DispatchQueue::serial("kit.photos.changes");
+
+    // The device's library until another folder is opened: "device.photoLibrary.folder", or
+    // "DevicePhotos" in the home folder.
+    void ensureOpen() {
+        if (folder) return;
+        const fs::path at = Settings::shared()
+                                .find("device.photoLibrary.folder")
+                                .value_or((Paths::home() / "DevicePhotos").string());
+        std::error_code ec;
+        fs::create_directories(at, ec);
+        if (load(at, nullptr)) folder = at;
+    }
 
     bool authorized() const {
         std::optional<PhotoAuthorizationStatus> s =
@@ -241,6 +254,7 @@ void PhotoLibrary::close() {
 
 std::optional<fs::path> PhotoLibrary::folder() const {
     std::lock_guard lock(state_->mutex);
+    state_->ensureOpen();
     return state_->folder;
 }
 
@@ -267,6 +281,7 @@ void PhotoLibrary::requestAuthorization(std::function<void(PhotoAuthorizationSta
 
 FetchResult<Asset> PhotoLibrary::fetchAssets(bool ascending) const {
     std::lock_guard lock(state_->mutex);
+    state_->ensureOpen();
     if (!state_->authorized()) return {};
     std::vector<const Asset*> chosen;
     for (const auto& a : state_->assets)
@@ -283,6 +298,7 @@ FetchResult<Asset> PhotoLibrary::fetchAssetsInCollection(const Collection& colle
         if (collection.subtype == AssetCollectionSubtype::smartAlbumUserLibrary)
             return fetchAssets();
         std::lock_guard lock(state_->mutex);
+        state_->ensureOpen();
         if (!state_->authorized()) return {};
         std::vector<const Asset*> chosen;
         const Date since = Date::fromTimeIntervalSince1970(clock().now().timeIntervalSince1970() -
@@ -306,6 +322,7 @@ FetchResult<Asset> PhotoLibrary::fetchAssetsInCollection(const Collection& colle
         return FetchResult<Asset>(state_->snapshot(chosen));
     }
     std::lock_guard lock(state_->mutex);
+    state_->ensureOpen();
     if (!state_->authorized()) return {};
     std::vector<const Asset*> chosen;
     for (const auto& u : state_->user) {
@@ -319,6 +336,7 @@ FetchResult<Asset> PhotoLibrary::fetchAssetsInCollection(const Collection& colle
 FetchResult<Collection> PhotoLibrary::fetchAssetCollections(AssetCollectionType type,
                                                             AssetCollectionSubtype subtype) const {
     std::lock_guard lock(state_->mutex);
+    state_->ensureOpen();
     if (!state_->authorized()) return {};
     std::vector<CollectionPtr> out;
     if (type == AssetCollectionType::smartAlbum) {
@@ -345,6 +363,7 @@ FetchResult<Collection> PhotoLibrary::fetchAssetCollections(AssetCollectionType 
 
 FetchResult<Collection> PhotoLibrary::fetchTopLevelUserCollections() const {
     std::lock_guard lock(state_->mutex);
+    state_->ensureOpen();
     if (!state_->authorized()) return {};
     std::vector<CollectionPtr> out;
     for (const auto& u : state_->user)
@@ -354,6 +373,7 @@ FetchResult<Collection> PhotoLibrary::fetchTopLevelUserCollections() const {
 
 FetchResult<Collection> PhotoLibrary::fetchCollectionsInFolder(const Collection& folder) const {
     std::lock_guard lock(state_->mutex);
+    state_->ensureOpen();
     if (!state_->authorized()) return {};
     std::vector<CollectionPtr> out;
     for (const auto& u : state_->user)
@@ -364,6 +384,7 @@ FetchResult<Collection> PhotoLibrary::fetchCollectionsInFolder(const Collection&
 
 AssetPtr PhotoLibrary::assetWithIdentifier(const std::string& identifier) const {
     std::lock_guard lock(state_->mutex);
+    state_->ensureOpen();
     if (!state_->authorized()) return nullptr;
     const Asset* a = state_->find(identifier);
     return a ? std::make_shared<const Asset>(*a) : nullptr;
@@ -377,6 +398,7 @@ std::optional<std::string> PhotoLibrary::addAsset(const std::vector<uint8_t>& jp
         return std::nullopt;
     }
     std::lock_guard lock(state_->mutex);
+    state_->ensureOpen();
     if (!state_->folder) {
         if (error) *error = Error{"kit.photos", 3, "照片库没有打开"};
         return std::nullopt;
@@ -408,6 +430,7 @@ std::optional<std::string> PhotoLibrary::addAsset(const std::vector<uint8_t>& jp
 
 bool PhotoLibrary::deleteAsset(const std::string& identifier) {
     std::lock_guard lock(state_->mutex);
+    state_->ensureOpen();
     auto it = std::find_if(state_->assets.begin(), state_->assets.end(),
                            [&](const Asset& a) { return a.localIdentifier == identifier; });
     if (it == state_->assets.end()) return false;
@@ -424,6 +447,7 @@ bool PhotoLibrary::deleteAsset(const std::string& identifier) {
 std::string PhotoLibrary::createAlbum(const std::string& title,
                                       const std::optional<std::string>& folder) {
     std::lock_guard lock(state_->mutex);
+    state_->ensureOpen();
     State::Album u;
     u.collection.localIdentifier = freshIdentifier("album");
     u.collection.localizedTitle = title;
@@ -435,6 +459,7 @@ std::string PhotoLibrary::createAlbum(const std::string& title,
 
 std::string PhotoLibrary::createFolder(const std::string& title) {
     std::lock_guard lock(state_->mutex);
+    state_->ensureOpen();
     State::Album u;
     u.collection.localIdentifier = freshIdentifier("folder");
     u.collection.localizedTitle = title;
@@ -446,6 +471,7 @@ std::string PhotoLibrary::createFolder(const std::string& title) {
 
 void PhotoLibrary::setSmartAlbums(std::vector<AssetCollectionSubtype> subtypes) {
     std::lock_guard lock(state_->mutex);
+    state_->ensureOpen();
     state_->smart = std::move(subtypes);
     state_->save();
 }

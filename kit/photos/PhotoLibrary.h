@@ -51,10 +51,11 @@ public:
     PhotoLibrary& operator=(const PhotoLibrary&) = delete;
 
     // Opens the library in a folder (made when missing, with an empty record and every smart
-    // album); until then, and after close(), the library is empty. False, with the error, when
-    // the record cannot be read.
+    // album). Until a folder is opened the library opens the device's own on first use
+    // ("device.photoLibrary.folder", or "DevicePhotos" in the app home). False, with the error,
+    // when the record cannot be read.
     bool open(const std::filesystem::path& folder, Error* error = nullptr);
-    void close();
+    void close();  // until the next use opens the device's folder again
     std::optional<std::filesystem::path> folder() const;
 
     PhotoAuthorizationStatus authorizationStatus() const;

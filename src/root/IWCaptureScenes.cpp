@@ -10,6 +10,8 @@
 #include "kit/ui/Storyboard.h"
 #include "publishing/IWJorvShowPubShareViewController.h"
 #include "publishing/IWJorvShowPubViewController.h"
+#include "publishing/IWLookUpMarkEditViewController.h"
+#include "publishing/IWLookUpMarkUploadPubViewController.h"
 
 using namespace IWCaptureScenes;
 
@@ -35,4 +37,15 @@ void IWRegisterCaptureScenes() {
     board->addSegue(kRecordScene, IWVideoRecordViewController::kChoiceSegue, kChoiceScene,
                     kit::SegueKind::present);
     board->addSegue(kPubScene, kPubShareSegue, kPubShareScene, kit::SegueKind::show);
+
+    board->addScene(kMarkEditScene,
+                    [] { return std::make_shared<IWLookUpMarkEditViewController>(); });
+    board->addScene(kMarkPubScene,
+                    [] { return std::make_shared<IWLookUpMarkUploadPubViewController>(); });
+    board->addSegue(kRecordScene, IWVideoRecordViewController::kMarkSegue, kMarkEditScene,
+                    kit::SegueKind::show);
+    board->addSegue(kMarkEditScene, IWLookUpMarkEditViewController::kChoiceSegue, kChoiceScene,
+                    kit::SegueKind::present);
+    board->addSegue(kMarkEditScene, IWLookUpMarkEditViewController::kPubSegue, kMarkPubScene,
+                    kit::SegueKind::show);
 }
