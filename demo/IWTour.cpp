@@ -15,7 +15,7 @@ namespace {
 // the app.
 const IWTourLeg kLegs[] = {
     IWTourFeedLeg,   IWTourPlayerLeg,    IWTourAccountLeg,    IWTourShowDetailLeg,
-    IWTourScenicLeg, IWTourRecordingLeg, IWTourPublishingLeg,
+    IWTourScenicLeg, IWTourRecordingLeg, IWTourPublishingLeg, IWTourTravelNoteLeg,
 };
 
 }  // namespace

@@ -18,6 +18,11 @@ bool IWTourRecordingLeg(IWTourContext& ctx);
 // the feed, and the new show first in the feed after a pull to refresh.
 bool IWTourPublishingLeg(IWTourContext& ctx);
 
+// From the feed's record button to the recording screen's travel-note button: two clips chosen,
+// a description for each, two photos picked for the second, published as a travel note with its
+// confirmation, and back to the feed.
+bool IWTourTravelNoteLeg(IWTourContext& ctx);
+
 // The feed's avatar to the user centre, sign-in with the demo account, the profile, the
 // collections and the settings, then back to the feed.
 bool IWTourAccountLeg(IWTourContext& ctx);

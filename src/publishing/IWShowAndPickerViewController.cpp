@@ -92,7 +92,8 @@ void IWShowAndPickerViewController::buildGrid() {
     }
     layout.itemSize = itemSize_;
     if (collectionview_) collectionview_->removeFromSuperview();
-    collectionview_ = std::make_shared<kit::CollectionView>(kit::Rect{{0, 0}, {w, h}}, layout);
+    collectionview_ = std::make_shared<kit::CollectionView>(
+        kit::Rect{{0, kNaviHeight}, {w, h - kNaviHeight}}, layout);
     collectionview_->setBackgroundColor(kit::Color::white());
     collectionview_->registerCell(MyCollectionCell::kReuseIdentifier,
                                   [] { return MyCollectionCell::create(); });
@@ -220,7 +221,7 @@ void IWShowAndPickerViewController::slideBar() {
     auto grid = collectionview_;
     kit::View::animate(kBarAnimation, [&] {
         bar->setFrame({{0, any ? h - kBarHeight : h}, {w, kBarHeight}});
-        grid->setFrame({{0, 0}, {w, any ? h - kBarHeight : h}});
+        grid->setFrame({{0, kNaviHeight}, {w, (any ? h - kBarHeight : h) - kNaviHeight}});
     });
 }
 

@@ -25,6 +25,9 @@ class IWShowAndPickerViewController : public kit::ViewController,
 public:
     using PhotosCallback = std::function<void(const IWPickedPhotos& photos)>;
     static constexpr double kBarHeight = 44;
+    // The grid starts below the status and navigation bars, which the kit does not inset
+    // scroll views under.
+    static constexpr double kNaviHeight = 64;
     static constexpr double kBarAnimation = 0.3;
     static constexpr const char* kLimitAlertFormat = "最多只能选择%lld张";
 
