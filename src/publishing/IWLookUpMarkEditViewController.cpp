@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "capture/IWJorvShowPubHandover.h"
 #include "capture/IWVideoChoiceViewController.h"
 #include "kit/image/JpegCodec.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
 #include "player/IWPlayer.h"
-#include "publishing/IWLookUpMarkUploadPubViewController.h"
 #include "publishing/IWRootAlbumListViewController.h"
 #include "publishing/IWShowAndPickerViewController.h"
 #include "ui/TextViewPlaceholder.h"
@@ -331,8 +331,7 @@ void IWLookUpMarkEditViewController::prepareForSegue(kit::Segue& segue, const st
             choice->setDelegate(
                 std::static_pointer_cast<IWVideoChoiceViewControllerDelegate>(self()));
     } else if (segue.identifier() == kPubSegue) {
-        auto pub =
-            std::dynamic_pointer_cast<IWLookUpMarkUploadPubViewController>(segue.destination());
+        auto pub = std::dynamic_pointer_cast<IWJorvShowPubHandover>(segue.destination());
         if (!pub) return;
         std::vector<IWDBJvVideos> videos;
         IWJorvShowPubHandover::Subtitles subtitles;
