@@ -221,7 +221,9 @@ TEST_F(TravelNoteEditorTest, PhotosReplaceTheClipsOnesAndTheAddButtonFollowsUpTo
         EXPECT_EQ(tiles, c.picked) << "the choice replaces the earlier photos";
         const bool shown = editor->addBtn() && editor->addBtn()->superview();
         EXPECT_EQ(shown, c.button);
-        if (shown) EXPECT_DOUBLE_EQ(editor->addBtn()->frame().minX(), right + 10);
+        if (shown) {
+            EXPECT_DOUBLE_EQ(editor->addBtn()->frame().minX(), right + 10);
+        }
     }
 }
 
