@@ -25,6 +25,9 @@ void PublishingRoadTest::SetUp() {
 }
 
 void PublishingRoadTest::TearDown() {
+    // Animations still running hold their views through their completions; they run out
+    // before the app goes, as they would on a phone.
+    settle(2);
     if (auto r = recorder(); r && r->captureMovieFileOutput()) {
         r->captureMovieFileOutput()->stopRecording();
         r->captureMovieFileOutput()->waitUntilIdle();
