@@ -2,6 +2,7 @@
 
 #include "capture/IWVideoChoiceViewController.h"
 #include "capture/IWVideoRecordViewController.h"
+#include "demo/IWDemoPhotos.h"
 #include "demo/IWTourLegs.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/AlertView.h"
@@ -29,6 +30,8 @@ bool appeared(const std::shared_ptr<Screen>& screen) {
 }  // namespace
 
 bool IWTourTravelNoteLeg(IWTourContext& ctx) {
+    // The demo phone's photos, also when the app talks to a server of its own.
+    IWFillDemoPhotos();
     auto feed = visible<IWIndexViewController>(ctx);
     if (!feed) return ctx.fail("the travel-note leg starts on the feed");
     auto items = feed->navigationItem().rightBarButtonItems();
