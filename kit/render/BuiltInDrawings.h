@@ -15,5 +15,6 @@ void addTextViewDrawing(ViewDrawing& drawing);
 void addTableViewDrawing(ViewDrawing& drawing);
 void addProgressHUDDrawing(ViewDrawing& drawing);
 void addNavigationBarDrawing(ViewDrawing& drawing);
+void addMapViewDrawing(ViewDrawing& drawing);
 
 }  // namespace kit

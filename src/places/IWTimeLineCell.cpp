@@ -15,7 +15,7 @@ void IWTimeLineCell::setupUI() {
     const double w = frame().width();
     auto content = contentView();
     noLabel_ = std::make_shared<kit::Label>(kit::Rect{30, 3, 30, 30});
-    noLabel_->setBackgroundColor(kit::Color::fromRGB(40 / 255.0, 180 / 255.0, 112 / 255.0));
+    noLabel_->setBackgroundColor(kit::Color::fromRGB(40, 180, 112));
     noLabel_->setTextColor(kit::Color::white());
     noLabel_->setTextAlignment(kit::TextAlignment::center);
     noLabel_->layer().setCornerRadius(15);

@@ -16,6 +16,8 @@ void IWTimeLineView::build() {
     tableView_->registerCell(IWTimeLineCell::kReuseIdentifier,
                              [] { return IWTimeLineCell::create(); });
     tableView_->setContentInset({kTopInset, 0, 0, 0});
+    // Rest at the top of the inset, so the first stop starts below the status bar.
+    tableView_->setContentOffset({0, -kTopInset});
     tableView_->setShowsVerticalScrollIndicator(false);
     tableView_->setSeparatorColor(kit::Color::clear());
     auto self = std::static_pointer_cast<IWTimeLineView>(shared_from_this());
@@ -26,7 +28,7 @@ void IWTimeLineView::build() {
     auto footer = std::make_shared<kit::View>(kit::Rect{0, 0, bounds().width(), 100});
     footer->setBackgroundColor(kit::Color::clear());
     auto dot = std::make_shared<kit::Label>(kit::Rect{30, 3, 30, 30});
-    dot->setBackgroundColor(kit::Color::fromRGB(251 / 255.0, 156 / 255.0, 39 / 255.0));
+    dot->setBackgroundColor(kit::Color::fromRGB(251, 156, 39));
     dot->layer().setCornerRadius(15);
     dot->setClipsToBounds(true);
     footer->addSubview(dot);
