@@ -1,10 +1,15 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kit/map/Annotation.h"
 #include "net/IWRespTravelsDetail.h"
 #include "places/LocationCoordinate2D.h"
+
+// A stop as the map's pins hold it: shared, never copied, never changed.
+using IWStopEntry = std::shared_ptr<const IWRespTravelsDetailListDetail>;
+using IWStopEntries = std::vector<IWStopEntry>;
 
 // One pin of the clustered map: a cluster of a travel's stops at one zoom level.
 class IWClusterAnnotation : public kit::PointAnnotation {
@@ -13,10 +18,8 @@ public:
     void setSingleSize(int64_t size) { singleSize_ = size; }
 
     // The stops of this cluster itself, in the travel's order; singleSize of them.
-    const std::vector<IWRespTravelsDetailListDetail>& models() const { return models_; }
-    void setModels(std::vector<IWRespTravelsDetailListDetail> models) {
-        models_ = std::move(models);
-    }
+    const IWStopEntries& models() const { return models_; }
+    void setModels(IWStopEntries models) { models_ = std::move(models); }
 
     // The cluster's coordinate, the same as the annotation's.
     const LocationCoordinate2D& newCoor() const { return newCoor_; }
@@ -27,6 +30,6 @@ public:
 
 private:
     int64_t singleSize_ = 0;
-    std::vector<IWRespTravelsDetailListDetail> models_;
+    IWStopEntries models_;
     LocationCoordinate2D newCoor_;
 };

@@ -52,15 +52,15 @@ void IWClusterAnnotationView::setSize(int64_t size) {
     countLabel_->setText(std::to_string(size));
 }
 
-void IWClusterAnnotationView::setPinModels(std::vector<IWRespTravelsDetailListDetail> models) {
+void IWClusterAnnotationView::setPinModels(IWStopEntries models) {
     pinModels_ = std::move(models);
     if (pinModels_.empty()) return;
-    kit::setImageWithUrl(coverImageView_, IWPrimaryMediaUrl(pinModels_.front().video_cover),
+    kit::setImageWithUrl(coverImageView_, IWPrimaryMediaUrl(pinModels_.front()->video_cover),
                          kit::Image::named("video_placeholdImage"));
 }
 
 void IWClusterAnnotationView::getNailData(
-    const std::function<void(const std::vector<IWRespTravelsDetailListDetail>&)>& done) const {
+    const std::function<void(const IWStopEntries&)>& done) const {
     if (pinModels_.empty() || !done) return;
     done(pinModels_);
 }

@@ -10,6 +10,7 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/VisualEffectView.h"
 #include "net/IWRespTravelsDetail.h"
+#include "places/IWClusterAnnotation.h"
 #include "places/LocationCoordinate2D.h"
 
 // One pin of the clustered map: the nail picture, the round cover of the pin's first stop under
@@ -29,10 +30,9 @@ public:
     int64_t size() const { return size_; }
     void setSize(int64_t size);  // writes the badge
     // Keeps the stops and loads the first one's cover through the image cache.
-    void setPinModels(std::vector<IWRespTravelsDetailListDetail> models);
+    void setPinModels(IWStopEntries models);
     // Calls done at once with the pin's stops, unless it has none.
-    void getNailData(
-        const std::function<void(const std::vector<IWRespTravelsDetailListDetail>&)>& done) const;
+    void getNailData(const std::function<void(const IWStopEntries&)>& done) const;
 
     const std::shared_ptr<kit::Label>& countLabel() const { return countLabel_; }
     const std::shared_ptr<kit::VisualEffectView>& effectView() const { return effectView_; }
@@ -46,7 +46,7 @@ private:
     void setupUI();
 
     int64_t size_ = 0;
-    std::vector<IWRespTravelsDetailListDetail> pinModels_;
+    IWStopEntries pinModels_;
     LocationCoordinate2D clusterCoor_;
     std::shared_ptr<kit::ImageView> pinImageView_;
     std::shared_ptr<kit::ImageView> coverImageView_;

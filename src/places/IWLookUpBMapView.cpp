@@ -91,7 +91,7 @@ void IWLookUpBMapView::layoutSubviews() {
 // Stops and clustering ---------------------------------------------------------------------
 
 void IWLookUpBMapView::setPinWithDataModel(const Stops& stops) {
-    if (!dataSource_.empty()) {
+    if (!dataSource_->empty()) {
         // New stops: what was clustered for the old ones no longer holds.
         ++generation_;
         clusterManager_ = std::make_shared<BMKClusterManager>();
@@ -99,9 +99,12 @@ void IWLookUpBMapView::setPinWithDataModel(const Stops& stops) {
             cache.clear();
         clusteringRuns_.fill(false);
     }
-    dataSource_ = stops;
-    for (size_t i = 0; i < dataSource_.size(); ++i) {
-        const auto& stop = dataSource_[i];
+    dataSource_ = std::make_shared<const Stops>(stops);
+    entries_.clear();
+    entries_.reserve(dataSource_->size());
+    for (size_t i = 0; i < dataSource_->size(); ++i) {
+        const auto& stop = (*dataSource_)[i];
+        entries_.emplace_back(dataSource_, &stop);
         // The map SDK takes coordinates as single-precision numbers.
         LocationCoordinate2D coor{static_cast<float>(stop.lat.value_or(0)),
                                   static_cast<float>(stop.lng.value_or(0))};
@@ -161,33 +164,58 @@ void IWLookUpBMapView::startClustering(int level) {
     ++clusteringsStarted_[slot];
     std::weak_ptr<IWLookUpBMapView> weak =
         std::static_pointer_cast<IWLookUpBMapView>(shared_from_this());
-    clusterQueue()->async([weak, manager = clusterManager_, level, generation = generation_] {
-        auto clusters = manager->getClusters(level);
-        kit::dispatchMain([weak, level, generation, clusters = std::move(clusters)] {
-            if (auto self = weak.lock()) self->applyClusters(level, generation, clusters);
+    clusterQueue()->async([weak, manager = clusterManager_, level, generation = generation_,
+                           count = entries_.size()] {
+        auto pins = pinsOf(manager->getClusters(level), count);
+        kit::dispatchMain([weak, level, generation, pins = std::move(pins)] {
+            if (auto self = weak.lock()) self->applyClusters(level, generation, pins);
         });
     });
 }
 
-void IWLookUpBMapView::applyClusters(int level, uint64_t generation,
-                                     const std::optional<BMKClusterAlgorithm::Clusters>& clusters) {
+// On the clustering's queue: each cluster's stops in the travel's order, found in one pass over
+// the stops instead of a sort per cluster. Clusters without stops make no pin.
+std::vector<IWLookUpBMapView::Pin> IWLookUpBMapView::pinsOf(
+    const std::optional<BMKClusterAlgorithm::Clusters>& clusters, size_t stopCount) {
+    std::vector<Pin> pins;
+    if (!clusters) return pins;
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    std::vector<size_t> owner(stopCount, kNone);
+    std::vector<size_t> sizes;
+    for (const auto& cluster : *clusters) {
+        if (!cluster) continue;
+        size_t pin = pins.size();
+        size_t size = 0;
+        for (const auto& item : cluster->clusterItems()) {
+            if (!item || item->index() >= stopCount || owner[item->index()] != kNone) continue;
+            owner[item->index()] = pin;
+            ++size;
+        }
+        if (size == 0) continue;
+        pins.push_back({cluster->coordinate(), {}});
+        sizes.push_back(size);
+    }
+    for (size_t p = 0; p < pins.size(); ++p)
+        pins[p].members.reserve(sizes[p]);
+    for (size_t i = 0; i < stopCount; ++i)
+        if (owner[i] != kNone) pins[owner[i]].members.push_back(i);
+    return pins;
+}
+
+void IWLookUpBMapView::applyClusters(int level, uint64_t generation, const std::vector<Pin>& pins) {
     if (generation != generation_) return;  // clustered for stops given before
     clusteringRuns_[static_cast<size_t>(level - kFirstCachedLevel)] = false;
     auto& cache = cacheFor(level);
     cache.clear();
-    for (const auto& cluster : clusters.value_or(BMKClusterAlgorithm::Clusters{})) {
-        if (!cluster || cluster->size() == 0) continue;  // nothing to pin
+    cache.reserve(pins.size());
+    for (const auto& pin : pins) {
         auto annotation = std::make_shared<IWClusterAnnotation>();
-        annotation->setNewCoor(cluster->coordinate());
-        annotation->setSingleSize(static_cast<int64_t>(cluster->size()));
-        std::vector<size_t> members;
-        for (const auto& item : cluster->clusterItems())
-            if (item && item->index() < dataSource_.size()) members.push_back(item->index());
-        std::sort(members.begin(), members.end());
-        Stops models;
-        models.reserve(members.size());
-        for (size_t index : members)
-            models.push_back(dataSource_[index]);
+        annotation->setNewCoor(pin.coordinate);
+        annotation->setSingleSize(static_cast<int64_t>(pin.members.size()));
+        IWStopEntries models;
+        models.reserve(pin.members.size());
+        for (size_t index : pin.members)
+            models.push_back(entries_[index]);
         annotation->setModels(std::move(models));
         cache.push_back(std::move(annotation));
     }
@@ -237,7 +265,7 @@ void IWLookUpBMapView::didSelectAnnotationView(kit::MapView& map, kit::Annotatio
     map.setCenterCoordinate({pin->clusterCoor().latitude, pin->clusterCoor().longitude}, true);
     std::weak_ptr<kit::MapView> weakMap =
         std::static_pointer_cast<kit::MapView>(map.shared_from_this());
-    pin->getNailData([&](const Stops& stops) {
+    pin->getNailData([&](const IWStopEntries& stops) {
         auto m = weakMap.lock();
         if (!m) return;
         updateSingleNailData(kCoverPitch * static_cast<double>(stops.size()) + 5,
@@ -248,7 +276,7 @@ void IWLookUpBMapView::didSelectAnnotationView(kit::MapView& map, kit::Annotatio
 // The nail strip -----------------------------------------------------------------------------
 
 void IWLookUpBMapView::updateSingleNailData(double width, const kit::Coordinate2D& center,
-                                            const Stops& stops) {
+                                            const IWStopEntries& stops) {
     backgroundView_->setHidden(false);
     nailBackView_->setHidden(false);
     double screenWidth = kit::Screen::main().bounds().width();
@@ -261,7 +289,7 @@ void IWLookUpBMapView::updateSingleNailData(double width, const kit::Coordinate2
     showNailData(stops);
 }
 
-void IWLookUpBMapView::showNailData(const Stops& stops) {
+void IWLookUpBMapView::showNailData(const IWStopEntries& stops) {
     backgroundView_->setFrame(bounds());
     if (nailScrollView_) nailScrollView_->removeFromSuperview();
     nailScrollView_ = std::make_shared<kit::ScrollView>(nailBackView_->bounds());
@@ -272,7 +300,7 @@ void IWLookUpBMapView::showNailData(const Stops& stops) {
     std::weak_ptr<IWLookUpBMapView> weak =
         std::static_pointer_cast<IWLookUpBMapView>(shared_from_this());
     for (size_t i = 0; i < stops.size(); ++i) {
-        const auto& stop = stops[i];
+        const auto& stop = *stops[i];
         auto cover = std::make_shared<kit::Button>(
             kit::Rect{5 + kCoverPitch * static_cast<double>(i), 0, 40, kStripHeight});
         cover->setBackgroundColor(kit::Color::clear());

@@ -65,7 +65,7 @@ public:
     const std::vector<std::shared_ptr<IWClusterAnnotationView>>& clusterViews() const {
         return clusterViews_;
     }
-    const Stops& dataSource() const { return dataSource_; }
+    const Stops& dataSource() const { return *dataSource_; }
     // How many clusterings have started for a level, and whether any is still running.
     int clusteringsStarted(int level) const;
     bool isClustering() const;
@@ -92,11 +92,18 @@ private:
     static int clusterLevelFor(int64_t zoom);
     std::vector<std::shared_ptr<IWClusterAnnotation>>& cacheFor(int64_t level);
     void startClustering(int level);
-    void applyClusters(int level, uint64_t generation,
-                       const std::optional<BMKClusterAlgorithm::Clusters>& clusters);
+    // A cluster as the main loop takes it: its coordinate and its stops' indexes in order.
+    struct Pin {
+        LocationCoordinate2D coordinate;
+        std::vector<size_t> members;
+    };
+    static std::vector<Pin> pinsOf(const std::optional<BMKClusterAlgorithm::Clusters>& clusters,
+                                   size_t stopCount);
+    void applyClusters(int level, uint64_t generation, const std::vector<Pin>& pins);
     void showAnnotations(const std::vector<std::shared_ptr<IWClusterAnnotation>>& annotations);
-    void updateSingleNailData(double width, const kit::Coordinate2D& center, const Stops& stops);
-    void showNailData(const Stops& stops);
+    void updateSingleNailData(double width, const kit::Coordinate2D& center,
+                              const IWStopEntries& stops);
+    void showNailData(const IWStopEntries& stops);
     void playVideo(const kit::Button& button);
     void tapBackgroundSAction();
 
@@ -109,7 +116,9 @@ private:
     std::array<int, kCachedLevels> clusteringsStarted_{};
     std::array<bool, kCachedLevels> clusteringRuns_{};
     uint64_t generation_ = 0;  // a new stop list outdates clusterings still running
-    Stops dataSource_;
+    // The stops as given, and each of them as the pins share it.
+    std::shared_ptr<const Stops> dataSource_ = std::make_shared<const Stops>();
+    IWStopEntries entries_;
     std::vector<std::shared_ptr<IWClusterAnnotationView>> clusterViews_;
     std::shared_ptr<kit::View> backgroundView_;
     std::shared_ptr<kit::View> nailBackView_;

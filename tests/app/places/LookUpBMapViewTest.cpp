@@ -143,7 +143,7 @@ TEST_F(LookUpBMapViewTest, EveryLevelPinsEachStopOnceWithItsOwnClustersStops) {
             ASSERT_EQ(pin->models().size(), static_cast<size_t>(pin->singleSize()));
             std::vector<size_t> members;
             for (const auto& m : pin->models())
-                members.push_back(stopIndex(m));
+                members.push_back(stopIndex(*m));
             EXPECT_TRUE(std::is_sorted(members.begin(), members.end()));
             got.insert(members);
         }
@@ -281,7 +281,7 @@ TEST_F(LookUpBMapViewTest, APinOpensTheStripOfItsOwnStopsAndACoverPlaysThatStop)
         auto cover = std::dynamic_pointer_cast<kit::Button>(covers[i]);
         ASSERT_TRUE(cover);
         EXPECT_EQ(cover->frame().origin.x, 5 + 45.0 * static_cast<double>(i));
-        EXPECT_EQ(cover->currentTitle(), bridge->models()[i].video);
+        EXPECT_EQ(cover->currentTitle(), bridge->models()[i]->video);
     }
     // The second cover's picture, then the play sign on the third.
     kit::Point onCover = covers[1]->convertPointTo({20, 5}, nullptr);
@@ -289,7 +289,7 @@ TEST_F(LookUpBMapViewTest, APinOpensTheStripOfItsOwnStopsAndACoverPlaysThatStop)
     auto thirdPlay = covers[2]->subviews().back();
     kit::TouchInjector::tap(*thirdPlay);
     EXPECT_EQ(played,
-              (std::vector<std::string>{*bridge->models()[1].video, *bridge->models()[2].video}));
+              (std::vector<std::string>{*bridge->models()[1]->video, *bridge->models()[2]->video}));
     EXPECT_FALSE(view->nailBackView()->isHidden()) << "the strip stays open";
 
     // A tap on the dimmed map closes the strip; the pins come back with new, veiled views.

@@ -145,7 +145,7 @@ TEST_F(FootPrintTest, AChosenStopPlaysOverTheMapUntilItEnds) {
     for (const auto& a : map->annotations()) {
         auto c = std::dynamic_pointer_cast<IWClusterAnnotation>(a);
         for (const auto& m : c->models())
-            if (m.travel_intro == first.travel_intro) pin = c;
+            if (m->travel_intro == first.travel_intro) pin = c;
     }
     ASSERT_TRUE(pin);
     auto pinView = map->viewForAnnotation(*pin);
@@ -155,7 +155,7 @@ TEST_F(FootPrintTest, AChosenStopPlaysOverTheMapUntilItEnds) {
     const auto& covers = mapView->nailScrollView()->subviews();
     ASSERT_EQ(covers.size(), pin->models().size());
     size_t chosen = 0;
-    while (pin->models()[chosen].travel_intro != first.travel_intro)
+    while (pin->models()[chosen]->travel_intro != first.travel_intro)
         ++chosen;
     kit::TouchInjector::tap(*delegate->window(), covers[chosen]->convertPointTo({20, 8}, nullptr));
 
