@@ -11,6 +11,7 @@ void addBuiltInDrawings(ViewDrawing& drawing) {
     addProgressHUDDrawing(drawing);
     addNavigationBarDrawing(drawing);
     addMapViewDrawing(drawing);
+    addTextFieldDrawing(drawing);
 }
 
 }  // namespace kit

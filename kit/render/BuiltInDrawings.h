@@ -16,5 +16,6 @@ void addTableViewDrawing(ViewDrawing& drawing);
 void addProgressHUDDrawing(ViewDrawing& drawing);
 void addNavigationBarDrawing(ViewDrawing& drawing);
 void addMapViewDrawing(ViewDrawing& drawing);
+void addTextFieldDrawing(ViewDrawing& drawing);
 
 }  // namespace kit

@@ -18,6 +18,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ProgressHUD.h"
+#include "kit/ui/TextField.h"
 #include "kit/ui/TextMetrics.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/Window.h"
@@ -426,6 +427,36 @@ TEST_F(RenderTest, ButtonsTextViewsAndHUDsDrawTheirContent) {
     EXPECT_TRUE(shot->pixel(62, 230).r < 80);
     EXPECT_GT(count(*shot, {40, 200, 120, 60}, [](Rgba8 p) { return p.r > 200; }), 20);
     EXPECT_EQ(shot->pixel(5, 165), (Rgba8{255, 255, 255, 255}));
+}
+
+TEST_F(RenderTest, TextFieldsShowTheirPlaceholderInGreyAndHideASecureText) {
+    auto root = canvasView(200, 120);
+    root->setBackgroundColor(Color::white());
+    auto field = [&](double y, const std::string& text, bool secure) {
+        auto f = std::make_shared<kit::TextField>(Rect{0, y, 200, 30});
+        f->setPlaceholder("用户名");
+        f->setText(text);
+        f->setSecureTextEntry(secure);
+        root->addSubview(f);
+    };
+    field(0, "", false);
+    field(30, "一二三四", false);
+    field(60, "一二三四", true);
+    auto shot = render(*root);
+
+    auto dark = [](Rgba8 p) { return p.r < 100; };
+    auto grey = [](Rgba8 p) { return p.r >= 100 && p.r < 235; };
+    // The placeholder: grey ink, nothing dark.
+    EXPECT_GT(count(*shot, {0, 0, 200, 30}, grey), 20);
+    EXPECT_EQ(count(*shot, {0, 0, 200, 30}, dark), 0);
+    // The typed text in black; its secure twin as four small bullets, far less ink than the
+    // ideographs and no placeholder.
+    const int plain = count(*shot, {0, 30, 200, 30}, dark);
+    const int secure = count(*shot, {0, 60, 200, 30}, dark);
+    EXPECT_GT(plain, 40);
+    EXPECT_GT(secure, 4);
+    EXPECT_LT(secure, plain / 2);
+    EXPECT_EQ(count(*shot, {0, 90, 200, 30}, [](Rgba8 p) { return p.r < 250; }), 0);
 }
 
 TEST_F(RenderTest, AWindowShowsTheStatusBarAndTheAlertsOverIt) {
