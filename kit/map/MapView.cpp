@@ -305,13 +305,11 @@ void MapView::addAnnotation(const std::shared_ptr<Annotation>& annotation) {
 
 void MapView::addAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations) {
     auto keep = shared_from_this();
-    std::unordered_set<const Annotation*> present;
-    present.reserve(annotations_.size() + annotations.size());
-    for (const auto& a : annotations_)
-        present.insert(a.get());
+    present_.reserve(annotations_.size() + annotations.size());
     for (const auto& a : annotations) {
-        if (!a || !present.insert(a.get()).second) continue;
+        if (!a || !present_.insert(a.get()).second) continue;
         annotations_.push_back(a);
+        units_.push_back(mercator::project(a->coordinate()));
     }
     placeAnnotationViews();
 }
@@ -322,18 +320,39 @@ void MapView::removeAnnotation(const std::shared_ptr<Annotation>& annotation) {
 
 void MapView::removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations) {
     auto keep = shared_from_this();
+    if (&annotations == &annotations_) {
+        // Every annotation at once (the owner handed the map's own list): nothing to look up.
+        if (selected_) deselectAnnotation(selected_, false);
+        for (auto& [annotation, view] : views_)
+            retire(view);
+        views_.clear();
+        annotations_.clear();
+        units_.clear();
+        present_.clear();
+        return;
+    }
     std::unordered_set<const Annotation*> gone;
     for (const auto& a : annotations)
-        if (a) gone.insert(a.get());
+        if (a && present_.count(a.get())) gone.insert(a.get());
+    if (gone.empty()) return;
     if (selected_ && gone.count(selected_.get())) deselectAnnotation(selected_, false);
-    std::erase_if(annotations_, [&](const std::shared_ptr<Annotation>& a) {
-        if (!gone.count(a.get())) return false;
-        if (auto it = views_.find(a.get()); it != views_.end()) {
-            retire(it->second);
-            views_.erase(it);
+    size_t kept = 0;
+    for (size_t i = 0; i < annotations_.size(); ++i) {
+        const Annotation* a = annotations_[i].get();
+        if (gone.count(a)) {
+            if (auto it = views_.find(a); it != views_.end()) {
+                retire(it->second);
+                views_.erase(it);
+            }
+            present_.erase(a);
+            continue;
         }
-        return true;
-    });
+        annotations_[kept] = std::move(annotations_[i]);
+        units_[kept] = units_[i];
+        ++kept;
+    }
+    annotations_.resize(kept);
+    units_.resize(kept);
 }
 
 std::shared_ptr<AnnotationView> MapView::viewForAnnotation(const Annotation& annotation) const {
@@ -381,9 +400,12 @@ void MapView::placeAnnotationViews() {
     std::vector<std::shared_ptr<AnnotationView>> added;
     // The delegate may change the annotations while it makes a view; walk by index.
     for (size_t i = 0; i < annotations_.size(); ++i) {
+        Point p = pointForUnit(units_[i]);
+        const bool inView = area.contains(p);
+        // The usual case far from the view: nothing shown there to take away, no lookups.
+        if (!inView && views_.empty() && !selected_) continue;
         std::shared_ptr<Annotation> a = annotations_[i];
-        Point p = pointForUnit(mercator::project(a->coordinate()));
-        bool wanted = area.contains(p) || a == selected_;
+        bool wanted = inView || a == selected_;
         auto it = views_.find(a.get());
         if (!wanted) {
             if (it != views_.end()) {
@@ -397,8 +419,8 @@ void MapView::placeAnnotationViews() {
             view = it->second;
         } else {
             view = makeView(a);
-            if (std::find(annotations_.begin(), annotations_.end(), a) == annotations_.end()) {
-                continue;  // the delegate removed it meanwhile
+            if (i >= annotations_.size() || annotations_[i] != a) {
+                continue;  // the delegate changed the annotations meanwhile
             }
             views_[a.get()] = view;
             annotationLayer_->addSubview(view);
@@ -417,9 +439,7 @@ void MapView::placeAnnotationViews() {
 
 void MapView::selectAnnotation(const std::shared_ptr<Annotation>& annotation, bool animated) {
     if (!annotation || annotation == selected_) return;
-    if (std::find(annotations_.begin(), annotations_.end(), annotation) == annotations_.end()) {
-        return;
-    }
+    if (!present_.count(annotation.get())) return;
     auto keep = shared_from_this();
     if (selected_) deselectAnnotation(selected_, animated);
     selected_ = annotation;

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/location/Location.h"
@@ -186,6 +187,8 @@ private:
 
     std::shared_ptr<View> annotationLayer_;
     std::vector<std::shared_ptr<Annotation>> annotations_;
+    std::vector<Point> units_;  // each annotation's place in the square, projected once
+    std::unordered_set<const Annotation*> present_;
     std::unordered_map<const Annotation*, std::shared_ptr<AnnotationView>> views_;
     std::unordered_map<std::string, std::vector<std::shared_ptr<AnnotationView>>> reusePool_;
     std::shared_ptr<Annotation> selected_;

@@ -10,6 +10,7 @@ void addBuiltInDrawings(ViewDrawing& drawing) {
     addTableViewDrawing(drawing);
     addProgressHUDDrawing(drawing);
     addNavigationBarDrawing(drawing);
+    addMapViewDrawing(drawing);
     addTextFieldDrawing(drawing);
 }
 

@@ -91,8 +91,9 @@ IWDB::IWDB(const std::string& name, const std::string& type)
         // The write-ahead log costs one sync per commit instead of several; full syncing keeps
         // a commit (a clip's row, its object key, a saved token) through a power cut as well,
         // where normal syncing would keep it only through a crash of the app.
-        db_.executeUpdate("PRAGMA journal_mode=WAL");
-        db_.executeUpdate("PRAGMA synchronous=FULL");
+        // Settings a file may refuse (a read-only copy): the statements work without them.
+        (void)db_.executeUpdate("PRAGMA journal_mode=WAL");
+        (void)db_.executeUpdate("PRAGMA synchronous=FULL");
     }
 }
 
@@ -110,7 +111,7 @@ bool IWDB::insertDic(const json& dic, const std::string& table) {
     IWDBClause sql{"INSERT INTO " + table + " (" + columns + ") VALUES (", {}};
     sql.append(buildImplode(values));
     sql.text += ")";
-    return db_.executeUpdate(sql.text, sql.args);
+    return db_.executeUpdate(sql.text, sql.args).ok();
 }
 
 int64_t IWDB::insertDicWithAutoID(const json& dic, const std::string& table) {
@@ -123,13 +124,15 @@ int64_t IWDB::insertDicWithAutoID(const json& dic, const std::string& table) {
 bool IWDB::delByPrimaryKeyWithPrimaryKeyName(const json& key, const std::string& keyName,
                                              const std::string& table) {
     if (!columnsOf(table).contains(keyName)) return false;
-    return db_.executeUpdate("DELETE FROM " + table + " WHERE " + keyName + " = ?",
-                             kit::SqlArgs{argument(key)});
+    return db_
+        .executeUpdate("DELETE FROM " + table + " WHERE " + keyName + " = ?",
+                       kit::SqlArgs{argument(key)})
+        .ok();
 }
 
 bool IWDB::cleanByTable(const std::string& table) {
     if (columnsOf(table).empty()) return false;
-    return db_.executeUpdate("DELETE FROM " + table, kit::SqlArgs{});
+    return db_.executeUpdate("DELETE FROM " + table, kit::SqlArgs{}).ok();
 }
 
 bool IWDB::updateDic(const json& dic, const IWDBClause& where, const std::string& table,
@@ -159,11 +162,11 @@ bool IWDB::updateDic(const json& dic, const IWDBClause& where, const std::string
     sql.append(sets);
     sql.text += " ";
     sql.append(where);
-    return db_.executeUpdate(sql.text, sql.args);
+    return db_.executeUpdate(sql.text, sql.args).ok();
 }
 
 bool IWDB::executeUpdate(const std::string& sql, const kit::SqlArgs& args) {
-    return db_.executeUpdate(sql, args);
+    return db_.executeUpdate(sql, args).ok();
 }
 
 // ---- Builders ----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "kit/image/Image.h"
 #include "kit/image/PngCodec.h"
+#include "kit/map/MapView.h"
 #include "kit/render/Canvas.h"
 #include "kit/render/Renderer.h"
 #include "kit/render/ViewDrawing.h"
@@ -486,6 +487,36 @@ TEST_F(RenderTest, AWindowShowsTheStatusBarAndTheAlertsOverIt) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pixelWidth(), 640);
     EXPECT_EQ(back->pixelHeight(), 960);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderTest, AMapDrawsLandAGridAndItsScaleBarUnderItsPins) {
+    auto root = canvasView(200, 200);
+    auto map = kit::MapView::create({0, 0, 200, 200});
+    map->setZoomLevel(12);
+    map->setCenterCoordinate({30.25, 120.15});
+    map->setShowsScaleBar(true);
+    map->setMapScaleBarPosition({10, 10});
+    auto pin = std::make_shared<kit::PointAnnotation>(kit::Coordinate2D{30.25, 120.15});
+    map->addAnnotation(pin);
+    root->addSubview(map);
+    auto shot = render(*root);
+    const Rgba8 land{236, 232, 223, 255};
+    // Mostly land, crossed by grid lines and a scale bar in darker ink.
+    EXPECT_GT(count(*shot, {0, 0, 200, 200}, [&](Rgba8 p) { return near(p, land); }), 30000);
+    EXPECT_GT(count(*shot, {0, 0, 200, 200}, [&](Rgba8 p) { return p.r < 200 && p.a == 255; }),
+              100);
+    EXPECT_LT(count(*shot, {0, 0, 200, 200}, [&](Rgba8 p) { return p.r < 20 && p.g < 20; }), 10)
+        << "no black";
+    // The pin's view lies over the land at the map's centre.
+    auto view = map->viewForAnnotation(*pin);
+    ASSERT_TRUE(view);
+    view->setBackgroundColor(Color::blue());
+    auto withPin = render(*root);
+    EXPECT_EQ(withPin->pixel(100, 100), (Rgba8{0, 0, 255, 255}));
 }
 
 }  // namespace
