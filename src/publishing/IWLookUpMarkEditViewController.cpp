@@ -83,9 +83,11 @@ void IWLookUpMarkEditViewController::loadView() {
 void IWLookUpMarkEditViewController::viewDidLoad() {
     IWBaseViewController::viewDidLoad();
     choicesVideo_.clear();
-    mapView_ = kit::MapView::create(BGMapView_->bounds());
-    mapView_->setCenterCoordinate({30.2590, 120.1388});
-    mapView_->setZoomLevel(13);
+    mapView_ = IWLookUpBMapView::create(BGMapView_->bounds());
+    if (auto map = mapView_->mapView()) {
+        map->setCenterCoordinate({30.2590, 120.1388});
+        map->setZoomLevel(13);
+    }
     BGMapView_->addSubview(mapView_);
     auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
     auto screen = [weak] {
@@ -114,12 +116,12 @@ void IWLookUpMarkEditViewController::viewDidLoad() {
 
 void IWLookUpMarkEditViewController::viewWillAppear(bool animated) {
     IWBaseViewController::viewWillAppear(animated);
-    mapView_->viewWillAppear();
+    if (auto map = mapView_->mapView()) map->viewWillAppear();
 }
 
 void IWLookUpMarkEditViewController::viewWillDisappear(bool animated) {
     IWBaseViewController::viewWillDisappear(animated);
-    mapView_->viewWillDisappear();
+    if (auto map = mapView_->mapView()) map->viewWillDisappear();
     closePreview();
 }
 

@@ -5,19 +5,20 @@
 
 #include "app/IWBaseViewController.h"
 #include "capture/IWVideoChoiceViewControllerDelegate.h"
-#include "kit/map/MapView.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextView.h"
+#include "places/IWLookUpBMapView.h"
 #include "publishing/IWLookUpVideoMark.h"
 #include "publishing/IWUIImageWithMoreInfo.h"
 
 class IWPlayer;
 
-// The travel-note editor, over a map: a row of the chosen clips' tiles, the selected clip's
-// photos (up to three, from the photo picker) and its description. Clips come from the clip
-// choice; next hands them with their descriptions to the travel-note publisher. Main thread only.
+// The travel-note editor, over the clustered map view (without pins): a row of the chosen clips'
+// tiles, the selected clip's photos (up to three, from the photo picker) and its description. Clips
+// come from the clip choice; next hands them with their descriptions to the travel-note publisher.
+// Main thread only.
 //
 // The description on screen always belongs to the selected tile: it is stored into that tile
 // before the tiles are rebuilt, before another tile is selected and before next; after a
@@ -76,7 +77,7 @@ public:
     const std::shared_ptr<kit::ScrollView>& addVideos() const { return addVideos_; }
     const std::shared_ptr<kit::ScrollView>& addPhotos() const { return addPhotos_; }
     const std::shared_ptr<kit::View>& BGMapView() const { return BGMapView_; }
-    const std::shared_ptr<kit::MapView>& mapView() const { return mapView_; }
+    const std::shared_ptr<IWLookUpBMapView>& mapView() const { return mapView_; }
     const std::shared_ptr<kit::TextView>& contentTextView() const { return contentTextView_; }
     const std::shared_ptr<kit::View>& bottomView() const { return bottomView_; }
     const std::shared_ptr<kit::Button>& backButton() const { return backButton_; }
@@ -96,7 +97,7 @@ private:
     std::unique_ptr<kit::Timer> mapFrameTimer_;
 
     std::shared_ptr<kit::View> BGMapView_;
-    std::shared_ptr<kit::MapView> mapView_;
+    std::shared_ptr<IWLookUpBMapView> mapView_;
     std::shared_ptr<kit::ScrollView> addVideos_;
     std::shared_ptr<kit::ScrollView> addPhotos_;
     std::shared_ptr<kit::TextView> contentTextView_;
