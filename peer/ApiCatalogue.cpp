@@ -154,8 +154,12 @@ json ApiCatalogue::publish(const wire::Fields& f, const std::string& uid, double
             return wire::refusal(404, "视频文件不存在：" + clip.video);
         clips.push_back(std::move(clip));
     }
-    return travels ? shows_.publishTravels(clips, f, uid, now)
-                   : shows_.publishShow(clips, f, uid, now);
+    json answer = travels ? shows_.publishTravels(clips, f, uid, now)
+                          : shows_.publishShow(clips, f, uid, now);
+    if (publishedClip_ && answer.value("server_status", "") == "200")
+        for (const auto& clip : clips)
+            publishedClip_(clip.video);
+    return answer;
 }
 
 }  // namespace jvpeer

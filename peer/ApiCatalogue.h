@@ -28,11 +28,16 @@ public:
     nlohmann::json privateDownUrl(const wire::Fields& f, double now) const;
     // Publications: "videos_json" must list clips whose objects are in the private bucket.
     nlohmann::json publish(const wire::Fields& f, const std::string& uid, double now, bool travels);
+    // Called with each clip's key once a publication has been taken.
+    void setPublishedClipHook(std::function<void(const std::string& video)> hook) {
+        publishedClip_ = std::move(hook);
+    }
 
 private:
     const UserCentre& users_;
     ShowStore& shows_;
     ObjectStore& objects_;
+    std::function<void(const std::string& video)> publishedClip_;
 };
 
 }  // namespace jvpeer

@@ -112,6 +112,31 @@ Peer::Peer()
     endpoints_.merge(catalogue_.endpoints());
 }
 
+void Peer::setCoverCutter(CoverCutter cut) {
+    catalogue_.setPublishedClipHook([this, cut = std::move(cut)](const std::string& video) {
+        auto clip = media_.body(MediaLibrary::Host::Secondary, video);
+        if (!clip || !clip->bytes) return;
+        const std::filesystem::path source = uploads_.freshFile("clip");
+        {
+            std::ofstream out(source, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(clip->bytes->data()),
+                      static_cast<std::streamsize>(clip->bytes->size()));
+            if (!out) return;
+        }
+        for (const auto& c : ShowStore::coverCuts(video)) {
+            const std::filesystem::path file = uploads_.freshFile("cover");
+            try {
+                cut(source, file, c.width, c.height);
+                media_.addFile(MediaLibrary::Host::Primary, c.key, file);
+            } catch (const std::exception&) {
+                // A clip that cannot be cut leaves its show without that cover, as before.
+            }
+        }
+        std::error_code ec;
+        std::filesystem::remove(source, ec);
+    });
+}
+
 Peer::~Peer() {
     stop();
 }

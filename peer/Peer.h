@@ -122,6 +122,12 @@ public:
     MediaLibrary& media() { return media_; }
     AppStore& appStore() { return appStore_; }
     UploadHost& uploads() { return uploads_; }
+    // With a cutter, a published clip gets the covers the store names for it, cut from the
+    // clip's own bytes when the publication is taken; without one it has none.
+    using CoverCutter =
+        std::function<void(const std::filesystem::path& clip, const std::filesystem::path& jpeg,
+                           int width, int height)>;
+    void setCoverCutter(CoverCutter cut);
     // The same public media paths answered with an "ICY 200 OK" status line (IcyStation.h).
     std::string icyBaseUrl() const { return icy_ ? icy_->baseUrl() : std::string(); }
 

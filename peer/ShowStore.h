@@ -33,6 +33,13 @@ public:
     void seed(const nlohmann::json& state);
 
     // One clip of a publication, already checked against the object store.
+    // The covers the store derives from a published clip: key, width and height of each.
+    struct CoverCut {
+        std::string key;
+        int width, height;
+    };
+    static std::vector<CoverCut> coverCuts(const std::string& video);
+
     struct Clip {
         std::string video;
         std::optional<double> lng, lat;  // both or neither

@@ -484,6 +484,14 @@ json ShowStore::report(const Fields& f, const std::string& uid, double now) {
     return wire::success({{"report_id", id}});
 }
 
+std::vector<ShowStore::CoverCut> ShowStore::coverCuts(const std::string& video) {
+    const std::string stem = video.substr(0, video.rfind('.'));
+    return {{stem + "_640x380.jpg", 640, 380},
+            {stem + "_480x640.jpg", 480, 640},
+            {stem + "_290x190.jpg", 290, 190},
+            {stem + "_cover.jpg", 300, 300}};
+}
+
 int64_t ShowStore::newShow(const Clip& clip, const std::string& uid, const Fields& f, double now) {
     Show s;
     s.id = nextId(lastShowId_);
@@ -492,11 +500,11 @@ int64_t ShowStore::newShow(const Clip& clip, const std::string& uid, const Field
     if (clip.subtitle) s.intro = *clip.subtitle;
     s.video = clip.video;
     // The store derives its covers from the video under keys of its own.
-    std::string stem = clip.video.substr(0, clip.video.rfind('.'));
-    s.cover640x380 = stem + "_640x380.jpg";
-    s.cover480x640 = stem + "_480x640.jpg";
-    s.cover290x190 = stem + "_290x190.jpg";
-    s.cover = stem + "_cover.jpg";
+    auto cuts = coverCuts(clip.video);
+    s.cover640x380 = cuts[0].key;
+    s.cover480x640 = cuts[1].key;
+    s.cover290x190 = cuts[2].key;
+    s.cover = cuts[3].key;
     s.lat = clip.lat;
     s.lng = clip.lng;
     if (clip.lat && clip.lng) s.scenicId = nearestScenic(*clip.lat, *clip.lng);

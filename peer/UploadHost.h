@@ -36,6 +36,8 @@ namespace jvpeer {
 // objects never sit in memory.
 class UploadHost {
 public:
+    // A new file name in the host's scratch folder, which goes with the host.
+    std::filesystem::path freshFile(const std::string& kind);
     static constexpr const char* kPath = "upload/";
     static constexpr uint64_t kBlockLimit = uint64_t{4} << 20;
 
@@ -85,7 +87,6 @@ private:
     // Makes the object file visible under (bucket, key) and answers as the store does.
     Reply store(int bucket, const std::string& key, const std::filesystem::path& file,
                 const std::string& hash, uint64_t size);
-    std::filesystem::path freshFile(const std::string& kind);
     std::optional<ObjectStore::Grant> grantOf(const httplib::Request& request, double now) const;
 
     ObjectStore& objects_;

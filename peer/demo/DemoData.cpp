@@ -472,6 +472,8 @@ void DemoData::installMedia(Peer& peer, const Options& options) {
     namespace fs = std::filesystem;
     const fs::path pub = o.mediaFolder / "public", priv = o.mediaFolder / "private";
     const fs::path stamp = o.mediaFolder / "demo-media.json";
+    // What the app publishes gets covers cut from its own clips, as the demo's shows have.
+    peer.setCoverCutter(&DemoMedia::writeCover);
     const json made = {{"version", 1},
                        {"clip", {o.clipWidth, o.clipHeight, o.clipFrames, o.framesPerSecond}}};
     json old;

@@ -4,8 +4,11 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "kit/base/Url.h"
 #include "kit/image/JpegCodec.h"
@@ -14,6 +17,7 @@
 #include "kit/testing/AppTest.h"
 #include "peer/Peer.h"
 #include "peer/demo/DemoData.h"
+#include "peer/demo/DemoMedia.h"
 
 namespace jvtest {
 namespace {
@@ -359,6 +363,51 @@ TEST_F(DemoDataTest, ACutDownSeedKeepsTheNewestShowsAndOnlyWhatBelongsToThem) {
         jvpeer::Peer other;
         other.start();
         EXPECT_THROW(jvpeer::DemoData::install(other, cut), std::invalid_argument) << count;
+    }
+}
+
+TEST_F(DemoDataTest, APublishedClipGetsCoversCutFromItsOwnFrames) {
+    json code = post("uc/oauth2/authorize", {{"client_id", kClientId},
+                                             {"response_type", "code"},
+                                             {"auth_type", "pwd"},
+                                             {"display", "sdk"},
+                                             {"state", "1"},
+                                             {"username", "demo"},
+                                             {"password", "jorvista"}});
+    ASSERT_FALSE(code.value("code", "").empty()) << code.dump();
+    access.clear();
+    json token = post("uc/oauth2/access_token", {{"client_id", kClientId},
+                                                 {"client_secret", kSecret},
+                                                 {"grant_type", "authorization_code"},
+                                                 {"code", code["code"]}});
+    access = token.value("access_token", "");
+    ASSERT_FALSE(access.empty()) << token.dump();
+
+    // A clip as the upload host would have taken it.
+    const auto file = media->path() / "published.mp4";
+    jvpeer::DemoMedia::writeClip(file, jvpeer::DemoMedia::Scene::Lake, 3, 64, 48, 2, 2);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    const std::string key = "jorv_show/2026/06/published.mp4";
+    peer->media().addData(jvpeer::MediaLibrary::Host::Secondary, key, std::move(bytes));
+    peer->objectStore().addObject(1, key);
+
+    json published = post("api/jorv/jorv_show/pub_jorv_show",
+                          {{"videos_json", json::array({{{"video", key}}}).dump()}});
+    ASSERT_EQ(published.value("server_status", ""), "200") << published.dump();
+    json detail = post("api/jorv/jorv_show/get_jorv_show_detail",
+                       {{"show_id", std::to_string(published["show_id"].get<int64_t>())}});
+    json newest = page(0).at(0);
+    ASSERT_EQ(newest["show_id"], published["show_id"]) << "the feed leads with the new show";
+    const std::string primary = peer->objectStore().primaryHost();
+    for (auto [key, width, height] :
+         {std::tuple{newest.value("video_cover_640x380", ""), 640, 380},
+          std::tuple{detail.value("video_cover_480x640", ""), 480, 640}}) {
+        SCOPED_TRACE(key);
+        auto cover = jpegAt(primary + key);
+        ASSERT_TRUE(cover);
+        EXPECT_EQ(cover->pixelWidth(), width);
+        EXPECT_EQ(cover->pixelHeight(), height);
     }
 }
 
