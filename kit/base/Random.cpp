@@ -1,25 +1,28 @@
 #include "kit/base/Random.h"
 
-#include <openssl/err.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 
-#include <climits>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace kit {
 
+// Straight from the kernel: a generator of OpenSSL's would keep state in every worker thread that
+// draws, which outlives the thread's last task until the process ends.
 void Random::fill(void* data, size_t size) {
     auto* out = static_cast<unsigned char*>(data);
     while (size > 0) {
-        const int chunk = static_cast<int>(size > INT_MAX ? INT_MAX : size);
-        if (RAND_bytes(out, chunk) != 1) {
-            std::fprintf(stderr, "kit::Random: the system random generator failed (%lu)\n",
-                         ERR_get_error());
+        const ssize_t got = ::getrandom(out, size, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            std::fprintf(stderr, "kit::Random: the system random generator failed (%s)\n",
+                         std::strerror(errno));
             std::abort();
         }
-        out += chunk;
-        size -= static_cast<size_t>(chunk);
+        out += got;
+        size -= static_cast<size_t>(got);
     }
 }
 

@@ -6,7 +6,7 @@
 
 namespace kit {
 
-// Randomness for keys, nonces and names from the operating system's CSPRNG (through OpenSSL).
+// Randomness for keys, nonces and names from the operating system's CSPRNG (getrandom).
 // A failing generator is not something to carry on from with weaker bytes: the process stops
 // with a message instead.
 class Random {
