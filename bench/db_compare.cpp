@@ -232,9 +232,9 @@ int main(int argc, char** argv) {
 
     const Durability& d = serviceDurability();
     for (const char* arg : {"0", "1"}) {
-        const std::string label = "journal " + d.journalMode + ", synchronous " +
-                                  (arg[0] == '0' ? d.synchronous + " (the service's own)"
-                                                 : std::string("OFF"));
+        const std::string label =
+            "journal " + d.journalMode + ", synchronous " +
+            (arg[0] == '0' ? d.synchronous + " (the service's own)" : std::string("OFF"));
         auto service =
             reporter.perIteration.find(std::string("BM_Service_InsertAndGetVideo/") + arg);
         auto raw = reporter.perIteration.find(std::string("BM_Raw_InsertAndGetVideo/") + arg);
@@ -246,8 +246,7 @@ int main(int argc, char** argv) {
         std::printf(
             "insertVideo+getVideo, %s: service %.1f us, raw %.1f us per clip; ratio %.2fx "
             "(goal <= 2x)\n",
-            label.c_str(), service->second * 1e6, raw->second * 1e6,
-            service->second / raw->second);
+            label.c_str(), service->second * 1e6, raw->second * 1e6, service->second / raw->second);
     }
     return 0;
 }

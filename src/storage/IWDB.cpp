@@ -93,6 +93,9 @@ IWDB::IWDB(const std::string& name, const std::string& type)
         // where normal syncing would keep it only through a crash of the app.
         db_.executeUpdate("PRAGMA journal_mode=WAL");
         db_.executeUpdate("PRAGMA synchronous=FULL");
+        // Every launch opens the file and most write soon (a token, a clip): a log made anew
+        // each time would cost its creation and a sync of the folder on the launch's road.
+        db_.setKeepsWriteAheadLog(true);
     }
 }
 
