@@ -2,12 +2,12 @@
 
 #include "AccountRoadFixture.h"
 #include "kit/ui/AlertView.h"
+#include "shows/IWJorvShowDetailViewController.h"
 #include "shows/IWMyAttentionTabelViewController.h"
 #include "shows/IWMyAttentionTableViewCell.h"
 #include "shows/IWMyCollectViewController.h"
 #include "shows/IWMyVideosTableViewCell.h"
 #include "shows/IWMyVideosViewController.h"
-#include "shows/IWPendingScreen.h"
 
 namespace jvtest {
 namespace {
@@ -94,10 +94,9 @@ TEST_F(AccountListsE2ETest, CollectionsUncollectSeveralAtOnceAndKeepEditMode) {
     screen->editBarButtonItem()->tap();
     const int64_t opened = *screen->dataAry()[1].show_id;
     screen->tableView()->tapRow({0, 1});
-    auto detail = waitForScreen<IWPendingScreen>(On::userCenter);
+    auto detail = waitForScreen<IWJorvShowDetailViewController>(On::userCenter);
     ASSERT_TRUE(detail);
-    ASSERT_TRUE(detail->get<int64_t>("showId"));
-    EXPECT_EQ(*detail->get<int64_t>("showId"), opened);
+    EXPECT_EQ(detail->showId(), opened);
 }
 
 TEST_F(AccountListsE2ETest, AFailedCollectionsLoadEmptiesTheList) {
@@ -174,10 +173,9 @@ TEST_F(AccountListsE2ETest, PublishedShowsListWithTheirMonthAndDay) {
     EXPECT_EQ(seeded.count_view, int64_t{3000000000});
 
     screen->tableView()->tapRow({0, 0});
-    auto detail = waitForScreen<IWPendingScreen>(On::userCenter);
+    auto detail = waitForScreen<IWJorvShowDetailViewController>(On::userCenter);
     ASSERT_TRUE(detail);
-    ASSERT_TRUE(detail->get<int64_t>("showId"));
-    EXPECT_EQ(*detail->get<int64_t>("showId"), mine[0].value("show_id", int64_t{0}));
+    EXPECT_EQ(detail->showId(), mine[0].value("show_id", int64_t{0}));
 }
 
 }  // namespace
