@@ -5,6 +5,7 @@
 
 #include "account/IWUCError.h"
 #include "kit/base/ProcessReset.h"
+#include "kit/runtime/MainThread.h"
 #include "storage/IWDBService.h"
 
 namespace {
@@ -245,6 +246,7 @@ void IWUC::authorizeByWechat(const std::string& uid, const std::string& accessTo
 
 void IWUC::authorizeHandle(IWOAuthAuthType authType, const nlohmann::json& parameters,
                            AuthCompletion done) {
+    KIT_ASSERT_MAIN_THREAD();
     logout();
     auto oauth = oauthService();
     if (!oauth) {

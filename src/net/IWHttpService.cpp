@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "account/IWUC.h"
+#include "kit/runtime/MainThread.h"
 #include "net/IWHTTPClient.h"
 
 using nlohmann::json;
@@ -133,6 +134,7 @@ std::optional<std::string> IWHttpService::textValue(const json& answer, const ch
 
 IWHttpService::Task IWHttpService::post(const std::string& path, const Parameters& parameters,
                                         AnswerCompletion done, Owner owner) {
+    KIT_ASSERT_MAIN_THREAD();
     auto task = IWHTTPClient::sharedInstance().post(
         path, completed(parameters),
         [done = std::move(done)](std::optional<json> answer, std::optional<kit::Error> error) {
