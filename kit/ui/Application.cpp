@@ -107,6 +107,12 @@ void Application::terminate() {
     if (auto d = delegate_) d->willTerminate(*this);
 }
 
+void Application::receiveMemoryWarning() {
+    KIT_ASSERT_MAIN_THREAD();
+    if (auto d = delegate_) d->didReceiveMemoryWarning(*this);
+    NotificationCenter::defaultCenter().post(didReceiveMemoryWarningNotification, this);
+}
+
 std::vector<std::shared_ptr<Window>> Application::windows() const {
     std::vector<std::shared_ptr<Window>> out;
     for (const auto& w : windows_) {
