@@ -5,6 +5,9 @@
 //   bench_cluster_compare run DIR [FILE] prints one line per set (or only FILE's) and zoom:
 //                                        set, points, zoom, median ms, add ms, cluster ms,
 //                                        clusters, tree depth
+//   bench_cluster_compare sweep DIR FILE the way a map uses it: every point added once, then
+//                                        the clusters of every zoom from 3 to 20; prints set,
+//                                        points, median ms, add ms, clusters summed over zooms
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -139,6 +142,57 @@ std::size_t treeDepth(const std::vector<std::shared_ptr<BMKClusterItem>>& items)
     return algorithm.quadtree().treeDepth();
 }
 
+// Every point once, then each zoom a map can show, as the clustered map view asks for them.
+struct Sweep {
+    double totalMs;
+    double addMs;
+    std::size_t clusters;
+};
+
+Sweep sweepOnce(const std::vector<std::shared_ptr<BMKClusterItem>>& items) {
+    auto manager = std::make_unique<BMKClusterManager>();
+    const auto start = Clock::now();
+    for (const auto& item : items)
+        manager->addClusterItem(item);
+    const auto added = Clock::now();
+    std::size_t clusters = 0;
+    for (int zoom = 3; zoom <= 20; ++zoom) {
+        const auto found = manager->getClusters(zoom);
+        clusters += found ? found->size() : 0;
+    }
+    return {millis(Clock::now() - start), millis(added - start), clusters};
+}
+
+int sweep(const std::string& dir, const std::string& file) {
+    std::ifstream manifest(dir + "/sets.tsv");
+    std::string line;
+    while (std::getline(manifest, line)) {
+        std::istringstream fields(line);
+        std::string name, count, setFile;
+        fields >> name >> count >> setFile;
+        if (setFile != file) continue;
+        const auto points = readPoints(dir + "/" + setFile);
+        std::vector<std::shared_ptr<BMKClusterItem>> items;
+        items.reserve(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i)
+            items.push_back(std::make_shared<BMKClusterItem>(points[i], i));
+        sweepOnce(items);  // warms the allocator and caches, as the other side warms its JIT
+        std::vector<Sweep> runs;
+        const auto started = Clock::now();
+        while (runs.size() < 3 ||
+               (runs.size() < 9 && Clock::now() - started < std::chrono::seconds(2))) {
+            runs.push_back(sweepOnce(items));
+        }
+        std::sort(runs.begin(), runs.end(),
+                  [](const Sweep& a, const Sweep& b) { return a.totalMs < b.totalMs; });
+        const Sweep& median = runs[runs.size() / 2];
+        std::printf("%s\t%s\t%.3f\t%.3f\t%zu\n", name.c_str(), count.c_str(), median.totalMs,
+                    median.addMs, median.clusters);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 int run(const std::string& dir, const std::string& only) {
     std::ifstream manifest(dir + "/sets.tsv");
     std::string line;
@@ -180,14 +234,16 @@ int run(const std::string& dir, const std::string& only) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && !(argc == 4 && std::string(argv[1]) == "run")) {
-        std::cerr << "usage: " << argv[0] << " generate DIR | run DIR [FILE]\n";
+    if (argc != 3 &&
+        !(argc == 4 && (std::string(argv[1]) == "run" || std::string(argv[1]) == "sweep"))) {
+        std::cerr << "usage: " << argv[0] << " generate DIR | run DIR [FILE] | sweep DIR FILE\n";
         return 2;
     }
     const std::string mode = argv[1];
     try {
         if (mode == "generate") return generate(argv[2]);
         if (mode == "run") return run(argv[2], argc == 4 ? argv[3] : "");
+        if (mode == "sweep" && argc == 4) return sweep(argv[2], argv[3]);
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;

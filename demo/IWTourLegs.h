@@ -24,6 +24,10 @@ bool IWTourScenicLeg(IWTourContext& ctx);
 // all its comments, and back.
 bool IWTourShowDetailLeg(IWTourContext& ctx);
 
+// From the first row's show, its footprint: the travel's pins and first stop, the time line,
+// the map spread two levels in, a pin's strip of covers and one stop played over the map.
+bool IWTourFootprintLeg(IWTourContext& ctx);
+
 // Waits until the feed shows its first page with the overlay gone and the covers in view (the
 // covers are waited for a while only); false when the feed is not the first screen or its rows
 // do not come.

@@ -71,7 +71,9 @@ namespace jvpeer {
 //               "collected_by": ["u-bob", {"uid": "...", "collect_time": "..."}]}],
 //    "travels": [{"travels_id": 9, "uid": "u-alice",
 //                 "stops": [{"show_id": 101, "travel_time": "...", "travel_intro": "...",
-//                            "img_list": ["img/1.jpg"]}]}],
+//                            "img_list": ["img/1.jpg"],
+//                            "lat": 30.26, "lng": 120.15,   // the stop's own place, or null:
+//                            "scenic_name": "断桥残雪"}]}],  // no position (the show's else)
 //    "comments": [{"cmnt_id": 1, "cmnt_link_id": 5001, "uid": "u-bob", "comment": "...",
 //                  "star": 0, "create_time": "...", "parent_cmnt_id": 0, "count_useful": 0}],
 //    "follows": [{"follower": "u-bob", "followed": "u-alice"}],

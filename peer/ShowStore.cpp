@@ -164,6 +164,15 @@ void ShowStore::seed(const json& state) {
             show->travelsId = t.id;
             stop.travelTime = optionalText(st, "travel_time", what);
             stop.travelIntro = optionalText(st, "travel_intro", what);
+            if (st.contains("lat") && st["lat"].is_null()) {
+                stop.withoutPosition = true;
+            } else {
+                stop.lat = optionalNumber(st, "lat", what + " stop");
+                stop.lng = optionalNumber(st, "lng", what + " stop");
+                if (stop.lat.has_value() != stop.lng.has_value())
+                    throw bad(what + ": a stop's \"lat\" and \"lng\" go together");
+            }
+            stop.placeName = optionalText(st, "scenic_name", what);
             if (st.contains("img_list")) {
                 if (!st["img_list"].is_array()) throw bad(what + ": \"img_list\" must be a list");
                 stop.imgList = st["img_list"];
@@ -334,6 +343,14 @@ json ShowStore::stopJson(const Show& s, const Stop* stop) const {
     if (s.scenicId)
         if (const Scenic* scenic = findScenic(*s.scenicId)) row["scenic_name"] = scenic->name;
     if (stop) {
+        if (stop->withoutPosition) {
+            row.erase("lat");
+            row.erase("lng");
+        } else if (stop->lat && stop->lng) {
+            row["lat"] = *stop->lat;
+            row["lng"] = *stop->lng;
+        }
+        setIfPresent(row, "scenic_name", stop->placeName);
         row["travel_time"] = stop->travelTime.value_or(s.createTime);
         setIfPresent(row, "travel_intro", stop->travelIntro ? stop->travelIntro : s.intro);
         row["img_list"] = stop->imgList;

@@ -106,6 +106,11 @@ private:
         int64_t showId = 0;
         std::optional<std::string> travelTime, travelIntro;
         nlohmann::json imgList = nlohmann::json::array();
+        // Where the stop was, when it names a place of its own instead of its show's; a stop
+        // seeded with "lat": null was recorded without a position and answers none.
+        std::optional<double> lat, lng;
+        bool withoutPosition = false;
+        std::optional<std::string> placeName;
     };
     struct Travel {
         int64_t id = 0;

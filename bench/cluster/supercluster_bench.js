@@ -2,6 +2,10 @@
 // bench_cluster_compare generated and prints, per set and zoom, the median time of loading
 // them (radius 40 at extent 256) and asking for the clusters of the whole world.
 //   node supercluster_bench.js DIR [FILE]     (FILE: only that set)
+//   node supercluster_bench.js DIR FILE sweep  the way a map uses it: one load (which builds
+//                                              every zoom), then the clusters of each zoom from
+//                                              3 to 20; prints set, points, median ms, clusters
+//                                              summed over zooms
 import fs from 'node:fs';
 import path from 'node:path';
 import Supercluster from 'supercluster';
@@ -36,7 +40,31 @@ function runOnce(features, zoom) {
     return {ms, clusters: clusters.length};
 }
 
+function sweepOnce(features) {
+    const start = process.hrtime.bigint();
+    const index = new Supercluster({radius: 40, extent: 256}).load(features);
+    let clusters = 0;
+    for (let zoom = 3; zoom <= 20; zoom++) clusters += index.getClusters([-180, -85, 180, 85], zoom).length;
+    const ms = Number(process.hrtime.bigint() - start) / 1e6;
+    return {ms, clusters};
+}
+
 const manifest = fs.readFileSync(path.join(dir, 'sets.tsv'), 'utf8').trim().split('\n');
+if (process.argv[4] === 'sweep') {
+    for (const line of manifest) {
+        const [name, count, file] = line.split('\t');
+        if (file !== only) continue;
+        const features = readFeatures(path.join(dir, file));
+        sweepOnce(features);  // lets the JIT compile the hot paths first
+        const runs = [];
+        const started = Date.now();
+        while (runs.length < 3 || (runs.length < 9 && Date.now() - started < 2000)) runs.push(sweepOnce(features));
+        runs.sort((a, b) => a.ms - b.ms);
+        const median = runs[Math.floor(runs.length / 2)];
+        console.log([name, count, median.ms.toFixed(3), median.clusters].join('\t'));
+    }
+    process.exit(0);
+}
 for (const line of manifest) {
     const [name, count, file] = line.split('\t');
     if (only && file !== only) continue;

@@ -1,8 +1,7 @@
 #pragma once
 #include <string>
-#include <variant>
 
-#include "kit/base/Error.h"
+#include "kit/base/Result.h"
 
 namespace kit {
 
@@ -10,6 +9,6 @@ namespace kit {
 // not JSON (pictures, web pages). Same address rules, time limits and TLS checks as the JSON
 // clients (HttpCall); a status outside 200-299 is NetError::httpStatus. Blocks the calling
 // thread: call it from a worker, never the main loop. accept is the Accept header's value.
-std::variant<std::string, Error> fetchBytes(const std::string& address, const std::string& accept);
+Result<std::string> fetchBytes(const std::string& address, const std::string& accept);
 
 }  // namespace kit

@@ -1,13 +1,13 @@
 #include "kit/net/HttpClient.h"
 
 #include "kit/net/HttpCall.h"
-#include "kit/net/HttpEngine.h"
+#include "kit/net/Transport.h"
 #include "kit/runtime/RunLoop.h"
 
 namespace kit {
 
-std::variant<std::string, Error> HttpClient::urlFor(const std::string& path) const {
-    return HttpCall::resolve(options_.baseUrl, path);
+Result<std::string> HttpClient::urlFor(const std::string& path) const {
+    return Transport::resolve(options_.baseUrl, path);
 }
 
 std::shared_ptr<HttpTask> HttpClient::startAsync(HttpCall::Method method, const std::string& path,
@@ -16,17 +16,18 @@ std::shared_ptr<HttpTask> HttpClient::startAsync(HttpCall::Method method, const 
     auto task = std::make_shared<HttpTask>(std::move(done));
     auto made = HttpCall::make(method, options_.baseUrl, path, parameters,
                                HttpCall::Mode::Asynchronous, options_.removesNullValues);
-    if (auto* error = std::get_if<Error>(&made)) {
+    if (!made) {
         // Even a request that cannot be built answers later, on the main loop, like any other.
-        HttpResult result{std::nullopt, *error, 0};
+        HttpResult result{std::nullopt, made.error(), 0};
         RunLoop::main().post([task, result] { task->deliver(result); });
         return task;
     }
-    auto id = HttpEngine::shared().start(
-        std::get<HttpCall>(std::move(made)), [task](const HttpResult& result) {
-            RunLoop::main().post([task, result] { task->deliver(result); });
-        });
-    task->setCanceller([id] { HttpEngine::shared().cancel(id); });
+    auto id = Transport::start(made->request(), made->options(),
+                               [task, call = *made](Result<HttpResponse> outcome) {
+                                   HttpResult result = call.read(outcome);
+                                   RunLoop::main().post([task, result] { task->deliver(result); });
+                               });
+    task->setCanceller([id] { Transport::cancel(id); });
     return task;
 }
 
@@ -45,8 +46,8 @@ HttpResult HttpClient::runBlocking(HttpCall::Method method, const std::string& p
                                    const HttpParameters& parameters) const {
     auto made = HttpCall::make(method, options_.baseUrl, path, parameters, HttpCall::Mode::Blocking,
                                options_.removesNullValues);
-    if (auto* error = std::get_if<Error>(&made)) return HttpResult{std::nullopt, *error, 0};
-    return std::get<HttpCall>(made).perform();
+    if (!made) return HttpResult{std::nullopt, made.error(), 0};
+    return made->perform();
 }
 
 HttpResult HttpClient::postBlocking(const std::string& path,

@@ -2,9 +2,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <variant>
 
 #include "kit/base/Error.h"
+#include "kit/base/Result.h"
 #include "kit/net/HttpCall.h"
 #include "kit/net/HttpResult.h"
 #include "kit/net/HttpTask.h"
@@ -41,7 +41,7 @@ public:
     bool removesNullValues() const { return options_.removesNullValues; }
 
     // The address a path goes to, or why no request can be made to it.
-    std::variant<std::string, Error> urlFor(const std::string& path) const;
+    Result<std::string> urlFor(const std::string& path) const;
 
     std::shared_ptr<HttpTask> post(const std::string& path, const HttpParameters& parameters,
                                    HttpCompletion done) const;

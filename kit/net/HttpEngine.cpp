@@ -1,173 +1,191 @@
 #include "kit/net/HttpEngine.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "kit/base/ProcessReset.h"
-#include "kit/net/JsonAnswer.h"
-#include "kit/net/NetworkActivityIndicator.h"
+#include "kit/net/CurlTransfer.h"
 
 namespace kit {
+
+struct HttpEngine::Worker {
+    struct Entry {
+        TransferId id = 0;
+        std::unique_ptr<curl::Transfer> transfer;  // null when the request could not be made
+        std::optional<Error> refused;
+        Finish finish;
+    };
+
+    mutable std::mutex mutex;
+    std::condition_variable idle;
+    std::vector<Entry> incoming;
+    std::vector<TransferId> cancelled;
+    bool abortRequested = false;
+    bool stopRequested = false;
+    TransferId nextId = 1;
+    size_t active = 0;
+
+    curl::Multi multi;
+    std::map<CURL*, Entry> running;  // worker thread only
+    std::thread thread;
+
+    void wake() { curl_multi_wakeup(multi.get()); }
+
+    // Lets go of a transfer; its handle leaves the multi handle first.
+    void release(Entry& entry) {
+        if (entry.transfer) {
+            curl_multi_remove_handle(multi.get(), entry.transfer->easy());
+            entry.transfer.reset();
+        }
+        std::lock_guard lock(mutex);
+        if (active > 0) --active;
+    }
+
+    void run();
+};
 
 HttpEngine& HttpEngine::shared() {
     static HttpEngine engine;
     return engine;
 }
 
-HttpEngine::HttpEngine() {
-    HttpCall::initialiseTransport();
-    multi_ = curl_multi_init();
-    worker_ = std::thread([this] { run(); });
+HttpEngine::HttpEngine() : worker_(std::make_unique<Worker>()) {
+    curl::initialise();
+    worker_->thread = std::thread([w = worker_.get()] { w->run(); });
     registerProcessReset([] { HttpEngine::shared().abortAll(); });
 }
 
 HttpEngine::~HttpEngine() {
     {
-        std::lock_guard lock(mutex_);
-        stopRequested_ = true;
+        std::lock_guard lock(worker_->mutex);
+        worker_->stopRequested = true;
     }
-    wake();
-    if (worker_.joinable()) worker_.join();
-    curl_multi_cleanup(multi_);
+    worker_->wake();
+    if (worker_->thread.joinable()) worker_->thread.join();
 }
 
-void HttpEngine::wake() {
-    curl_multi_wakeup(multi_);
-}
-
-HttpEngine::TransferId HttpEngine::start(HttpCall call, Finish finish) {
-    auto transfer = std::make_unique<Transfer>(
-        Transfer{0, std::move(call), std::move(finish), nullptr, nullptr, {}});
+HttpEngine::TransferId HttpEngine::start(HttpRequest request, TransferOptions options,
+                                         Finish finish) {
+    // Made here, so the activity count is up before the worker can see the transfer: a fast
+    // finish must find something to take off.
+    auto made = curl::Transfer::make(std::move(request), std::move(options));
+    Worker::Entry entry;
+    if (made)
+        entry.transfer = std::move(*made);
+    else
+        entry.refused = made.error();
+    entry.finish = std::move(finish);
     TransferId id;
-    // Counted before the worker can see the transfer: a fast finish must find something to take
-    // off, or the activity count would stay up for good.
-    NetworkActivityIndicator::shared().incrementActivityCount();
     {
-        std::lock_guard lock(mutex_);
-        id = transfer->id = nextId_++;
-        incoming_.push_back(std::move(transfer));
-        ++active_;
+        std::lock_guard lock(worker_->mutex);
+        id = entry.id = worker_->nextId++;
+        worker_->incoming.push_back(std::move(entry));
+        ++worker_->active;
     }
-    wake();
+    worker_->wake();
     return id;
 }
 
 void HttpEngine::cancel(TransferId id) {
     {
-        std::lock_guard lock(mutex_);
-        cancelled_.push_back(id);
+        std::lock_guard lock(worker_->mutex);
+        worker_->cancelled.push_back(id);
     }
-    wake();
+    worker_->wake();
 }
 
 void HttpEngine::abortAll() {
-    std::unique_lock lock(mutex_);
-    abortRequested_ = true;
+    std::unique_lock lock(worker_->mutex);
+    worker_->abortRequested = true;
     lock.unlock();
-    wake();
+    worker_->wake();
     lock.lock();
-    idle_.wait(lock, [this] { return !abortRequested_ || stopRequested_; });
+    worker_->idle.wait(lock, [this] { return !worker_->abortRequested || worker_->stopRequested; });
 }
 
 size_t HttpEngine::activeCount() const {
-    std::lock_guard lock(mutex_);
-    return active_;
+    std::lock_guard lock(worker_->mutex);
+    return worker_->active;
 }
 
-void HttpEngine::release(Transfer& transfer) {
-    if (transfer.easy) {
-        curl_multi_remove_handle(multi_, transfer.easy);
-        curl_easy_cleanup(transfer.easy);
-        transfer.easy = nullptr;
-    }
-    curl_slist_free_all(transfer.headers);
-    transfer.headers = nullptr;
-    NetworkActivityIndicator::shared().decrementActivityCount();
-    std::lock_guard lock(mutex_);
-    if (active_ > 0) --active_;
-}
-
-void HttpEngine::run() {
+void HttpEngine::Worker::run() {
     for (;;) {
-        std::vector<std::unique_ptr<Transfer>> adds;
+        std::vector<Entry> adds;
         std::vector<TransferId> cancels;
         bool abort = false;
         {
-            std::lock_guard lock(mutex_);
-            if (stopRequested_) break;
-            adds.swap(incoming_);
-            cancels.swap(cancelled_);
-            abort = abortRequested_;
+            std::lock_guard lock(mutex);
+            if (stopRequested) break;
+            adds.swap(incoming);
+            cancels.swap(cancelled);
+            abort = abortRequested;
         }
         if (abort) {
-            for (auto& t : adds)
-                release(*t);
-            for (auto& [easy, t] : running_)
-                release(*t);
-            running_.clear();
+            for (auto& e : adds)
+                release(e);
+            for (auto& [easy, e] : running)
+                release(e);
+            running.clear();
             {
-                std::lock_guard lock(mutex_);
-                abortRequested_ = false;
+                std::lock_guard lock(mutex);
+                abortRequested = false;
             }
-            idle_.notify_all();
+            idle.notify_all();
             continue;
         }
-        for (auto& t : adds) {
-            if (std::find(cancels.begin(), cancels.end(), t->id) != cancels.end()) {
-                release(*t);
+        for (auto& e : adds) {
+            if (std::find(cancels.begin(), cancels.end(), e.id) != cancels.end()) {
+                release(e);
                 continue;
             }
-            t->easy = curl_easy_init();
-            if (!t->easy) {
-                release(*t);
-                t->finish(HttpResult{std::nullopt, HttpCall::errorFor(CURLE_OUT_OF_MEMORY), 0});
+            if (!e.transfer) {
+                Error error = *e.refused;
+                Finish finish = std::move(e.finish);
+                release(e);
+                finish(std::move(error));
                 continue;
             }
-            t->call.configure(t->easy, &t->headers);
-            curl_easy_setopt(t->easy, CURLOPT_WRITEFUNCTION, &HttpCall::collect);
-            curl_easy_setopt(t->easy, CURLOPT_WRITEDATA, &t->body);
-            curl_multi_add_handle(multi_, t->easy);
-            CURL* key = t->easy;
-            running_[key] = std::move(t);
+            CURL* key = e.transfer->easy();
+            curl_multi_add_handle(multi.get(), key);
+            running.emplace(key, std::move(e));
         }
         for (TransferId id : cancels) {
-            for (auto it = running_.begin(); it != running_.end(); ++it) {
-                if (it->second->id != id) continue;
-                release(*it->second);
-                running_.erase(it);
+            for (auto it = running.begin(); it != running.end(); ++it) {
+                if (it->second.id != id) continue;
+                release(it->second);
+                running.erase(it);
                 break;
             }
         }
         int stillRunning = 0;
-        curl_multi_perform(multi_, &stillRunning);
+        curl_multi_perform(multi.get(), &stillRunning);
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
             if (message->msg != CURLMSG_DONE) continue;
-            CURL* easy = message->easy_handle;
             CURLcode code = message->data.result;
-            auto it = running_.find(easy);
-            if (it == running_.end()) continue;
-            std::unique_ptr<Transfer> done = std::move(it->second);
-            running_.erase(it);
-            long status = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-            HttpResult result =
-                code == CURLE_OK
-                    ? JsonAnswer::read(status, done->body, done->call.removesNullValues())
-                    : HttpResult{std::nullopt, HttpCall::errorFor(code), status};
-            release(*done);
-            done->call.recordAsLast(result);
-            done->finish(result);
+            auto it = running.find(message->easy_handle);
+            if (it == running.end()) continue;
+            Entry done = std::move(it->second);
+            running.erase(it);
+            curl_multi_remove_handle(multi.get(), done.transfer->easy());
+            Result<HttpResponse> outcome = done.transfer->finish(code);
+            Finish finish = std::move(done.finish);
+            release(done);
+            finish(std::move(outcome));
         }
-        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
     }
-    for (auto& [easy, t] : running_)
-        release(*t);
-    running_.clear();
-    std::lock_guard lock(mutex_);
-    for (auto& t : incoming_)
-        curl_slist_free_all(t->headers);
-    incoming_.clear();
-    idle_.notify_all();
+    for (auto& [easy, e] : running)
+        release(e);
+    running.clear();
+    std::lock_guard lock(mutex);
+    incoming.clear();
+    idle.notify_all();
 }
 
 }  // namespace kit

@@ -1,25 +1,12 @@
 #include "kit/net/HttpReadStream.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
-#include <variant>
 
-#include "kit/net/HttpCall.h"
 #include "kit/net/NetError.h"
+#include "kit/net/Transport.h"
 
 namespace kit {
-
-namespace {
-
-std::string trimEnd(std::string s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n'))
-        s.pop_back();
-    return s;
-}
-
-}  // namespace
 
 HttpReadStream::HttpReadStream(std::string url,
                                std::vector<std::pair<std::string, std::string>> headers)
@@ -35,13 +22,13 @@ void HttpReadStream::setEventHandler(EventHandler handler) {
 }
 
 bool HttpReadStream::open() {
-    auto resolved = HttpCall::resolve("", url_);
-    if (auto* error = std::get_if<Error>(&resolved)) {
+    auto resolved = Transport::resolve("", url_);
+    if (!resolved) {
         std::lock_guard lock(mutex_);
-        error_ = *error;
+        error_ = resolved.error();
         return false;
     }
-    url_ = std::get<std::string>(resolved);
+    url_ = std::move(*resolved);
     thread_ = std::thread([this] { run(); });
     return true;
 }
@@ -52,6 +39,7 @@ void HttpReadStream::close() {
         closed_ = true;
         handler_ = nullptr;
     }
+    stop_->store(true);
     room_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
@@ -95,35 +83,12 @@ void HttpReadStream::signal(Event event) {
     if (handler) handler(event);
 }
 
-size_t HttpReadStream::onHeader(char* data, size_t size, size_t count, void* p) {
-    auto* self = static_cast<HttpReadStream*>(p);
-    std::string line = trimEnd(std::string(data, size * count));
-    bool complete = false;
+void HttpReadStream::headArrived(const HttpResponse& head) {
     {
-        std::lock_guard lock(self->mutex_);
-        if (line.rfind("HTTP/", 0) == 0) {
-            // A new answer (after a redirect or an interim status) starts over.
-            self->pendingHeader_ = {};
-            self->pendingHeader_.statusLine = line;
-            auto space = line.find(' ');
-            if (space != std::string::npos)
-                self->pendingHeader_.statusCode =
-                    std::strtol(line.c_str() + space + 1, nullptr, 10);
-        } else if (line.empty()) {
-            if (self->pendingHeader_.statusCode >= 200) {
-                self->header_ = self->pendingHeader_;
-                complete = true;
-            }
-        } else if (auto colon = line.find(':'); colon != std::string::npos) {
-            std::string value = line.substr(colon + 1);
-            size_t i = 0;
-            while (i < value.size() && value[i] == ' ')
-                ++i;
-            self->pendingHeader_.fields.emplace_back(line.substr(0, colon), value.substr(i));
-        }
+        std::lock_guard lock(mutex_);
+        header_ = ResponseHeader{head.status, head.statusLine, head.headers};
     }
-    if (complete) self->signal(Event::hasBytesAvailable);
-    return size * count;
+    signal(Event::hasBytesAvailable);
 }
 
 size_t HttpReadStream::append(const char* data, size_t length) {
@@ -134,52 +99,36 @@ size_t HttpReadStream::append(const char* data, size_t length) {
     return length;
 }
 
-size_t HttpReadStream::onBody(char* data, size_t size, size_t count, void* p) {
-    auto* self = static_cast<HttpReadStream*>(p);
-    size_t n = self->append(data, size * count);
-    if (n == 0 && size * count > 0) return 0;
-    self->signal(Event::hasBytesAvailable);
-    return n;
-}
-
-int HttpReadStream::onProgress(void* p, long long, long long, long long, long long) {
-    auto* self = static_cast<HttpReadStream*>(p);
-    std::lock_guard lock(self->mutex_);
-    return self->closed_ ? 1 : 0;
-}
-
 void HttpReadStream::run() {
-    HttpCall::initialiseTransport();
-    CURL* easy = curl_easy_init();
-    curl_slist* list = nullptr;
-    for (const auto& [name, value] : requestHeaders_)
-        list = curl_slist_append(list, (name + ": " + value).c_str());
-    HttpCall::configureStreamTransport(easy);
-    curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
+    HttpRequest request;
+    request.url = url_;
+    request.headers = requestHeaders_;
+    auto options = TransferOptions::fromSettings(TransferOptions::Deadline::Connect);
+    options.countsAsActivity = false;
+    options.cancelled = stop_;
     // A streaming radio server answers with an "ICY" status line that is not HTTP: the whole
     // answer then reaches the reader as body, and the header stays unknown.
-    curl_easy_setopt(easy, CURLOPT_HTTP09_ALLOWED, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpReadStream::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpReadStream::onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpReadStream::onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    options.acceptsBareAnswers = true;
+    options.onHead = [this](const HttpResponse& head) {
+        headArrived(head);
+        return true;
+    };
+    options.onBody = [this](std::string_view bytes) {
+        if (append(bytes.data(), bytes.size()) == 0 && !bytes.empty()) return false;
+        signal(Event::hasBytesAvailable);
+        return true;
+    };
     signal(Event::openCompleted);
-    CURLcode code = curl_easy_perform(easy);
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(list);
+    auto outcome = Transport::perform(std::move(request), options);
     bool closed;
     {
         std::lock_guard lock(mutex_);
         closed = closed_;
         ended_ = true;
-        if (code != CURLE_OK && !closed) error_ = HttpCall::errorFor(code);
+        if (!outcome && !closed) error_ = outcome.error();
     }
     if (closed) return;
-    signal(code == CURLE_OK ? Event::endEncountered : Event::errorOccurred);
+    signal(outcome ? Event::endEncountered : Event::errorOccurred);
 }
 
 }  // namespace kit

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "kit/base/Error.h"
+#include "kit/net/HttpResponse.h"
 
 namespace kit {
 
@@ -58,9 +60,7 @@ public:
 
 private:
     void run();
-    static size_t onHeader(char* data, size_t size, size_t count, void* self);
-    static size_t onBody(char* data, size_t size, size_t count, void* self);
-    static int onProgress(void* self, long long, long long, long long, long long);
+    void headArrived(const HttpResponse& head);
     size_t append(const char* data, size_t length);
     void signal(Event event);
 
@@ -71,9 +71,7 @@ private:
     std::condition_variable room_;
     std::deque<uint8_t> buffer_;
     std::optional<ResponseHeader> header_;
-    ResponseHeader pendingHeader_;
-    bool icy_ = false;
-    bool headerSignalled_ = false;
+    std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
     bool ended_ = false;
     bool closed_ = false;
     std::optional<Error> error_;

@@ -1,16 +1,13 @@
 #include "kit/net/StreamingConnection.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#include <variant>
 
-#include "kit/net/HttpCall.h"
 #include "kit/net/NetError.h"
+#include "kit/net/Transport.h"
 
 namespace kit {
 
@@ -22,23 +19,12 @@ std::string lower(std::string s) {
     return s;
 }
 
-std::string trim(std::string s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
-        s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ')
-        ++i;
-    return s.substr(i);
-}
-
 // The transfer's own state, shared between its thread and the main loop; the connection may go
 // while the thread still winds down.
 struct Transfer {
     std::shared_ptr<std::atomic<bool>> cancelled;
     std::weak_ptr<StreamingConnection> owner;
-    StreamingConnection::Response response;
-    bool responseSent = false;
-    std::string pendingStatusLine;
+    bool responseSent = false;  // transfer thread only
     // Bytes received and not yet handed over. The main loop takes all of them at once, so a
     // busy loop gets fewer, larger pieces; the transfer waits while too many are waiting.
     std::mutex mutex;
@@ -162,9 +148,9 @@ void StreamingConnection::deliverData(const std::string& bytes) {
 }
 
 void StreamingConnection::start() {
-    auto resolved = HttpCall::resolve("", request_.url);
-    if (auto* error = std::get_if<Error>(&resolved)) {
-        RunLoop::main().post([weak = weak_from_this(), e = *error] {
+    auto resolved = Transport::resolve("", request_.url);
+    if (!resolved) {
+        RunLoop::main().post([weak = weak_from_this(), e = resolved.error()] {
             if (auto self = weak.lock())
                 self->deliver([e](Delegate& d,
                                   StreamingConnection& c) { d.connectionDidFailWithError(c, e); },
@@ -172,128 +158,82 @@ void StreamingConnection::start() {
         });
         return;
     }
-    std::string url = std::get<std::string>(resolved);
     armIdleTimer();
     auto transfer = std::make_shared<Transfer>();
     transfer->cancelled = cancelled_;
     transfer->owner = weak_from_this();
-    auto headers = request_.headers;
-    auto worker = [transfer, url, headers] {
-        CURL* easy = curl_easy_init();
-        CURLM* multi = curl_multi_init();
-        curl_slist* list = nullptr;
-        for (const auto& [name, value] : headers)
-            list = curl_slist_append(list, (name + ": " + value).c_str());
-        HttpCall::configureStreamTransport(easy);
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-        using HeaderFn = size_t (*)(char*, size_t, size_t, void*);
-        HeaderFn onHeader = [](char* data, size_t size, size_t count, void* p) -> size_t {
-            auto* t = static_cast<Transfer*>(p);
-            std::string line(data, size * count);
-            if (line.rfind("HTTP/", 0) == 0) {
-                // A new answer (after a redirect or an interim status) starts over.
-                t->response = {};
-                t->pendingStatusLine = trim(line);
-            } else if (auto colon = line.find(':'); colon != std::string::npos) {
-                t->response.headers[lower(trim(line.substr(0, colon)))] =
-                    trim(line.substr(colon + 1));
-            }
-            return size * count;
+    HttpRequest request;
+    request.url = std::move(*resolved);
+    request.headers = request_.headers;
+    auto worker = [transfer, request = std::move(request)]() mutable {
+        auto options = TransferOptions::fromSettings(TransferOptions::Deadline::Connect);
+        options.countsAsActivity = false;
+        options.cancelled = transfer->cancelled;
+        options.onHead = [t = transfer.get()](const HttpResponse& head) {
+            Response response;
+            response.statusCode = head.status;
+            response.expectedContentLength = head.expectedContentLength;
+            for (const auto& [name, value] : head.headers)
+                response.headers[lower(name)] = value;
+            t->responseSent = true;
+            RunLoop::main().post([owner = t->owner, response = std::move(response)] {
+                if (auto self = owner.lock())
+                    self->deliver(
+                        [response](Delegate& d, StreamingConnection& conn) {
+                            d.connectionDidReceiveResponse(conn, response);
+                        },
+                        false);
+            });
+            return true;
         };
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-        struct BodyContext {
-            Transfer* transfer;
-            CURL* easy;
-            std::shared_ptr<Transfer> shared;
-        } context{transfer.get(), easy, transfer};
-        using BodyFn = size_t (*)(char*, size_t, size_t, void*);
-        BodyFn onBody = [](char* data, size_t size, size_t count, void* p) -> size_t {
-            auto* c = static_cast<BodyContext*>(p);
-            auto* t = c->transfer;
-            if (t->cancelled->load()) return 0;
-            if (!t->responseSent) {
-                t->responseSent = true;
-                long status = 0;
-                curl_easy_getinfo(c->easy, CURLINFO_RESPONSE_CODE, &status);
-                curl_off_t length = -1;
-                curl_easy_getinfo(c->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-                t->response.statusCode = status;
-                t->response.expectedContentLength = length;
-                RunLoop::main().post([owner = t->owner, response = t->response] {
-                    if (auto self = owner.lock())
-                        self->deliver(
-                            [response](Delegate& d, StreamingConnection& conn) {
-                                d.connectionDidReceiveResponse(conn, response);
-                            },
-                            false);
-                });
-            }
+        options.onBody = [t = transfer.get(), shared = transfer](std::string_view bytes) {
             bool post = false;
             {
                 std::unique_lock lock(t->mutex);
                 while (t->pending.size() >= kMaxPendingBytes && !t->cancelled->load())
                     t->drained.wait_for(lock, std::chrono::milliseconds(50));
-                t->pending.append(data, size * count);
+                if (t->cancelled->load()) return false;
+                t->pending.append(bytes);
                 if (!t->flushPosted) post = t->flushPosted = true;
             }
-            if (post) RunLoop::main().post([t = c->shared] { flushPending(t); });
-            return size * count;
+            if (post) RunLoop::main().post([shared] { flushPending(shared); });
+            return true;
         };
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &context);
-        curl_multi_add_handle(multi, easy);
-        int running = 1;
-        while (running && !transfer->cancelled->load()) {
-            curl_multi_perform(multi, &running);
-            if (running) curl_multi_poll(multi, nullptr, 0, 50, nullptr);
-        }
-        CURLcode result = CURLE_OK;
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left))
-            if (msg->msg == CURLMSG_DONE) result = msg->data.result;
-        bool cancelled = transfer->cancelled->load();
-        if (!cancelled) {
-            long status = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-            if (result == CURLE_OK && !transfer->responseSent) {
-                // An answer without a body still has its response.
-                transfer->response.statusCode = status;
-                transfer->response.expectedContentLength = 0;
-                RunLoop::main().post([owner = transfer->owner, response = transfer->response] {
-                    if (auto self = owner.lock())
-                        self->deliver(
-                            [response](Delegate& d, StreamingConnection& conn) {
-                                d.connectionDidReceiveResponse(conn, response);
-                            },
-                            false);
-                });
-            }
-            std::optional<Error> error;
-            if (result != CURLE_OK) error = HttpCall::errorFor(result);
-            RunLoop::main().post([owner = transfer->owner, error, transfer] {
-                flushPending(transfer);  // every byte before the end
-                auto self = owner.lock();
-                if (!self) return;
-                if (error)
+        auto outcome = Transport::perform(std::move(request), options);
+        // The callbacks hold the transfer's state; they go with the options, here.
+        options = {};
+        if (transfer->cancelled->load()) return;
+        if (outcome && !transfer->responseSent) {
+            // An answer without a header block (none was read) still has its response.
+            Response response;
+            response.statusCode = outcome->status;
+            response.expectedContentLength = 0;
+            RunLoop::main().post([owner = transfer->owner, response] {
+                if (auto self = owner.lock())
                     self->deliver(
-                        [error](Delegate& d, StreamingConnection& conn) {
-                            d.connectionDidFailWithError(conn, *error);
+                        [response](Delegate& d, StreamingConnection& conn) {
+                            d.connectionDidReceiveResponse(conn, response);
                         },
-                        true);
-                else
-                    self->deliver(
-                        [](Delegate& d, StreamingConnection& conn) {
-                            d.connectionDidFinishLoading(conn);
-                        },
-                        true);
+                        false);
             });
         }
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
-        curl_multi_cleanup(multi);
-        curl_slist_free_all(list);
+        std::optional<Error> error;
+        if (!outcome) error = outcome.error();
+        RunLoop::main().post([owner = transfer->owner, error, transfer] {
+            flushPending(transfer);  // every byte before the end
+            auto self = owner.lock();
+            if (!self) return;
+            if (error)
+                self->deliver(
+                    [error](Delegate& d, StreamingConnection& conn) {
+                        d.connectionDidFailWithError(conn, *error);
+                    },
+                    true);
+            else
+                self->deliver([](Delegate& d,
+                                 StreamingConnection& conn) { d.connectionDidFinishLoading(conn); },
+                              true);
+        });
     };
     static Joiner joiner;
     joiner.add(std::move(worker));

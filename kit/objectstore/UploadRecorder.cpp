@@ -9,14 +9,12 @@ namespace kit {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<UploadRecorder> UploadRecorder::open(const fs::path& folder, Error* error) {
+Result<std::shared_ptr<UploadRecorder>> UploadRecorder::open(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder)) {
-        if (error)
-            *error = Error{"kit.objectstore", -1,
-                           "无法创建上传记录目录：" + (ec ? ec.message() : folder.string())};
-        return nullptr;
+        return Error{"kit.objectstore", -1,
+                     "无法创建上传记录目录：" + (ec ? ec.message() : folder.string())};
     }
     return std::shared_ptr<UploadRecorder>(new UploadRecorder(folder));
 }

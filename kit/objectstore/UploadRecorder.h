@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/base/Error.h"
+#include "kit/base/Result.h"
 
 namespace kit {
 
@@ -16,10 +17,9 @@ namespace kit {
 // and a record never holds the upload token. Reads and writes may come from any thread.
 class UploadRecorder {
 public:
-    // Creates the folder (and its parents) when missing; nullptr, with the reason in error,
-    // when it cannot be made or is not a folder.
-    static std::shared_ptr<UploadRecorder> open(const std::filesystem::path& folder,
-                                                Error* error = nullptr);
+    // Creates the folder (and its parents) when missing; the error when it cannot be made or is
+    // not a folder.
+    static Result<std::shared_ptr<UploadRecorder>> open(const std::filesystem::path& folder);
 
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path recordFile(const std::string& key) const;

@@ -3,12 +3,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "kit/base/ProcessReset.h"
 #include "kit/net/HttpBytes.h"
-#include "kit/net/HttpCall.h"
 #include "kit/net/NetError.h"
+#include "kit/net/Transport.h"
 
 namespace kit {
 
@@ -56,7 +55,7 @@ ImageLoader::ImageLoader() {
     // The TLS library frees each thread's state when the thread ends, unless its own exit-time
     // clean-up has already run; setting it up first makes that clean-up run after our threads
     // have been joined.
-    HttpCall::initialiseTransport();
+    Transport::initialise();
     io_ = DispatchQueue::serial("kit.image.io");
     downloads_ = DispatchQueue::concurrent("kit.image.download", kDownloadThreads);
 }
@@ -96,9 +95,8 @@ void ImageLoader::load(const std::shared_ptr<ImageView>& view, std::optional<Url
     }
     // Refused before anything is read: an address the network would refuse must not be
     // answered from an earlier cache entry either.
-    if (auto resolved = HttpCall::resolve("", address); std::holds_alternative<Error>(resolved)) {
-        deliver(std::move(weakView), requestId, nullptr, std::get<Error>(resolved),
-                std::move(done));
+    if (auto resolved = Transport::resolve("", address); !resolved) {
+        deliver(std::move(weakView), requestId, nullptr, resolved.error(), std::move(done));
         return;
     }
 
@@ -125,11 +123,11 @@ void ImageLoader::fetch(std::weak_ptr<ImageView> view, uint64_t requestId, std::
     downloads_->async([view = std::move(view), requestId, address = std::move(address),
                        cache = std::move(cache), done = std::move(done)]() mutable {
         auto body = fetchBytes(address, "image/png,image/jpeg,image/*");
-        if (auto* error = std::get_if<Error>(&body)) {
-            deliver(std::move(view), requestId, nullptr, *error, std::move(done));
+        if (!body) {
+            deliver(std::move(view), requestId, nullptr, body.error(), std::move(done));
             return;
         }
-        const std::string& bytes = std::get<std::string>(body);
+        const std::string& bytes = *body;
         std::shared_ptr<const Image> image = Image::decode(
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
         if (!image || image->empty()) {

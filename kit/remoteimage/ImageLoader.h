@@ -22,8 +22,8 @@ namespace kit {
 // a cell reused for another address never shows the picture of the one before. A superseded or
 // orphaned load still fills the cache, but its completion does not run.
 //
-// Addresses follow the HTTP layer's rules (HttpCall): http or https only, plain http only to
-// loopback. Failures keep the placeholder and hand the completion an error: NetError codes in
+// Addresses follow the HTTP layer's rules (Transport::resolve): http or https only, plain http only
+// to loopback. Failures keep the placeholder and hand the completion an error: NetError codes in
 // domain "kit.net" (the HTTP status for an answer outside 200-299, CannotDecodeContent for a
 // body that is not a PNG or JPEG, BadUrl for no address).
 class ImageLoader {

@@ -10,6 +10,8 @@ void addBuiltInDrawings(ViewDrawing& drawing) {
     addTableViewDrawing(drawing);
     addProgressHUDDrawing(drawing);
     addNavigationBarDrawing(drawing);
+    addMapViewDrawing(drawing);
+    addTextFieldDrawing(drawing);
 }
 
 }  // namespace kit

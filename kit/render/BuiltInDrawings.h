@@ -15,5 +15,7 @@ void addTextViewDrawing(ViewDrawing& drawing);
 void addTableViewDrawing(ViewDrawing& drawing);
 void addProgressHUDDrawing(ViewDrawing& drawing);
 void addNavigationBarDrawing(ViewDrawing& drawing);
+void addMapViewDrawing(ViewDrawing& drawing);
+void addTextFieldDrawing(ViewDrawing& drawing);
 
 }  // namespace kit

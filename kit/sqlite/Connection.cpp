@@ -74,7 +74,7 @@ void Connection::close() {
 }
 
 void Connection::setError(int code, const std::string& description) {
-    lastError = Error{kErrorDomain, code, description};
+    failure = Error{kErrorDomain, code, description};
 }
 
 void Connection::setSqliteError() {

@@ -17,7 +17,8 @@ namespace kit::sqlite_detail {
 struct Connection {
     std::recursive_mutex mutex;
     sqlite3* db = nullptr;
-    std::optional<Error> lastError;
+    // Why the call in progress failed; read under the lock by that same call.
+    std::optional<Error> failure;
 
     struct Cached {
         sqlite3_stmt* stmt = nullptr;
@@ -31,7 +32,7 @@ struct Connection {
     void setError(int code, const std::string& description);
     void setSqliteError();  // from the handle's last message
 
-    // A statement for sql with args bound, or nullptr with lastError set. The caller hands it back
+    // A statement for sql with args bound, or nullptr with failure set. The caller hands it back
     // through release() when done. fromCache tells release() whether to keep it.
     sqlite3_stmt* acquire(const std::string& sql, const SqlArgs& args, bool& fromCache);
     void release(sqlite3_stmt* stmt, bool fromCache);

@@ -35,47 +35,52 @@ Database::~Database() {
     close();
 }
 
-bool Database::open() {
+Result<void> Database::failed() {
+    auto& c = *connection_;
+    Error error = c.failure.value_or(Error{sqlite_detail::kErrorDomain, SQLITE_ERROR, "unknown"});
+    c.failure.reset();
+    return error;
+}
+
+Result<void> Database::open() {
     auto& c = *connection_;
     std::lock_guard guard(c.mutex);
-    if (c.db) return true;
+    if (c.db) return {};
     std::string why;
-    if (!createOwnerOnly(path_, why)) {
-        c.setError(SQLITE_CANTOPEN, "cannot create " + path_.string() + ": " + why);
-        return false;
-    }
+    if (!createOwnerOnly(path_, why))
+        return Error{sqlite_detail::kErrorDomain, SQLITE_CANTOPEN,
+                     "cannot create " + path_.string() + ": " + why};
     return openFile();
 }
 
-bool Database::openExisting() {
+Result<void> Database::openExisting() {
     auto& c = *connection_;
     std::lock_guard guard(c.mutex);
-    if (c.db) return true;
+    if (c.db) return {};
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path_, ec)) {
-        c.setError(SQLITE_CANTOPEN, "no database file at " + path_.string());
-        return false;
-    }
+    if (!std::filesystem::is_regular_file(path_, ec))
+        return Error{sqlite_detail::kErrorDomain, SQLITE_CANTOPEN,
+                     "no database file at " + path_.string()};
     return openFile();
 }
 
-bool Database::openFile() {
+Result<void> Database::openFile() {
     auto& c = *connection_;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path_.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_EXRESCODE,
                              nullptr);
     if (rc != SQLITE_OK) {
-        c.setError(
-            rc, std::string(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ": " + path_.string());
+        Error error{
+            sqlite_detail::kErrorDomain, rc,
+            std::string(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ": " + path_.string()};
         sqlite3_close_v2(db);
-        return false;
+        return error;
     }
     sqlite3_busy_timeout(db, 5000);
     sqlite3_extended_result_codes(db, 1);
     c.db = db;
-    c.lastError.reset();
-    return true;
+    return {};
 }
 
 bool Database::setKeepsWriteAheadLog(bool keep) {
@@ -105,23 +110,19 @@ bool Database::isOpen() const {
     return connection_->db != nullptr;
 }
 
-bool Database::executeUpdate(const std::string& sql, const SqlArgs& args) {
+Result<void> Database::executeUpdate(const std::string& sql, const SqlArgs& args) {
     auto& c = *connection_;
     std::lock_guard guard(c.mutex);
     bool fromCache = false;
     sqlite3_stmt* stmt = c.acquire(sql, args, fromCache);
-    if (!stmt) return false;
+    if (!stmt) return failed();
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
-    bool ok = rc == SQLITE_DONE;
-    if (!ok) {
-        c.setSqliteError();
-    } else {
-        c.lastError.reset();
-    }
+    if (rc != SQLITE_DONE) c.setSqliteError();
     c.release(stmt, fromCache);
-    return ok;
+    if (rc != SQLITE_DONE) return failed();
+    return {};
 }
 
 ResultSet Database::executeQuery(const std::string& sql, const SqlArgs& args) {
@@ -129,27 +130,25 @@ ResultSet Database::executeQuery(const std::string& sql, const SqlArgs& args) {
     std::unique_lock lock(c.mutex);
     bool fromCache = false;
     sqlite3_stmt* stmt = c.acquire(sql, args, fromCache);
-    if (!stmt) return ResultSet(*c.lastError);
-    c.lastError.reset();
+    if (!stmt) return ResultSet(failed().error());
     return ResultSet(connection_, std::move(lock), stmt, fromCache);
 }
 
-bool Database::executeStatements(const std::string& sql) {
+Result<void> Database::executeStatements(const std::string& sql) {
     auto& c = *connection_;
     std::lock_guard guard(c.mutex);
     if (!c.db) {
         c.setSqliteError();
-        return false;
+        return failed();
     }
     char* message = nullptr;
     int rc = sqlite3_exec(c.db, sql.c_str(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
         c.setError(rc, message ? message : sqlite3_errstr(rc));
         sqlite3_free(message);
-        return false;
+        return failed();
     }
-    c.lastError.reset();
-    return true;
+    return {};
 }
 
 int64_t Database::lastInsertRowId() const {
@@ -162,15 +161,15 @@ int64_t Database::changes() const {
     return connection_->db ? sqlite3_changes64(connection_->db) : 0;
 }
 
-bool Database::beginTransaction() {
+Result<void> Database::beginTransaction() {
     return executeUpdate("BEGIN IMMEDIATE", SqlArgs{});
 }
 
-bool Database::commit() {
+Result<void> Database::commit() {
     return executeUpdate("COMMIT", SqlArgs{});
 }
 
-bool Database::rollback() {
+Result<void> Database::rollback() {
     return executeUpdate("ROLLBACK", SqlArgs{});
 }
 
@@ -181,11 +180,6 @@ bool Database::inTransaction() const {
 
 std::unique_lock<std::recursive_mutex> Database::lock() const {
     return std::unique_lock(connection_->mutex);
-}
-
-std::optional<Error> Database::lastError() const {
-    std::lock_guard guard(connection_->mutex);
-    return connection_->lastError;
 }
 
 }  // namespace kit

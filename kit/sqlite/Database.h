@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/base/Error.h"
+#include "kit/base/Result.h"
 #include "kit/sqlite/ResultSet.h"
 #include "kit/sqlite/SqlValue.h"
 
@@ -18,7 +19,8 @@ struct Connection;
 // One connection to an SQLite file. Every value reaches SQL as a bound argument, never as text
 // pasted into the statement. Calls from several threads are safe: they take turns on one lock
 // (a live ResultSet or Transaction holds it too). Prepared statements are kept and reused by
-// their text. Failures answer false / an empty result set and leave lastError() set.
+// their text. Each call answers its own failure: an Error in the Result, or a result set with no
+// rows and error() set.
 class Database {
 public:
     explicit Database(std::filesystem::path path);
@@ -28,19 +30,19 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-    // Opens (creating the file, owner read/write only, when missing). False when it cannot.
-    bool open();
+    // Opens (creating the file, owner read/write only, when missing).
+    Result<void> open();
     // Opens only a file that is already there; never creates one.
-    bool openExisting();
+    Result<void> openExisting();
     void close();
     bool isOpen() const;
 
     // One statement with its arguments bound in order to the '?' placeholders. Rows a
     // statement would yield are stepped through and dropped.
-    bool executeUpdate(const std::string& sql, const SqlArgs& args);
+    Result<void> executeUpdate(const std::string& sql, const SqlArgs& args);
     template <class... A>
     requires(!(std::is_same_v<std::remove_cvref_t<A>, SqlArgs> ||
-               ...)) bool executeUpdate(const std::string& sql, A&&... args) {
+               ...)) Result<void> executeUpdate(const std::string& sql, A&&... args) {
         return executeUpdate(sql, SqlArgs{toSqlValue(std::forward<A>(args))...});
     }
 
@@ -58,24 +60,23 @@ public:
     bool setKeepsWriteAheadLog(bool keep);
 
     // Several statements without arguments, for schemas and scripts written in code.
-    bool executeStatements(const std::string& sql);
+    Result<void> executeStatements(const std::string& sql);
 
     int64_t lastInsertRowId() const;
     int64_t changes() const;  // rows changed by the last statement
 
-    bool beginTransaction();
-    bool commit();
-    bool rollback();
+    Result<void> beginTransaction();
+    Result<void> commit();
+    Result<void> rollback();
     bool inTransaction() const;
 
     // Holding this keeps every other thread off the connection, for a run of statements that
     // must not be interleaved (Transaction takes it for its whole life).
     std::unique_lock<std::recursive_mutex> lock() const;
 
-    std::optional<Error> lastError() const;
-
 private:
-    bool openFile();
+    Result<void> openFile();
+    Result<void> failed();  // the connection's failure of the call in progress
 
     std::filesystem::path path_;
     std::shared_ptr<sqlite_detail::Connection> connection_;

@@ -61,7 +61,7 @@ bool ResultSet::next() {
     }
     if (rc != SQLITE_DONE) {
         connection_->setSqliteError();
-        error_ = connection_->lastError;
+        error_ = connection_->failure;
     }
     close();
     return false;

@@ -1,25 +1,30 @@
 #include "kit/sqlite/Transaction.h"
 
+#include "kit/sqlite/Connection.h"
+
 namespace kit {
 
 Transaction::Transaction(Database& db) : db_(db), lock_(db.lock()) {
-    began_ = db_.beginTransaction();
+    began_ = db_.beginTransaction().ok();
 }
 
 Transaction::~Transaction() {
     rollback();
 }
 
-bool Transaction::commit() {
-    if (!began_ || finished_) return false;
-    if (!db_.commit()) return false;
+Result<void> Transaction::commit() {
+    if (!began_ || finished_)
+        return Error{sqlite_detail::kErrorDomain, SQLITE_MISUSE,
+                     began_ ? "the transaction has ended" : "no transaction began"};
+    if (auto committed = db_.commit(); !committed) return committed;
     finished_ = true;
-    return true;
+    return {};
 }
 
 void Transaction::rollback() {
     if (began_ && !finished_) {
-        db_.rollback();
+        // A rollback that fails leaves SQLite to roll back when the connection closes.
+        (void)db_.rollback();
         finished_ = true;
     }
 }

@@ -16,7 +16,7 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     bool began() const { return began_; }
-    bool commit();
+    Result<void> commit();
     void rollback();
 
 private:

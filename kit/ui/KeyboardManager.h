@@ -1,5 +1,8 @@
 #pragma once
 
+#include <set>
+#include <string>
+
 namespace kit {
 
 // The keyboard manager's settings: the app configures it once at launch; nothing here draws a
@@ -19,6 +22,15 @@ public:
     bool isAutoToolbarEnabled() const { return autoToolbar_; }
     void setEnableAutoToolbar(bool enabled) { autoToolbar_ = enabled; }
 
+    // Views of these kinds (by type name) hold text fields that the toolbar's previous and next
+    // buttons walk as one group, instead of every field of the screen.
+    void addToolbarGroupingKind(std::string typeName) {
+        groupingKinds_.insert(std::move(typeName));
+    }
+    bool groupsToolbarIn(const std::string& typeName) const {
+        return groupingKinds_.count(typeName) != 0;
+    }
+
     void reset() { *this = KeyboardManager(); }
 
 private:
@@ -27,6 +39,7 @@ private:
     double distance_ = 10;
     bool adjustTextView_ = false;
     bool autoToolbar_ = true;
+    std::set<std::string> groupingKinds_;
 };
 
 }  // namespace kit

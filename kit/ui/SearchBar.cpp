@@ -25,7 +25,7 @@ void SearchBar::build() {
     content_ = std::make_shared<View>(bounds());
     addSubview(content_);
     background_ = std::make_shared<ImageView>();
-    background_->setBackgroundColor(Color::fromRGB(201 / 255.0, 201 / 255.0, 206 / 255.0));
+    background_->setBackgroundColor(Color::fromRGB(201, 201, 206));
     content_->addSubview(background_);
     auto field = std::make_shared<View>();
     field->setBackgroundColor(Color::white());

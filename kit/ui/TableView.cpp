@@ -12,6 +12,9 @@
 namespace kit {
 
 TableView::TableView(Rect frame, TableViewStyle style) : ScrollView(frame), style_(style) {
+    // Opaque like the platform's tables, so a table presented over another screen hides it.
+    setBackgroundColor(style == TableViewStyle::grouped ? Color::fromHex(0xEFEFF4)
+                                                        : Color::white());
     if (style == TableViewStyle::grouped) {
         sectionHeaderHeight_ = 18;
         sectionFooterHeight_ = 18;

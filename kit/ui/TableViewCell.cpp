@@ -12,13 +12,17 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
     : View(Rect{0, 0, 320, 44}),
       style_(style),
       reuseIdentifier_(std::move(reuseIdentifier)),
-      contentView_(std::make_shared<View>(bounds())) {}
+      contentView_(std::make_shared<View>(bounds())) {
+    setBackgroundColor(Color::white());
+}
 
 TableViewCell::TableViewCell(Rect frame, std::string reuseIdentifier)
     : View(frame),
       style_(TableViewCellStyle::defaultStyle),
       reuseIdentifier_(std::move(reuseIdentifier)),
-      contentView_(std::make_shared<View>(bounds())) {}
+      contentView_(std::make_shared<View>(bounds())) {
+    setBackgroundColor(Color::white());
+}
 
 std::shared_ptr<View> TableViewCell::contentView() {
     // Attached once a shared pointer holds the cell: a view takes subviews only then.

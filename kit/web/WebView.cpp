@@ -100,10 +100,10 @@ void WebView::loadRequest(const std::string& address) {
         auto fetched = fetchBytes(address, "text/html,application/xhtml+xml,*/*;q=0.8");
         std::string body;
         std::optional<Error> error;
-        if (auto* e = std::get_if<Error>(&fetched))
-            error = *e;
+        if (fetched)
+            body = std::move(*fetched);
         else
-            body = std::move(std::get<std::string>(fetched));
+            error = fetched.error();
         dispatchMain([weak, generation, address, body = std::move(body), error]() mutable {
             if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
                 self->finished(generation, address, std::move(body), error);

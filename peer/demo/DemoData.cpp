@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "peer/Peer.h"
 #include "peer/demo/DemoMedia.h"
@@ -139,22 +140,64 @@ const Track kTracks[] = {
     {1, "西湖春晓"}, {2, "山间清风"}, {3, "古城夜曲"}, {4, "云海"}, {5, "轻快旅行"},
 };
 
-// Three travels, each one person's trail through a few of the shows (oldest stop first); those
-// shows belong to that person.
+// Three travels, each one person's trail through some of the shows (oldest stop first); those
+// shows belong to that person. The first is a long trip of its own: from the West Lake down to
+// Gulangyu, up Mount Tai, through the Forbidden City and back, with stops at places of their own
+// (some at the same spot more than once, one on the train without a position); the others stop
+// where their shows were made.
+struct TripStop {
+    int show;  // index into kShows
+    const char* intro;
+    const char* place = nullptr;  // the stop's own place name and position, when it has one
+    double lat = 0, lng = 0;
+    bool withoutPosition = false;
+};
 struct Trip {
     int64_t id;
-    int owner;     // index into kPeople
-    int shows[4];  // indexes into kShows
-    const char* intros[4];
+    int owner;            // index into kPeople
+    double startDaysAgo;  // 0: each stop is dated by its show
+    std::vector<TripStop> stops;
 };
-const Trip kTrips[] = {
+const std::vector<Trip> kTrips = {
     {301,
      2,
-     {19, 13, 6, 0},
-     {"第一天到杭州，先去三潭印月", "雷峰塔看日落", "早起骑车走苏堤",
-      "断桥的清晨，旅程的最后一站"}},
-    {302, 1, {29, 22, 15, 1}, {"从后山上黄山", "下过雨，满山云雾", "走西海大峡谷", "光明顶看日出"}},
-    {303, 3, {24, 16, 10, 3}, {"进沟先去镜海", "长海的秋色", "诺日朗瀑布", "五花海收尾"}},
+     21,
+     {
+         {26, "第一天到杭州，先去曲院风荷看荷花，满池清香。", "曲院风荷", 30.2532, 120.1371},
+         {0, "清晨的断桥，游人还不多，湖面像镜子。", "断桥残雪", 30.2598, 120.1517},
+         {0, "中午又路过断桥，人已经挤满了。", "断桥残雪", 30.2598, 120.1517},
+         {6, "骑车走苏堤，一路都是柳树。", "苏堤春晓", 30.2453, 120.1414},
+         {19, "坐船去三潭印月，船家讲了好多故事。", "三潭印月", 30.2388, 120.1453},
+         {13, "雷峰塔看日落，整个湖都是金色的。", "雷峰塔", 30.2312, 120.1490},
+         {6, "花港观鱼，锦鲤抢食抢得好凶。", "花港观鱼", 30.2355, 120.1425},
+         {19, "灵隐寺，飞来峰的石刻很精细。", "灵隐寺", 30.2408, 120.1016},
+         {13, "河坊街吃了一路小吃。", "河坊街", 30.2422, 120.1700},
+         {0, "离开杭州前，最后再看一眼断桥。", "断桥残雪", 30.2598, 120.1517},
+         {26, "高铁上，窗外是一片片油菜花田。", "在路上", 0, 0, true},
+         {18, "上鼓浪屿先爬日光岩，海风很舒服。", "日光岩", 24.4453, 118.0672},
+         {18, "菽庄花园里听海浪。", "菽庄花园", 24.4428, 118.0700},
+         {18, "龙头路的小吃一条街。", "龙头路", 24.4490, 118.0690},
+         {18, "钢琴博物馆，老琴的声音很温柔。", "钢琴博物馆", 24.4421, 118.0709},
+         {9, "从红门开始爬泰山。", "红门", 36.2167, 117.1090},
+         {9, "中天门歇歇脚，吃个煎饼。", "中天门", 36.2370, 117.1060},
+         {9, "十八盘，腿一直在抖。", "十八盘", 36.2460, 117.1000},
+         {23, "终于到了南天门！", "南天门", 36.2520, 117.1010},
+         {23, "玉皇顶上等日出。", "玉皇顶", 36.2560, 117.1010},
+         {11, "到北京，从午门进故宫。", "午门", 39.9130, 116.3975},
+         {25, "太和殿前的广场空旷又庄严。", "太和殿", 39.9163, 116.3972},
+         {2, "下起了雪，又回到太和殿拍雪景。", "太和殿", 39.9163, 116.3972},
+         {2, "御花园的古柏披了一层雪。", "御花园", 39.9197, 116.3971},
+         {11, "神武门出，走了两万步。", "神武门", 39.9215, 116.3972},
+         {17, "黄昏的角楼，等灯亮起来。", "角楼", 39.9227, 116.3908},
+         {17, "景山万春亭俯瞰紫禁城。", "景山", 39.9254, 116.3967},
+         {2, "最后一天去了天坛祈年殿。", "天坛", 39.8822, 116.4066},
+         {26, "回到杭州，在白堤上散步收尾。", "白堤", 30.2575, 120.1478},
+     }},
+    {302,
+     1,
+     0,
+     {{29, "从后山上黄山"}, {22, "下过雨，满山云雾"}, {15, "走西海大峡谷"}, {1, "光明顶看日出"}}},
+    {303, 3, 0, {{24, "进沟先去镜海"}, {16, "长海的秋色"}, {10, "诺日朗瀑布"}, {3, "五花海收尾"}}},
 };
 
 // A small fixed generator, so that the content is the same on every start.
@@ -199,8 +242,8 @@ double showTime(int i, double now) {
 
 const Person& ownerOf(int i) {
     for (const auto& trip : kTrips)
-        for (int stop : trip.shows)
-            if (stop == i) return kPeople[trip.owner];
+        for (const auto& stop : trip.stops)
+            if (stop.show == i) return kPeople[trip.owner];
     return kPeople[(i * 5 + 1) % kPeopleCount];
 }
 
@@ -375,19 +418,37 @@ json DemoData::seed(const std::string& primaryHost, const Options& o) {
 
     json travels = json::array();
     for (const auto& trip : kTrips) {
-        if (*std::max_element(std::begin(trip.shows), std::end(trip.shows)) >= o.showCount)
-            continue;
+        auto last = std::max_element(trip.stops.begin(), trip.stops.end(),
+                                     [](const auto& a, const auto& b) { return a.show < b.show; });
+        if (last->show >= o.showCount) continue;
         json stops = json::array();
-        for (size_t k = 0; k < 4; ++k) {
-            int i = trip.shows[k];
+        double at = std::floor(now) - trip.startDaysAgo * 86400;
+        Dice d{static_cast<uint64_t>(trip.id) * 31 + 7};
+        for (size_t k = 0; k < trip.stops.size(); ++k) {
+            const TripStop& stop = trip.stops[k];
+            // The long trip shows pictures on most stops, three on the first.
+            size_t pictures = trip.startDaysAgo == 0 ? 2 : (k == 0 ? 3 : (k % 3 == 1 ? 0 : 2));
             json images = json::array();
-            for (int n = 1; n <= 2; ++n)
+            for (size_t n = 1; n <= pictures; ++n)
                 images.push_back("travel/" + std::to_string(trip.id) + "/" + std::to_string(k + 1) +
                                  "_" + std::to_string(n) + ".jpg");
-            stops.push_back({{"show_id", showId(i)},
-                             {"travel_time", localTime(showTime(i, now))},
-                             {"travel_intro", trip.intros[k]},
-                             {"img_list", images}});
+            json row = {
+                {"show_id", showId(stop.show)}, {"travel_intro", stop.intro}, {"img_list", images}};
+            if (trip.startDaysAgo == 0) {
+                row["travel_time"] = localTime(showTime(stop.show, now));
+            } else {
+                row["travel_time"] = localTime(at);
+                at += 3600.0 * static_cast<double>(d.between(2, 9));
+            }
+            if (stop.withoutPosition) {
+                row["lat"] = nullptr;
+                row["scenic_name"] = stop.place;
+            } else if (stop.place) {
+                row["lat"] = stop.lat;
+                row["lng"] = stop.lng;
+                row["scenic_name"] = stop.place;
+            }
+            stops.push_back(row);
         }
         travels.push_back(
             {{"travels_id", trip.id}, {"uid", kPeople[trip.owner].uid}, {"stops", stops}});

@@ -383,6 +383,87 @@ const std::map<std::string, Drawing>& drawings() {
              c.fill(stroke({{14, 6}, {6, 14}}, 2), kWhite);
              return c;
          }},
+        // The footprint's back item (22 x 22 pt): a white chevron on a shaded disc, readable on
+        // any bar.
+        {"cm_back",
+         [] {
+             Canvas c(22, 22);
+             c.fill(disc(11, 11, 10.5), rgb(0, 0, 0, 0.3));
+             c.fill(stroke({{13.5, 5.5}, {7.5, 11}, {13.5, 16.5}}, 2.2), kWhite);
+             return c;
+         }},
+        // The footprint's time-line button (45 x 45 pt): a white calendar on an orange disc.
+        {"tr_calender",
+         [] {
+             Canvas c(45, 45);
+             c.fill(disc(22.5, 22.5, 22), rgb(0, 0, 0, 0.15));
+             c.fill(disc(22.5, 22, 20.5), kOrange);
+             c.fill(roundedRect(12, 14, 21, 18, 2.5), kWhite);
+             c.fill(roundedRect(12, 14, 21, 5, 2), rgb(255, 220, 180));
+             c.fill(stroke({{17, 11.5}, {17, 16}}, 2), kWhite);
+             c.fill(stroke({{28, 11.5}, {28, 16}}, 2), kWhite);
+             for (int row = 0; row < 2; ++row)
+                 for (int col = 0; col < 3; ++col)
+                     c.fill(disc(16.5 + 6 * col, 23.5 + 5 * row, 1.4), kOrange);
+             return c;
+         }},
+        // A pin of the clustered map (44 x 54.39 pt): an orange disc holding the round cover
+        // (39 pt across at (2.7, 2)) with its point below, where the stop is.
+        {"tr_nail",
+         [] {
+             Canvas c(44, 44.0 * 89 / 72);
+             const double h = 44.0 * 89 / 72;
+             c.fill(either(disc(22.2, 21.5, 21.8), triangle(9, 36, 35.4, 36, 22.2, h - 0.5)),
+                    kOrange);
+             c.fill(disc(22.2, 21.5, 20.3), kWhite);
+             return c;
+         }},
+        // The play sign on each cover of the map's strip (20 x 20 pt).
+        {"tld_play",
+         [] {
+             Canvas c(20, 20);
+             c.fill(disc(10, 10, 9.5), rgb(0, 0, 0, 0.45));
+             c.fill(ring(10, 10, 8.3, 9.5), kWhite);
+             c.fill(triangle(8, 5.5, 8, 14.5, 15, 10), kWhite);
+             return c;
+         }},
+        // The play sign over a footprint stop's player (60 x 60 pt).
+        {"jvd_play",
+         [] {
+             Canvas c(60, 60);
+             c.fill(disc(30, 30, 29), rgb(0, 0, 0, 0.4));
+             c.fill(ring(30, 30, 26, 29), kWhite);
+             c.fill(triangle(24, 17, 24, 43, 44, 30), kWhite);
+             return c;
+         }},
+        // The close button of a footprint stop's player (50 x 50 pt): a white cross on a shaded
+        // disc.
+        {"cm_close",
+         [] {
+             Canvas c(50, 50);
+             c.fill(disc(25, 25, 13), rgb(0, 0, 0, 0.45));
+             c.fill(stroke({{20, 20}, {30, 30}}, 2.2), kWhite);
+             c.fill(stroke({{30, 20}, {20, 30}}, 2.2), kWhite);
+             return c;
+         }},
+        // The line joining the numbers of the footprint's time line (3 x 64 pt).
+        {"tr_line",
+         [] {
+             Canvas c(3, 64);
+             c.fill(roundedRect(0.5, 0, 2, 64, 1), rgb(40, 180, 112));
+             return c;
+         }},
+        // Shown until a cover or a stop's picture arrives (60 x 60 pt): a grey frame with hills
+        // and a sun.
+        {"video_placeholdImage",
+         [] {
+             Canvas c(60, 60);
+             c.fill(roundedRect(0, 0, 60, 60, 0), rgb(226, 226, 226));
+             c.fill(disc(40, 21, 6), kWhite);
+             c.fill(triangle(8, 48, 24, 26, 38, 48), rgb(200, 200, 200));
+             c.fill(triangle(26, 48, 40, 32, 54, 48), rgb(188, 188, 188));
+             return c;
+         }},
     };
     return all;
 }

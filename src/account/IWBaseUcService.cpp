@@ -54,20 +54,15 @@ void IWBaseUcService::post(const std::string& path, const nlohmann::json& parame
                 });
 }
 
-std::optional<nlohmann::json> IWBaseUcService::syncPost(const std::string& path,
-                                                        const nlohmann::json& parameters,
-                                                        bool needToken, kit::Error* error) const {
+kit::Result<nlohmann::json> IWBaseUcService::syncPost(const std::string& path,
+                                                      const nlohmann::json& parameters,
+                                                      bool needToken) const {
     nlohmann::json fields = needToken ? tokenParameters(parameters) : asParameters(parameters);
     kit::HttpClient client({config_->ucHost(), /*removesNullValues=*/false});
     kit::HttpResult result = client.postBlocking(path, fields);
-    auto fail = [&](kit::Error e) -> std::optional<nlohmann::json> {
-        if (error) *error = std::move(e);
-        return std::nullopt;
-    };
-    if (result.error && kit::NetError::isRequestBuildFailure(*result.error))
-        return fail(*result.error);
+    if (result.error && kit::NetError::isRequestBuildFailure(*result.error)) return *result.error;
     if (!result.answer || !result.answer->is_object())
-        return fail(IWUCError::client(IWUCError::kInvalidAnswer));
-    if (IWUCError::isSuccess(*result.answer)) return std::move(result.answer);
-    return fail(refusal(*result.answer, /*prefersDescription=*/false));
+        return IWUCError::client(IWUCError::kInvalidAnswer);
+    if (IWUCError::isSuccess(*result.answer)) return std::move(*result.answer);
+    return refusal(*result.answer, /*prefersDescription=*/false);
 }

@@ -8,6 +8,7 @@
 
 #include "account/IWUCConfig.h"
 #include "kit/base/Error.h"
+#include "kit/base/Result.h"
 
 // The road of every request to the user-centre server: adds the account's token when asked,
 // posts the form on a fresh HTTP client (nulls kept in answers), and turns the answer into a
@@ -34,11 +35,9 @@ public:
     void post(const std::string& path, const nlohmann::json& parameters, bool needToken,
               PostCompletion done) const;
 
-    // On the calling thread; never needs the main loop to turn. The answer, or nullopt with
-    // *error set (when error is given).
-    std::optional<nlohmann::json> syncPost(const std::string& path,
-                                           const nlohmann::json& parameters, bool needToken,
-                                           kit::Error* error = nullptr) const;
+    // On the calling thread; never needs the main loop to turn. The answer, or the error.
+    kit::Result<nlohmann::json> syncPost(const std::string& path, const nlohmann::json& parameters,
+                                         bool needToken) const;
 
     // The caller's parameters plus, with a token at hand (IWUC accessToken, which may renew it),
     // "access_token" and, for a user's token, its "uid" in place of any the caller gave.

@@ -110,24 +110,15 @@ void IWOAuthService::authorize(IWOAuthResponseType responseType, IWOAuthAuthType
          });
 }
 
-std::optional<nlohmann::json> IWOAuthService::authorize(IWOAuthResponseType responseType,
-                                                        IWOAuthAuthType authType,
-                                                        const std::string& state,
-                                                        const nlohmann::json& params,
-                                                        const std::optional<std::string>& scope,
-                                                        kit::Error* error) const {
+kit::Result<nlohmann::json> IWOAuthService::authorize(
+    IWOAuthResponseType responseType, IWOAuthAuthType authType, const std::string& state,
+    const nlohmann::json& params, const std::optional<std::string>& scope) const {
     std::optional<kit::Error> invalid;
     auto fields = authorizeFields(responseType, authType, state, params, scope, invalid);
-    if (invalid) {
-        if (error) *error = *invalid;
-        return std::nullopt;
-    }
-    auto answer = syncPost(kAuthorizePath, fields, /*needToken=*/false, error);
-    if (!answer) return std::nullopt;
-    if (auto mismatch = checkState(*answer, state)) {
-        if (error) *error = *mismatch;
-        return std::nullopt;
-    }
+    if (invalid) return *invalid;
+    auto answer = syncPost(kAuthorizePath, fields, /*needToken=*/false);
+    if (!answer) return answer;
+    if (auto mismatch = checkState(*answer, state)) return *mismatch;
     return answer;
 }
 
@@ -154,21 +145,17 @@ void IWOAuthService::accessToken(IWOAuthGrantType grantType, const nlohmann::jso
          });
 }
 
-std::shared_ptr<IWAccessToken> IWOAuthService::accessToken(IWOAuthGrantType grantType,
-                                                           const nlohmann::json& params,
-                                                           const std::optional<std::string>& scope,
-                                                           kit::Error* error) const {
+kit::Result<std::shared_ptr<IWAccessToken>> IWOAuthService::accessToken(
+    IWOAuthGrantType grantType, const nlohmann::json& params,
+    const std::optional<std::string>& scope) const {
     std::optional<kit::Error> invalid;
     auto fields = tokenFields(grantType, params, scope, invalid);
-    if (invalid) {
-        if (error) *error = *invalid;
-        return nullptr;
-    }
-    auto answer = syncPost(kAccessTokenPath, fields, /*needToken=*/false, error);
-    if (!answer) return nullptr;
+    if (invalid) return *invalid;
+    auto answer = syncPost(kAccessTokenPath, fields, /*needToken=*/false);
+    if (!answer) return answer.error();
     kit::Error mapping;
     auto token = mapToken(*answer, mapping);
-    if (!token && error) *error = mapping;
+    if (!token) return mapping;
     return token;
 }
 
@@ -206,9 +193,9 @@ void IWOAuthService::getAccessTokenWithAuthorizationCode(const std::string& code
     accessToken(IWOAuthGrantType::AuthorizationCode, {{"code", code}}, scope, std::move(done));
 }
 
-std::shared_ptr<IWAccessToken> IWOAuthService::getAccessTokenWithAuthorizationCode(
-    const std::string& code, const std::optional<std::string>& scope, kit::Error* error) const {
-    return accessToken(IWOAuthGrantType::AuthorizationCode, {{"code", code}}, scope, error);
+kit::Result<std::shared_ptr<IWAccessToken>> IWOAuthService::getAccessTokenWithAuthorizationCode(
+    const std::string& code, const std::optional<std::string>& scope) const {
+    return accessToken(IWOAuthGrantType::AuthorizationCode, {{"code", code}}, scope);
 }
 
 void IWOAuthService::getAccessTokenWithClientCredentials(const std::optional<std::string>& scope,
@@ -217,9 +204,9 @@ void IWOAuthService::getAccessTokenWithClientCredentials(const std::optional<std
                 std::move(done));
 }
 
-std::shared_ptr<IWAccessToken> IWOAuthService::getAccessTokenWithClientCredentials(
-    const std::optional<std::string>& scope, kit::Error* error) const {
-    return accessToken(IWOAuthGrantType::ClientCredentials, nlohmann::json::object(), scope, error);
+kit::Result<std::shared_ptr<IWAccessToken>> IWOAuthService::getAccessTokenWithClientCredentials(
+    const std::optional<std::string>& scope) const {
+    return accessToken(IWOAuthGrantType::ClientCredentials, nlohmann::json::object(), scope);
 }
 
 void IWOAuthService::getAccessTokenWithRefreshToken(const std::string& refreshToken,
@@ -229,9 +216,7 @@ void IWOAuthService::getAccessTokenWithRefreshToken(const std::string& refreshTo
                 std::move(done));
 }
 
-std::shared_ptr<IWAccessToken> IWOAuthService::getAccessTokenWithRefreshToken(
-    const std::string& refreshToken, const std::optional<std::string>& scope,
-    kit::Error* error) const {
-    return accessToken(IWOAuthGrantType::RefreshToken, {{"refresh_token", refreshToken}}, scope,
-                       error);
+kit::Result<std::shared_ptr<IWAccessToken>> IWOAuthService::getAccessTokenWithRefreshToken(
+    const std::string& refreshToken, const std::optional<std::string>& scope) const {
+    return accessToken(IWOAuthGrantType::RefreshToken, {{"refresh_token", refreshToken}}, scope);
 }

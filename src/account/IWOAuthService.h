@@ -42,20 +42,18 @@ public:
     void authorize(IWOAuthResponseType responseType, IWOAuthAuthType authType,
                    const std::string& state, const nlohmann::json& params,
                    const std::optional<std::string>& scope, AnswerCompletion done) const;
-    std::optional<nlohmann::json> authorize(IWOAuthResponseType responseType,
-                                            IWOAuthAuthType authType, const std::string& state,
-                                            const nlohmann::json& params,
-                                            const std::optional<std::string>& scope,
-                                            kit::Error* error = nullptr) const;
+    kit::Result<nlohmann::json> authorize(IWOAuthResponseType responseType,
+                                          IWOAuthAuthType authType, const std::string& state,
+                                          const nlohmann::json& params,
+                                          const std::optional<std::string>& scope) const;
 
     // Adds "client_id", "client_secret", "grant_type" and, when given, "scope" to params; maps
     // the answer into a token (one without the token, its type or lifetime is an error).
     void accessToken(IWOAuthGrantType grantType, const nlohmann::json& params,
                      const std::optional<std::string>& scope, TokenCompletion done) const;
-    std::shared_ptr<IWAccessToken> accessToken(IWOAuthGrantType grantType,
-                                               const nlohmann::json& params,
-                                               const std::optional<std::string>& scope,
-                                               kit::Error* error = nullptr) const;
+    kit::Result<std::shared_ptr<IWAccessToken>> accessToken(
+        IWOAuthGrantType grantType, const nlohmann::json& params,
+        const std::optional<std::string>& scope) const;
 
     // The authorization code for a password or a phone sign-in with the configuration's state;
     // an answer without "code" is an error (code 500).
@@ -68,21 +66,19 @@ public:
     void getAccessTokenWithAuthorizationCode(const std::string& code,
                                              const std::optional<std::string>& scope,
                                              TokenCompletion done) const;
-    std::shared_ptr<IWAccessToken> getAccessTokenWithAuthorizationCode(
-        const std::string& code, const std::optional<std::string>& scope,
-        kit::Error* error = nullptr) const;
+    kit::Result<std::shared_ptr<IWAccessToken>> getAccessTokenWithAuthorizationCode(
+        const std::string& code, const std::optional<std::string>& scope) const;
 
     void getAccessTokenWithClientCredentials(const std::optional<std::string>& scope,
                                              TokenCompletion done) const;
-    std::shared_ptr<IWAccessToken> getAccessTokenWithClientCredentials(
-        const std::optional<std::string>& scope, kit::Error* error = nullptr) const;
+    kit::Result<std::shared_ptr<IWAccessToken>> getAccessTokenWithClientCredentials(
+        const std::optional<std::string>& scope) const;
 
     void getAccessTokenWithRefreshToken(const std::string& refreshToken,
                                         const std::optional<std::string>& scope,
                                         TokenCompletion done) const;
-    std::shared_ptr<IWAccessToken> getAccessTokenWithRefreshToken(
-        const std::string& refreshToken, const std::optional<std::string>& scope,
-        kit::Error* error = nullptr) const;
+    kit::Result<std::shared_ptr<IWAccessToken>> getAccessTokenWithRefreshToken(
+        const std::string& refreshToken, const std::optional<std::string>& scope) const;
 
     // The authorization code in an answer, or nullopt (a missing or null "code").
     static std::optional<std::string> codeOf(const nlohmann::json& answer);

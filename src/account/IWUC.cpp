@@ -118,7 +118,9 @@ std::shared_ptr<IWUser> IWUC::user() {
         service = userService_;
     }
     if (!token || !token->uid || !service) return nullptr;
-    auto fetched = service->getUserInfo(*token->uid);
+    auto result = service->getUserInfo(*token->uid);
+    // A failed fetch leaves no user; the next read asks again.
+    std::shared_ptr<IWUser> fetched = result ? *result : nullptr;
     if (fetched) {
         fetched->uid = token->uid;
         IWDBService::sharedInstance().saveUser(*fetched);
@@ -180,13 +182,12 @@ std::shared_ptr<IWAccessToken> IWUC::lifeCycleStep() {
     if (stored && now.timeIntervalSince1970() < stored->expiresAt() - kRenewalMargin) return stored;
 
     if (config->allowsRefresh() && stored && stored->refreshToken) {
-        kit::Error error;
-        auto fresh =
-            oauth->getAccessTokenWithRefreshToken(*stored->refreshToken, std::nullopt, &error);
-        if (!fresh) {
-            if (mentionsExpiry(error.description)) logout();
+        auto renewed = oauth->getAccessTokenWithRefreshToken(*stored->refreshToken, std::nullopt);
+        if (!renewed) {
+            if (mentionsExpiry(renewed.error().description)) logout();
             return nullptr;
         }
+        std::shared_ptr<IWAccessToken> fresh = *renewed;
         // A server may leave out what did not change.
         if (!fresh->refreshToken) fresh->refreshToken = stored->refreshToken;
         if (!fresh->uid) fresh->uid = stored->uid;
@@ -202,8 +203,9 @@ std::shared_ptr<IWAccessToken> IWUC::lifeCycleStep() {
     }
 
     if (config->allowsClientCredentials() && (!stored || !stored->refreshToken)) {
-        auto fresh = oauth->getAccessTokenWithClientCredentials(std::nullopt);
-        if (!fresh) return nullptr;
+        auto obtained = oauth->getAccessTokenWithClientCredentials(std::nullopt);
+        if (!obtained) return nullptr;
+        std::shared_ptr<IWAccessToken> fresh = *obtained;
         fresh->createTime = now;
         fresh->updateTime = now;
         storeSoon(fresh);

@@ -19,16 +19,12 @@ void IWUserService::postForFlag(const std::string& path, const nlohmann::json& p
          });
 }
 
-std::shared_ptr<IWUser> IWUserService::getUserInfo(const std::string& uid,
-                                                   kit::Error* error) const {
-    auto answer = syncPost("uc/user/user/get_user_info", {{"uid", uid}}, /*needToken=*/true, error);
-    if (!answer) return nullptr;
+kit::Result<std::shared_ptr<IWUser>> IWUserService::getUserInfo(const std::string& uid) const {
+    auto answer = syncPost("uc/user/user/get_user_info", {{"uid", uid}}, /*needToken=*/true);
+    if (!answer) return answer.error();
     kit::Error mapping;
     auto user = IWUser::fromJson(*answer, &mapping);
-    if (!user) {
-        if (error) *error = mapping;
-        return nullptr;
-    }
+    if (!user) return mapping;
     user->uid = uid;
     return std::make_shared<IWUser>(std::move(*user));
 }

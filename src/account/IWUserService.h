@@ -19,8 +19,8 @@ public:
     using IWBaseUcService::IWBaseUcService;
 
     // Blocking "uc/user/user/get_user_info" with "uid" and the token. The user, whose uid is then
-    // set to the one asked for, or nullptr with *error set.
-    std::shared_ptr<IWUser> getUserInfo(const std::string& uid, kit::Error* error = nullptr) const;
+    // set to the one asked for, or the error.
+    kit::Result<std::shared_ptr<IWUser>> getUserInfo(const std::string& uid) const;
 
     // "uc/user/user/check_phone" without the token; the flag says the phone is registered.
     void checkPhone(const std::string& phone, const std::optional<std::string>& phoneZone,

@@ -14,6 +14,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
+#include "player/IWPlayer.h"
 #include "ui/AlertCompletion.h"
 #include "ui/StringIW.h"
 #include "ui/ViewGeometry.h"
@@ -142,6 +143,9 @@ void IWVideoRecordViewController::loadView() {
     videoPreviewWapperEffectView_->setHidden(true);
     videoPreviewCloseButton_ = std::make_shared<kit::Button>(screen);
     videoPreviewWapperEffectView_->addSubview(videoPreviewCloseButton_);
+    // The clips are 4:3; the player sits in the middle, and a tap around it closes the preview.
+    videoPreviewPlayer_ = IWPlayer::create({0, (h - w * 3 / 4) / 2, w, w * 3 / 4});
+    videoPreviewWapperEffectView_->addSubview(videoPreviewPlayer_);
     root->addSubview(videoPreviewWapperEffectView_);
     setView(root);
 }
@@ -506,13 +510,17 @@ void IWVideoRecordViewController::videoEditScrollViewClickItem(IWVideoEditScroll
     if (!item.play() || !item.videoInfo() || !item.videoInfo()->video_name) return;
     videoPreview_ = true;
     const fs::path file = IWVideoManagerEngine::getVideoDocument() / *item.videoInfo()->video_name;
-    (void)file;
+    videoPreviewPlayer_->play(kit::Url::fileUrl(file.string()));
     auto effect = videoPreviewWapperEffectView_;
     effect->setHidden(false);
     effect->setAlpha(0);
     auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
     kit::View::animate(
-        kPreviewFade, [&] { effect->setAlpha(1); }, [weak](bool) { (void)weak; });
+        kPreviewFade, [&] { effect->setAlpha(1); },
+        [weak](bool) {
+            auto self = std::static_pointer_cast<IWVideoRecordViewController>(weak.lock());
+            if (self && self->videoPreview_) self->videoPreviewPlayer_->resume();
+        });
 }
 
 void IWVideoRecordViewController::videoEditScrollViewDelItem(IWVideoEditScrollView&,
@@ -541,6 +549,7 @@ void IWVideoRecordViewController::closePreview() {
             auto self = std::static_pointer_cast<IWVideoRecordViewController>(weak.lock());
             if (!self) return;
             self->videoPreviewWapperEffectView_->setHidden(true);
+            self->videoPreviewPlayer_->dispose();
             self->videoPreview_ = false;
         });
 }

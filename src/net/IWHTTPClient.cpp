@@ -19,14 +19,13 @@ std::shared_ptr<kit::HttpTask> IWHTTPClient::post(const std::string& path,
         .post(path, parameters, std::move(done));
 }
 
-std::optional<nlohmann::json> IWHTTPClient::syncPost(const std::string& path,
-                                                     const nlohmann::json& parameters,
-                                                     std::optional<kit::Error>* error) const {
+kit::Result<std::optional<nlohmann::json>> IWHTTPClient::syncPost(
+    const std::string& path, const nlohmann::json& parameters) const {
     kit::HttpResult result =
         kit::HttpClient({baseUrl(), /*removesNullValues=*/false}).postBlocking(path, parameters);
     if (result.error) {
-        if (error && kit::NetError::isRequestBuildFailure(*result.error)) *error = result.error;
-        return std::nullopt;
+        if (kit::NetError::isRequestBuildFailure(*result.error)) return *result.error;
+        return std::optional<nlohmann::json>();
     }
-    return result.answer;
+    return std::move(result.answer);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/base/Error.h"
+#include "kit/base/Result.h"
 #include "kit/net/HttpClient.h"
 #include "kit/net/HttpTask.h"
 
@@ -25,10 +26,9 @@ public:
                                         kit::HttpCompletion done) const;
 
     // Blocking, on the calling thread, with a parser that keeps null values. The answer, or
-    // nullopt on any failure; only a request that could not be built reports its error.
-    std::optional<nlohmann::json> syncPost(const std::string& path,
-                                           const nlohmann::json& parameters,
-                                           std::optional<kit::Error>* error) const;
+    // nullopt on any failure; only a request that could not be built is an error.
+    kit::Result<std::optional<nlohmann::json>> syncPost(const std::string& path,
+                                                        const nlohmann::json& parameters) const;
 
 private:
     IWHTTPClient() = default;

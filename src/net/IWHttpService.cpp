@@ -124,12 +124,10 @@ int64_t IWHttpService::identifierValue(const json& answer, const char* key) {
     return value == answer.end() ? 0 : integerOf(*value);
 }
 
-std::optional<std::string> IWHttpService::textValue(const json& answer, const char* key,
-                                                    std::optional<kit::Error>* error) {
+kit::Result<std::string> IWHttpService::textValue(const json& answer, const char* key) {
     auto value = answer.find(key);
     if (value != answer.end() && value->is_string()) return value->get<std::string>();
-    if (error) *error = kit::Error{kErrorDomain, 500, std::string("返回数据缺少有效的") + key};
-    return std::nullopt;
+    return kit::Error{kErrorDomain, 500, std::string("返回数据缺少有效的") + key};
 }
 
 IWHttpService::Task IWHttpService::post(const std::string& path, const Parameters& parameters,
@@ -148,19 +146,11 @@ IWHttpService::Task IWHttpService::post(const std::string& path, const Parameter
     return task;
 }
 
-std::optional<json> IWHttpService::syncPost(const std::string& path, const Parameters& parameters,
-                                            std::optional<kit::Error>* error) {
-    std::optional<kit::Error> buildError;
-    auto answer = IWHTTPClient::sharedInstance().syncPost(path, completed(parameters), &buildError);
-    if (buildError) {
-        if (error) *error = std::move(buildError);
-        return std::nullopt;
-    }
-    if (auto failure = answerError(answer)) {
-        if (error) *error = std::move(failure);
-        return std::nullopt;
-    }
-    return answer;
+kit::Result<json> IWHttpService::syncPost(const std::string& path, const Parameters& parameters) {
+    auto answer = IWHTTPClient::sharedInstance().syncPost(path, completed(parameters));
+    if (!answer) return answer.error();
+    if (auto failure = answerError(*answer)) return *failure;
+    return std::move(**answer);
 }
 
 IWHttpService::Task IWHttpService::postFlag(const std::string& path, const Parameters& parameters,
@@ -195,9 +185,9 @@ IWHttpService::Task IWHttpService::postText(const std::string& path, const Param
         [done = std::move(done), key](std::optional<json> answer, std::optional<kit::Error> error) {
             if (!done) return;
             if (error) return done(std::nullopt, std::move(error));
-            std::optional<kit::Error> missing;
-            auto text = textValue(*answer, key, &missing);
-            done(std::move(text), std::move(missing));
+            auto text = textValue(*answer, key);
+            if (!text) return done(std::nullopt, text.error());
+            done(std::move(*text), std::nullopt);
         },
         std::move(owner));
 }

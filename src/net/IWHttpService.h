@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/base/Error.h"
+#include "kit/base/Result.h"
 #include "kit/net/HttpTask.h"
 #include "net/IWRespAttentionUserList.h"
 #include "net/IWRespBkMusicList.h"
@@ -62,9 +63,8 @@ public:
     Task post(const std::string& path, const Parameters& parameters, AnswerCompletion done,
               Owner owner = std::nullopt);
     // Blocking, for the one operation that must wait; the answer when its status is "200", else
-    // nullopt with the error (code 0 and no description when no answer came back).
-    std::optional<nlohmann::json> syncPost(const std::string& path, const Parameters& parameters,
-                                           std::optional<kit::Error>* error);
+    // the error (code 0 and no description when no answer came back).
+    kit::Result<nlohmann::json> syncPost(const std::string& path, const Parameters& parameters);
 
     // Feed, user and report.
     Task getJorvShowRecommendList(const Parameters& parameters,
@@ -123,8 +123,8 @@ public:
                         Owner owner = std::nullopt);  // "uptoken"
     Task getPrivateDownUrl(const std::string& url, TextCompletion done,
                            Owner owner = std::nullopt);  // "url"
-    // Blocking: the signed address, or nullopt on any failure.
-    std::optional<std::string> getPrivateDownUrl(const std::string& url);
+    // Blocking: the signed address, or why there is none.
+    kit::Result<std::string> getPrivateDownUrl(const std::string& url);
 
     // Attention.
     Task attentionUser(int64_t followedId, FlagCompletion done, Owner owner = std::nullopt);
@@ -140,8 +140,7 @@ public:
     static bool flagValue(const nlohmann::json& answer);                            // "status"
     static int64_t identifierValue(const nlohmann::json& answer, const char* key);  // 0 if missing
     // The text under key, or the failure (code 500) when it is missing, null or not text.
-    static std::optional<std::string> textValue(const nlohmann::json& answer, const char* key,
-                                                std::optional<kit::Error>* error);
+    static kit::Result<std::string> textValue(const nlohmann::json& answer, const char* key);
     // The road's reading of an answer: nullopt when it is a success.
     static std::optional<kit::Error> answerError(const std::optional<nlohmann::json>& answer);
 

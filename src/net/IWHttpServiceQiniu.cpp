@@ -13,9 +13,8 @@ IWHttpService::Task IWHttpService::getPrivateDownUrl(const std::string& url, Tex
                     std::move(owner));
 }
 
-std::optional<std::string> IWHttpService::getPrivateDownUrl(const std::string& url) {
-    std::optional<kit::Error> error;
-    auto answer = syncPost("api/utils/qiniu/get_private_down_url", {{"url", url}}, &error);
-    if (!answer) return std::nullopt;
-    return textValue(*answer, "url", &error);
+kit::Result<std::string> IWHttpService::getPrivateDownUrl(const std::string& url) {
+    auto answer = syncPost("api/utils/qiniu/get_private_down_url", {{"url", url}});
+    if (!answer) return answer.error();
+    return textValue(*answer, "url");
 }

@@ -42,14 +42,12 @@ void uploadOne(int64_t bucket, const std::string& key, Put put,
             }
             kit::UploadOption option;
             option.progress = progress;
-            kit::Error recorderError;
-            auto recorder =
-                kit::UploadRecorder::open(IWQiniuManager::recordFolder(), &recorderError);
+            auto recorder = kit::UploadRecorder::open(IWQiniuManager::recordFolder());
             if (!recorder) {
-                if (failure) failure(key, recorderError);
+                if (failure) failure(key, recorder.error());
                 return;
             }
-            kit::UploadManager manager({IWConfig::uploadHost()}, std::move(recorder));
+            kit::UploadManager manager({IWConfig::uploadHost()}, std::move(*recorder));
             put(
                 manager, key, *token,
                 [complete, failure](const kit::UploadResponseInfo& info, const std::string& key,

@@ -103,7 +103,7 @@ void IWScenicShowsTableViewCell::registerNib() {
             content->addSubview(cell->avatarImageView_);
             cell->scenicNameLabel_ = std::make_shared<kit::Label>();
             cell->scenicNameLabel_->setFont(kit::Font::systemFont(10));
-            cell->scenicNameLabel_->setTextColor(kit::Color::fromRGB(0, 153 / 255.0, 224 / 255.0));
+            cell->scenicNameLabel_->setTextColor(kit::Color::fromRGB(0, 153, 224));
             content->addSubview(cell->scenicNameLabel_);
             cell->timeLabel_ = std::make_shared<kit::Label>();
             cell->timeLabel_->setFont(kit::Font::systemFont(10));

@@ -15,8 +15,8 @@
 
 namespace {
 
-const kit::Color kTabGrey = kit::Color::fromRGB(100 / 255.0, 100 / 255.0, 100 / 255.0);
-const kit::Color kTabBlue = kit::Color::fromRGB(0, 153 / 255.0, 224 / 255.0);
+const kit::Color kTabGrey = kit::Color::fromRGB(100, 100, 100);
+const kit::Color kTabBlue = kit::Color::fromRGB(0, 153, 224);
 constexpr double kTabFontSize = 13;
 constexpr double kTabStart = 20;
 constexpr double kTabSpacing = 20;

@@ -37,8 +37,9 @@ std::shared_ptr<AppDelegate> AppDelegate::current() {
 
 void AppDelegate::willTerminate(kit::Application&) {
     auto& database = IWDBService::sharedInstance().db()->database();
-    if (database.inTransaction()) database.commit();
-    database.executeStatements("PRAGMA wal_checkpoint(TRUNCATE)");
+    // Nothing is left to tell at exit: a commit or checkpoint that fails here changes nothing.
+    if (database.inTransaction()) (void)database.commit();
+    (void)database.executeStatements("PRAGMA wal_checkpoint(TRUNCATE)");
     IWCache::globalCache()->flush();
 }
 

@@ -7,6 +7,7 @@
 #include "places/IWScenicShowsViewController.h"
 #include "places/IWScenicSixPrismSearchViewController.h"
 #include "places/IWScenicSixPrismView.h"
+#include "places/IWSingleVideoDetailView.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr const char* kIndexToSixPrismSegue =
 void IWRegisterPlaceScenes() {
     IWScenicShowsTableViewCell::registerNib();
     IWScenicSixPrismView::registerNib();
+    IWSingleVideoDetailView::registerNib();
     auto board = kit::Storyboard::named(kMainStoryboard);
     if (!board) return;
     board->addScene(kScenicShowsScene,

@@ -1,4 +1,5 @@
 #include "shows/IWCommentListViewController.h"
+#include "ui/ScrollInsets.h"
 
 #include "kit/graphics/Color.h"
 #include "kit/ui/AutoRefreshFooter.h"
@@ -55,6 +56,9 @@ void IWCommentListViewController::loadView() {
 
 void IWCommentListViewController::viewDidLoad() {
     IWBaseViewController::viewDidLoad();
+    // The scene's title keeps the navigation bar, and with it the way back, on this screen.
+    setTitle("全部评论");
+    IW::insetBelowNavigationBar(*tableView_);
     engine_ = IWCommentListEngine::initWithCmntLinkId(cmntLinkId_);
     auto self = std::static_pointer_cast<IWCommentListViewController>(shared_from_this());
     std::weak_ptr<IWCommentListViewController> weak = self;

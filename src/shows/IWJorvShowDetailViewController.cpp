@@ -12,10 +12,10 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
 #include "objectstore/IWQiniuManager.h"
+#include "places/IWFootPrintViewController.h"
 #include "player/IWPlayer.h"
 #include "player/IWPlayerInterface.h"
 #include "shows/IWCommentListViewController.h"
-#include "shows/IWPendingScreen.h"
 #include "ui/DateIW.h"
 
 namespace {
@@ -189,14 +189,11 @@ void IWJorvShowDetailViewController::cmntBtnClick() {
 void IWJorvShowDetailViewController::footerBtnClick() {
     if (!engine_ || !engine_->jorvShowDetail()) return;
     const auto& show = *engine_->jorvShowDetail();
-    // The footprint screen is not written yet; its stand-in keeps what it was handed.
-    auto footprint = std::make_shared<IWPendingScreen>("IWFootPrintViewController");
+    auto footprint = std::make_shared<IWFootPrintViewController>();
     if (show.travels_id) {
-        footprint->set("needId", std::to_string(*show.travels_id));
-        footprint->set("idType", int64_t{0});
+        footprint->getFootMarkNeedId(std::to_string(*show.travels_id), 0);
     } else {
-        footprint->set("needId", std::to_string(show.show_id.value_or(showId_)));
-        footprint->set("idType", int64_t{1});
+        footprint->getFootMarkNeedId(std::to_string(show.show_id.value_or(showId_)), 1);
     }
     if (auto nav = navigationController()) nav->push(footprint, true);
 }

@@ -156,6 +156,9 @@ public:
     std::shared_ptr<kit::PanGestureRecognizer> panGesture() const { return panGesture_; }
 
 private:
+    using RelationSend = void (IWJorvShowDetailEngine::*)(bool,
+                                                          IWJorvShowDetailEngine::FlagCompletion);
+    void toggleRelation(kit::Button& sender, RelationSend send);
     void buildTopArea(double width);
     void buildInfoHeader(double width);
     void buildSectionViews(double width);

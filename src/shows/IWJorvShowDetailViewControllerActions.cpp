@@ -59,26 +59,23 @@ void IWJorvShowDetailViewController::navMoreBtnClick(kit::BarButtonItem& sender)
 }
 
 void IWJorvShowDetailViewController::userAttentionBtnClick(kit::Button& sender) {
-    auto button = std::static_pointer_cast<kit::Button>(sender.shared_from_this());
-    std::weak_ptr<IWJorvShowDetailViewController> weak = self();
-    checkUser([weak, button](bool ok, IWUC&) {
-        auto s = weak.lock();
-        if (!ok || !s) return;
-        button->setSelected(!button->isSelected());
-        s->engine_->attentionUser(button->isSelected(), [weak](bool, std::optional<kit::Error>) {
-            if (auto me = weak.lock()) me->refreshUserAbout();
-        });
-    });
+    toggleRelation(sender, &IWJorvShowDetailEngine::attentionUser);
 }
 
 void IWJorvShowDetailViewController::collectBtnClick(kit::Button& sender) {
+    toggleRelation(sender, &IWJorvShowDetailEngine::collectJorvShow);
+}
+
+// Following and collecting: once somebody is signed in the button flips at once, the new state
+// is sent, and the relations are read again whatever the answer.
+void IWJorvShowDetailViewController::toggleRelation(kit::Button& sender, RelationSend send) {
     auto button = std::static_pointer_cast<kit::Button>(sender.shared_from_this());
     std::weak_ptr<IWJorvShowDetailViewController> weak = self();
-    checkUser([weak, button](bool ok, IWUC&) {
+    checkUser([weak, button, send](bool ok, IWUC&) {
         auto s = weak.lock();
         if (!ok || !s) return;
         button->setSelected(!button->isSelected());
-        s->engine_->collectJorvShow(button->isSelected(), [weak](bool, std::optional<kit::Error>) {
+        ((*s->engine_).*send)(button->isSelected(), [weak](bool, std::optional<kit::Error>) {
             if (auto me = weak.lock()) me->refreshUserAbout();
         });
     });

@@ -91,11 +91,12 @@ IWDB::IWDB(const std::string& name, const std::string& type)
         // The write-ahead log costs one sync per commit instead of several; full syncing keeps
         // a commit (a clip's row, its object key, a saved token) through a power cut as well,
         // where normal syncing would keep it only through a crash of the app.
-        db_.executeUpdate("PRAGMA journal_mode=WAL");
-        db_.executeUpdate("PRAGMA synchronous=FULL");
+        // Settings a file may refuse (a read-only copy): the statements work without them.
+        (void)db_.executeUpdate("PRAGMA journal_mode=WAL");
+        (void)db_.executeUpdate("PRAGMA synchronous=FULL");
         // Every launch opens the file and most write soon (a token, a clip): a log made anew
         // each time would cost its creation and a sync of the folder on the launch's road.
-        db_.setKeepsWriteAheadLog(true);
+        (void)db_.setKeepsWriteAheadLog(true);
     }
 }
 
@@ -113,7 +114,7 @@ bool IWDB::insertDic(const json& dic, const std::string& table) {
     IWDBClause sql{"INSERT INTO " + table + " (" + columns + ") VALUES (", {}};
     sql.append(buildImplode(values));
     sql.text += ")";
-    return db_.executeUpdate(sql.text, sql.args);
+    return db_.executeUpdate(sql.text, sql.args).ok();
 }
 
 int64_t IWDB::insertDicWithAutoID(const json& dic, const std::string& table) {
@@ -126,13 +127,15 @@ int64_t IWDB::insertDicWithAutoID(const json& dic, const std::string& table) {
 bool IWDB::delByPrimaryKeyWithPrimaryKeyName(const json& key, const std::string& keyName,
                                              const std::string& table) {
     if (!columnsOf(table).contains(keyName)) return false;
-    return db_.executeUpdate("DELETE FROM " + table + " WHERE " + keyName + " = ?",
-                             kit::SqlArgs{argument(key)});
+    return db_
+        .executeUpdate("DELETE FROM " + table + " WHERE " + keyName + " = ?",
+                       kit::SqlArgs{argument(key)})
+        .ok();
 }
 
 bool IWDB::cleanByTable(const std::string& table) {
     if (columnsOf(table).empty()) return false;
-    return db_.executeUpdate("DELETE FROM " + table, kit::SqlArgs{});
+    return db_.executeUpdate("DELETE FROM " + table, kit::SqlArgs{}).ok();
 }
 
 bool IWDB::updateDic(const json& dic, const IWDBClause& where, const std::string& table,
@@ -162,11 +165,11 @@ bool IWDB::updateDic(const json& dic, const IWDBClause& where, const std::string
     sql.append(sets);
     sql.text += " ";
     sql.append(where);
-    return db_.executeUpdate(sql.text, sql.args);
+    return db_.executeUpdate(sql.text, sql.args).ok();
 }
 
 bool IWDB::executeUpdate(const std::string& sql, const kit::SqlArgs& args) {
-    return db_.executeUpdate(sql, args);
+    return db_.executeUpdate(sql, args).ok();
 }
 
 // ---- Builders ----------------------------------------------------------------------------

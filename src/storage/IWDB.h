@@ -55,48 +55,39 @@ public:
     bool executeUpdate(const std::string& sql, const kit::SqlArgs& args = {});
 
     // -- Statements on row models ----------------------------------------------------------
-    template <class T>
+    template <IWDBRowModel T>
     bool insertModel(const T& model) {
-        requireRowModel<T>();
         auto dic = sealed<T>(model.toJson());
         return dic && insertDic(*dic, IWBaseDBModel::getTableName<T>());
     }
 
     // Inserts without the auto-increment column and answers the number the table gave the row.
-    template <class T>
+    template <IWDBRowModel T>
     int64_t insertModelWithAutoId(const T& model) {
-        requireRowModel<T>();
         auto dic = sealed<T>(model.toJson());
         if (!dic) return kFailedId;
         if (auto autoColumn = IWBaseDBModel::getAutoIncrement<T>()) dic->erase(*autoColumn);
         return insertDicWithAutoID(*dic, IWBaseDBModel::getTableName<T>());
     }
 
-    // Throws IWDBException "不支持的数据对象类型！" when T is not a row model type.
-    template <class T>
+    // Row models only (IWDBRowModel): any other type is refused when the call is compiled.
+    template <IWDBRowModel T>
     bool delByPrimaryKeyModel(const nlohmann::json& key) {
-        requireRowModel<T>();
-        if constexpr (IWDBRowModel<T>) {
-            auto keyName = IWBaseDBModel::getPrimaryKeyName<T>();
-            return keyName && delByPrimaryKeyWithPrimaryKeyName(key, *keyName,
-                                                                IWBaseDBModel::getTableName<T>());
-        }
-        return false;
+        auto keyName = IWBaseDBModel::getPrimaryKeyName<T>();
+        return keyName &&
+               delByPrimaryKeyWithPrimaryKeyName(key, *keyName, IWBaseDBModel::getTableName<T>());
     }
 
-    template <class T>
+    template <IWDBRowModel T>
     bool clean() {
-        requireRowModel<T>();
-        if constexpr (IWDBRowModel<T>) return cleanByTable(IWBaseDBModel::getTableName<T>());
-        return false;
+        return cleanByTable(IWBaseDBModel::getTableName<T>());
     }
 
     // Writes the chosen columns of the model into the row with that key. The key column itself
     // is never written: a row keeps its identity.
-    template <class T>
+    template <IWDBRowModel T>
     bool updateModelByPrimaryKey(const T& model, const nlohmann::json& key,
                                  const IWDBFields& fields = {}) {
-        requireRowModel<T>();
         auto keyName = IWBaseDBModel::getPrimaryKeyName<T>();
         if (!keyName) return false;
         auto dic = sealed<T>(model.toJson());
@@ -109,34 +100,30 @@ public:
         return updateDic(*dic, buildWhere(wheres), table, fields);
     }
 
-    template <class T>
+    template <IWDBRowModel T>
     bool updateModelByWheres(const T& model, const nlohmann::json& wheres,
                              const IWDBFields& fields = {}) {
-        requireRowModel<T>();
         if (!knownColumns(wheres, IWBaseDBModel::getTableName<T>())) return false;
         return updateModelByWhere(model, buildWhere(wheres), fields);
     }
 
-    template <class T>
+    template <IWDBRowModel T>
     bool updateModelByWhere(const T& model, const IWDBClause& where,
                             const IWDBFields& fields = {}) {
-        requireRowModel<T>();
         auto dic = sealed<T>(model.toJson());
         return dic && updateDic(*dic, where, IWBaseDBModel::getTableName<T>(), fields);
     }
 
-    template <class T>
+    template <IWDBRowModel T>
     std::optional<T> getOnePrimaryKey(const nlohmann::json& key) {
-        requireRowModel<T>();
         auto keyName = IWBaseDBModel::getPrimaryKeyName<T>();
         if (!keyName) return std::nullopt;
         return getOneWheres<T>(nlohmann::json{{*keyName, key}});
     }
 
     // wheres: a condition dictionary for buildWhere, or null for none.
-    template <class T>
+    template <IWDBRowModel T>
     std::optional<T> getOneWheres(const nlohmann::json& wheres) {
-        requireRowModel<T>();
         const auto& table = IWBaseDBModel::getTableName<T>();
         if (!knownColumns(wheres, table)) return std::nullopt;
         IWDBClause sql{"SELECT * FROM " + table + " ", {}};
@@ -146,26 +133,23 @@ public:
     }
 
     // The statement's first row as a model; nullopt when there is none or it does not map.
-    template <class T>
+    template <IWDBRowModel T>
     std::optional<T> getOneSql(const IWDBClause& sql) {
-        requireRowModel<T>();
         auto rs = db_.executeQuery(sql.text, sql.args);
         if (!rs.next()) return std::nullopt;
         return mapRow<T>(rs);
     }
 
-    template <class T>
+    template <IWDBRowModel T>
     std::vector<T> getAllWheres(const nlohmann::json& wheres, IWDBRange limit = IWDBRange::all(),
                                 const std::optional<IWDBSort>& sort = std::nullopt) {
-        requireRowModel<T>();
         if (!knownColumns(wheres, IWBaseDBModel::getTableName<T>())) return {};
         return getAllWhere<T>(buildWhere(wheres), limit, sort);
     }
 
-    template <class T>
+    template <IWDBRowModel T>
     std::vector<T> getAllWhere(const IWDBClause& where, IWDBRange limit = IWDBRange::all(),
                                const std::optional<IWDBSort>& sort = std::nullopt) {
-        requireRowModel<T>();
         const auto& table = IWBaseDBModel::getTableName<T>();
         if (sort && !knownColumns(*sort, table)) return {};
         IWDBClause sql{"SELECT * FROM " + table + " ", {}};
@@ -178,9 +162,8 @@ public:
     }
 
     // Every row that maps, in query order; rows that do not map are skipped.
-    template <class T>
+    template <IWDBRowModel T>
     std::vector<T> getAllSql(const IWDBClause& sql) {
-        requireRowModel<T>();
         std::vector<T> models;
         auto rs = db_.executeQuery(sql.text, sql.args);
         while (rs.next()) {
@@ -189,9 +172,8 @@ public:
         return models;
     }
 
-    template <class T>
+    template <IWDBRowModel T>
     std::vector<T> getAll() {
-        requireRowModel<T>();
         return getAllSql<T>(IWDBClause{"SELECT * FROM " + IWBaseDBModel::getTableName<T>(), {}});
     }
 
@@ -216,11 +198,6 @@ public:
     const std::set<std::string, std::less<>>& columnsOf(const std::string& table);
 
 private:
-    template <class T>
-    static void requireRowModel() {
-        if constexpr (!IWDBRowModel<T>) throw IWDBException("不支持的数据对象类型！");
-    }
-
     bool knownColumns(const nlohmann::json& dic, const std::string& table);
     bool knownColumns(const IWDBSort& sort, const std::string& table);
 

@@ -15,7 +15,7 @@ bool replaceOnlyRow(IWDB& db, const Record& record) {
     if (!transaction.began()) return false;
     if (!db.clean<Row>()) return false;
     if (!db.insertModel(*row)) return false;
-    return transaction.commit();
+    return transaction.commit().ok();
 }
 
 template <class Record, class Row>

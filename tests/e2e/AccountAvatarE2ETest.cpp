@@ -79,8 +79,8 @@ TEST_F(AccountAvatarE2ETest, ACroppedAvatarGoesUpAndThePeerServesIt) {
     EXPECT_EQ((*peer->userCentre().user(kDemoUid))["avatar_large"], address);
 
     auto served = kit::fetchBytes(address, "image/jpeg");
-    ASSERT_TRUE(std::holds_alternative<std::string>(served));
-    const auto& bytes = std::get<std::string>(served);
+    ASSERT_TRUE(served) << served.error();
+    const auto& bytes = *served;
     auto jpeg =
         kit::JpegCodec::decode({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
     ASSERT_TRUE(jpeg) << "not a JPEG";

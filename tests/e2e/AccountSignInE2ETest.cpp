@@ -4,6 +4,7 @@
 #include "account/IWUC.h"
 #include "kit/share/ShareSDK.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/KeyboardManager.h"
 #include "screens/account/IWForgotPasswordViewController.h"
 #include "screens/account/IWPasswordSetViewController.h"
 #include "screens/account/IWRegisterViewController.h"
@@ -43,6 +44,13 @@ protected:
 TEST_F(AccountSignInE2ETest, SigningInFromTheGateFillsTheUserCentre) {
     auto login = openSignIn();
     ASSERT_TRUE(login);
+    // The two fields sit in boxes the keyboard toolbar walks as one group, with a return-key
+    // handler over them.
+    EXPECT_EQ(login->usernameOutView()->typeName(), "IWKeyboardSubView");
+    EXPECT_EQ(login->passwordOutView()->typeName(), "IWKeyboardSubView");
+    EXPECT_TRUE(kit::KeyboardManager::shared().groupsToolbarIn("IWKeyboardSubView"));
+    ASSERT_TRUE(login->returnHandler());
+    EXPECT_EQ(login->returnHandler()->fieldCount(), 2u);
     signIn(kDemoUser, kDemoPassword);
     auto centre = topOf<IWUserCenterViewController>(userCenterNav());
     ASSERT_TRUE(centre);

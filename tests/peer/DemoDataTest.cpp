@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -251,19 +252,46 @@ TEST_F(DemoDataTest, ThreadsHaveRepliesAndTravelsHaveStopsWithImages) {
     EXPECT_GT(threads, 5);
     EXPECT_GT(replies, 0);
 
+    // The long trip: dozens of stops in several cities, some at one spot, one without a place.
     json travel = post("api/jorv/travels/get_travels_detail", {{"travels_id", "301"}});
     ASSERT_EQ(travel.value("server_status", ""), "200") << travel.dump();
-    ASSERT_EQ(travel["list"].size(), 4u);
+    ASSERT_GE(travel["list"].size(), 24u);
+    std::map<std::pair<double, double>, int> spots;
+    int withoutPosition = 0, withPictures = 0;
+    std::string previousTime;
     for (const auto& stop : travel["list"]) {
         EXPECT_FALSE(stop.value("travel_intro", "").empty());
-        ASSERT_EQ(stop["img_list"].size(), 2u);
-        auto image =
-            jpegAt(peer->objectStore().primaryHost() + stop["img_list"][0].get<std::string>());
-        ASSERT_TRUE(image);
+        EXPECT_FALSE(stop.value("scenic_name", "").empty());
+        EXPECT_GT(stop.value("travel_time", ""), previousTime) << "stops in the travel's order";
+        previousTime = stop.value("travel_time", "");
+        if (stop.contains("lat")) {
+            ++spots[{stop["lat"].get<double>(), stop["lng"].get<double>()}];
+        } else {
+            EXPECT_FALSE(stop.contains("lng"));
+            ++withoutPosition;
+        }
         auto cover = jpegAt(peer->objectStore().primaryHost() + stop.value("video_cover", ""));
         ASSERT_TRUE(cover);
         EXPECT_EQ(cover->pixelWidth(), 300);
+        if (stop["img_list"].empty()) continue;
+        ++withPictures;
+        auto image =
+            jpegAt(peer->objectStore().primaryHost() + stop["img_list"][0].get<std::string>());
+        ASSERT_TRUE(image);
     }
+    EXPECT_EQ(withoutPosition, 1);
+    EXPECT_GT(withPictures, 10);
+    EXPECT_EQ(travel["list"][0]["img_list"].size(), 3u) << "the first stop fills a row";
+    EXPECT_TRUE(std::any_of(spots.begin(), spots.end(), [](const auto& s) { return s.second > 1; }))
+        << "some stops share a spot";
+    std::set<int> cities;  // whole degrees of latitude tell the cities apart
+    for (const auto& [spot, count] : spots)
+        cities.insert(static_cast<int>(spot.first));
+    EXPECT_GE(cities.size(), 4u);
+    json other = post("api/jorv/travels/get_travels_detail", {{"travels_id", "302"}});
+    ASSERT_EQ(other["list"].size(), 4u);
+    for (const auto& stop : other["list"])
+        EXPECT_EQ(stop["img_list"].size(), 2u);
 }
 
 TEST_F(DemoDataTest, MakesMediaOnFirstRequestReusesThemAndRemakesThemForAnotherClipSize) {

@@ -55,12 +55,12 @@ TEST_F(StoreAndPagesTest, TheWebPagesAreSmallHtmlPages) {
                                       std::pair{"wx/share/jorv/use_protocol", "用户协议"}}) {
         SCOPED_TRACE(path);
         auto page = kit::fetchBytes(peer.baseUrl() + path, "text/html");
-        ASSERT_TRUE(std::holds_alternative<std::string>(page));
-        EXPECT_NE(std::get<std::string>(page).find(std::string("<title>") + title + "</title>"),
-                  std::string::npos);
+        ASSERT_TRUE(page) << page.error();
+        EXPECT_NE(page->find(std::string("<title>") + title + "</title>"), std::string::npos);
     }
     auto missing = kit::fetchBytes(peer.baseUrl() + "wx/share/jorv/nothing", "text/html");
-    EXPECT_TRUE(std::holds_alternative<kit::Error>(missing));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, 404);
 }
 
 TEST_F(StoreAndPagesTest, APasswordSignInTakesThePhoneNumberAsTheName) {

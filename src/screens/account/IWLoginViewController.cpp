@@ -1,4 +1,6 @@
 #include "screens/account/IWLoginViewController.h"
+#include "kit/ui/KeyboardManager.h"
+#include "screens/account/IWKeyboardSubView.h"
 
 #include "account/IWUC.h"
 #include "kit/ui/NavigationController.h"
@@ -12,7 +14,7 @@ namespace {
 using Platform = kit::ShareSDK::Platform;
 
 std::shared_ptr<kit::View> outline(const std::shared_ptr<kit::View>& parent, kit::Rect frame) {
-    auto box = std::make_shared<kit::View>(frame);
+    auto box = std::make_shared<IWKeyboardSubView>(frame);
     box->layer().setBorderWidth(1);
     box->layer().setBorderColor(kit::Color::fromRGB(204, 204, 204));
     box->layer().setCornerRadius(4);
@@ -62,6 +64,7 @@ void IWLoginViewController::viewDidLoad() {
     IWAccountForms::onTap(*closeButton_, this, &F::closeBtnClick);
     IWAccountForms::onTap(*registerButton_, this, &F::registerBtnClick);
     IWAccountForms::onTap(*forgotButton_, this, &F::forgotBtnClick);
+    kit::KeyboardManager::shared().addToolbarGroupingKind("IWKeyboardSubView");
     returnHandler_ = kit::ReturnKeyHandler::make(view());
 }
 

@@ -56,10 +56,12 @@ TEST_F(IWOAuthServiceTest, BothRoadsOfAuthorizeCheckTheStateThatComesBack) {
             std::optional<json> answer;
             std::optional<kit::Error> error;
             if (blocking) {
-                kit::Error e;
-                answer = oauth().authorize(IWOAuthResponseType::Code, IWOAuthAuthType::Pwd, state(),
-                                           credentials, std::nullopt, &e);
-                if (!answer) error = e;
+                auto r = oauth().authorize(IWOAuthResponseType::Code, IWOAuthAuthType::Pwd, state(),
+                                           credentials, std::nullopt);
+                if (r)
+                    answer = *r;
+                else
+                    error = r.error();
             } else {
                 bool done = false;
                 oauth().authorize(IWOAuthResponseType::Code, IWOAuthAuthType::Pwd, state(),
@@ -87,11 +89,9 @@ TEST_F(IWOAuthServiceTest, AuthorizationCodesForPasswordAndPhone) {
         [&](auto done) { oauth().authorizeByCodeWithUsername("alice", "correct horse", done); });
     ASSERT_TRUE(byPassword.code);
     EXPECT_FALSE(byPassword.error);
-    kit::Error error;
-    auto token =
-        oauth().getAccessTokenWithAuthorizationCode(*byPassword.code, std::nullopt, &error);
-    ASSERT_NE(token, nullptr) << error;
-    EXPECT_EQ(token->uid, "u-alice");
+    auto token = oauth().getAccessTokenWithAuthorizationCode(*byPassword.code, std::nullopt);
+    ASSERT_TRUE(token) << token.error();
+    EXPECT_EQ((*token)->uid, "u-alice");
 
     auto byPhone = awaitCode([&](auto done) {
         oauth().authorizeByCodeWithPhone("13800138000", std::nullopt, "246810", done);
@@ -138,9 +138,11 @@ TEST_F(IWOAuthServiceTest, TokenRequestsCarryTheClientAndMapTheAnswer) {
             std::shared_ptr<IWAccessToken> token;
             std::optional<kit::Error> error;
             if (blocking) {
-                kit::Error e;
-                token = oauth().getAccessTokenWithClientCredentials(c.scope, &e);
-                if (!token) error = e;
+                auto r = oauth().getAccessTokenWithClientCredentials(c.scope);
+                if (r)
+                    token = *r;
+                else
+                    error = r.error();
             } else {
                 bool done = false;
                 oauth().getAccessTokenWithClientCredentials(c.scope, [&](auto t, auto e) {

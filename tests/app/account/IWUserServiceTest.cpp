@@ -33,9 +33,11 @@ protected:
     }
     PostResult postBlocking(const std::string& path, const json& parameters, bool needToken) {
         PostResult result;
-        kit::Error error;
-        result.answer = users().syncPost(path, parameters, needToken, &error);
-        if (!result.answer) result.error = error;
+        auto answer = users().syncPost(path, parameters, needToken);
+        if (answer)
+            result.answer = *answer;
+        else
+            result.error = answer.error();
         return result;
     }
     Outcome flag(const std::function<void(IWUserService::FlagCompletion)>& start) {
@@ -206,12 +208,11 @@ TEST_F(IWUserServiceTest, TokenParametersCarryTheAccountsTokenAndItsUidOnly) {
     EXPECT_FALSE(sent.count("uid"));
 
     // getUserInfo sends the token's uid and names the user by the identifier asked for.
-    kit::Error error;
-    auto user = users().getUserInfo("u-asked", &error);
-    ASSERT_NE(user, nullptr) << error;
+    auto user = users().getUserInfo("u-asked");
+    ASSERT_TRUE(user) << user.error();
     EXPECT_EQ(peer.requestsTo(kUserPath).back().fields.at("uid"), "u-alice");
-    EXPECT_EQ(user->uid, "u-asked");
-    EXPECT_EQ(user->id, 1001);
+    EXPECT_EQ((*user)->uid, "u-asked");
+    EXPECT_EQ((*user)->id, 1001);
 }
 
 TEST_F(IWUserServiceTest, CheckPhoneReadsTheStatusFlag) {

@@ -5,6 +5,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Finger.h"
 #include "kit/ui/TouchInjector.h"
+#include "player/IWPlayer.h"
 #include "shows/IWPendingScreen.h"
 #include "storage/IWVideoManagerEngine.h"
 
@@ -96,14 +97,23 @@ TEST_F(SubtitleTest, ASecondTapOnTheSelectedClipOpensThePreviewAndBackClosesIt) 
     EXPECT_TRUE(screen()->videoPreview());
     auto effect = screen()->videoPreviewWapperEffectView();
     EXPECT_FALSE(effect->isHidden());
+    // The preview plays the selected clip's own file once the fade has ended.
+    auto player = screen()->videoPreviewPlayer();
+    ASSERT_TRUE(player);
+    const auto file = IWVideoManagerEngine::getVideoDocument() / "a.mp4";
+    EXPECT_EQ(player->url(), kit::Url::fileUrl(file.string()));
+    EXPECT_NE(player->state(), IWPlayer::kStatePlaying);
     advance(IWVideoRecordViewController::kPreviewFade);
     EXPECT_DOUBLE_EQ(effect->alpha(), 1);
+    EXPECT_EQ(player->state(), IWPlayer::kStatePlaying);
 
-    // Back closes the preview, not the screen.
+    // Back closes the preview, not the screen, and lets the clip go.
     screen()->backBarButtonItem()->tap();
     advance(IWVideoRecordViewController::kPreviewFade);
     EXPECT_FALSE(screen()->videoPreview());
     EXPECT_TRUE(effect->isHidden());
+    EXPECT_FALSE(player->url());
+    EXPECT_NE(player->state(), IWPlayer::kStatePlaying);
     EXPECT_TRUE(root->presentedViewController());
     screen()->backBarButtonItem()->tap();
     advance(kit::ViewController::transitionDuration);

@@ -289,10 +289,8 @@ TEST_F(IWHttpServiceRoadTest, ACompletionNeverRunsIntoACallerThatHasGone) {
 TEST_F(IWHttpServiceRoadTest, TheBlockingRoadReturnsOnlyASuccessfulAnswer) {
     const std::string path = "api/utils/qiniu/get_private_down_url";
     const json fields = {{"url", std::string(kSecondaryHost) + "jorv_show/2026/06/a.mp4"}};
-    std::optional<kit::Error> error;
-    auto answer = service().syncPost(path, fields, &error);
-    ASSERT_TRUE(answer);
-    EXPECT_FALSE(error);
+    auto answer = service().syncPost(path, fields);
+    ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ((*answer)["server_status"], "200");
     EXPECT_TRUE(peer.objectStore().verifyPrivateUrl((*answer)["url"], peer.clock().now()));
 
@@ -320,18 +318,16 @@ TEST_F(IWHttpServiceRoadTest, TheBlockingRoadReturnsOnlyASuccessfulAnswer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         peer.script(path, c.script);
-        std::optional<kit::Error> e;
-        EXPECT_FALSE(service().syncPost(path, fields, &e));
-        ASSERT_TRUE(e);
-        EXPECT_EQ(*e, c.error);
+        auto refused = service().syncPost(path, fields);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), c.error);
     }
 
     // A request that cannot be built reports why.
     kit::Settings::shared().set("api.root", "http://api.example.com/");
-    std::optional<kit::Error> insecure;
-    EXPECT_FALSE(service().syncPost(path, fields, &insecure));
-    ASSERT_TRUE(insecure);
-    EXPECT_EQ(insecure->code, kit::NetError::InsecureConnectionRefused);
+    auto insecure = service().syncPost(path, fields);
+    ASSERT_FALSE(insecure);
+    EXPECT_EQ(insecure.error().code, kit::NetError::InsecureConnectionRefused);
 }
 
 TEST_F(IWHttpServiceRoadTest, TheBlockingSignedAddressIsNothingUnlessTheAnswerHoldsAText) {

@@ -1,7 +1,5 @@
 #include "ObjectStoreFixture.h"
 
-#include <curl/curl.h>
-
 #include <fstream>
 #include <iterator>
 
@@ -9,6 +7,7 @@
 #include "config/IWConfig.h"
 #include "kit/base/ProcessReset.h"
 #include "kit/base/Settings.h"
+#include "kit/net/HttpBytes.h"
 #include "kit/objectstore/UploadManager.h"
 #include "ui/JsonDateInstaller.h"
 
@@ -57,27 +56,10 @@ void ObjectStoreTest::signInAlice() {
     ASSERT_TRUE(IWUC::sharedInstance().user());
 }
 
-namespace {
-size_t collect(char* data, size_t size, size_t count, void* out) {
-    auto* bytes = static_cast<std::vector<uint8_t>*>(out);
-    bytes->insert(bytes->end(), data, data + size * count);
-    return size * count;
-}
-}  // namespace
-
 std::optional<std::vector<uint8_t>> ObjectStoreTest::download(const std::string& address) {
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
-    std::vector<uint8_t> body;
-    curl_easy_setopt(easy.get(), CURLOPT_URL, address.c_str());
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(easy.get(), CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT, 30L);
-    if (curl_easy_perform(easy.get()) != CURLE_OK) return std::nullopt;
-    long status = 0;
-    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (status != 200) return std::nullopt;
-    return body;
+    auto body = kit::fetchBytes(address, "*/*");
+    if (!body) return std::nullopt;
+    return std::vector<uint8_t>(body->begin(), body->end());
 }
 
 std::vector<uint8_t> ObjectStoreTest::readFile(const std::filesystem::path& file) {

@@ -148,6 +148,9 @@ TEST_F(ScenicShowsTest, TabsLoadOnTheirFirstVisitOnlyAndASwipeChoosesTheTab) {
     advance(0.5);
     EXPECT_TRUE(screen->titleButtons()[2]->isSelected());
     EXPECT_FALSE(screen->titleButtons()[0]->isSelected());
+    // The chosen tab in the app's blue, the others in grey.
+    EXPECT_EQ(screen->titleButtons()[2]->currentTitleColor(), kit::Color::fromHex(0x0099E0));
+    EXPECT_EQ(screen->titleButtons()[0]->currentTitleColor(), kit::Color::fromHex(0x646464));
     EXPECT_DOUBLE_EQ(screen->cntScrollView()->contentOffset().x, 2 * 375.0);
     EXPECT_EQ(peer->requestsTo(kListPath).size(), before + 1);
     EXPECT_EQ(asked("type").back(), "3");

@@ -95,8 +95,10 @@ TEST_F(LoaderTest, RequestsGetExactlyTheirBytesAndACancelledOneLeavesTheOthers) 
     auto first = ask(loader, 0, 2, true);
     auto middle = ask(loader, 1000, 5000);
     auto cancelled = ask(loader, 2000, 100000);
-    runUntilIdle();
+    // Cancelled before the loop runs again: on loopback the whole body may otherwise arrive, and
+    // answer it, within one turn of the loop.
     assetLoader.cancel(cancelled.request);
+    runUntilIdle();
     ASSERT_TRUE(runUntil([&] { return first.done->has_value() && middle.done->has_value(); }));
     ASSERT_TRUE(finished(loader));
     EXPECT_EQ(*first.bytes, text(body).substr(0, 2));

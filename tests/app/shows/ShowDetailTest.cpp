@@ -12,12 +12,12 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/TouchInjector.h"
 #include "kit/ui/Window.h"
+#include "places/IWFootPrintViewController.h"
 #include "player/IWPlayer.h"
 #include "player/IWPlayerInterface.h"
 #include "shows/IWCommentListViewController.h"
 #include "shows/IWJorvShowDetailCmntTableViewCell.h"
 #include "shows/IWJorvShowDetailRecommendTableViewCell.h"
-#include "shows/IWPendingScreen.h"
 #include "shows/IWUMengShare.h"
 #include "tests/app/shows/ShowDetailFixture.h"
 
@@ -335,16 +335,21 @@ TEST_F(ShowDetailTest, TheFootprintOpensWithTheTravelOrTheShow) {
         ASSERT_TRUE(screen);
         kit::TouchInjector::tap(*screen->footerButton());
         advance(kit::ViewController::transitionDuration);
-        auto footprint = std::dynamic_pointer_cast<IWPendingScreen>(nav()->topViewController());
+        auto footprint =
+            std::dynamic_pointer_cast<IWFootPrintViewController>(nav()->topViewController());
         ASSERT_TRUE(footprint);
-        EXPECT_EQ(footprint->destination(), "IWFootPrintViewController");
         const auto& show = *screen->engine()->jorvShowDetail();
+        const std::string path =
+            show.travels_id ? "api/jorv/travels/get_travels_detail" : "api/jorv/travels/footprint";
+        waitUntil([&] { return !footprint->isRequestOutstanding(); }, "the footprint's answer");
+        auto asked = peer->requestsTo(path);
+        ASSERT_FALSE(asked.empty()) << path;
         if (show.travels_id) {
-            EXPECT_EQ(*footprint->get<std::string>("needId"), std::to_string(*show.travels_id));
-            EXPECT_EQ(*footprint->get<int64_t>("idType"), 0);
+            EXPECT_EQ(footprint->footID(), std::to_string(*show.travels_id));
+            EXPECT_EQ(asked.back().fields.at("travels_id"), std::to_string(*show.travels_id));
         } else {
-            EXPECT_EQ(*footprint->get<std::string>("needId"), std::to_string(c.show));
-            EXPECT_EQ(*footprint->get<int64_t>("idType"), 1);
+            EXPECT_EQ(footprint->footID(), std::to_string(c.show));
+            EXPECT_EQ(asked.back().fields.at("show_id"), std::to_string(c.show));
         }
         nav()->popToRoot(false);
         runUntilIdle();

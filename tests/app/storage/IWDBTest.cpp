@@ -298,23 +298,31 @@ TEST_F(IWDBTest, RowsMissingARequiredColumnAreSkipped) {
     EXPECT_TRUE(db.getAllSql<IWDBJvVideos>({"SELECT * FROM nowhere", {}}).empty());
 }
 
+// Whether a type is a row model is known when the call is compiled: the calls refuse any other.
+template <class T>
+concept Cleanable = requires(IWDB& db) {
+    db.clean<T>();
+};
+template <class T>
+concept DeletableByKey = requires(IWDB& db) {
+    db.delByPrimaryKeyModel<T>(1);
+};
+template <class T>
+concept Insertable = requires(IWDB& db, const T& row) {
+    db.insertModel(row);
+};
+template <class T>
+concept Readable = requires(IWDB& db) {
+    db.getAll<T>();
+};
+
+static_assert(Cleanable<IWDBCmntUseful> && DeletableByKey<IWDBCmntUseful> &&
+              Insertable<IWDBCmntUseful> && Readable<IWDBJvVideos>);
+static_assert(!Cleanable<IWUser> && !Cleanable<int> && !DeletableByKey<IWUser> &&
+              !DeletableByKey<std::string> && !Insertable<IWUser> && !Readable<IWUser>);
+
 TEST_F(IWDBTest, OnlyRowModelTypesAreAccepted) {
     IWDB db("jorvista", "sqlite");
-    const kit::Error want{"cn.jorvista", 500, "不支持的数据对象类型！"};
-    auto expectRefused = [&](const std::function<void()>& call) {
-        try {
-            call();
-            ADD_FAILURE() << "no exception";
-        } catch (const IWDBException& e) {
-            EXPECT_EQ(e.error(), want);
-        }
-    };
-    expectRefused([&] { db.clean<IWUser>(); });
-    expectRefused([&] { db.clean<int>(); });
-    expectRefused([&] { db.delByPrimaryKeyModel<IWUser>(1); });
-    expectRefused([&] { db.delByPrimaryKeyModel<std::string>(1); });
-    EXPECT_THROW(db.insertModel(IWUser{}), IWDBException);
-
     IWDBCmntUseful row;
     row.cmnt_id = 8;
     ASSERT_TRUE(db.insertModel(row));

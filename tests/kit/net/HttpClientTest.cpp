@@ -198,12 +198,12 @@ TEST_F(HttpClientTest, PlainHttpIsRefusedForEveryHostButLoopback) {
         SCOPED_TRACE(c.url);
         auto url = client.urlFor(c.url);
         if (!c.refusal) {
-            EXPECT_TRUE(std::holds_alternative<std::string>(url));
+            EXPECT_TRUE(url);
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<Error>(url));
-        EXPECT_EQ(std::get<Error>(url).code, *c.refusal);
-        EXPECT_TRUE(NetError::isRequestBuildFailure(std::get<Error>(url)));
+        ASSERT_FALSE(url);
+        EXPECT_EQ(url.error().code, *c.refusal);
+        EXPECT_TRUE(NetError::isRequestBuildFailure(url.error()));
 
         HttpResult blocking = client.postBlocking(c.url, {{"password", "secret"}});
         ASSERT_TRUE(blocking.error);
@@ -227,9 +227,9 @@ TEST_F(HttpClientTest, PlainHttpIsRefusedForEveryHostButLoopback) {
 TEST_F(HttpClientTest, ABaseWithHttpToAFarHostRefusesEveryPath) {
     HttpClient client({"http://api.example.com/", true});
     auto url = client.urlFor("uc/oauth2/access_token");
-    ASSERT_TRUE(std::holds_alternative<Error>(url));
-    EXPECT_EQ(std::get<Error>(url).code, NetError::InsecureConnectionRefused);
-    EXPECT_NE(std::get<Error>(url).description.find("api.example.com"), std::string::npos);
+    ASSERT_FALSE(url);
+    EXPECT_EQ(url.error().code, NetError::InsecureConnectionRefused);
+    EXPECT_NE(url.error().description.find("api.example.com"), std::string::npos);
 }
 
 TEST_F(HttpClientTest, ASilentServerReleasesABlockingCallWithinItsBound) {

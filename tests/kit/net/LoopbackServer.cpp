@@ -177,8 +177,10 @@ void LoopbackServer::serve(int fd) {
     } else if (reply.kind == Reply::Kind::Answer) {
         std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
                           "\r\nContent-Type: " + reply.contentType +
-                          "\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                          "\r\nConnection: close\r\n\r\n" + reply.body;
+                          "\r\nContent-Length: " + std::to_string(reply.body.size());
+        for (const auto& [name, value] : reply.headers)
+            out += "\r\n" + name + ": " + value;
+        out += "\r\nConnection: close\r\n\r\n" + reply.body;
         writeAll(fd, out);
     } else if (reply.kind == Reply::Kind::Unsized) {
         writeAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType +

@@ -28,16 +28,17 @@ public:
         int status = 200;
         std::string body;
         std::string contentType = "application/json";
+        std::vector<std::pair<std::string, std::string>> headers;  // further fields of an Answer
 
         static Reply answer(int status, std::string body,
                             std::string contentType = "application/json") {
-            return Reply{Kind::Answer, status, std::move(body), std::move(contentType)};
+            return Reply{Kind::Answer, status, std::move(body), std::move(contentType), {}};
         }
         static Reply unsized(std::string body) {
-            return Reply{Kind::Unsized, 200, std::move(body), "application/json"};
+            return Reply{Kind::Unsized, 200, std::move(body), "application/json", {}};
         }
-        static Reply silent() { return Reply{Kind::Silent, 0, {}, {}}; }
-        static Reply hangUp() { return Reply{Kind::HangUp, 0, {}, {}}; }
+        static Reply silent() { return Reply{Kind::Silent, 0, {}, {}, {}}; }
+        static Reply hangUp() { return Reply{Kind::HangUp, 0, {}, {}, {}}; }
     };
     using Handler = std::function<Reply(const Request&)>;
 

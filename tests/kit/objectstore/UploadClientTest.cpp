@@ -14,9 +14,9 @@ class UploadClientTest : public kit::testing::AppTest {};
 TEST_F(UploadClientTest, RecordsAreNamedByTheKeysDigestAndReplacedWhole) {
     kit::testing::TempDir dir;
     auto folder = dir.path() / "nested" / "CachesQiniu";
-    kit::Error error;
-    auto recorder = kit::UploadRecorder::open(folder, &error);
-    ASSERT_TRUE(recorder) << error;
+    auto opened = kit::UploadRecorder::open(folder);
+    ASSERT_TRUE(opened) << opened.error();
+    auto recorder = *opened;
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 
     const std::string key = "jorv_show/2026/06/../a b.mp4";
@@ -38,10 +38,10 @@ TEST_F(UploadClientTest, RecordsAreNamedByTheKeysDigestAndReplacedWhole) {
 
     // A file where the folder should be.
     std::ofstream(dir.path() / "blocked") << "x";
-    error = {};
-    EXPECT_FALSE(kit::UploadRecorder::open(dir.path() / "blocked", &error));
-    EXPECT_EQ(error.domain, "kit.objectstore");
-    EXPECT_FALSE(error.description.empty());
+    auto blocked = kit::UploadRecorder::open(dir.path() / "blocked");
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().domain, "kit.objectstore");
+    EXPECT_FALSE(blocked.error().description.empty());
 }
 
 TEST_F(UploadClientTest, UnsafeTokensKeysAndHostsFailWithoutAConnection) {

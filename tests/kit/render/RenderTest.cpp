@@ -7,6 +7,7 @@
 
 #include "kit/image/Image.h"
 #include "kit/image/PngCodec.h"
+#include "kit/map/MapView.h"
 #include "kit/render/Canvas.h"
 #include "kit/render/Renderer.h"
 #include "kit/render/ViewDrawing.h"
@@ -17,6 +18,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ProgressHUD.h"
+#include "kit/ui/TextField.h"
 #include "kit/ui/TextMetrics.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/Window.h"
@@ -427,6 +429,36 @@ TEST_F(RenderTest, ButtonsTextViewsAndHUDsDrawTheirContent) {
     EXPECT_EQ(shot->pixel(5, 165), (Rgba8{255, 255, 255, 255}));
 }
 
+TEST_F(RenderTest, TextFieldsShowTheirPlaceholderInGreyAndHideASecureText) {
+    auto root = canvasView(200, 120);
+    root->setBackgroundColor(Color::white());
+    auto field = [&](double y, const std::string& text, bool secure) {
+        auto f = std::make_shared<kit::TextField>(Rect{0, y, 200, 30});
+        f->setPlaceholder("用户名");
+        f->setText(text);
+        f->setSecureTextEntry(secure);
+        root->addSubview(f);
+    };
+    field(0, "", false);
+    field(30, "一二三四", false);
+    field(60, "一二三四", true);
+    auto shot = render(*root);
+
+    auto dark = [](Rgba8 p) { return p.r < 100; };
+    auto grey = [](Rgba8 p) { return p.r >= 100 && p.r < 235; };
+    // The placeholder: grey ink, nothing dark.
+    EXPECT_GT(count(*shot, {0, 0, 200, 30}, grey), 20);
+    EXPECT_EQ(count(*shot, {0, 0, 200, 30}, dark), 0);
+    // The typed text in black; its secure twin as four small bullets, far less ink than the
+    // ideographs and no placeholder.
+    const int plain = count(*shot, {0, 30, 200, 30}, dark);
+    const int secure = count(*shot, {0, 60, 200, 30}, dark);
+    EXPECT_GT(plain, 40);
+    EXPECT_GT(secure, 4);
+    EXPECT_LT(secure, plain / 2);
+    EXPECT_EQ(count(*shot, {0, 90, 200, 30}, [](Rgba8 p) { return p.r < 250; }), 0);
+}
+
 TEST_F(RenderTest, AWindowShowsTheStatusBarAndTheAlertsOverIt) {
     auto window = std::make_shared<kit::Window>(Rect{0, 0, 320, 480});
     window->setBackgroundColor(Color::white());
@@ -455,6 +487,36 @@ TEST_F(RenderTest, AWindowShowsTheStatusBarAndTheAlertsOverIt) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pixelWidth(), 640);
     EXPECT_EQ(back->pixelHeight(), 960);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderTest, AMapDrawsLandAGridAndItsScaleBarUnderItsPins) {
+    auto root = canvasView(200, 200);
+    auto map = kit::MapView::create({0, 0, 200, 200});
+    map->setZoomLevel(12);
+    map->setCenterCoordinate({30.25, 120.15});
+    map->setShowsScaleBar(true);
+    map->setMapScaleBarPosition({10, 10});
+    auto pin = std::make_shared<kit::PointAnnotation>(kit::Coordinate2D{30.25, 120.15});
+    map->addAnnotation(pin);
+    root->addSubview(map);
+    auto shot = render(*root);
+    const Rgba8 land{236, 232, 223, 255};
+    // Mostly land, crossed by grid lines and a scale bar in darker ink.
+    EXPECT_GT(count(*shot, {0, 0, 200, 200}, [&](Rgba8 p) { return near(p, land); }), 30000);
+    EXPECT_GT(count(*shot, {0, 0, 200, 200}, [&](Rgba8 p) { return p.r < 200 && p.a == 255; }),
+              100);
+    EXPECT_LT(count(*shot, {0, 0, 200, 200}, [&](Rgba8 p) { return p.r < 20 && p.g < 20; }), 10)
+        << "no black";
+    // The pin's view lies over the land at the map's centre.
+    auto view = map->viewForAnnotation(*pin);
+    ASSERT_TRUE(view);
+    view->setBackgroundColor(Color::blue());
+    auto withPin = render(*root);
+    EXPECT_EQ(withPin->pixel(100, 100), (Rgba8{0, 0, 255, 255}));
 }
 
 }  // namespace

@@ -132,19 +132,36 @@ TEST_F(DatabaseTest, FailuresAnswerFalseWithAClearError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(db->executeUpdate(c.sql, c.args));
-        auto err = db->lastError();
-        ASSERT_TRUE(err.has_value());
-        EXPECT_EQ(err->domain, "kit.sqlite");
-        EXPECT_NE(err->code, 0);
-        EXPECT_NE(err->description.find(c.mentions), std::string::npos) << err->description;
+        auto done = db->executeUpdate(c.sql, c.args);
+        ASSERT_FALSE(done);
+        const kit::Error& err = done.error();
+        EXPECT_EQ(err.domain, "kit.sqlite");
+        EXPECT_NE(err.code, 0);
+        EXPECT_NE(err.description.find(c.mentions), std::string::npos) << err.description;
 
         auto rs = db->executeQuery(c.sql, c.args);
         EXPECT_FALSE(rs.next());
     }
     EXPECT_EQ(count("t"), 0) << "table t must survive the refused second statement";
     ASSERT_TRUE(db->executeUpdate("INSERT INTO n (k) VALUES (?)", 1));
-    EXPECT_FALSE(db->lastError().has_value()) << "success clears the last error";
+}
+
+// Each call answers its own outcome: a success on another thread cannot wipe or replace the
+// failure this thread is about to read.
+TEST_F(DatabaseTest, EachCallKeepsItsOwnFailureWhileOtherThreadsWork) {
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        for (int k = 100; !stop.load(); ++k)
+            EXPECT_TRUE(db->executeUpdate("INSERT INTO n (k) VALUES (?)", k));
+    });
+    for (int i = 0; i < 200; ++i) {
+        auto refused = db->executeUpdate("INSERT INTO nowhere VALUES (?)", i);
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.error().description.find("no such table: nowhere"), std::string::npos)
+            << refused.error().description;
+    }
+    stop = true;
+    other.join();
 }
 
 TEST_F(DatabaseTest, TrailingSemicolonsAndCommentsAreOneStatement) {
@@ -156,20 +173,23 @@ TEST_F(DatabaseTest, TrailingSemicolonsAndCommentsAreOneStatement) {
 TEST(DatabaseOpen, ClosedOrUnopenableDatabaseFailsEveryCall) {
     TempDir dir;
     Database missingFolder(dir.path() / "no" / "such" / "folder" / "x.sqlite");
-    EXPECT_FALSE(missingFolder.open());
-    ASSERT_TRUE(missingFolder.lastError().has_value());
-    EXPECT_NE(missingFolder.lastError()->description.find("x.sqlite"), std::string::npos);
+    auto opened = missingFolder.open();
+    ASSERT_FALSE(opened);
+    EXPECT_NE(opened.error().description.find("x.sqlite"), std::string::npos);
 
     Database neverOpened(dir.path() / "y.sqlite");
     for (Database* db : {&missingFolder, &neverOpened}) {
         EXPECT_FALSE(db->isOpen());
-        EXPECT_FALSE(db->executeUpdate("SELECT 1"));
-        EXPECT_FALSE(db->executeQuery("SELECT 1").next());
-        EXPECT_FALSE(db->executeStatements("SELECT 1"));
-        EXPECT_FALSE(db->beginTransaction());
+        for (const auto& refused : {db->executeUpdate("SELECT 1"),
+                                    db->executeStatements("SELECT 1"), db->beginTransaction()}) {
+            ASSERT_FALSE(refused);
+            EXPECT_EQ(refused.error().description, "database is not open");
+        }
+        auto rows = db->executeQuery("SELECT 1");
+        EXPECT_FALSE(rows.next());
+        ASSERT_TRUE(rows.error());
+        EXPECT_EQ(rows.error()->description, "database is not open");
         EXPECT_EQ(db->lastInsertRowId(), 0);
-        ASSERT_TRUE(db->lastError().has_value());
-        EXPECT_EQ(db->lastError()->description, "database is not open");
     }
 }
 
@@ -316,7 +336,7 @@ TEST_F(DatabaseTest, AnotherThreadCannotWriteIntoAnOpenTransaction) {
         kit::Transaction tx(*db);
         ASSERT_TRUE(db->executeUpdate("INSERT INTO n (k) VALUES (?)", 1));
         other = std::thread([&] {
-            db->executeUpdate("INSERT INTO n (k) VALUES (?)", 2);
+            EXPECT_TRUE(db->executeUpdate("INSERT INTO n (k) VALUES (?)", 2));
             otherDone = true;
         });
         // Whatever the other thread managed so far, it cannot have finished inside our

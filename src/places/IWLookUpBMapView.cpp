@@ -1,0 +1,342 @@
+#include "places/IWLookUpBMapView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/image/Image.h"
+#include "kit/remoteimage/ImageLoader.h"
+#include "kit/runtime/DispatchQueue.h"
+#include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Screen.h"
+#include "net/IWMediaUrl.h"
+
+namespace {
+
+// The background queue every map view clusters on.
+const std::shared_ptr<kit::DispatchQueue>& clusterQueue() {
+    static const auto queue =
+        kit::DispatchQueue::concurrent(IWLookUpBMapView::kClusterQueueLabel, 2);
+    return queue;
+}
+
+const std::vector<std::shared_ptr<IWClusterAnnotation>> kNoAnnotations;
+
+}  // namespace
+
+std::shared_ptr<IWLookUpBMapView> IWLookUpBMapView::create(kit::Rect frame) {
+    std::shared_ptr<IWLookUpBMapView> view(new IWLookUpBMapView());
+    view->View::setFrame(frame);
+    view->initProperty();
+    return view;
+}
+
+IWLookUpBMapView::~IWLookUpBMapView() = default;
+
+void IWLookUpBMapView::initProperty() {
+    mapView_ = kit::MapView::create(bounds());
+    mapView_->setDelegate(std::static_pointer_cast<IWLookUpBMapView>(shared_from_this()));
+    addSubview(mapView_);
+    mapView_->setMapPadding({0, -50, 0, 0});
+    mapView_->setZoomLevel(12);
+    mapView_->setShowsScaleBar(true);
+    mapView_->setMapScaleBarPosition({40, 25});
+    mapView_->setLogoPosition(kit::MapLogoPosition::rightTop);
+    mapView_->setRotateEnabled(false);
+
+    startLocationService();
+    clusterManager_ = std::make_shared<BMKClusterManager>();
+    setupNailShowUI();
+}
+
+void IWLookUpBMapView::startLocationService() {
+    locationService_ = kit::UserLocationService::create();
+    locationService_->setDelegate(std::static_pointer_cast<IWLookUpBMapView>(shared_from_this()));
+    locationService_->startUserLocationService();
+}
+
+void IWLookUpBMapView::setupNailShowUI() {
+    backgroundView_ = std::make_shared<kit::View>(bounds());
+    backgroundView_->setBackgroundColor(kit::Color::black());
+    backgroundView_->setAlpha(0.45);
+    backgroundView_->setUserInteractionEnabled(true);
+    std::weak_ptr<IWLookUpBMapView> weak =
+        std::static_pointer_cast<IWLookUpBMapView>(shared_from_this());
+    backgroundView_->addGestureRecognizer(
+        std::make_shared<kit::TapGestureRecognizer>([weak](kit::GestureRecognizer&) {
+            if (auto self = weak.lock()) self->tapBackgroundSAction();
+        }));
+    addSubview(backgroundView_);
+
+    nailBackView_ = std::make_shared<kit::View>();
+    nailBackView_->layer().setCornerRadius(10);
+    nailBackView_->setClipsToBounds(true);
+    nailBackView_->setBackgroundColor(kit::Color::white(0.7, 1));
+    addSubview(nailBackView_);
+
+    backgroundView_->setHidden(true);
+    nailBackView_->setHidden(true);
+}
+
+void IWLookUpBMapView::setFrame(kit::Rect frame) {
+    View::setFrame(frame);
+    if (mapView_) mapView_->setFrame(bounds());
+}
+
+void IWLookUpBMapView::layoutSubviews() {
+    View::layoutSubviews();
+    if (mapView_) mapView_->setFrame(bounds());
+}
+
+// Stops and clustering ---------------------------------------------------------------------
+
+void IWLookUpBMapView::setPinWithDataModel(const Stops& stops) {
+    if (!dataSource_->empty()) {
+        // New stops: what was clustered for the old ones no longer holds.
+        ++generation_;
+        clusterManager_ = std::make_shared<BMKClusterManager>();
+        for (auto& cache : clusterCaches_)
+            cache.clear();
+        clusteringRuns_.fill(false);
+    }
+    dataSource_ = std::make_shared<const Stops>(stops);
+    entries_.clear();
+    entries_.reserve(dataSource_->size());
+    for (size_t i = 0; i < dataSource_->size(); ++i) {
+        const auto& stop = (*dataSource_)[i];
+        entries_.emplace_back(dataSource_, &stop);
+        // The map SDK takes coordinates as single-precision numbers.
+        LocationCoordinate2D coor{static_cast<float>(stop.lat.value_or(0)),
+                                  static_cast<float>(stop.lng.value_or(0))};
+        clusterManager_->addClusterItem(std::make_shared<BMKClusterItem>(coor, i));
+    }
+    updateClusters();
+}
+
+int IWLookUpBMapView::clusterLevelFor(int64_t zoom) {
+    return static_cast<int>(std::min<int64_t>(zoom, kHighestClusteredLevel));
+}
+
+std::vector<std::shared_ptr<IWClusterAnnotation>>& IWLookUpBMapView::cacheFor(int64_t level) {
+    return clusterCaches_.at(static_cast<size_t>(level - kFirstCachedLevel));
+}
+
+const std::vector<std::shared_ptr<IWClusterAnnotation>>& IWLookUpBMapView::clusterCache(
+    int level) const {
+    if (level < kFirstCachedLevel || level >= kFirstCachedLevel + kCachedLevels) {
+        return kNoAnnotations;
+    }
+    return clusterCaches_[static_cast<size_t>(level - kFirstCachedLevel)];
+}
+
+int IWLookUpBMapView::clusteringsStarted(int level) const {
+    if (level < kFirstCachedLevel || level >= kFirstCachedLevel + kCachedLevels) return 0;
+    return clusteringsStarted_[static_cast<size_t>(level - kFirstCachedLevel)];
+}
+
+bool IWLookUpBMapView::isClustering() const {
+    return std::any_of(clusteringRuns_.begin(), clusteringRuns_.end(), [](bool b) { return b; });
+}
+
+void IWLookUpBMapView::updateClusters() {
+    if (!mapView_) return;
+    auto z = static_cast<int64_t>(std::floor(mapView_->zoomLevel()));
+    clusterZoom_ = z;
+    if (z <= 3) {
+        // Too far out to cluster: the pins last shown stay, and so do their views.
+        clusterZoom_ = 4;
+        return;
+    }
+    clusterViews_.clear();
+    int level = clusterLevelFor(z);
+    const auto& cache = cacheFor(level);
+    if (!cache.empty()) {
+        showAnnotations(cache);
+        return;
+    }
+    startClustering(level);
+}
+
+void IWLookUpBMapView::startClustering(int level) {
+    auto slot = static_cast<size_t>(level - kFirstCachedLevel);
+    if (clusteringRuns_[slot]) return;  // its result is on the way
+    clusteringRuns_[slot] = true;
+    ++clusteringsStarted_[slot];
+    std::weak_ptr<IWLookUpBMapView> weak =
+        std::static_pointer_cast<IWLookUpBMapView>(shared_from_this());
+    clusterQueue()->async([weak, manager = clusterManager_, level, generation = generation_,
+                           count = entries_.size()] {
+        auto pins = pinsOf(manager->getClusters(level), count);
+        kit::dispatchMain([weak, level, generation, pins = std::move(pins)] {
+            if (auto self = weak.lock()) self->applyClusters(level, generation, pins);
+        });
+    });
+}
+
+// On the clustering's queue: each cluster's stops in the travel's order, found in one pass over
+// the stops instead of a sort per cluster. Clusters without stops make no pin.
+std::vector<IWLookUpBMapView::Pin> IWLookUpBMapView::pinsOf(
+    const std::optional<BMKClusterAlgorithm::Clusters>& clusters, size_t stopCount) {
+    std::vector<Pin> pins;
+    if (!clusters) return pins;
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    std::vector<size_t> owner(stopCount, kNone);
+    std::vector<size_t> sizes;
+    for (const auto& cluster : *clusters) {
+        if (!cluster) continue;
+        size_t pin = pins.size();
+        size_t size = 0;
+        for (const auto& item : cluster->clusterItems()) {
+            if (!item || item->index() >= stopCount || owner[item->index()] != kNone) continue;
+            owner[item->index()] = pin;
+            ++size;
+        }
+        if (size == 0) continue;
+        pins.push_back({cluster->coordinate(), {}});
+        sizes.push_back(size);
+    }
+    for (size_t p = 0; p < pins.size(); ++p)
+        pins[p].members.reserve(sizes[p]);
+    for (size_t i = 0; i < stopCount; ++i)
+        if (owner[i] != kNone) pins[owner[i]].members.push_back(i);
+    return pins;
+}
+
+void IWLookUpBMapView::applyClusters(int level, uint64_t generation, const std::vector<Pin>& pins) {
+    if (generation != generation_) return;  // clustered for stops given before
+    clusteringRuns_[static_cast<size_t>(level - kFirstCachedLevel)] = false;
+    auto& cache = cacheFor(level);
+    cache.clear();
+    cache.reserve(pins.size());
+    for (const auto& pin : pins) {
+        auto annotation = std::make_shared<IWClusterAnnotation>();
+        annotation->setNewCoor(pin.coordinate);
+        annotation->setSingleSize(static_cast<int64_t>(pin.members.size()));
+        IWStopEntries models;
+        models.reserve(pin.members.size());
+        for (size_t index : pin.members)
+            models.push_back(entries_[index]);
+        annotation->setModels(std::move(models));
+        cache.push_back(std::move(annotation));
+    }
+    // A level the map has left keeps its pins for a later visit without replacing the shown ones.
+    if (clusterZoom_ > 3 && clusterLevelFor(clusterZoom_) == level) showAnnotations(cache);
+}
+
+void IWLookUpBMapView::showAnnotations(
+    const std::vector<std::shared_ptr<IWClusterAnnotation>>& annotations) {
+    if (!mapView_) return;
+    mapView_->removeAnnotations(mapView_->annotations());
+    std::vector<std::shared_ptr<kit::Annotation>> pins(annotations.begin(), annotations.end());
+    mapView_->addAnnotations(pins);
+}
+
+// Map delegate -------------------------------------------------------------------------------
+
+void IWLookUpBMapView::onDrawMapFrame(kit::MapView& map, const kit::MapStatus&) {
+    if (clusterZoom_ == 0) return;
+    if (clusterZoom_ != static_cast<int64_t>(std::floor(map.zoomLevel()))) updateClusters();
+}
+
+std::shared_ptr<kit::AnnotationView> IWLookUpBMapView::viewForAnnotation(
+    kit::MapView&, const std::shared_ptr<kit::Annotation>& annotation) {
+    auto point = std::dynamic_pointer_cast<kit::PointAnnotation>(annotation);
+    if (!point) return nullptr;
+    point->setTitle("");
+    auto view = IWClusterAnnotationView::create(annotation, kReuseIdentifier);
+    view->setCanShowCallout(false);
+    clusterViews_.push_back(view);
+    if (auto cluster = std::dynamic_pointer_cast<IWClusterAnnotation>(annotation)) {
+        view->setSize(cluster->singleSize());
+        view->setAnnotation(annotation);
+        view->setPinModels(cluster->models());
+        view->setClusterCoor(cluster->newCoor());
+    }
+    view->setAnimatesDrop(false);
+    return view;
+}
+
+void IWLookUpBMapView::didSelectAnnotationView(kit::MapView& map, kit::AnnotationView& view) {
+    for (const auto& pin : clusterViews_)
+        pin->effectView()->setAlpha(IWClusterAnnotationView::kVeiledAlpha);
+    auto* pin = dynamic_cast<IWClusterAnnotationView*>(&view);
+    if (!pin) return;
+    if (pin->isSelected()) pin->effectView()->setAlpha(0);
+    map.setCenterCoordinate({pin->clusterCoor().latitude, pin->clusterCoor().longitude}, true);
+    std::weak_ptr<kit::MapView> weakMap =
+        std::static_pointer_cast<kit::MapView>(map.shared_from_this());
+    pin->getNailData([&](const IWStopEntries& stops) {
+        auto m = weakMap.lock();
+        if (!m) return;
+        updateSingleNailData(kCoverPitch * static_cast<double>(stops.size()) + 5,
+                             m->centerCoordinate(), stops);
+    });
+}
+
+// The nail strip -----------------------------------------------------------------------------
+
+void IWLookUpBMapView::updateSingleNailData(double width, const kit::Coordinate2D& center,
+                                            const IWStopEntries& stops) {
+    backgroundView_->setHidden(false);
+    nailBackView_->setHidden(false);
+    double screenWidth = kit::Screen::main().bounds().width();
+    nailBackView_->setFrame({0, 0, width > screenWidth - 45 ? screenWidth : width, kStripHeight});
+    if (mapView_) {
+        kit::Point p = mapView_->convertCoordinate(center, this);
+        nailBackView_->setCenter({p.x, p.y + 40});
+    }
+    if (nailScrollView_) nailScrollView_->setFrame(nailBackView_->bounds());
+    showNailData(stops);
+}
+
+void IWLookUpBMapView::showNailData(const IWStopEntries& stops) {
+    backgroundView_->setFrame(bounds());
+    if (nailScrollView_) nailScrollView_->removeFromSuperview();
+    nailScrollView_ = std::make_shared<kit::ScrollView>(nailBackView_->bounds());
+    nailScrollView_->setShowsHorizontalScrollIndicator(false);
+    nailScrollView_->setDelegate(std::static_pointer_cast<IWLookUpBMapView>(shared_from_this()));
+    nailBackView_->addSubview(nailScrollView_);
+
+    std::weak_ptr<IWLookUpBMapView> weak =
+        std::static_pointer_cast<IWLookUpBMapView>(shared_from_this());
+    for (size_t i = 0; i < stops.size(); ++i) {
+        const auto& stop = *stops[i];
+        auto cover = std::make_shared<kit::Button>(
+            kit::Rect{5 + kCoverPitch * static_cast<double>(i), 0, 40, kStripHeight});
+        cover->setBackgroundColor(kit::Color::clear());
+        cover->setTitle(stop.video);
+        cover->setTitleColor(kit::Color::clear());
+        // The cover arrives through the image cache, never blocking the main loop.
+        auto picture = std::make_shared<kit::ImageView>(cover->bounds());
+        picture->setContentMode(kit::ContentMode::scaleAspectFill);
+        picture->setClipsToBounds(true);
+        cover->addSubview(picture);
+        kit::setImageWithUrl(picture, IWPrimaryMediaUrl(stop.video_cover));
+
+        auto play = std::make_shared<kit::Button>(kit::Rect{10, 20, 20, 20});
+        play->setBackgroundImage(kit::Image::named("tld_play"));
+        play->setTitle(stop.video);
+        play->setTitleColor(kit::Color::clear());
+        cover->addSubview(play);
+        for (const auto& button : {cover, play}) {
+            button->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control& sender) {
+                auto self = weak.lock();
+                auto* b = dynamic_cast<kit::Button*>(&sender);
+                if (self && b) self->playVideo(*b);
+            });
+        }
+        nailScrollView_->addSubview(cover);
+    }
+    nailScrollView_->setContentSize({kCoverPitch * static_cast<double>(stops.size()), 0});
+}
+
+void IWLookUpBMapView::playVideo(const kit::Button& button) {
+    if (!callback_) return;
+    callback_(button.currentTitle().value_or(""));
+}
+
+void IWLookUpBMapView::tapBackgroundSAction() {
+    backgroundView_->setHidden(true);
+    nailBackView_->setHidden(true);
+    updateClusters();
+}

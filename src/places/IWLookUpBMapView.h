@@ -1,0 +1,126 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/location/LocationManager.h"
+#include "kit/map/MapView.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/View.h"
+#include "net/IWRespTravelsDetail.h"
+#include "places/BMKClusterManager.h"
+#include "places/IWClusterAnnotation.h"
+#include "places/IWClusterAnnotationView.h"
+
+// The map of a travel: its stops as clustered pins with round covers and count badges. A pin
+// stands for the stops of one cluster at the current whole zoom level; selecting it centres the
+// map on it, dims the map and opens the nail strip, one cover per stop of that pin, and a tapped
+// cover hands that stop's video key to `callback`. Each zoom level is clustered once, on a
+// background queue, and its pins are kept for later visits. Also a plain background map (no
+// stops) for the travel-note editor.
+class IWLookUpBMapView : public kit::View,
+                         public kit::MapViewDelegate,
+                         public kit::ScrollViewDelegate,
+                         public kit::UserLocationServiceDelegate {
+public:
+    using Stops = std::vector<IWRespTravelsDetailListDetail>;
+    using Callback = std::function<void(const std::string& video)>;
+
+    static constexpr int kFirstCachedLevel = 3;
+    static constexpr int kCachedLevels = 19;  // zoom levels 3 to 21
+    static constexpr int kHighestClusteredLevel = 20;
+    static constexpr double kStripHeight = 60;
+    static constexpr double kCoverPitch = 45;
+    static constexpr const char* kReuseIdentifier = "newAnnotation";
+    static constexpr const char* kClusterQueueLabel = "cn.jorvista.jorvista.cluster";
+
+    // initWithFrame: (built in code), then the set-up.
+    static std::shared_ptr<IWLookUpBMapView> create(kit::Rect frame);
+    ~IWLookUpBMapView() override;
+
+    // The inner map; the owner forwards appear and disappear to it and may clear it.
+    const std::shared_ptr<kit::MapView>& mapView() const { return mapView_; }
+    void setMapView(std::shared_ptr<kit::MapView> mapView) { mapView_ = std::move(mapView); }
+    const std::shared_ptr<kit::UserLocationService>& locationService() const {
+        return locationService_;
+    }
+    const Callback& callback() const { return callback_; }
+    void setCallback(Callback callback) { callback_ = std::move(callback); }
+
+    // Gives the view its stops and clusters them for the current zoom level. A later call
+    // replaces the stops: the kept pins of every level are dropped and clustering starts anew.
+    void setPinWithDataModel(const Stops& stops);
+
+    // Re-clusters for the map's whole zoom level (kept pins, or a background clustering).
+    void updateClusters();
+
+    // Main loop state, for tests.
+    int64_t clusterZoom() const { return clusterZoom_; }
+    const std::vector<std::shared_ptr<IWClusterAnnotation>>& clusterCache(int level) const;
+    const std::vector<std::shared_ptr<IWClusterAnnotationView>>& clusterViews() const {
+        return clusterViews_;
+    }
+    const Stops& dataSource() const { return *dataSource_; }
+    // How many clusterings have started for a level, and whether any is still running.
+    int clusteringsStarted(int level) const;
+    bool isClustering() const;
+    const std::shared_ptr<kit::View>& backgroundView() const { return backgroundView_; }
+    const std::shared_ptr<kit::View>& nailBackView() const { return nailBackView_; }
+    const std::shared_ptr<kit::ScrollView>& nailScrollView() const { return nailScrollView_; }
+
+    // kit::MapViewDelegate.
+    std::shared_ptr<kit::AnnotationView> viewForAnnotation(
+        kit::MapView& map, const std::shared_ptr<kit::Annotation>& annotation) override;
+    void didSelectAnnotationView(kit::MapView& map, kit::AnnotationView& view) override;
+    void onDrawMapFrame(kit::MapView& map, const kit::MapStatus& status) override;
+
+    void setFrame(kit::Rect frame) override;
+    void layoutSubviews() override;
+    std::string typeName() const override { return "IWLookUpBMapView"; }
+
+private:
+    IWLookUpBMapView() = default;
+    void initProperty();
+    void startLocationService();
+    void setupNailShowUI();
+    // The clustering level of a whole zoom level: above 20 the clustering has none of its own.
+    static int clusterLevelFor(int64_t zoom);
+    std::vector<std::shared_ptr<IWClusterAnnotation>>& cacheFor(int64_t level);
+    void startClustering(int level);
+    // A cluster as the main loop takes it: its coordinate and its stops' indexes in order.
+    struct Pin {
+        LocationCoordinate2D coordinate;
+        std::vector<size_t> members;
+    };
+    static std::vector<Pin> pinsOf(const std::optional<BMKClusterAlgorithm::Clusters>& clusters,
+                                   size_t stopCount);
+    void applyClusters(int level, uint64_t generation, const std::vector<Pin>& pins);
+    void showAnnotations(const std::vector<std::shared_ptr<IWClusterAnnotation>>& annotations);
+    void updateSingleNailData(double width, const kit::Coordinate2D& center,
+                              const IWStopEntries& stops);
+    void showNailData(const IWStopEntries& stops);
+    void playVideo(const kit::Button& button);
+    void tapBackgroundSAction();
+
+    std::shared_ptr<kit::MapView> mapView_;
+    std::shared_ptr<kit::UserLocationService> locationService_;
+    Callback callback_;
+    std::shared_ptr<BMKClusterManager> clusterManager_;
+    int64_t clusterZoom_ = 0;
+    std::array<std::vector<std::shared_ptr<IWClusterAnnotation>>, kCachedLevels> clusterCaches_;
+    std::array<int, kCachedLevels> clusteringsStarted_{};
+    std::array<bool, kCachedLevels> clusteringRuns_{};
+    uint64_t generation_ = 0;  // a new stop list outdates clusterings still running
+    // The stops as given, and each of them as the pins share it.
+    std::shared_ptr<const Stops> dataSource_ = std::make_shared<const Stops>();
+    IWStopEntries entries_;
+    std::vector<std::shared_ptr<IWClusterAnnotationView>> clusterViews_;
+    std::shared_ptr<kit::View> backgroundView_;
+    std::shared_ptr<kit::View> nailBackView_;
+    std::shared_ptr<kit::ScrollView> nailScrollView_;
+};
