@@ -1,5 +1,7 @@
 #include "demo/IWEmbeddedPeer.h"
 
+#include "demo/IWDemoPhotos.h"
+
 #include <unistd.h>
 
 #include <string>
@@ -71,5 +73,6 @@ std::unique_ptr<jvpeer::Peer> IWEmbeddedPeer::startIfUnconfigured() {
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     kit::Paths::setHome(home);
+    IWFillDemoPhotos();
     return start(media);
 }

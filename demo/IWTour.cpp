@@ -14,8 +14,9 @@ namespace {
 // The main road, in the order a person walks it. Each leg starts where the previous one left
 // the app.
 const IWTourLeg kLegs[] = {
-    IWTourFeedLeg,      IWTourPlayerLeg, IWTourAccountLeg,   IWTourShowDetailLeg,
-    IWTourFootprintLeg, IWTourScenicLeg, IWTourRecordingLeg,
+    IWTourFeedLeg,       IWTourPlayerLeg,     IWTourAccountLeg,
+    IWTourShowDetailLeg, IWTourFootprintLeg,  IWTourScenicLeg,
+    IWTourRecordingLeg,  IWTourPublishingLeg, IWTourTravelNoteLeg,
 };
 
 }  // namespace

@@ -10,8 +10,18 @@ bool IWTourFeedLeg(IWTourContext& ctx);
 bool IWTourPlayerLeg(IWTourContext& ctx);
 
 // From the feed's record button: two clips recorded, a subtitle typed, the clips reordered, an
-// earlier clip picked in the clip choice, and back to the feed.
+// earlier clip picked in the clip choice; it ends on the recording screen with those clips.
 bool IWTourRecordingLeg(IWTourContext& ctx);
+
+// From the recording screen's clips: next to publishing, a description, music switched on and
+// chosen, published to the server with the upload's progress, the share screen, done back to
+// the feed, and the new show first in the feed after a pull to refresh.
+bool IWTourPublishingLeg(IWTourContext& ctx);
+
+// From the feed's record button to the recording screen's travel-note button: two clips chosen,
+// a description for each, two photos picked for the second, published as a travel note with its
+// confirmation, and back to the feed.
+bool IWTourTravelNoteLeg(IWTourContext& ctx);
 
 // The feed's avatar to the user centre, sign-in with the demo account, the profile, the
 // collections and the settings, then back to the feed.

@@ -100,14 +100,8 @@ bool IWTourRecordingLeg(IWTourContext& ctx) {
     grid->tapItem({lastDay, earliest});
     ctx.print("the earliest clip chosen");
     kit::TouchInjector::tap(*choice->doneButton());
-    if (!ctx.reach("done: the chosen clip is appended to the strip", [&] {
-            return ctx.visibleViewController() == screen && strip->itemAry().size() == 3;
-        }))
-        return false;
-
-    screen->backBarButtonItem()->tap();
-    return ctx.reach("back: the recording screens close over the feed", [&] {
-        return std::dynamic_pointer_cast<IWIndexViewController>(ctx.visibleViewController()) &&
-               !feed->presentedViewController();
+    // The publishing leg goes on from here, with these clips.
+    return ctx.reach("done: the chosen clip is appended to the strip", [&] {
+        return ctx.visibleViewController() == screen && strip->itemAry().size() == 3;
     });
 }

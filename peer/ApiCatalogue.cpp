@@ -130,16 +130,21 @@ json ApiCatalogue::publish(const wire::Fields& f, const std::string& uid, double
     if (!list.is_array() || list.empty()) return wire::refusal(400, "参数错误：videos_json");
     std::vector<ShowStore::Clip> clips;
     for (const auto& entry : list) {
-        if (!entry.is_object() || !entry.contains("video") || !entry["video"].is_string() ||
-            !entry.contains("lng") || !entry["lng"].is_number() || !entry.contains("lat") ||
-            !entry["lat"].is_number())
+        if (!entry.is_object() || !entry.contains("video") || !entry["video"].is_string())
+            return wire::refusal(400, "参数错误：videos_json");
+        // A clip made without a fix comes without a place: both keys absent, never one alone.
+        const bool placed = entry.contains("lng") || entry.contains("lat");
+        if (placed && !(entry.contains("lng") && entry["lng"].is_number() &&
+                        entry.contains("lat") && entry["lat"].is_number()))
             return wire::refusal(400, "参数错误：videos_json");
         ShowStore::Clip clip;
         clip.video = entry["video"].get<std::string>();
-        clip.lng = entry["lng"].get<double>();
-        clip.lat = entry["lat"].get<double>();
-        if (clip.lat < -90 || clip.lat > 90 || clip.lng < -180 || clip.lng > 180)
-            return wire::refusal(400, "参数错误：videos_json");
+        if (placed) {
+            clip.lng = entry["lng"].get<double>();
+            clip.lat = entry["lat"].get<double>();
+            if (*clip.lat < -90 || *clip.lat > 90 || *clip.lng < -180 || *clip.lng > 180)
+                return wire::refusal(400, "参数错误：videos_json");
+        }
         if (entry.contains("video_subtitle")) {
             if (!entry["video_subtitle"].is_string())
                 return wire::refusal(400, "参数错误：videos_json");

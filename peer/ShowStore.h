@@ -35,7 +35,7 @@ public:
     // One clip of a publication, already checked against the object store.
     struct Clip {
         std::string video;
-        double lng = 0, lat = 0;
+        std::optional<double> lng, lat;  // both or neither
         std::optional<std::string> subtitle;
     };
 

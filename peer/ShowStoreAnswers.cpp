@@ -499,7 +499,7 @@ int64_t ShowStore::newShow(const Clip& clip, const std::string& uid, const Field
     s.cover = stem + "_cover.jpg";
     s.lat = clip.lat;
     s.lng = clip.lng;
-    s.scenicId = nearestScenic(clip.lat, clip.lng);
+    if (clip.lat && clip.lng) s.scenicId = nearestScenic(*clip.lat, *clip.lng);
     s.createTime = wire::dateText(now);
     if (auto bk = wire::text(f, "bk_id"); bk && !bk->empty()) s.bkId = wire::integer(*bk);
     s.cmntLinkId = nextId(lastLinkId_);

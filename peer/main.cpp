@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
                       << "export JORVISTA_API_ROOT=" << root << "\n"
                       << "export JORVISTA_MEDIA_PRIMARYHOST=" << root << "media/public/\n"
                       << "export JORVISTA_MEDIA_SECONDARYHOST=" << root << "media/private/\n"
+                      << "export JORVISTA_OBJECTSTORE_UPLOADHOST=" << root
+                      << jvpeer::UploadHost::kPath << "\n"
                       << "export JORVISTA_UC_CLIENTID=" << clientId << "\n"
                       << "export JORVISTA_UC_CLIENTSECRET=" << clientSecret << "\n"
                       << "# The demo account: demo / " << demo.password << std::endl;

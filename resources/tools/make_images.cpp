@@ -383,6 +383,54 @@ const std::map<std::string, Drawing>& drawings() {
              c.fill(stroke({{14, 6}, {6, 14}}, 2), kWhite);
              return c;
          }},
+        // The photo picker: an empty album's placeholder (a grey picture frame), and the tick
+        // mark of a grid item, a hollow white ring unticked and a green disc with a white hook
+        // ticked (both 30 x 30 pt; the grid draws them at a quarter of an item).
+        {"iw_none",
+         [] {
+             Canvas c(40, 40);
+             c.fill(roundedRect(0, 0, 40, 40, 4), rgb(232, 232, 232));
+             c.fill(
+                 both(roundedRect(8, 10, 24, 20, 2),
+                      [](double x, double y) { return !(x > 10 && x < 30 && y > 12 && y < 28); }),
+                 kLightGrey);
+             c.fill(triangle(11, 27, 18, 18, 24, 27), kLightGrey);
+             c.fill(disc(25, 16, 2.5), kLightGrey);
+             return c;
+         }},
+        {"iw_unselected",
+         [] {
+             Canvas c(30, 30);
+             c.fill(ring(15, 15, 11.5, 13.5), kWhite);
+             return c;
+         }},
+        {"iw_selected",
+         [] {
+             Canvas c(30, 30);
+             c.fill(disc(15, 15, 13.5), rgb(9, 187, 7));
+             c.fill(stroke({{8.5, 15.5}, {13, 20}, {21.5, 10.5}}, 2.6), kWhite);
+             return c;
+         }},
+        // The travel-note editor: the add-photo tile (a grey plus in a dashed-looking frame)
+        // and the play mark over the selected clip (24 x 24 pt).
+        {"tr_add",
+         [] {
+             Canvas c(60, 60);
+             c.fill(roundedRect(0, 0, 60, 60, 6), rgb(255, 255, 255, 0.85));
+             c.fill(both(roundedRect(1, 1, 58, 58, 6),
+                         [](double x, double y) { return !(x > 3 && x < 57 && y > 3 && y < 57); }),
+                    kLightGrey);
+             c.fill(stroke({{30, 18}, {30, 42}}, 3), kGrey);
+             c.fill(stroke({{18, 30}, {42, 30}}, 3), kGrey);
+             return c;
+         }},
+        {"video_play",
+         [] {
+             Canvas c(24, 24);
+             c.fill(disc(12, 12, 11), rgb(0, 0, 0, 0.45));
+             c.fill(triangle(9, 6.5, 9, 17.5, 18, 12), kWhite);
+             return c;
+         }},
         // The footprint's back item (22 x 22 pt): a white chevron on a shaded disc, readable on
         // any bar.
         {"cm_back",

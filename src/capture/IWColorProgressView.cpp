@@ -14,17 +14,17 @@ kit::Color fromHSB(double hue, double saturation, double brightness) {
     const double t = brightness * (1 - saturation * (1 - f));
     switch (sector) {
         case 0:
-            return kit::Color::fromRGB(brightness, t, p);
+            return kit::Color(brightness, t, p);
         case 1:
-            return kit::Color::fromRGB(q, brightness, p);
+            return kit::Color(q, brightness, p);
         case 2:
-            return kit::Color::fromRGB(p, brightness, t);
+            return kit::Color(p, brightness, t);
         case 3:
-            return kit::Color::fromRGB(p, q, brightness);
+            return kit::Color(p, q, brightness);
         case 4:
-            return kit::Color::fromRGB(t, p, brightness);
+            return kit::Color(t, p, brightness);
         default:
-            return kit::Color::fromRGB(brightness, p, q);
+            return kit::Color(brightness, p, q);
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-const kit::Color kSelectedBorder = kit::Color::fromRGB(0, 0.6, 224 / 255.0, 1);
+const kit::Color kSelectedBorder = kit::Color::fromRGB(0, 153, 224, 1);
 
 }  // namespace
 

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const kit::Color kRecordingColor = kit::Color::fromRGB(0, 0.6, 224 / 255.0, 1);
+const kit::Color kRecordingColor = kit::Color::fromRGB(0, 153, 224, 1);
 const kit::Color kIdleColor = kit::Color::fromRGB(0, 0, 0, 0.35);
 const kit::Color kEditShade = kit::Color::fromRGB(0, 0, 0, 0.45);
 
@@ -125,7 +125,12 @@ void IWVideoRecordViewController::loadView() {
     flashButton_ = std::make_shared<kit::Button>(kit::Rect{{w - 60, 35}, {40, 40}});
     flashButton_->setTitle(std::string("闪光"));
     flashButton_->setTitleColor(kit::Color::white());
+    // Where a travel note is written: with the clips of this device, beside the clip choice.
+    markButton_ = std::make_shared<kit::Button>(kit::Rect{{88, 35}, {44, 40}});
+    markButton_->setTitle(std::string("游记"));
+    markButton_->setTitleColor(kit::Color::white());
     workspaceView_->addSubview(addVideoButton_);
+    workspaceView_->addSubview(markButton_);
     workspaceView_->addSubview(toggleButton_);
     workspaceView_->addSubview(flashButton_);
     root->addSubview(workspaceView_);
@@ -185,6 +190,9 @@ void IWVideoRecordViewController::viewDidLoad() {
     });
     addVideoButton_->addAction(kit::ControlEvent::touchUpInside, [self](kit::Control&) {
         if (auto s = self()) s->addVideoBtnClick();
+    });
+    markButton_->addAction(kit::ControlEvent::touchUpInside, [self](kit::Control&) {
+        if (auto s = self()) s->markBtnClick();
     });
     videoPreviewCloseButton_->addAction(kit::ControlEvent::touchUpInside, [self](kit::Control&) {
         if (auto s = self()) s->outVideoPreviewClick();
@@ -568,6 +576,10 @@ void IWVideoRecordViewController::nextBtnClick() {
 
 void IWVideoRecordViewController::addVideoBtnClick() {
     triggerSegue(kChoiceSegue);
+}
+
+void IWVideoRecordViewController::markBtnClick() {
+    triggerSegue(kMarkSegue);
 }
 
 void IWVideoRecordViewController::prepareForSegue(kit::Segue& segue, const std::any& sender) {

@@ -39,6 +39,9 @@ public:
         "idIWVideoRecordViewControllerToIWJorvShowPubViewController";
     static constexpr const char* kChoiceSegue =
         "idIWVideoRecordViewControllerToIWVideoChoiceViewController";
+    // The travel-note editor, whose clips come from the clip choice.
+    static constexpr const char* kMarkSegue =
+        "idIWVideoRecordViewControllerToIWLookUpMarkEditViewController";
     static constexpr const char* kIdleTitle = "按住拍";
     static constexpr double kRecordTick = 1.0;
     static constexpr double kClipSeconds = 11;  // the tick that reaches it stops the clip
@@ -68,6 +71,7 @@ public:
     void outVideoPreviewClick();
     void nextBtnClick();
     void addVideoBtnClick();
+    void markBtnClick();
 
     // The capture output's news, once on the main loop.
     void captureOutputDidStartRecording(const std::filesystem::path& file);
@@ -122,6 +126,7 @@ public:
     const std::shared_ptr<kit::BarButtonItem>& backBarButtonItem() const { return back_; }
     const std::shared_ptr<kit::Button>& recordButton() const { return recordButton_; }
     const std::shared_ptr<kit::Button>& addVideoButton() const { return addVideoButton_; }
+    const std::shared_ptr<kit::Button>& markButton() const { return markButton_; }
     const std::shared_ptr<kit::Button>& toggleButton() const { return toggleButton_; }
     const std::shared_ptr<kit::Button>& flashButton() const { return flashButton_; }
     const std::shared_ptr<IWTimeProgressView>& timeProgressView() const {
@@ -174,6 +179,7 @@ private:
     std::shared_ptr<kit::BarButtonItem> back_;
     std::shared_ptr<kit::Button> recordButton_;
     std::shared_ptr<kit::Button> addVideoButton_;
+    std::shared_ptr<kit::Button> markButton_;
     std::shared_ptr<kit::Button> toggleButton_;
     std::shared_ptr<kit::Button> flashButton_;
     std::shared_ptr<IWTimeProgressView> timeProgressView_;

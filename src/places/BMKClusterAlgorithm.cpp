@@ -1,5 +1,7 @@
 #include "places/BMKClusterAlgorithm.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,12 +11,11 @@ namespace {
 // Where a point stands while one clustering runs. `dist` is the squared distance to the seed
 // of the cluster holding it (infinity: no cluster has measured it yet).
 struct ItemState {
+    static constexpr std::uint32_t kNoOwner = std::numeric_limits<std::uint32_t>::max();
+
     double dist = std::numeric_limits<double>::infinity();
     std::uint32_t owner = kNoOwner;  // the cluster holding it, by position in the result
     std::uint32_t entry = 0;         // its place in the membership log while it has an owner
-    bool visited = false;
-
-    static constexpr std::uint32_t kNoOwner = std::numeric_limits<std::uint32_t>::max();
 };
 
 // A cluster takes members only while it is being formed, so each cluster's members are one
@@ -29,10 +30,228 @@ struct PendingCluster {
 
 constexpr std::uint32_t kStruckOut = std::numeric_limits<std::uint32_t>::max();
 
+// A run of entries of the flat tree that a search found, [begin, end).
+struct Run {
+    std::uint32_t begin;
+    std::uint32_t end;
+};
+
 }  // namespace
+
+// The tree flattened in search order: a node's own items in insertion order, then each child's
+// subtree in child order. A search's result is then exactly the entries it finds in ascending
+// order, and a whole subtree is one run of entries.
+//
+// Every point gets a dense number in the order of its first entry, so the working state of
+// nearby points lies side by side; the points the tree does not hold are numbered last.
+struct BMKClusterAlgorithm::SearchIndex {
+    // The bounds of the points of a whole subtree (empty: +inf .. -inf). A search skips a
+    // subtree that its square misses and takes it whole when the square covers them.
+    struct Bounds {
+        double minX, minY, maxX, maxY;
+    };
+    struct Node {
+        std::uint32_t ownBegin, ownEnd, end;  // entries: own items, then the subtree's
+        std::uint32_t firstChild;             // four side by side; 0 for none
+        // The children's bounds, kept in the parent so that a search reads only the nodes
+        // it enters.
+        std::array<Bounds, 4> children;
+    };
+
+    static constexpr std::uint32_t kCovered = 0x80000000u;
+    std::vector<Node> nodes;
+    Bounds rootBounds{};
+    // Per entry, in search order.
+    std::vector<double> xs;
+    std::vector<double> ys;
+    std::vector<std::uint32_t> numbers;
+    // Per node, its own entries again, ordered by x, so that a search reads only the strip
+    // of them under its square.
+    std::vector<double> sortedXs;
+    std::vector<std::uint32_t> sortedEntries;
+    // By dense number: the item's place in the algorithm's list.
+    std::vector<std::uint32_t> serials;
+    // By serial: the dense number.
+    std::vector<std::uint32_t> numberOf;
+    // By dense number: the point's one entry; kNoEntry for a point the tree holds on a shared
+    // edge (several entries) or not at all.
+    static constexpr std::uint32_t kNoEntry = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> onlyEntry;
+    // By dense number: a distance (the larger of the x and y gaps) within which no other point
+    // of the tree lies, learned from the searches of earlier clusterings. A seed whose square
+    // fits inside it can only find itself, so it needs no search.
+    std::vector<double> clearance;
+
+    void build(const std::vector<std::shared_ptr<BMKQuadItem>>& items,
+               const BMKClusterQuadtree& root) {
+        constexpr std::uint32_t kUnnumbered = std::numeric_limits<std::uint32_t>::max();
+        numberOf.assign(items.size(), kUnnumbered);
+        serials.reserve(items.size());
+        xs.reserve(items.size());
+        ys.reserve(items.size());
+        numbers.reserve(items.size());
+        nodes.push_back({});
+        rootBounds = add(0, root, kUnnumbered);
+        for (std::uint32_t serial = 0; serial < items.size(); ++serial) {
+            if (numberOf[serial] != kUnnumbered) continue;
+            numberOf[serial] = static_cast<std::uint32_t>(serials.size());
+            serials.push_back(serial);
+            onlyEntry.push_back(kNoEntry);
+        }
+        clearance.assign(serials.size(), 0);
+        sortedXs.resize(xs.size());
+        sortedEntries.resize(xs.size());
+        std::vector<std::uint32_t> order;
+        for (const Node& node : nodes) {
+            order.resize(node.ownEnd - node.ownBegin);
+            for (std::uint32_t k = 0; k < order.size(); ++k)
+                order[k] = node.ownBegin + k;
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::uint32_t a, std::uint32_t b) { return xs[a] < xs[b]; });
+            for (std::uint32_t k = 0; k < order.size(); ++k) {
+                sortedXs[node.ownBegin + k] = xs[order[k]];
+                sortedEntries[node.ownBegin + k] = order[k];
+            }
+        }
+    }
+
+    // Flattens `tree` into nodes[at] and returns the bounds of its points.
+    Bounds add(std::size_t at, const BMKClusterQuadtree& tree, std::uint32_t unnumbered) {
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        double minX = inf, minY = inf, maxX = -inf, maxY = -inf;
+        const auto ownBegin = static_cast<std::uint32_t>(xs.size());
+        for (const auto& item : tree.quadItems()) {
+            const ClusterPoint pt = item->pt();
+            std::uint32_t& number = numberOf[item->serial()];
+            if (number == unnumbered) {
+                number = static_cast<std::uint32_t>(serials.size());
+                serials.push_back(item->serial());
+                onlyEntry.push_back(static_cast<std::uint32_t>(xs.size()));
+            } else {
+                onlyEntry[number] = kNoEntry;
+            }
+            xs.push_back(pt.x);
+            ys.push_back(pt.y);
+            numbers.push_back(number);
+            minX = std::min(minX, pt.x);
+            minY = std::min(minY, pt.y);
+            maxX = std::max(maxX, pt.x);
+            maxY = std::max(maxY, pt.y);
+        }
+        const auto ownEnd = static_cast<std::uint32_t>(xs.size());
+        std::uint32_t firstChild = 0;
+        std::array<Bounds, 4> children{};
+        if (tree.childCount() == 4) {
+            firstChild = static_cast<std::uint32_t>(nodes.size());
+            nodes.resize(nodes.size() + 4);
+            for (std::size_t i = 0; i < 4; ++i) {
+                const Bounds child = add(firstChild + i, tree.child(i), unnumbered);
+                children[i] = child;
+                minX = std::min(minX, child.minX);
+                minY = std::min(minY, child.minY);
+                maxX = std::max(maxX, child.maxX);
+                maxY = std::max(maxY, child.maxY);
+            }
+        }
+        nodes[at] = {ownBegin, ownEnd, static_cast<std::uint32_t>(xs.size()), firstChild, children};
+        return {minX, minY, maxX, maxY};
+    }
+
+    // Appends to `runs` the entries whose points lie in `r`, edges included, in search order.
+    void search(const ClusterRect& r, std::vector<Run>& runs,
+                std::vector<std::uint32_t>& stack) const {
+        const double left = r.x, right = r.x + r.width, top = r.y, bottom = r.y + r.height;
+        // Written so that a NaN edge finds nothing.
+        auto misses = [&](const Bounds& b) {
+            return !(left <= b.maxX && b.minX <= right && top <= b.maxY && b.minY <= bottom);
+        };
+        auto covers = [&](const Bounds& b) {
+            return left <= b.minX && b.maxX <= right && top <= b.minY && b.maxY <= bottom;
+        };
+        if (misses(rootBounds)) return;
+        if (covers(rootBounds)) return push(runs, nodes[0].ownBegin, nodes[0].end);
+        // Nodes that the square overlaps without covering their points.
+        stack.clear();
+        stack.push_back(0);
+        while (!stack.empty()) {
+            const std::uint32_t entry = stack.back();
+            stack.pop_back();
+            const Node& node = nodes[entry & ~kCovered];
+            if ((entry & kCovered) != 0) {
+                push(runs, node.ownBegin, node.end);
+                continue;
+            }
+            if (node.ownEnd > node.ownBegin) searchOwn(node, left, right, top, bottom, runs);
+            if (node.firstChild == 0) continue;
+            // Children go on the stack last first, so that they come off in order; a covered
+            // one is marked, to be taken whole at its turn.
+            for (std::uint32_t i = 4; i-- > 0;) {
+                const Bounds& b = node.children[i];
+                if (misses(b)) continue;
+                const std::uint32_t child = node.firstChild + i;
+                stack.push_back(covers(b) ? child | kCovered : child);
+            }
+        }
+    }
+
+    void searchOwn(const Node& node, double left, double right, double top, double bottom,
+                   std::vector<Run>& runs) const {
+        const double* first = sortedXs.data() + node.ownBegin;
+        const double* last = sortedXs.data() + node.ownEnd;
+        const double* at = std::lower_bound(first, last, left);
+        // The entries found, put back into search order; usually none or a few.
+        std::uint32_t found[64];
+        std::size_t count = 0;
+        for (; at != last && *at <= right; ++at) {
+            const std::uint32_t entry =
+                sortedEntries[static_cast<std::size_t>(at - sortedXs.data())];
+            if (top <= ys[entry] && ys[entry] <= bottom) {
+                if (count == std::size(found)) {
+                    // Many of them (a node past the depth limit holds any number): test the
+                    // node's entries in order instead.
+                    for (std::uint32_t e = node.ownBegin; e < node.ownEnd; ++e) {
+                        if (left <= xs[e] && xs[e] <= right && top <= ys[e] && ys[e] <= bottom)
+                            push(runs, e, e + 1);
+                    }
+                    return;
+                }
+                found[count++] = entry;
+            }
+        }
+        std::sort(found, found + count);
+        for (std::size_t k = 0; k < count; ++k)
+            push(runs, found[k], found[k] + 1);
+    }
+
+    // What a search around `seed` with a square of half side `half` tells about its clearance:
+    // no other point within `half`, or the nearest one found.
+    void learnClearance(std::uint32_t seed, const ClusterPoint& pt, const std::vector<Run>& runs,
+                        double half, double slack) {
+        double nearest = half;
+        for (const Run& run : runs) {
+            for (std::uint32_t e = run.begin; e < run.end; ++e) {
+                if (numbers[e] == seed) continue;
+                nearest = std::min(
+                    nearest, std::max(std::abs(xs[e] - pt.x), std::abs(ys[e] - pt.y)) - slack);
+            }
+        }
+        clearance[seed] = std::max(clearance[seed], nearest);
+    }
+
+    static void push(std::vector<Run>& runs, std::uint32_t begin, std::uint32_t end) {
+        if (begin == end) return;
+        if (!runs.empty() && runs.back().end == begin) {
+            runs.back().end = end;
+        } else {
+            runs.push_back({begin, end});
+        }
+    }
+};
 
 BMKClusterAlgorithm::BMKClusterAlgorithm()
     : quadtree_(std::make_unique<BMKClusterQuadtree>(ClusterRect{0, 0, 1, 1})) {}
+
+BMKClusterAlgorithm::~BMKClusterAlgorithm() = default;
 
 void BMKClusterAlgorithm::addItem(const std::shared_ptr<BMKClusterItem>& item) {
     if (!item) return;
@@ -42,12 +261,23 @@ void BMKClusterAlgorithm::addItem(const std::shared_ptr<BMKClusterItem>& item) {
     quadItem->serial_ = static_cast<std::uint32_t>(quadItems_.size());
     quadItems_.push_back(quadItem);
     quadtree_->addItem(quadItem);
+    index_.reset();
 }
 
 void BMKClusterAlgorithm::clearItems() {
     std::lock_guard<std::recursive_mutex> hold(quadtree_->lock());
     quadItems_.clear();
     quadtree_->clearItems();
+    index_.reset();
+}
+
+BMKClusterAlgorithm::SearchIndex& BMKClusterAlgorithm::searchIndex() const {
+    if (!index_) {
+        auto index = std::make_unique<SearchIndex>();
+        index->build(quadItems_, *quadtree_);
+        index_ = std::move(index);
+    }
+    return *index_;
 }
 
 ClusterRect BMKClusterAlgorithm::getRectWithPt(const ClusterPoint& pt, double span) {
@@ -64,62 +294,84 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     const double span = 200 / std::ldexp(1.0, z) / 256;
 
     std::lock_guard<std::recursive_mutex> hold(quadtree_->lock());
+    SearchIndex& index = searchIndex();
+    // Rounding in the square's edges moves them by far less than this.
+    constexpr double kSlack = 1e-12;
+    const double half = span / 2;
     const std::size_t count = quadItems_.size();
+    // By dense number.
     std::vector<ItemState> state(count);
-    std::vector<std::uint32_t> log;
+    std::vector<bool> visited(count);
+    std::vector<std::uint32_t> log;  // dense numbers
     std::vector<PendingCluster> pending;
-    std::vector<BMKClusterQuadtree::Entry> hits;
+    std::vector<Run> runs;
+    std::vector<std::uint32_t> stack;
 
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (state[i].visited) continue;
-        const ClusterPoint seedPt = quadItems_[i]->pt();
+    for (std::uint32_t serial = 0; serial < count; ++serial) {
+        const std::uint32_t seed = index.numberOf[serial];
+        if (visited[seed]) continue;
+        const ClusterPoint seedPt = quadItems_[serial]->pt();
         const auto clusterIndex = static_cast<std::uint32_t>(pending.size());
-        PendingCluster cluster{i, static_cast<std::uint32_t>(log.size()), 0, 0};
+        PendingCluster cluster{serial, static_cast<std::uint32_t>(log.size()), 0, 0};
+        const bool known = index.onlyEntry[seed] != SearchIndex::kNoEntry;
 
-        hits.clear();
-        quadtree_->visitInRect(getRectWithPt(seedPt, span),
-                               [&](const BMKClusterQuadtree::Entry& e) { hits.push_back(e); });
+        runs.clear();
+        if (known && index.clearance[seed] > half + kSlack) {
+            runs.push_back({index.onlyEntry[seed], index.onlyEntry[seed] + 1});
+        } else {
+            index.search(getRectWithPt(seedPt, span), runs, stack);
+            if (known) index.learnClearance(seed, seedPt, runs, half - kSlack, kSlack);
+        }
 
-        if (hits.size() == 1) {
+        if (runs.size() == 1 && runs[0].end - runs[0].begin == 1) {
             // The seed joins its own cluster, even when the one point found is another
             // (a seed outside the square): that point stays free to seed later.
-            log.push_back(i);
+            log.push_back(seed);
             cluster.live = 1;
-            state[i].visited = true;
-            state[i].dist = 0;
+            visited[seed] = true;
+            state[seed].dist = 0;
         } else {
-            for (const auto& hit : hits) {
-                ItemState& h = state[hit.serial];
-                const double d = getDistanceSquared(seedPt, hit.pt);
-                if (h.dist < d) continue;
-                if (h.owner != ItemState::kNoOwner) {
-                    log[h.entry] = kStruckOut;
-                    --(h.owner == clusterIndex ? cluster : pending[h.owner]).live;
+            for (const Run& run : runs) {
+                for (std::uint32_t e = run.begin; e < run.end; ++e) {
+                    const std::uint32_t number = index.numbers[e];
+                    ItemState& h = state[number];
+                    const double d = getDistanceSquared(seedPt, {index.xs[e], index.ys[e]});
+                    if (h.dist < d) continue;
+                    if (h.owner != ItemState::kNoOwner) {
+                        log[h.entry] = kStruckOut;
+                        --(h.owner == clusterIndex ? cluster : pending[h.owner]).live;
+                    }
+                    h.dist = d;
+                    h.owner = clusterIndex;
+                    h.entry = static_cast<std::uint32_t>(log.size());
+                    log.push_back(number);
+                    ++cluster.live;
                 }
-                h.dist = d;
-                h.owner = clusterIndex;
-                h.entry = static_cast<std::uint32_t>(log.size());
-                log.push_back(hit.serial);
-                ++cluster.live;
             }
-            for (const auto& hit : hits)
-                state[hit.serial].visited = true;
+            for (const Run& run : runs) {
+                for (std::uint32_t e = run.begin; e < run.end; ++e)
+                    visited[index.numbers[e]] = true;
+            }
         }
         cluster.end = static_cast<std::uint32_t>(log.size());
         pending.push_back(cluster);
     }
 
+    // One block holds every cluster of the result; each handle keeps the block alive.
+    const auto block = std::make_shared<BMKCluster[]>(pending.size());
     Clusters clusters;
     clusters.reserve(pending.size());
-    for (const PendingCluster& p : pending) {
-        auto cluster = std::make_shared<BMKCluster>();
-        cluster->setCoordinate(quadItems_[p.seed]->clusterItem()->coor());
-        auto& members = cluster->clusterItems();
+    for (std::size_t c = 0; c < pending.size(); ++c) {
+        const PendingCluster& p = pending[c];
+        BMKCluster& cluster = block[c];
+        cluster.setCoordinate(quadItems_[p.seed]->clusterItem()->coor());
+        auto& members = cluster.clusterItems();
         members.reserve(p.live);
         for (std::uint32_t k = p.begin; k < p.end; ++k) {
-            if (log[k] != kStruckOut) members.push_back(quadItems_[log[k]]->clusterItem());
+            if (log[k] != kStruckOut)
+                members.push_back(quadItems_[index.serials[log[k]]]->clusterItem());
         }
-        clusters.push_back(std::move(cluster));
+        clusters.emplace_back(block, &cluster);
     }
     return clusters;
 }

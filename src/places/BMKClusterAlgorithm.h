@@ -25,6 +25,9 @@ public:
     static constexpr double kMaxZoom = 20;
 
     BMKClusterAlgorithm();
+    ~BMKClusterAlgorithm();
+    BMKClusterAlgorithm(const BMKClusterAlgorithm&) = delete;
+    BMKClusterAlgorithm& operator=(const BMKClusterAlgorithm&) = delete;
 
     // Copies the item's coordinate and index now; a null item is ignored.
     void addItem(const std::shared_ptr<BMKClusterItem>& item);
@@ -47,7 +50,13 @@ public:
     std::recursive_mutex& lock() const { return lock_; }
 
 private:
+    // A flat copy of the tree laid out for clustering, made when clusters are first asked for
+    // and kept until the points change, so that a map asking for zoom after zoom pays for it once.
+    struct SearchIndex;
+    SearchIndex& searchIndex() const;
+
     std::vector<std::shared_ptr<BMKQuadItem>> quadItems_;
     std::unique_ptr<BMKClusterQuadtree> quadtree_;
+    mutable std::unique_ptr<SearchIndex> index_;  // guarded by the root's lock
     mutable std::recursive_mutex lock_;
 };

@@ -111,9 +111,12 @@ TEST(StandAlonePeerE2ETest, TheTourShowsTheFeedWithCoversFromAPeerOfItsOwn) {
     std::ostringstream printed;
     for (const auto& line : lines)
         printed << line << "\n";
-    const std::vector<std::string> wanted = {
-        "JORVISTA_API_ROOT=", "JORVISTA_MEDIA_PRIMARYHOST=", "JORVISTA_MEDIA_SECONDARYHOST=",
-        "JORVISTA_UC_CLIENTID=", "JORVISTA_UC_CLIENTSECRET="};
+    const std::vector<std::string> wanted = {"JORVISTA_API_ROOT=",
+                                             "JORVISTA_MEDIA_PRIMARYHOST=",
+                                             "JORVISTA_MEDIA_SECONDARYHOST=",
+                                             "JORVISTA_OBJECTSTORE_UPLOADHOST=",
+                                             "JORVISTA_UC_CLIENTID=",
+                                             "JORVISTA_UC_CLIENTSECRET="};
     for (const auto& w : wanted)
         EXPECT_NE(printed.str().find("export " + w), std::string::npos) << printed.str();
 

@@ -269,6 +269,8 @@ TEST_F(CatalogueActionTest, PublishingTakesOnlyClipsTheObjectStoreHolds) {
          "400"},
         {"latitude out of range", R"([{"video":"jorv_show/2026/06/new1.mp4","lng":1,"lat":91}])",
          "400"},
+        {"a longitude without a latitude", R"([{"video":"jorv_show/2026/06/new1.mp4","lng":1}])",
+         "400"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
@@ -289,6 +291,16 @@ TEST_F(CatalogueActionTest, PublishingTakesOnlyClipsTheObjectStoreHolds) {
              {{"videos_json",
                R"([{"video":"jorv_show/2026/06/late.mp4","lng":0,"lat":0}])"}})["server_status"],
         "200");
+
+    // A clip made without a fix is published without a place (and so without a scenic area).
+    json unplaced = call("api/jorv/jorv_show/pub_jorv_show",
+                         {{"videos_json", R"([{"video":"jorv_show/2026/06/late.mp4"}])"}});
+    ASSERT_EQ(unplaced["server_status"], "200");
+    auto shown = peer.shows().show(unplaced["show_id"].get<int64_t>());
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->contains("lat"));
+    EXPECT_FALSE(shown->contains("lng"));
+    EXPECT_FALSE(shown->contains("scenic_id"));
 }
 
 TEST_F(CatalogueActionTest, ScriptsSendTheStatusAsANumberAndAvinfoAsText) {

@@ -21,6 +21,9 @@ void RecordingTest::SetUp() {
     kit::setModelDateConversion([](const std::string& text) { return IWJsonDateFromString(text); },
                                 [](kit::Date date) { return IWJsonStringFromDate(date); });
     IWRegisterCaptureScenes();
+    kit::Storyboard::named(IWCaptureScenes::kStoryboard)->addScene(IWCaptureScenes::kPubScene, [] {
+        return std::make_shared<PubHandoverProbe>();
+    });
     window = std::make_shared<kit::Window>();
     root = std::make_shared<kit::ViewController>();
     window->setRootViewController(root);

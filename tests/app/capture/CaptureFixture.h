@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/IWJorvShowPubHandover.h"
 #include "capture/IWVideoRecordViewController.h"
 #include "kit/location/Location.h"
 #include "kit/testing/AppTest.h"
@@ -12,6 +13,16 @@
 #include "kit/ui/Window.h"
 
 namespace jvtest {
+
+// Stands where show publishing is in these tests: it keeps what the recording screen hands
+// over, so the hand-over is checked without the publisher's network.
+class PubHandoverProbe : public kit::ViewController, public IWJorvShowPubHandover {
+public:
+    void setVideos(std::vector<IWDBJvVideos> videos) override { videos_ = std::move(videos); }
+    void setSubtitles(Subtitles subtitles) override { subtitles_ = std::move(subtitles); }
+    std::optional<std::vector<IWDBJvVideos>> videos_;
+    std::optional<Subtitles> subtitles_;
+};
 
 // A window whose root screen has presented the "JorvShowRecording" navigation, on the manual
 // clock, with the app's date conversion for clip rows. Clips are recorded through the record

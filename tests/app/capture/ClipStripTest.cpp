@@ -6,7 +6,6 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Finger.h"
 #include "kit/ui/TouchInjector.h"
-#include "shows/IWPendingScreen.h"
 #include "storage/IWVideoManagerEngine.h"
 #include "ui/ViewGeometry.h"
 
@@ -69,8 +68,7 @@ TEST_F(ClipStripTest, TilesLineUpAndATapSelectsThenAsksForThePreview) {
     EXPECT_TRUE(tile(1).selected());
     EXPECT_FALSE(tile(1).play());
     EXPECT_FALSE(tile(1).playButton()->isHidden());
-    EXPECT_EQ(tile(1).coverImageView()->layer().borderColor(),
-              kit::Color::fromRGB(0, 0.6, 224 / 255.0, 1));
+    EXPECT_EQ(tile(1).coverImageView()->layer().borderColor(), kit::Color::fromRGB(0, 153, 224, 1));
     kit::TouchInjector::tap(tile(1));
     EXPECT_TRUE(tile(1).play());
     kit::TouchInjector::tap(tile(2));
@@ -145,10 +143,10 @@ TEST_F(ClipStripTest, DraggingTheThirdClipOntoTheFirstChangesThePublishedOrder) 
     screen()->checkNextBtn();  // the tiles came in past the screen
     ASSERT_TRUE(screen()->nextBarButtonItem()->tap());
     advance(kit::ViewController::transitionDuration);
-    auto pub = std::dynamic_pointer_cast<IWPendingScreen>(recordingNav()->topViewController());
+    auto pub =
+        std::dynamic_pointer_cast<jvtest::PubHandoverProbe>(recordingNav()->topViewController());
     ASSERT_TRUE(pub);
-    EXPECT_EQ(pub->destination(), "IWJorvShowPubViewController");
-    auto videos = pub->get<std::vector<IWDBJvVideos>>("videos");
+    auto& videos = pub->videos_;
     ASSERT_TRUE(videos);
     ASSERT_EQ(videos->size(), 3u);
     EXPECT_EQ((*videos)[0].video_name, "c.mp4");

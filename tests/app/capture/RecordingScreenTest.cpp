@@ -30,7 +30,7 @@ TEST_F(RecordingTest, HoldingThreeSecondsStoresALocatedClipAndAppendsItsTile) {
     EXPECT_TRUE(s->workspaceView()->isHidden());
     EXPECT_TRUE(recordingNav()->isNavigationBarHidden());
     EXPECT_EQ(s->recordButton()->currentTitle(), "");
-    EXPECT_EQ(s->recordButton()->backgroundColor(), kit::Color::fromRGB(0, 0.6, 224 / 255.0, 1));
+    EXPECT_EQ(s->recordButton()->backgroundColor(), kit::Color::fromRGB(0, 153, 224, 1));
     advance(3.0);
     EXPECT_EQ(s->timeProgressView()->time(), 4);
     finger.release();

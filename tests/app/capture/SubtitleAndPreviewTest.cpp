@@ -6,7 +6,6 @@
 #include "kit/ui/Finger.h"
 #include "kit/ui/TouchInjector.h"
 #include "player/IWPlayer.h"
-#include "shows/IWPendingScreen.h"
 #include "storage/IWVideoManagerEngine.h"
 
 namespace {
@@ -72,9 +71,10 @@ TEST_F(SubtitleTest, NextStoresTheSubtitleStillInTheEditor) {
     editor().type("湖面像一面镜子");
     ASSERT_TRUE(screen()->nextBarButtonItem()->tap());
     advance(kit::ViewController::transitionDuration);
-    auto pub = std::dynamic_pointer_cast<IWPendingScreen>(recordingNav()->topViewController());
+    auto pub =
+        std::dynamic_pointer_cast<jvtest::PubHandoverProbe>(recordingNav()->topViewController());
     ASSERT_TRUE(pub);
-    auto subtitles = pub->get<IWVideoRecordViewController::Subtitles>("subtitles");
+    auto& subtitles = pub->subtitles_;
     ASSERT_TRUE(subtitles);
     ASSERT_TRUE(subtitles->count(b));
     EXPECT_EQ(subtitles->at(b), std::optional<std::string>("湖面像一面镜子"));

@@ -60,6 +60,12 @@ protected:
 
 TEST_F(FootPrintTest, OpensFromTheShowWithItsTimeLinePanelAndMap) {
     launchWithShows(30);
+    // The answer is held back a little, so that the push's own frames cannot outrun it on
+    // loopback and the screen is seen while its request is out.
+    jvpeer::PeerScript slow;
+    slow.delaySeconds = 0.5;
+    slow.times = 1;
+    peer->script(kTravelPath, slow);
     auto screen = openFootprint();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(screen->isRequestOutstanding());

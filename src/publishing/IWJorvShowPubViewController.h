@@ -1,0 +1,133 @@
+#pragma once
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/IWBaseViewController.h"
+#include "capture/IWJorvShowPubHandover.h"
+#include "kit/base/Date.h"
+#include "kit/base/Error.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/ProgressHUD.h"
+#include "kit/ui/TextView.h"
+#include "net/IWRespBkMusicList.h"
+#include "storage/IWVideoManagerEngine.h"
+
+class IWAudioPlayer;
+
+// Show publishing, the last step of the capture road: the first clip's cover, a description,
+// background music from the server's list (previewed while it is chosen), and the publish
+// button, which uploads every clip that has no object key yet, one after another under a
+// progress display, records each key in the clip's row and registers the show with the clip
+// list as JSON; then the share screen opens with the new show.
+//
+// Publishing is one attempt at a time: the button is disabled from the press until the request
+// ends, and enabled again only when the attempt failed (after a success the road goes on to the
+// share screen, and a second press would register the show twice). Upload completions that
+// arrive after the screen has gone still record the object keys in the clips' rows. Main thread.
+class IWJorvShowPubViewController : public IWBaseViewController, public IWJorvShowPubHandover {
+public:
+    static constexpr const char* kShareSegue =
+        "idIWJorvShowPubViewControllerToIWJorvShowPubShareViewController";
+    static constexpr int64_t kClipBucket = 1;
+    static constexpr const char* kMusicTitleFormatPrefix = "背景音乐--";
+    static constexpr const char* kUploadingText = "视频上传中";
+    static constexpr const char* kUploadFailedText = "上传失败，请重试！";
+    static constexpr double kUploadHudHideDelay = 0.6;
+    static constexpr double kFailureHudHideDelay = 1.5;
+    static constexpr double kShareIconSide = 200;
+
+    IWJorvShowPubViewController();
+    ~IWJorvShowPubViewController() override;
+    std::string typeName() const override { return "IWJorvShowPubViewController"; }
+
+    // What the recording screen hands over. The rows are read again from the clip table, so a
+    // key recorded by an earlier attempt counts even when the strip's copy does not hold it.
+    void setVideos(std::vector<IWDBJvVideos> videos) override;
+    void setSubtitles(Subtitles subtitles) override { subtitles_ = std::move(subtitles); }
+    const std::vector<IWDBJvVideos>& videos() const { return videos_; }
+    const Subtitles& subtitles() const { return subtitles_; }
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
+    void prepareForSegue(kit::Segue& segue, const std::any& sender) override;
+    std::shared_ptr<IWLoadingViewDelegate> getLoadingView() override;
+
+    // Actions.
+    void backgroundMusicBtnClick();
+    void backgroundMusicChoiceBtnClick();
+    void pubBtnClick();
+
+    // Own operations.
+    void playBackgroundAudio();
+    void pubShows();
+
+    // "jorv_show/<yyyy/MM of the moment, device zone>/<unique part>.mp4".
+    static std::string objectKey(kit::Date now, const std::string& uniquePart);
+    // The clip list the server receives: one object per clip in order, "video" its key, "lng"
+    // and "lat" when the clip knows where it was made, "video_subtitle" when its subtitle is a
+    // text that is not blank. nullopt when it cannot be written (a text that is not UTF-8).
+    static std::optional<std::string> videosJson(const std::vector<IWDBJvVideos>& videos,
+                                                 const Subtitles& subtitles);
+    // The entry of the list with that id (the last of several), or nullopt.
+    static std::optional<IWRespBkMusicListDetail> musicEntry(
+        const std::optional<IWRespBkMusicList>& list, int64_t bkId);
+
+    // State and outlets, for tests and the tour.
+    IWVideoManagerEngine& videoManager() { return videoManager_; }
+    const std::optional<IWRespBkMusicList>& bkMusicList() const { return bkMusicList_; }
+    const std::shared_ptr<IWAudioPlayer>& audioPlayer() const { return audioPlayer_; }
+    bool isPublishing() const { return publishing_; }
+    const std::shared_ptr<kit::ImageView>& coverBigImageView() const { return coverBigImageView_; }
+    const std::shared_ptr<kit::ImageView>& coverSmallImageView() const {
+        return coverSmallImageView_;
+    }
+    const std::shared_ptr<kit::Button>& backgroundMusicButton() const {
+        return backgroundMusicButton_;
+    }
+    const std::shared_ptr<kit::Button>& backgroundMusicChoiceButton() const {
+        return backgroundMusicChoiceButton_;
+    }
+    const std::shared_ptr<kit::TextView>& showIntrTextView() const { return showIntrTextView_; }
+    const std::shared_ptr<kit::Button>& pubButton() const { return pubButton_; }
+    const std::shared_ptr<kit::ProgressHUD>& uploadHud() const { return hud_; }
+
+protected:
+    // Where the travel-note publisher differs from this screen.
+    virtual std::string musicTitle(const IWRespBkMusicListDetail& entry) const;
+    virtual bool previewsMusic() const { return true; }
+    virtual bool publishesOnlyInNavigation() const { return true; }
+    using Sent = std::function<void(int64_t identifier, std::optional<kit::Error> error)>;
+    virtual void sendPublication(const nlohmann::json& parameters, Sent done);
+    virtual void didPublish(int64_t identifier);
+
+private:
+    void chooseMusic(const IWRespBkMusicListDetail& entry);
+    void uploadAndPublish();
+    void uploadFailed(const std::set<std::string>& keys);
+    void endPublishing();  // the attempt failed: the button works again
+    std::shared_ptr<IWJorvShowPubViewController> self();
+
+    std::vector<IWDBJvVideos> videos_;
+    Subtitles subtitles_;
+    IWVideoManagerEngine videoManager_;
+    std::optional<IWRespBkMusicList> bkMusicList_;
+    std::shared_ptr<IWAudioPlayer> audioPlayer_;
+    bool publishing_ = false;
+
+    std::shared_ptr<kit::ImageView> coverBigImageView_;
+    std::shared_ptr<kit::ImageView> coverSmallImageView_;
+    std::shared_ptr<kit::Button> backgroundMusicButton_;
+    std::shared_ptr<kit::Button> backgroundMusicChoiceButton_;
+    std::shared_ptr<kit::TextView> showIntrTextView_;
+    std::shared_ptr<kit::Button> pubButton_;
+    std::shared_ptr<kit::ProgressHUD> hud_;
+};

@@ -1,0 +1,71 @@
+#pragma once
+#include <memory>
+
+#include "kit/ui/ImageView.h"
+#include "kit/ui/View.h"
+#include "publishing/IWLookUpVideoMarkDataModel.h"
+#include "storage/IWVideoManagerEngine.h"
+
+class IWLookUpVideoMark;
+
+class IWLookUpVideoMarkDelegate {
+public:
+    virtual ~IWLookUpVideoMarkDelegate() = default;
+    virtual void tapMark(IWLookUpVideoMark& mark) { (void)mark; }
+    virtual void longTapMark(IWLookUpVideoMark& mark) { (void)mark; }
+    // Whether longTapMark is answered (a delegate that leaves it out is not asked).
+    virtual bool answersLongTapMark() const { return false; }
+};
+
+// The tile of one clip of a travel note: its cover, rounded, and a play mark while it is the
+// selected tile (white border). A tap tells the delegate, then highlights the tile.
+class IWLookUpVideoMark : public kit::View {
+public:
+    static std::shared_ptr<IWLookUpVideoMark> create(kit::Rect frame);
+    std::string typeName() const override { return "IWLookUpVideoMark"; }
+    void layoutSubviews() override;
+
+    const std::shared_ptr<IWLookUpVideoMarkDataModel>& dataModel() const { return dataModel_; }
+    // Shows the clip's cover at twice the tile's size.
+    void setDataModel(std::shared_ptr<IWLookUpVideoMarkDataModel> model);
+    bool isHighlight() const { return isHighlight_; }
+    void setIsHighlight(bool highlight);
+    std::shared_ptr<IWLookUpVideoMarkDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<IWLookUpVideoMarkDelegate> d) { delegate_ = std::move(d); }
+
+    const std::shared_ptr<kit::ImageView>& videoPhoto() const { return videoPhoto_; }
+    const std::shared_ptr<kit::ImageView>& iconPlay() const { return iconPlay_; }
+
+    void tapAction();
+    void longTapAction();
+
+    using kit::View::View;
+
+private:
+    std::shared_ptr<IWLookUpVideoMarkDataModel> dataModel_;
+    std::shared_ptr<kit::ImageView> videoPhoto_;
+    std::shared_ptr<kit::ImageView> iconPlay_;
+    bool isHighlight_ = false;
+    std::weak_ptr<IWLookUpVideoMarkDelegate> delegate_;
+};
+
+class IWLookUpVideoImageMark;
+
+class IWLookUpVideoImageMarkDelegate {
+public:
+    virtual ~IWLookUpVideoImageMarkDelegate() = default;
+    virtual void tapImageMark(IWLookUpVideoImageMark& mark) { (void)mark; }
+    virtual void longTapImageMark(IWLookUpVideoImageMark& mark) { (void)mark; }
+};
+
+// The tile of one photo of a clip.
+class IWLookUpVideoImageMark : public kit::ImageView {
+public:
+    using kit::ImageView::ImageView;
+    std::string typeName() const override { return "IWLookUpVideoImageMark"; }
+    std::shared_ptr<IWLookUpVideoImageMarkDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<IWLookUpVideoImageMarkDelegate> d) { delegate_ = std::move(d); }
+
+private:
+    std::weak_ptr<IWLookUpVideoImageMarkDelegate> delegate_;
+};

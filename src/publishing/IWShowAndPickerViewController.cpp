@@ -1,0 +1,311 @@
+#include "publishing/IWShowAndPickerViewController.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "kit/runtime/DispatchQueue.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Screen.h"
+#include "publishing/MyCollectionCell.h"
+
+namespace {
+
+const kit::Color kGreen = kit::Color::fromRGB(9, 187, 7);
+const kit::Color kGroupedBackground = kit::Color::fromRGB(239, 239, 244);
+
+std::optional<kit::Location> locationOf(const kit::Asset& asset) {
+    if (!asset.location) return std::nullopt;
+    kit::Location location;
+    location.coordinate = {asset.location->latitude, asset.location->longitude};
+    location.timestamp = asset.creationDate;
+    return location;
+}
+
+}  // namespace
+
+// Carries the library's notices (on its queue) to the main loop, where they reach the screen
+// only while it is there.
+class IWShowAndPickerViewController::LibraryRelay : public kit::PhotoLibraryChangeObserver {
+public:
+    explicit LibraryRelay(std::weak_ptr<kit::ViewController> screen) : screen_(std::move(screen)) {}
+    void photoLibraryDidChange(const kit::PhotoLibraryChange&) override {
+        kit::dispatchMain([screen = screen_] {
+            if (auto s = std::static_pointer_cast<IWShowAndPickerViewController>(screen.lock()))
+                s->photoLibraryDidChange();
+        });
+    }
+
+private:
+    std::weak_ptr<kit::ViewController> screen_;
+};
+
+IWShowAndPickerViewController::IWShowAndPickerViewController(int64_t amount)
+    : maxAmount_(std::clamp<int64_t>(amount, 1, 9)) {}
+
+IWShowAndPickerViewController::~IWShowAndPickerViewController() {
+    if (relay_) kit::PhotoLibrary::shared().unregisterChangeObserver(relay_.get());
+}
+
+void IWShowAndPickerViewController::loadView() {
+    auto root = std::make_shared<kit::View>(kit::Screen::main().bounds());
+    root->setBackgroundColor(kit::Color::white());
+    setView(root);
+}
+
+void IWShowAndPickerViewController::viewDidLoad() {
+    setTitle(std::string("所有照片"));
+    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
+    navigationItem().setRightBarButtonItem(
+        std::make_shared<kit::BarButtonItem>(std::string("取消"), [weak](kit::BarButtonItem&) {
+            if (auto s = std::static_pointer_cast<IWShowAndPickerViewController>(weak.lock()))
+                s->dismissAction();
+        }));
+    relay_ = std::make_shared<LibraryRelay>(weak);
+    kit::PhotoLibrary::shared().registerChangeObserver(relay_);
+    fromAlbum_ = !photoResult_.empty();
+    loadPhotos();
+    imageArray_.assign(allPhotosResult_.count(), false);
+    buildGrid();
+    buildBar();
+}
+
+void IWShowAndPickerViewController::loadPhotos() {
+    allPhotosResult_ = fromAlbum_ ? photoResult_ : kit::PhotoLibrary::shared().fetchAssets();
+}
+
+void IWShowAndPickerViewController::buildGrid() {
+    const kit::Rect bounds = view()->bounds();
+    const double w = bounds.size.width;
+    const double h = bounds.size.height;
+    kit::CollectionViewFlowLayout layout;
+    if (h > w) {
+        layout.minimumInteritemSpacing = w / 150;
+        layout.minimumLineSpacing = w / 150;
+        itemSize_ = {w * 29 / 120, w * 29 / 120};
+    } else {
+        layout.minimumInteritemSpacing = h / 100;
+        layout.minimumLineSpacing = 5;
+        itemSize_ = {h * 29 / 120, h * 29 / 120};
+    }
+    layout.itemSize = itemSize_;
+    if (collectionview_) collectionview_->removeFromSuperview();
+    collectionview_ = std::make_shared<kit::CollectionView>(
+        kit::Rect{{0, kNaviHeight}, {w, h - kNaviHeight}}, layout);
+    collectionview_->setBackgroundColor(kit::Color::white());
+    collectionview_->registerCell(MyCollectionCell::kReuseIdentifier,
+                                  [] { return MyCollectionCell::create(); });
+    view()->insertSubview(collectionview_, 0);
+    auto self = std::static_pointer_cast<IWShowAndPickerViewController>(shared_from_this());
+    collectionview_->setDataSource(std::static_pointer_cast<kit::CollectionViewDataSource>(self));
+    collectionview_->setDelegate(std::static_pointer_cast<kit::CollectionViewDelegate>(self));
+}
+
+void IWShowAndPickerViewController::buildBar() {
+    const kit::Rect bounds = view()->bounds();
+    const double w = bounds.size.width;
+    const double h = bounds.size.height;
+    showAndSureBtnView_ = std::make_shared<kit::View>(kit::Rect{{0, h}, {w, kBarHeight}});
+    showAndSureBtnView_->setBackgroundColor(kGroupedBackground);
+    OKButton_ = std::make_shared<kit::Button>(kit::Rect{{w * 3 / 8, 0}, {w / 4, kBarHeight}});
+    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
+    OKButton_->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
+        if (auto s = std::static_pointer_cast<IWShowAndPickerViewController>(weak.lock()))
+            s->selectedOverAndCallback();
+    });
+    const double bw = w / 4;
+    amountLabel_ =
+        std::make_shared<kit::Label>(kit::Rect{{bw / 4 - 11, kBarHeight / 2 - 11}, {22, 22}});
+    amountLabel_->setBackgroundColor(kGreen);
+    amountLabel_->layer().setCornerRadius(11);
+    amountLabel_->setClipsToBounds(true);
+    amountLabel_->setFont(kit::Font::boldSystemFont(16));
+    amountLabel_->setTextColor(kit::Color::white());
+    amountLabel_->setTextAlignment(kit::TextAlignment::center);
+    OKButton_->addSubview(amountLabel_);
+    auto done = std::make_shared<kit::Label>(
+        kit::Rect{{bw * 3 / 5 - w / 12, kBarHeight / 2 - 12.5}, {w / 6, 25}});
+    done->setText(std::string("完成"));
+    done->setTextColor(kGreen);
+    done->setFont(kit::Font::boldSystemFont(16));
+    done->setTextAlignment(kit::TextAlignment::center);
+    OKButton_->addSubview(done);
+    showAndSureBtnView_->addSubview(OKButton_);
+    view()->addSubview(showAndSureBtnView_);
+}
+
+size_t IWShowAndPickerViewController::numberOfItems(kit::CollectionView&, size_t) {
+    return allPhotosResult_.count();
+}
+
+std::shared_ptr<kit::CollectionViewCell> IWShowAndPickerViewController::cellForItem(
+    kit::CollectionView& view, const kit::IndexPath& ip) {
+    auto cell = std::static_pointer_cast<MyCollectionCell>(
+        view.dequeueReusableCell(MyCollectionCell::kReuseIdentifier, ip));
+    if (ip.row >= allPhotosResult_.count()) return cell;
+    const auto asset = allPhotosResult_.objectAtIndex(ip.row);
+    cell->imageview()->setImage(nullptr);
+    cell->setTag(static_cast<int64_t>(ip.row));
+    std::weak_ptr<MyCollectionCell> weakCell = cell;
+    const std::string id = asset->localIdentifier;
+    cacheManager_.requestImage(
+        asset, {0, 0}, kit::ImageContentMode::aspectFit, std::nullopt,
+        [weakCell, id, row = ip.row, weak = std::weak_ptr<kit::ViewController>(weak_from_this())](
+            std::shared_ptr<const kit::Image> image, const kit::ImageRequestInfo&) {
+            auto c = weakCell.lock();
+            auto s = std::static_pointer_cast<IWShowAndPickerViewController>(weak.lock());
+            // A reused cell shows another photo by now.
+            if (!c || !s || c->tag() != static_cast<int64_t>(row)) return;
+            if (row >= s->allPhotosResult_.count() ||
+                s->allPhotosResult_.objectAtIndex(row)->localIdentifier != id)
+                return;
+            c->imageview()->setImage(std::move(image));
+        });
+    cell->setIsChosse(ip.row < imageArray_.size() && imageArray_[ip.row]);
+    return cell;
+}
+
+std::optional<kit::Size> IWShowAndPickerViewController::sizeForItem(kit::CollectionView&,
+                                                                    const kit::IndexPath&) {
+    return itemSize_;
+}
+
+void IWShowAndPickerViewController::didSelectItem(kit::CollectionView& view,
+                                                  const kit::IndexPath& ip) {
+    view.deselectItem(ip, false);
+    if (confirming_ || ip.row >= allPhotosResult_.count()) return;
+    const auto asset = allPhotosResult_.objectAtIndex(ip.row);
+    if (maxAmount_ == 1) {
+        selectedImagesArray_ = {asset};
+        selectedOverAndCallback();
+        return;
+    }
+    const bool ticked = imageArray_[ip.row];
+    if (!ticked && static_cast<int64_t>(selectedImagesArray_.size()) >= maxAmount_) {
+        char title[64];
+        std::snprintf(title, sizeof title, kLimitAlertFormat, static_cast<long long>(maxAmount_));
+        auto alert = std::make_shared<kit::AlertView>(
+            std::string(title), std::nullopt, std::weak_ptr<kit::AlertViewDelegate>(),
+            std::string("确定"), std::vector<std::string>{});
+        alert->show();
+        return;
+    }
+    toggle(ip.row);
+}
+
+void IWShowAndPickerViewController::toggle(size_t index) {
+    const auto asset = allPhotosResult_.objectAtIndex(index);
+    imageArray_[index] = !imageArray_[index];
+    if (imageArray_[index]) {
+        selectedImagesArray_.push_back(asset);
+    } else {
+        std::erase_if(selectedImagesArray_, [&](const kit::AssetPtr& a) {
+            return a->localIdentifier == asset->localIdentifier;
+        });
+    }
+    if (auto cell =
+            std::dynamic_pointer_cast<MyCollectionCell>(collectionview_->cellForItem({0, index})))
+        cell->setIsChosse(imageArray_[index]);
+    slideBar();
+    animateBadge();
+}
+
+void IWShowAndPickerViewController::slideBar() {
+    const kit::Rect bounds = view()->bounds();
+    const double w = bounds.size.width;
+    const double h = bounds.size.height;
+    const bool any = !selectedImagesArray_.empty();
+    auto bar = showAndSureBtnView_;
+    auto grid = collectionview_;
+    kit::View::animate(kBarAnimation, [&] {
+        bar->setFrame({{0, any ? h - kBarHeight : h}, {w, kBarHeight}});
+        grid->setFrame({{0, kNaviHeight}, {w, (any ? h - kBarHeight : h) - kNaviHeight}});
+    });
+}
+
+void IWShowAndPickerViewController::animateBadge() {
+    amountLabel_->setText(std::to_string(selectedImagesArray_.size()));
+    auto badge = amountLabel_;
+    const double bw = OKButton_->bounds().size.width;
+    const kit::Rect settled{{bw / 4 - 11, kBarHeight / 2 - 11}, {22, 22}};
+    badge->setFrame({{settled.midX(), settled.midY()}, {0, 0}});
+    kit::View::animate(0.15, [&] { badge->setFrame(settled); });
+    badge->setTransform(kit::AffineTransform::makeScale(0.35, 0.35));
+    kit::View::animate(0.3,
+                       [&] { badge->setTransform(kit::AffineTransform::makeScale(1.05, 1.05)); });
+}
+
+// -- Confirming ------------------------------------------------------------------------------
+
+void IWShowAndPickerViewController::selectedOverAndCallback() {
+    if (confirming_ || selectedImagesArray_.empty()) return;
+    confirming_ = true;
+    picked_.assign(selectedImagesArray_.size(), nullptr);
+    pickedCount_ = 0;
+    const double scale = kit::Screen::main().scale();
+    const kit::Size pixels{itemSize_.width * scale, itemSize_.height * scale};
+    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
+    for (size_t i = 0; i < selectedImagesArray_.size(); ++i) {
+        const auto asset = selectedImagesArray_[i];
+        kit::ImageManager::defaultManager().requestImage(
+            asset, pixels, kit::ImageContentMode::aspectFit, std::nullopt,
+            [weak, asset, i](std::shared_ptr<const kit::Image> image,
+                             const kit::ImageRequestInfo& info) {
+                auto s = std::static_pointer_cast<IWShowAndPickerViewController>(weak.lock());
+                // The quick stand-in is not what the user picked; the final image is.
+                if (!s || info.degraded || i >= s->picked_.size() || s->picked_[i]) return;
+                if (!image) return;  // a photo that cannot be read keeps the confirmation waiting
+                s->picked_[i] = std::make_shared<const IWUIImageWithMoreInfo>(
+                    *image, asset->creationDate, asset->modificationDate, locationOf(*asset));
+                if (++s->pickedCount_ == s->picked_.size()) s->finishConfirming();
+            });
+    }
+}
+
+void IWShowAndPickerViewController::finishConfirming() {
+    IWPickedPhotos photos(picked_.begin(), picked_.end());
+    if (photosCallback_) photosCallback_(photos);
+    dismissAction();
+}
+
+void IWShowAndPickerViewController::dismissAction() {
+    if (auto nav = navigationController())
+        nav->dismiss(true);
+    else
+        dismiss(true);
+}
+
+// -- Library changes -------------------------------------------------------------------------
+
+void IWShowAndPickerViewController::photoLibraryDidChange() {
+    if (confirming_) return;  // the photos being loaded are the ones the user confirmed
+    // An album keeps the snapshot it was opened with, less the photos that have gone.
+    if (fromAlbum_) {
+        std::vector<kit::AssetPtr> kept;
+        for (const auto& asset : photoResult_)
+            if (kit::PhotoLibrary::shared().assetWithIdentifier(asset->localIdentifier))
+                kept.push_back(asset);
+        photoResult_ = kit::FetchResult<kit::Asset>(std::move(kept));
+    }
+    loadPhotos();
+    std::set<std::string> ticked;
+    for (const auto& asset : selectedImagesArray_)
+        ticked.insert(asset->localIdentifier);
+    std::vector<kit::AssetPtr> stillThere;
+    imageArray_.assign(allPhotosResult_.count(), false);
+    for (size_t i = 0; i < allPhotosResult_.count(); ++i)
+        imageArray_[i] = ticked.count(allPhotosResult_.objectAtIndex(i)->localIdentifier) != 0;
+    for (const auto& asset : selectedImagesArray_) {
+        for (const auto& current : allPhotosResult_)
+            if (current->localIdentifier == asset->localIdentifier) {
+                stillThere.push_back(current);
+                break;
+            }
+    }
+    selectedImagesArray_ = std::move(stillThere);
+    collectionview_->reloadData();
+    slideBar();
+    animateBadge();
+}

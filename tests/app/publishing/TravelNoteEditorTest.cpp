@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include "capture/IWJorvShowPubHandover.h"
+#include "capture/IWVideoChoiceViewController.h"
+#include "capture/IWVideoRecordViewController.h"
+#include "kit/base/ModelDateConversion.h"
+#include "kit/media/MovieWriter.h"
+#include "kit/testing/AppTest.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/TouchInjector.h"
+#include "kit/ui/Window.h"
+#include "player/IWPlayer.h"
+#include "publishing/IWLookUpMarkEditViewController.h"
+#include "root/IWCaptureScenes.h"
+#include "storage/IWVideoManagerEngine.h"
+#include "ui/JsonDateConversion.h"
+
+namespace {
+
+// Stands where the travel-note publisher is: keeps what the editor hands over.
+class HandoverProbe : public kit::ViewController, public IWJorvShowPubHandover {
+public:
+    void setVideos(std::vector<IWDBJvVideos> videos) override { videos_ = std::move(videos); }
+    void setSubtitles(Subtitles subtitles) override { subtitles_ = std::move(subtitles); }
+    std::vector<IWDBJvVideos> videos_;
+    Subtitles subtitles_;
+};
+
+std::shared_ptr<const kit::Image> solid(uint8_t red) {
+    auto image = std::make_shared<kit::Image>(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            image->setPixel(x, y, {red, 20, 20, 255});
+    return image;
+}
+
+IWPickedPhotos photos(size_t count) {
+    IWPickedPhotos out;
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(std::make_shared<IWUIImageWithMoreInfo>(
+            *solid(static_cast<uint8_t>(60 * i)), kit::Date::fromTimeIntervalSince1970(1),
+            kit::Date::fromTimeIntervalSince1970(2), std::nullopt));
+    return out;
+}
+
+class TravelNoteEditorTest : public kit::testing::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        kit::setModelDateConversion(
+            [](const std::string& text) { return IWJsonDateFromString(text); },
+            [](kit::Date date) { return IWJsonStringFromDate(date); });
+        IWRegisterCaptureScenes();
+        kit::Storyboard::named(IWCaptureScenes::kStoryboard)
+            ->addScene(IWCaptureScenes::kMarkPubScene,
+                       [] { return std::make_shared<HandoverProbe>(); });
+        window = std::make_shared<kit::Window>();
+        root = std::make_shared<kit::ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        for (int i = 0; i < 5; ++i)
+            ids.push_back(addClip("c" + std::to_string(i) + ".mp4", 1'780'000'000 + i));
+        auto board = kit::Storyboard::named(IWCaptureScenes::kStoryboard);
+        nav = std::dynamic_pointer_cast<kit::NavigationController>(
+            board->instantiateViewController(IWCaptureScenes::kNavigationScene));
+        ASSERT_TRUE(root->present(nav, false));
+        advance(1);
+        auto recorder =
+            std::dynamic_pointer_cast<IWVideoRecordViewController>(nav->topViewController());
+        ASSERT_TRUE(recorder);
+        kit::TouchInjector::tap(*recorder->markButton());
+        advance(1);
+        editor =
+            std::dynamic_pointer_cast<IWLookUpMarkEditViewController>(nav->topViewController());
+        ASSERT_TRUE(editor);
+    }
+    void TearDown() override {
+        editor.reset();
+        if (root->presentedViewController()) root->dismiss(false);
+        runUntilIdle();
+        nav.reset();
+        window.reset();
+        root.reset();
+        runUntilIdle();
+        kit::resetModelDateConversion();
+        AppTest::TearDown();
+    }
+
+    int64_t addClip(const std::string& name, double epochSeconds) {
+        const auto file = IWVideoManagerEngine::getVideoDocument() / name;
+        kit::Error error;
+        EXPECT_TRUE(kit::writeMovie(
+            file, {.width = 64, .height = 48, .framesPerSecond = 10}, 10,
+            [](int) { return kit::solidFrame(64, 48, 40, 160, 90); }, &error))
+            << error;
+        IWDBJvVideos row;
+        row.video_name = name;
+        row.create_time = kit::Date::fromTimeIntervalSince1970(epochSeconds);
+        return IWVideoManagerEngine().insert(row);
+    }
+    // Chooses clips through the clip choice, by their ids.
+    void choose(const std::vector<int64_t>& clips) {
+        kit::TouchInjector::tap(*editor->addVideoButton());
+        advance(1);
+        auto choice =
+            std::dynamic_pointer_cast<IWVideoChoiceViewController>(nav->presentedViewController());
+        ASSERT_TRUE(choice);
+        auto day = choice->engine().getDayVideos(0);
+        ASSERT_TRUE(day);
+        for (int64_t id : clips)
+            for (size_t i = 0; i < day->size(); ++i)
+                if ((*day)[i].video_id == id) choice->collectionView()->tapItem({0, i});
+        kit::TouchInjector::tap(*choice->doneButton());
+        advance(1);
+    }
+    void type(const std::string& text) {
+        auto view = editor->contentTextView();
+        view->becomeFirstResponder();
+        view->setText("");
+        view->type(text);
+    }
+    std::vector<int64_t> tileIds() const {
+        std::vector<int64_t> out;
+        for (const auto& mark : editor->marks())
+            out.push_back(*mark->dataModel()->videoData.video_id);
+        return out;
+    }
+
+    std::shared_ptr<kit::Window> window;
+    std::shared_ptr<kit::ViewController> root;
+    std::shared_ptr<kit::NavigationController> nav;
+    std::shared_ptr<IWLookUpMarkEditViewController> editor;
+    std::vector<int64_t> ids;
+};
+
+TEST_F(TravelNoteEditorTest, ReachedFromTheRecordingScreenWithNextOffUntilClipsCome) {
+    EXPECT_TRUE(editor->marks().empty());
+    EXPECT_FALSE(editor->nextButton()->isEnabled());
+    EXPECT_EQ(editor->mapView()->superview(), editor->BGMapView());
+    advance(IWLookUpMarkEditViewController::kMapFrameDelay);
+    EXPECT_EQ(editor->mapView()->frame(), editor->BGMapView()->bounds());
+    choose({});
+    EXPECT_TRUE(editor->marks().empty());
+}
+
+TEST_F(TravelNoteEditorTest, FiveClipsMakeFiveTilesAQuarterOfTheRowEach) {
+    choose(ids);
+    auto marks = editor->marks();
+    ASSERT_EQ(marks.size(), 5u);
+    const double rowWidth = editor->addVideos()->bounds().size.width;
+    const double w = (rowWidth - 50) / 4;
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_DOUBLE_EQ(marks[i]->frame().width(), w);
+        EXPECT_DOUBLE_EQ(marks[i]->frame().minX(), 10 + static_cast<double>(i) * (w + 10));
+        EXPECT_TRUE(marks[i]->videoPhoto()->image()) << "the clip's cover";
+    }
+    EXPECT_GE(marks[4]->frame().minX(), rowWidth) << "the fifth lies beyond the visible row";
+    EXPECT_DOUBLE_EQ(editor->addVideos()->contentSize().width, marks[4]->frame().maxX());
+    EXPECT_TRUE(marks[0]->isHighlight());
+    EXPECT_FALSE(marks[0]->iconPlay()->isHidden());
+    EXPECT_TRUE(editor->nextButton()->isEnabled());
+}
+
+TEST_F(TravelNoteEditorTest, TheDescriptionOnScreenAlwaysBelongsToTheSelectedTile) {
+    choose({ids[0], ids[1]});
+    const auto order = tileIds();  // as the clip choice lists them
+    ASSERT_EQ(order.size(), 2u);
+    type("断桥");
+    kit::TouchInjector::tap(*editor->marks()[1]);
+    EXPECT_EQ(editor->marks()[0]->dataModel()->depict, "断桥");
+    EXPECT_EQ(editor->contentTextView()->text(), "");
+    EXPECT_TRUE(editor->marks()[1]->isHighlight());
+    EXPECT_FALSE(editor->marks()[0]->isHighlight());
+    type("苏堤");
+
+    // More clips rebuild the tiles: the text being written stays with its clip, and the first
+    // clip's description is shown with the first tile selected.
+    choose({ids[2]});
+    ASSERT_EQ(editor->marks().size(), 3u);
+    EXPECT_EQ(editor->choicesVideo()[1]->depict, "苏堤");
+    EXPECT_EQ(editor->selectedMark(), editor->marks()[0]);
+    EXPECT_EQ(editor->contentTextView()->text(), "断桥");
+
+    // Next stores the text still being written and hands descriptions over as subtitles.
+    kit::TouchInjector::tap(*editor->marks()[2]);
+    type("雷峰塔 \"夕照\"");
+    kit::TouchInjector::tap(*editor->nextButton());
+    advance(1);
+    auto probe = std::dynamic_pointer_cast<HandoverProbe>(nav->topViewController());
+    ASSERT_TRUE(probe);
+    ASSERT_EQ(probe->videos_.size(), 3u);
+    EXPECT_EQ(probe->videos_[0].video_id, order[0]);
+    EXPECT_EQ(probe->videos_[2].video_id, ids[2]);
+    EXPECT_EQ(probe->subtitles_.at(order[0]), "断桥");
+    EXPECT_EQ(probe->subtitles_.at(order[1]), "苏堤");
+    EXPECT_EQ(probe->subtitles_.at(ids[2]), "雷峰塔 \"夕照\"");
+}
+
+TEST_F(TravelNoteEditorTest, PhotosReplaceTheClipsOnesAndTheAddButtonFollowsUpToThree) {
+    choose({ids[0]});
+    auto add = editor->addBtn();
+    ASSERT_TRUE(add);
+    EXPECT_DOUBLE_EQ(add->frame().minX(), 10);
+    struct Case {
+        size_t picked;
+        bool button;
+    };
+    for (const Case c : {Case{2, true}, Case{3, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.picked);
+        editor->takePhotos(photos(c.picked));
+        ASSERT_TRUE(editor->selectedMark()->dataModel()->photos);
+        EXPECT_EQ(editor->selectedMark()->dataModel()->photos->size(), c.picked);
+        size_t tiles = 0;
+        double right = 0;
+        for (const auto& v : editor->addPhotos()->subviews())
+            if (auto tile = std::dynamic_pointer_cast<IWLookUpVideoImageMark>(v)) {
+                ++tiles;
+                right = std::max(right, tile->frame().maxX());
+            }
+        EXPECT_EQ(tiles, c.picked) << "the choice replaces the earlier photos";
+        const bool shown = editor->addBtn() && editor->addBtn()->superview();
+        EXPECT_EQ(shown, c.button);
+        if (shown) {
+            EXPECT_DOUBLE_EQ(editor->addBtn()->frame().minX(), right + 10);
+        }
+    }
+}
+
+TEST_F(TravelNoteEditorTest, ThePreviewPlaysTheFirstClipsFileAndCloses) {
+    kit::TouchInjector::tap(*editor->previewButton());
+    EXPECT_FALSE(editor->previewPlayer()) << "nothing to preview without clips";
+    choose({ids[3], ids[1]});
+    kit::TouchInjector::tap(*editor->previewButton());
+    ASSERT_TRUE(editor->previewPlayer());
+    ASSERT_TRUE(editor->previewPlayer()->url());
+    EXPECT_EQ(editor->previewPlayer()->url()->path(),
+              (IWVideoManagerEngine::getVideoDocument() / "c3.mp4").string());
+    kit::TouchInjector::tap(*editor->previewCloseButton());
+    EXPECT_FALSE(editor->previewPlayer());
+    EXPECT_FALSE(editor->previewCloseButton());
+}
+
+}  // namespace
