@@ -1,7 +1,9 @@
 // Recorded clips through IWDBService (row model -> dictionary -> built statement -> cached
 // prepared statement, and back through the mapper) against hand-written prepared SQLite
-// statements doing the same rows, in the same run. Prints the service's time per clip as a
-// multiple of the raw time; the goal is at most 2x.
+// statements doing the same rows, in the same run. Both sides run with the journal mode and
+// the synchronous setting the service itself sets when it opens the database, read back from
+// its connection, so the comparison is of the layers and not of the durability. Prints the
+// service's time per clip as a multiple of the raw time; the goal is at most 2x.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -13,6 +15,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "kit/base/Paths.h"
 #include "storage/IWDBService.h"
@@ -21,10 +24,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Argument 0: SQLite's default durability (each insert waits for the disk). Argument 1: no
-// waiting for the disk, which leaves the layers' own cost in view.
-std::string syncPragma(const benchmark::State& state) {
-    return state.range(0) == 0 ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF";
+const char* synchronousName(int64_t level) {
+    static const char* const names[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
+    return level >= 0 && level < 4 ? names[level] : "?";
+}
+
+// What the service's connection runs with, read once before any benchmark changes it.
+struct Durability {
+    std::string journalMode;
+    std::string synchronous;
+};
+
+const Durability& serviceDurability();
+
+// Argument 0: the service's own settings. Argument 1: the same journal, with no waiting for the
+// disk, which leaves the layers' own cost in view.
+std::vector<std::string> durabilityPragmas(const benchmark::State& state) {
+    const Durability& d = serviceDurability();
+    return {"PRAGMA journal_mode = " + d.journalMode,
+            "PRAGMA synchronous = " + (state.range(0) == 0 ? d.synchronous : std::string("OFF"))};
 }
 
 fs::path makeHome(const std::string& tag) {
@@ -53,10 +71,26 @@ const fs::path& serviceHome() {
     return home;
 }
 
+const Durability& serviceDurability() {
+    static const Durability durability = [] {
+        serviceHome();
+        auto& db = IWDBService::sharedInstance().db()->database();
+        Durability d;
+        auto mode = db.executeQuery("PRAGMA journal_mode");
+        if (mode.next()) d.journalMode = mode.stringForColumnIndex(0).value_or("");
+        mode.close();
+        auto sync = db.executeQuery("PRAGMA synchronous");
+        if (sync.next()) d.synchronous = synchronousName(sync.int64ForColumnIndex(0));
+        return d;
+    }();
+    return durability;
+}
+
 void BM_Service_InsertAndGetVideo(benchmark::State& state) {
     serviceHome();
     auto& service = IWDBService::sharedInstance();
-    service.db()->executeUpdate(syncPragma(state));
+    for (const auto& pragma : durabilityPragmas(state))
+        service.db()->database().executeStatements(pragma);
     static int64_t n = 0;
     for (auto _ : state) {
         const int64_t id = service.insertVideo(clipFor(n++));
@@ -96,7 +130,13 @@ void BM_Raw_InsertAndGetVideo(benchmark::State& state) {
         state.SkipWithError("cannot open");
         return;
     }
-    sqlite3_exec(db, syncPragma(state).c_str(), nullptr, nullptr, nullptr);
+    for (const auto& pragma : durabilityPragmas(state)) {
+        if (sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            state.SkipWithError("pragma refused");
+            sqlite3_close_v2(db);
+            return;
+        }
+    }
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* select = nullptr;
     sqlite3_prepare_v3(db,
@@ -170,9 +210,10 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
             if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-            // An aggregate's times are already per iteration.
+            // An aggregate counts its repetitions as iterations: the adjusted time is the
+            // median per iteration, in the run's unit.
             perIteration[run.run_name.function_name + "/" + run.run_name.args] =
-                run.real_accumulated_time;
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
     std::map<std::string, double> perIteration;
@@ -189,20 +230,23 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(serviceHome(), ec);
 
+    const Durability& d = serviceDurability();
     for (const char* arg : {"0", "1"}) {
-        const char* label = arg[0] == '0' ? "synchronous FULL" : "synchronous OFF";
+        const std::string label =
+            "journal " + d.journalMode + ", synchronous " +
+            (arg[0] == '0' ? d.synchronous + " (the service's own)" : std::string("OFF"));
         auto service =
             reporter.perIteration.find(std::string("BM_Service_InsertAndGetVideo/") + arg);
         auto raw = reporter.perIteration.find(std::string("BM_Raw_InsertAndGetVideo/") + arg);
         if (service == reporter.perIteration.end() || raw == reporter.perIteration.end() ||
             raw->second <= 0) {
-            std::printf("%s: ratio not measured (run both benchmarks)\n", label);
+            std::printf("%s: ratio not measured (run both benchmarks)\n", label.c_str());
             continue;
         }
         std::printf(
             "insertVideo+getVideo, %s: service %.1f us, raw %.1f us per clip; ratio %.2fx "
             "(goal <= 2x)\n",
-            label, service->second * 1e6, raw->second * 1e6, service->second / raw->second);
+            label.c_str(), service->second * 1e6, raw->second * 1e6, service->second / raw->second);
     }
     return 0;
 }

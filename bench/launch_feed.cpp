@@ -1,12 +1,14 @@
 // Launch to the first page of the feed against the demo server on loopback, side by side with
-// the least the same answer can cost: one libcurl POST of the same form and a JSON parse.
+// the least the same answers can cost, in libcurl POSTs of the same forms and JSON parses.
 //
 // The app's side runs from the application's launch (the start-up of didFinishLaunching, the
 // first scene, the overlay) until the feed holds its first ten rows, as a new process over the
-// same home with no token stored, so the client-credentials token is fetched (and stored) every
-// time too. The raw side posts with a
-// token obtained beforehand and a fresh connection each time. Both run in the same process,
-// interleaved, and the medians are compared.
+// same home, in two cases:
+// - no token stored: the client-credentials token is fetched (and stored) first. Its floor is
+//   two raw POSTs one after the other (the token, then the page with it) and their parses;
+// - the token already stored (from the launch before): its floor is one raw POST of the page.
+// The raw side opens a fresh connection for each POST, as the app does at launch. Everything
+// runs in one process, interleaved, and the medians are compared.
 #include <curl/curl.h>
 #include <unistd.h>
 
@@ -40,8 +42,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 15;
+constexpr int kRounds = 31;
 constexpr const char* kListPath = "api/jorv/index/get_jorv_show_recommend_list";
+constexpr const char* kTokenPath = "uc/oauth2/access_token";
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -94,24 +97,56 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
-// Milliseconds for one POST of the feed's request and the parse of its answer; negative when
-// the answer is not ten rows.
-double rawPost(const std::string& url, const std::string& token) {
-    const auto start = Clock::now();
+// One POST of a form on a fresh connection; the answer parsed, or a discarded value.
+nlohmann::json rawPost(const std::string& url, const std::string& form) {
     CURL* curl = curl_easy_init();
     std::string body;
-    const std::string form = "page=0&page_size=10&access_token=" + token;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
-    if (rc != CURLE_OK) return -1;
-    const auto answer = nlohmann::json::parse(body, nullptr, false);
+    if (rc != CURLE_OK) return nlohmann::json::value_t::discarded;
+    return nlohmann::json::parse(body, nullptr, false);
+}
+
+std::string escaped(const std::string& text) {
+    char* out = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+    std::string result = out ? out : "";
+    curl_free(out);
+    return result;
+}
+
+bool isFirstPage(const nlohmann::json& answer) {
+    return answer.is_object() && answer.contains("list") && answer["list"].size() == 10;
+}
+
+// Milliseconds for the feed's request with a known token and the parse of its answer; negative
+// when the answer is not ten rows.
+double rawPage(const std::string& root, const std::string& token) {
+    const auto start = Clock::now();
+    const auto answer =
+        rawPost(root + kListPath, "page=0&page_size=10&access_token=" + escaped(token));
     const double ms = msSince(start);
-    if (!answer.is_object() || !answer.contains("list") || answer["list"].size() != 10) return -1;
-    return ms;
+    return isFirstPage(answer) ? ms : -1;
+}
+
+// Milliseconds for a client-credentials token, then the feed's request with it, each answer
+// parsed; negative when either fails.
+double rawTokenThenPage(const std::string& root, const IWUCConfig& client) {
+    const auto start = Clock::now();
+    const auto token =
+        rawPost(root + kTokenPath, "client_id=" + escaped(client.clientId()) +
+                                       "&client_secret=" + escaped(client.clientSecret()) +
+                                       "&grant_type=client_credentials");
+    if (!token.is_object() || !token.contains("access_token") || !token["access_token"].is_string())
+        return -1;
+    const auto answer =
+        rawPost(root + kListPath, "page=0&page_size=10&access_token=" +
+                                      escaped(token["access_token"].get<std::string>()));
+    const double ms = msSince(start);
+    return isFirstPage(answer) ? ms : -1;
 }
 
 }  // namespace
@@ -123,7 +158,8 @@ int main() {
     fs::create_directories(root);
     kit::Paths::setHome(root / "setup");
     auto peer = IWEmbeddedPeer::start(root / "demo-media");
-    const std::string url = peer->baseUrl() + kListPath;
+    const std::string apiRoot = peer->baseUrl();
+    const auto client = IWUCConfig::fromSettings();
 
     // One launch outside the count, to warm the code and learn a token for the raw side.
     std::string token;
@@ -132,22 +168,27 @@ int main() {
         std::cerr << "launch_feed: the feed never held ten rows\n";
         return 1;
     }
-    rawPost(url, token);
+    if (rawPage(apiRoot, token) < 0 || rawTokenThenPage(apiRoot, *client) < 0) {
+        std::cerr << "launch_feed: the raw requests failed\n";
+        return 1;
+    }
 
-    std::vector<double> app, stored, raw;
+    std::vector<double> fetched, stored, rawTwo, rawOne;
     for (int i = 0; i < kRounds; ++i) {
         freshProcess(root / "home", *peer, false);
         const double a = launchToFirstPage(nullptr);
         freshProcess(root / "home", *peer, true);
         const double s = launchToFirstPage(nullptr);
-        const double r = rawPost(url, token);
-        if (a < 0 || s < 0 || r < 0) {
+        const double two = rawTokenThenPage(apiRoot, *client);
+        const double one = rawPage(apiRoot, token);
+        if (a < 0 || s < 0 || two < 0 || one < 0) {
             std::cerr << "launch_feed: round " << i << " did not complete\n";
             return 1;
         }
-        app.push_back(a);
+        fetched.push_back(a);
         stored.push_back(s);
-        raw.push_back(r);
+        rawTwo.push_back(two);
+        rawOne.push_back(one);
     }
     kit::Application::shared().setDelegate(nullptr);
     kit::RunLoop::main().reset();
@@ -155,13 +196,18 @@ int main() {
     std::error_code ec;
     fs::remove_all(root, ec);
 
-    const double a = median(app), s = median(stored), r = median(raw);
-    std::printf("Launch to the feed's first 10 rows vs one raw POST + parse (median of %d, ms)\n",
-                kRounds);
-    std::printf("%-34s %10.3f  ratio %6.2fx (goal: within 3x)\n", "app, token fetched at launch", a,
-                r > 0 ? a / r : 0);
-    std::printf("%-34s %10.3f  ratio %6.2fx\n", "app, token already stored", s, r > 0 ? s / r : 0);
-    std::printf("%-34s %10.3f\n", "raw libcurl POST + parse", r);
+    const double a = median(fetched), s = median(stored), two = median(rawTwo),
+                 one = median(rawOne);
+    std::printf(
+        "Launch to the feed's first 10 rows against the raw POSTs + parses it needs "
+        "(median of %d, ms)\n",
+        kRounds);
+    std::printf("%-44s %9.3f\n", "raw: token POST, then page POST", two);
+    std::printf("%-44s %9.3f\n", "raw: page POST with a known token", one);
+    std::printf("%-44s %9.3f  ratio %5.2fx to token+page (goal: within 2x)\n",
+                "app, token fetched at launch", a, two > 0 ? a / two : 0);
+    std::printf("%-44s %9.3f  ratio %5.2fx to page (goal: within 2x)\n",
+                "app, token already stored", s, one > 0 ? s / one : 0);
     curl_global_cleanup();
     return 0;
 }

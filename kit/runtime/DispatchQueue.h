@@ -64,7 +64,8 @@ private:
 
 // Hands work to the main run loop (RunLoop::main().post).
 void dispatchMain(std::function<void()> task);
-// True on the thread that turns the main run loop; never on a dispatch queue's thread.
+// True on the thread that turns the main run loop (before its first turn, the process's first
+// thread); never on a dispatch queue's thread. KIT_ASSERT_MAIN_THREAD() (MainThread.h) checks it.
 bool isMainThread();
 
 }  // namespace kit

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include <unistd.h>
+
 #include "kit/runtime/Clock.h"
+#include "kit/runtime/MainThread.h"
 
 namespace kit {
 
@@ -59,8 +62,9 @@ bool RunLoop::isScheduled(TimerId id) const {
 }
 
 bool RunLoop::isCurrentThread() const {
-    std::lock_guard lock(mutex_);
-    return owner_ == std::thread::id() || owner_ == std::this_thread::get_id();
+    const std::thread::id owner = owner_.load();
+    if (owner == std::thread::id()) return ::gettid() == ::getpid();
+    return owner == std::this_thread::get_id();
 }
 
 bool RunLoop::takeDueTimer(double now, Task& out) {
@@ -109,11 +113,13 @@ bool RunLoop::runOneReady() {
 }
 
 void RunLoop::runUntilIdle() {
+    KIT_ASSERT_MAIN_THREAD();
     while (runOneReady()) {
     }
 }
 
 void RunLoop::advance(double seconds) {
+    KIT_ASSERT_MAIN_THREAD();
     auto manual = std::dynamic_pointer_cast<ManualClock>(currentClock());
     assert(manual && "advance() needs the manual clock");
     if (!manual) return;
@@ -135,6 +141,7 @@ void RunLoop::advance(double seconds) {
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout) {
+    KIT_ASSERT_MAIN_THREAD();
     const auto deadline = std::chrono::steady_clock::now() + realTimeout;
     for (;;) {
         runUntilIdle();
@@ -146,6 +153,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
 }
 
 void RunLoop::run() {
+    KIT_ASSERT_MAIN_THREAD();
     {
         std::lock_guard lock(mutex_);
         stopRequested_ = false;
@@ -201,6 +209,7 @@ void RunLoop::reset() {
 
 Timer::Timer(double interval, bool repeats, std::function<void()> fire)
     : interval_(interval), repeats_(repeats) {
+    KIT_ASSERT_MAIN_THREAD();
     if (repeats_) {
         id_ = RunLoop::main().scheduleRepeating(interval, std::move(fire));
     } else {
@@ -213,6 +222,7 @@ Timer::~Timer() {
 }
 
 void Timer::invalidate() {
+    KIT_ASSERT_MAIN_THREAD();
     if (id_ != 0) RunLoop::main().cancel(id_);
     id_ = 0;
 }

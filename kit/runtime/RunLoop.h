@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -26,7 +27,8 @@ public:
     void cancel(TimerId id);                                // any thread; unknown ids are ignored
     bool isScheduled(TimerId id) const;
 
-    // True on the thread that last ran the loop (the test or app thread that drives it).
+    // True on the thread that last ran the loop (the test or app thread that drives it); before
+    // the loop has run, on the process's first thread.
     bool isCurrentThread() const;
 
     // The app's loop: waits for work on the real clock until stop() is called.
@@ -59,7 +61,8 @@ private:
     TimerId nextId_ = 1;
     uint64_t nextSeq_ = 1;
     bool stopRequested_ = false;
-    std::thread::id owner_;
+    // Read without the lock: every main-thread check asks for it.
+    std::atomic<std::thread::id> owner_{};
 };
 
 // A repeating or one-shot timer object on the main loop, for code that keeps and invalidates it.

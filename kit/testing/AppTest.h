@@ -26,6 +26,13 @@ protected:
     RunLoop& loop() { return RunLoop::main(); }
     const std::filesystem::path& home() const { return home_; }
 
+    // Starts over inside one test, as between two tests: the fixture's own TearDown(), then its
+    // SetUp(). For a table of cases that each need a fresh process.
+    void restart() {
+        TearDown();
+        SetUp();
+    }
+
     void advance(double seconds) { loop().advance(seconds); }
     void runUntilIdle() { loop().runUntilIdle(); }
     // For work on real threads (HTTP, disk queues): turns the main loop until done() or timeout.

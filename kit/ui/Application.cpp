@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/base/ProcessReset.h"
+#include "kit/runtime/MainThread.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/Storyboard.h"
@@ -35,6 +36,7 @@ void Application::reset() {
 }
 
 bool Application::launch() {
+    KIT_ASSERT_MAIN_THREAD();
     auto d = delegate_;
     std::shared_ptr<Window> window;
     if (auto board = Storyboard::named(mainStoryboard_); board && d) {
@@ -59,11 +61,13 @@ int Application::main(std::shared_ptr<ApplicationDelegate> delegate) {
 }
 
 bool Application::handleOpenURL(const std::string& url, const std::string& sourceApplication) {
+    KIT_ASSERT_MAIN_THREAD();
     auto d = delegate_;
     return d ? d->openURL(*this, url, sourceApplication) : false;
 }
 
 bool Application::openURL(const std::string& url) {
+    KIT_ASSERT_MAIN_THREAD();
     auto colon = url.find(':');
     if (colon == std::string::npos || colon == 0) return false;
     opened_.push_back(url);
@@ -71,6 +75,7 @@ bool Application::openURL(const std::string& url) {
 }
 
 void Application::resignActive() {
+    KIT_ASSERT_MAIN_THREAD();
     if (!active_) return;
     active_ = false;
     if (auto d = delegate_) d->willResignActive(*this);
@@ -78,16 +83,19 @@ void Application::resignActive() {
 }
 
 void Application::enterBackground() {
+    KIT_ASSERT_MAIN_THREAD();
     resignActive();
     if (auto d = delegate_) d->didEnterBackground(*this);
 }
 
 void Application::enterForeground() {
+    KIT_ASSERT_MAIN_THREAD();
     if (auto d = delegate_) d->willEnterForeground(*this);
     becomeActive();
 }
 
 void Application::becomeActive() {
+    KIT_ASSERT_MAIN_THREAD();
     if (active_) return;
     active_ = true;
     if (auto d = delegate_) d->didBecomeActive(*this);
@@ -95,7 +103,14 @@ void Application::becomeActive() {
 }
 
 void Application::terminate() {
+    KIT_ASSERT_MAIN_THREAD();
     if (auto d = delegate_) d->willTerminate(*this);
+}
+
+void Application::receiveMemoryWarning() {
+    KIT_ASSERT_MAIN_THREAD();
+    if (auto d = delegate_) d->didReceiveMemoryWarning(*this);
+    NotificationCenter::defaultCenter().post(didReceiveMemoryWarningNotification, this);
 }
 
 std::vector<std::shared_ptr<Window>> Application::windows() const {
@@ -107,6 +122,7 @@ std::vector<std::shared_ptr<Window>> Application::windows() const {
 }
 
 void Application::addWindow(const std::shared_ptr<Window>& window) {
+    KIT_ASSERT_MAIN_THREAD();
     std::erase_if(windows_, [](const auto& w) { return w.expired(); });
     for (const auto& w : windows_) {
         if (w.lock() == window) return;
@@ -115,6 +131,7 @@ void Application::addWindow(const std::shared_ptr<Window>& window) {
 }
 
 void Application::makeKey(const std::shared_ptr<Window>& window) {
+    KIT_ASSERT_MAIN_THREAD();
     addWindow(window);
     key_ = window;
 }

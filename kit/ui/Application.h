@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/runtime/MemoryWarning.h"
+
 namespace kit {
 
 class Application;
@@ -34,6 +36,7 @@ public:
     virtual void willEnterForeground(Application&) {}
     virtual void didBecomeActive(Application&) {}
     virtual void willTerminate(Application&) {}
+    virtual void didReceiveMemoryWarning(Application&) {}
 
 private:
     std::shared_ptr<Window> window_;
@@ -47,6 +50,7 @@ public:
         "ApplicationWillResignActiveNotification";
     static constexpr const char* didBecomeActiveNotification =
         "ApplicationDidBecomeActiveNotification";
+    static constexpr const char* didReceiveMemoryWarningNotification = kMemoryWarningNotification;
 
     static Application& shared();
 
@@ -79,6 +83,8 @@ public:
     void enterForeground();
     void becomeActive();  // did become active
     void terminate();
+    // The system says memory runs short: the delegate hears it, then the notice is posted.
+    void receiveMemoryWarning();
     bool isActive() const { return active_; }
 
     // Visible windows, in the order they were first shown; the key window.

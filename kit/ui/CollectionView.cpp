@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/runtime/MainThread.h"
 #include "kit/ui/GestureRecognizer.h"
 
 namespace kit {
@@ -134,6 +135,7 @@ void CollectionView::ensureLoaded() {
 }
 
 void CollectionView::reloadData() {
+    KIT_ASSERT_MAIN_THREAD();
     discardShownViews();
     selected_.clear();
     needsReload_ = true;

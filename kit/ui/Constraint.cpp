@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "kit/runtime/MainThread.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -107,6 +108,7 @@ ConstraintItem& ConstraintItem::multipliedBy(double factor) {
 // Installing
 
 void View::makeConstraints(const std::function<void(ConstraintMaker&)>& build) {
+    KIT_ASSERT_MAIN_THREAD();
     ConstraintMaker maker;
     build(maker);
     for (auto& c : maker.constraints())
@@ -115,6 +117,7 @@ void View::makeConstraints(const std::function<void(ConstraintMaker&)>& build) {
 }
 
 void View::updateConstraints(const std::function<void(ConstraintMaker&)>& build) {
+    KIT_ASSERT_MAIN_THREAD();
     ConstraintMaker maker;
     build(maker);
     bool changed = false;
@@ -150,6 +153,7 @@ bool sameConstraint(const Constraint& a, const Constraint& b) {
 }  // namespace
 
 void View::remakeConstraints(const std::function<void(ConstraintMaker&)>& build) {
+    KIT_ASSERT_MAIN_THREAD();
     ConstraintMaker maker;
     build(maker);
     auto made = maker.constraints();

@@ -1,5 +1,6 @@
 #include "kit/ui/ImageView.h"
 
+#include "kit/runtime/MainThread.h"
 #include "kit/ui/ImageInfo.h"
 
 namespace kit {
@@ -15,6 +16,7 @@ void ImageView::describeDetails(std::vector<std::string>& out) const {
 }
 
 void ImageView::setImage(std::shared_ptr<const Image> image) {
+    KIT_ASSERT_MAIN_THREAD();
     image_ = std::move(image);
     setNeedsLayout();
 }

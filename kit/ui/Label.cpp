@@ -1,5 +1,6 @@
 #include "kit/ui/Label.h"
 
+#include "kit/runtime/MainThread.h"
 #include "kit/ui/TextMetrics.h"
 
 namespace kit {
@@ -9,6 +10,7 @@ void Label::describeDetails(std::vector<std::string>& out) const {
 }
 
 void Label::setText(std::optional<std::string> text) {
+    KIT_ASSERT_MAIN_THREAD();
     text_ = std::move(text);
     setNeedsLayout();
 }

@@ -6,6 +6,7 @@
 
 #include "kit/base/ProcessReset.h"
 #include "kit/runtime/Clock.h"
+#include "kit/runtime/MainThread.h"
 
 namespace kit {
 
@@ -38,16 +39,19 @@ Layer::~Layer() {
 }
 
 void Layer::setBounds(Rect bounds) {
+    KIT_ASSERT_MAIN_THREAD();
     AnimationBlock::record(*this, "bounds", bounds_, bounds);
     bounds_ = bounds;
 }
 
 void Layer::setPosition(Point position) {
+    KIT_ASSERT_MAIN_THREAD();
     AnimationBlock::record(*this, "position", position_, position);
     position_ = position;
 }
 
 void Layer::setTransform(const Transform3D& transform) {
+    KIT_ASSERT_MAIN_THREAD();
     AnimationBlock::record(*this, "transform", transform_, transform);
     transform_ = transform;
 }
@@ -70,6 +74,7 @@ Rect Layer::frame() const {
 }
 
 void Layer::setFrame(Rect frame) {
+    KIT_ASSERT_MAIN_THREAD();
     Size size = frame.size;
     if (!transform_.isIdentity() && transform_.isAffine() && transform_.m12 == 0 &&
         transform_.m21 == 0 && transform_.m11 != 0 && transform_.m22 != 0) {
@@ -90,12 +95,14 @@ void Layer::setFrame(Rect frame) {
 }
 
 void Layer::setOpacity(double opacity) {
+    KIT_ASSERT_MAIN_THREAD();
     opacity = std::clamp(opacity, 0.0, 1.0);
     AnimationBlock::record(*this, "opacity", opacity_, opacity);
     opacity_ = opacity;
 }
 
 void Layer::setBackgroundColor(std::optional<Color> color) {
+    KIT_ASSERT_MAIN_THREAD();
     AnimationBlock::record(*this, "backgroundColor", backgroundColor_.value_or(Color::clear()),
                            color.value_or(Color::clear()));
     backgroundColor_ = std::move(color);
@@ -118,16 +125,19 @@ void Layer::setCornerRadius(double radius) {
 }
 
 void Layer::addSublayer(std::shared_ptr<Layer> layer) {
+    KIT_ASSERT_MAIN_THREAD();
     if (!layer || layer.get() == this) return;
     removeSublayer(layer.get());
     sublayers_.push_back(std::move(layer));
 }
 
 void Layer::removeSublayer(const Layer* layer) {
+    KIT_ASSERT_MAIN_THREAD();
     std::erase_if(sublayers_, [&](const auto& l) { return l.get() == layer; });
 }
 
 void Layer::addAnimation(Animation animation, const std::string& key) {
+    KIT_ASSERT_MAIN_THREAD();
     if (auto it = animations_.find(key); it != animations_.end()) stop(it, false);
     animation.addedAt = clock().monotonic();
     animation.serial = nextSerial();
@@ -176,10 +186,12 @@ std::vector<std::string> Layer::animationKeys() const {
 }
 
 void Layer::removeAnimation(const std::string& key) {
+    KIT_ASSERT_MAIN_THREAD();
     if (auto it = animations_.find(key); it != animations_.end()) stop(it, false);
 }
 
 void Layer::removeAllAnimations() {
+    KIT_ASSERT_MAIN_THREAD();
     while (!animations_.empty())
         stop(animations_.begin(), false);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/runtime/MainThread.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/ImageInfo.h"
 #include "kit/ui/Screen.h"
@@ -168,6 +169,7 @@ void NavigationController::finishPendingTransition() {
 
 void NavigationController::replaceStack(std::vector<std::shared_ptr<ViewController>> stack,
                                         bool animated) {
+    KIT_ASSERT_MAIN_THREAD();
     finishPendingTransition();
     std::erase(stack, nullptr);
     auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
@@ -243,6 +245,7 @@ void NavigationController::setViewControllers(
 }
 
 void NavigationController::push(const std::shared_ptr<ViewController>& controller, bool animated) {
+    KIT_ASSERT_MAIN_THREAD();
     if (!controller || std::find(stack_.begin(), stack_.end(), controller) != stack_.end()) {
         return;
     }
@@ -252,6 +255,7 @@ void NavigationController::push(const std::shared_ptr<ViewController>& controlle
 }
 
 std::shared_ptr<ViewController> NavigationController::pop(bool animated) {
+    KIT_ASSERT_MAIN_THREAD();
     if (stack_.size() <= 1) return nullptr;
     auto top = stack_.back();
     auto stack = stack_;
@@ -262,6 +266,7 @@ std::shared_ptr<ViewController> NavigationController::pop(bool animated) {
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popTo(
     const std::shared_ptr<ViewController>& to, bool animated) {
+    KIT_ASSERT_MAIN_THREAD();
     auto it = std::find(stack_.begin(), stack_.end(), to);
     if (it == stack_.end() || it + 1 == stack_.end()) return {};
     std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());
@@ -275,6 +280,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToRoot(boo
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
+    KIT_ASSERT_MAIN_THREAD();
     if (hidden == barHidden_) return;
     barHidden_ = hidden;
     auto bar = navigationBar();
@@ -312,6 +318,7 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
 }
 
 bool NavigationController::performInteractivePop() {
+    KIT_ASSERT_MAIN_THREAD();
     if (stack_.size() <= 1 || !popRecognizer_->isEnabled()) return false;
     if (!popRecognizer_->recognize({0, Screen::main().bounds().size.height / 2})) return false;
     return pop(true) != nullptr;

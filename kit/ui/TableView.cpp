@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "kit/runtime/MainThread.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Nib.h"
 
@@ -162,6 +163,7 @@ void TableView::discardShownViews() {
 }
 
 void TableView::reloadData() {
+    KIT_ASSERT_MAIN_THREAD();
     discardShownViews();
     selected_.reset();
     needsReload_ = true;

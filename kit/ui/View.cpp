@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "kit/runtime/MainThread.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Window.h"
 
@@ -30,18 +31,21 @@ View::~View() {
 }
 
 void View::setFrame(Rect frame) {
+    KIT_ASSERT_MAIN_THREAD();
     Size old = bounds().size;
     layer_->setFrame(frame);
     if (!(bounds().size == old)) setNeedsLayout();
 }
 
 void View::setBounds(Rect bounds) {
+    KIT_ASSERT_MAIN_THREAD();
     Size old = this->bounds().size;
     layer_->setBounds(bounds);
     if (!(bounds.size == old)) setNeedsLayout();
 }
 
 void View::setTransform(const AffineTransform& transform) {
+    KIT_ASSERT_MAIN_THREAD();
     layer_->setTransform(Transform3D::fromAffine(transform));
 }
 
@@ -78,15 +82,18 @@ void View::notifyWindowChange() {
 }
 
 void View::addSubview(const std::shared_ptr<View>& view) {
+    KIT_ASSERT_MAIN_THREAD();
     attach(view, subviews_.size());
 }
 
 void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
+    KIT_ASSERT_MAIN_THREAD();
     attach(view, index);
 }
 
 void View::insertSubviewAbove(const std::shared_ptr<View>& view,
                               const std::shared_ptr<View>& sibling) {
+    KIT_ASSERT_MAIN_THREAD();
     if (view == sibling) return;
     if (view && view->superview().get() == this) detachSubview(view.get());
     auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
@@ -96,6 +103,7 @@ void View::insertSubviewAbove(const std::shared_ptr<View>& view,
 
 void View::insertSubviewBelow(const std::shared_ptr<View>& view,
                               const std::shared_ptr<View>& sibling) {
+    KIT_ASSERT_MAIN_THREAD();
     if (view == sibling) return;
     if (view && view->superview().get() == this) detachSubview(view.get());
     auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
@@ -103,18 +111,21 @@ void View::insertSubviewBelow(const std::shared_ptr<View>& view,
 }
 
 void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
+    KIT_ASSERT_MAIN_THREAD();
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it == subviews_.end()) return;
     std::rotate(it, it + 1, subviews_.end());
 }
 
 void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
+    KIT_ASSERT_MAIN_THREAD();
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it == subviews_.end()) return;
     std::rotate(subviews_.begin(), it, it + 1);
 }
 
 void View::removeFromSuperview() {
+    KIT_ASSERT_MAIN_THREAD();
     auto parent = superview();
     if (!parent) return;
     auto keep = shared_from_this();
@@ -153,10 +164,12 @@ Window* View::window() const {
 // Layout
 
 void View::setNeedsLayout() {
+    KIT_ASSERT_MAIN_THREAD();
     if (Window* w = window()) w->scheduleLayout();
 }
 
 void View::layoutIfNeeded() {
+    KIT_ASSERT_MAIN_THREAD();
     layoutSubviews();
     if (!layoutHooks_.empty()) {
         auto keep = shared_from_this();
@@ -291,6 +304,7 @@ View* View::hitTest(Point p) {
 }
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    KIT_ASSERT_MAIN_THREAD();
     if (!recognizer) return;
     if (auto old = recognizer->view()) old->removeGestureRecognizer(recognizer.get());
     recognizers_.push_back(recognizer);
@@ -298,6 +312,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
+    KIT_ASSERT_MAIN_THREAD();
     auto it = std::find_if(recognizers_.begin(), recognizers_.end(),
                            [&](const auto& r) { return r.get() == recognizer; });
     if (it == recognizers_.end()) return;
@@ -308,6 +323,7 @@ void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
 // First responder
 
 bool View::becomeFirstResponder() {
+    KIT_ASSERT_MAIN_THREAD();
     Window* w = window();
     if (!canBecomeFirstResponder() || !w) return false;
     if (isFirstResponder()) return true;
@@ -319,6 +335,7 @@ bool View::becomeFirstResponder() {
 }
 
 bool View::resignFirstResponder() {
+    KIT_ASSERT_MAIN_THREAD();
     Window* w = window();
     if (w && w->firstResponder().get() == this) w->firstResponder_.reset();
     return true;
@@ -361,6 +378,7 @@ void View::removeAllAttached() {
 
 void View::animate(double duration, double delay, AnimationOptions options,
                    const std::function<void()>& changes, std::function<void(bool)> completion) {
+    KIT_ASSERT_MAIN_THREAD();
     AnimationBlock::run(duration, delay, options, changes, std::move(completion));
 }
 
@@ -370,6 +388,7 @@ void View::animate(double duration, const std::function<void()>& changes,
 }
 
 void View::performWithoutAnimation(const std::function<void()>& changes) {
+    KIT_ASSERT_MAIN_THREAD();
     AnimationBlock::withoutAnimation(changes);
 }
 

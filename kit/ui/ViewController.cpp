@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/runtime/MainThread.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
@@ -13,6 +14,7 @@ namespace kit {
 ViewController::~ViewController() = default;
 
 std::shared_ptr<View> ViewController::view() {
+    KIT_ASSERT_MAIN_THREAD();
     if (!view_) {
         loadView();
         if (!view_) view_ = std::make_shared<View>(Screen::main().bounds());
@@ -26,6 +28,7 @@ void ViewController::loadView() {
 }
 
 void ViewController::setTitle(std::optional<std::string> title) {
+    KIT_ASSERT_MAIN_THREAD();
     title_ = title;
     navigationItem_.setTitle(std::move(title));
 }
@@ -33,6 +36,7 @@ void ViewController::setTitle(std::optional<std::string> title) {
 // Containment
 
 void ViewController::addChild(const std::shared_ptr<ViewController>& child) {
+    KIT_ASSERT_MAIN_THREAD();
     if (!child || child.get() == this) return;
     child->removeFromParent();
     children_.push_back(child);
@@ -40,6 +44,7 @@ void ViewController::addChild(const std::shared_ptr<ViewController>& child) {
 }
 
 void ViewController::removeFromParent() {
+    KIT_ASSERT_MAIN_THREAD();
     auto p = parent();
     if (!p) return;
     auto keep = shared_from_this();
@@ -64,6 +69,7 @@ std::shared_ptr<ViewController> ViewController::outermost() {
 // Appearance
 
 void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+    KIT_ASSERT_MAIN_THREAD();
     if (appearing) {
         if (appearance_ == AppearanceState::appeared || appearance_ == AppearanceState::appearing) {
             return;
@@ -88,6 +94,7 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
 }
 
 void ViewController::endAppearanceTransition() {
+    KIT_ASSERT_MAIN_THREAD();
     bool animated = transitionAnimated_;
     if (appearance_ == AppearanceState::appearing) {
         appearance_ = AppearanceState::appeared;
@@ -114,6 +121,7 @@ std::shared_ptr<ViewController> ViewController::presentingViewController() const
 
 bool ViewController::present(const std::shared_ptr<ViewController>& controller, bool animated,
                              std::function<void()> completion) {
+    KIT_ASSERT_MAIN_THREAD();
     if (!controller || controller->presenting_.lock() || controller->parent()) return false;
     auto presenter = outermost();
     if (presenter->presented_ || controller == presenter) return false;
@@ -149,6 +157,7 @@ void ViewController::finishPresentation(std::shared_ptr<ViewController> presente
 }
 
 void ViewController::dismiss(bool animated, std::function<void()> completion) {
+    KIT_ASSERT_MAIN_THREAD();
     std::shared_ptr<ViewController> presenter;
     if (presented_) {
         presenter = shared_from_this();
@@ -208,6 +217,7 @@ bool ViewController::shouldPerformSegue(const std::string&, const std::any&) {
 void ViewController::prepareForSegue(Segue&, const std::any&) {}
 
 bool ViewController::performSegue(const std::string& identifier, const std::any& sender) {
+    KIT_ASSERT_MAIN_THREAD();
     if (!storyboard_) return false;
     auto segue = storyboard_->makeSegue(shared_from_this(), identifier);
     if (!segue) return false;
@@ -217,6 +227,7 @@ bool ViewController::performSegue(const std::string& identifier, const std::any&
 }
 
 bool ViewController::triggerSegue(const std::string& identifier, const std::any& sender) {
+    KIT_ASSERT_MAIN_THREAD();
     if (!shouldPerformSegue(identifier, sender)) return false;
     return performSegue(identifier, sender);
 }

@@ -4,6 +4,7 @@
 #include "account/IWUCError.h"
 #include "kit/net/HttpClient.h"
 #include "kit/net/NetError.h"
+#include "kit/runtime/MainThread.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ nlohmann::json IWBaseUcService::tokenParameters(const nlohmann::json& parameters
 
 void IWBaseUcService::post(const std::string& path, const nlohmann::json& parameters,
                            bool needToken, PostCompletion done) const {
+    KIT_ASSERT_MAIN_THREAD();
     nlohmann::json fields = needToken ? tokenParameters(parameters) : asParameters(parameters);
     kit::HttpClient client({config_->oauthHost(), /*removesNullValues=*/false});
     client.post(path, fields,

@@ -5,6 +5,7 @@
 
 #include "account/IWUCError.h"
 #include "kit/base/ProcessReset.h"
+#include "kit/runtime/MainThread.h"
 #include "storage/IWDBService.h"
 
 namespace {
@@ -47,6 +48,7 @@ void IWUC::resetForNewProcess() {
         std::lock_guard lock(renewalMutex_);
         lastRenewal_.reset();
     }
+    discardUnstoredToken();
     setConfig(IWUCConfig::fromSettings());
     scheduleTimer();
 }
@@ -174,7 +176,9 @@ std::shared_ptr<IWAccessToken> IWUC::lifeCycleStep() {
     if (!config || !oauth) return nullptr;
 
     auto& db = IWDBService::sharedInstance();
-    auto stored = db.getAccessToken();
+    // A client token not yet on disk is newer than whatever is.
+    auto stored = unstoredToken();
+    if (!stored) stored = db.getAccessToken();
     if (stored && now.timeIntervalSince1970() < stored->expiresAt() - kRenewalMargin) return stored;
 
     if (config->allowsRefresh() && stored && stored->refreshToken) {
@@ -189,6 +193,7 @@ std::shared_ptr<IWAccessToken> IWUC::lifeCycleStep() {
         if (!fresh->uid) fresh->uid = stored->uid;
         fresh->updateTime = now;
         fresh->createTime = stored->createTime;
+        discardUnstoredToken();
         db.saveAccessToken(*fresh);
         // The server retires the token it just replaced: an in-memory copy of it would only be
         // refused from now on.
@@ -203,7 +208,7 @@ std::shared_ptr<IWAccessToken> IWUC::lifeCycleStep() {
         std::shared_ptr<IWAccessToken> fresh = *obtained;
         fresh->createTime = now;
         fresh->updateTime = now;
-        db.saveAccessToken(*fresh);
+        storeSoon(fresh);
         return fresh;
     }
     return nullptr;
@@ -243,6 +248,7 @@ void IWUC::authorizeByWechat(const std::string& uid, const std::string& accessTo
 
 void IWUC::authorizeHandle(IWOAuthAuthType authType, const nlohmann::json& parameters,
                            AuthCompletion done) {
+    KIT_ASSERT_MAIN_THREAD();
     logout();
     auto oauth = oauthService();
     if (!oauth) {
@@ -268,6 +274,9 @@ void IWUC::authorizeHandle(IWOAuthAuthType authType, const nlohmann::json& param
                     const kit::Date now = kit::Date::now();
                     token->updateTime = now;
                     token->createTime = now;
+                    // A client token fetched while the sign-in was under way must not land
+                    // on top of the user's.
+                    IWUC::sharedInstance().discardUnstoredToken();
                     if (!IWDBService::sharedInstance().saveAccessToken(*token))
                         return finish(false, IWUCError::client(kNotSaved));
                     IWUC::sharedInstance().forgetInMemoryAccount();
@@ -282,9 +291,39 @@ void IWUC::logout() {
         user_.reset();
         accessToken_.reset();
     }
+    discardUnstoredToken();
     auto& db = IWDBService::sharedInstance();
     db.cleanUcInfo();
     db.cleanCmntUseful();
+}
+
+void IWUC::storeSoon(std::shared_ptr<IWAccessToken> token) {
+    uint64_t generation;
+    {
+        std::lock_guard lock(storeMutex_);
+        unstoredToken_ = token;
+        generation = storeGeneration_;
+    }
+    // The request that asked for the token goes out first; the commit, with its syncs, follows
+    // on the next turn while the answer is on its way. Losing it to a crash costs only another
+    // client token at the next launch.
+    kit::RunLoop::main().post([this, token = std::move(token), generation] {
+        std::lock_guard lock(storeMutex_);
+        if (generation != storeGeneration_ || unstoredToken_ != token) return;
+        IWDBService::sharedInstance().saveAccessToken(*token);
+        unstoredToken_.reset();
+    });
+}
+
+std::shared_ptr<IWAccessToken> IWUC::unstoredToken() {
+    std::lock_guard lock(storeMutex_);
+    return unstoredToken_;
+}
+
+void IWUC::discardUnstoredToken() {
+    std::lock_guard lock(storeMutex_);
+    ++storeGeneration_;
+    unstoredToken_.reset();
 }
 
 void IWUC::refreshUser() {

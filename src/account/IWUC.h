@@ -73,8 +73,10 @@ public:
 
     // The token life-cycle step: the stored token while more than 600 s of it remain, else a
     // refresh (when allowed and possible), else a client-credentials token (when allowed and the
-    // stored token has no refresh token), else nullptr. A new token is stored. A refresh refused
-    // as "expired" signs out. Blocking.
+    // stored token has no refresh token), else nullptr. A new token is stored: a refreshed one
+    // before this returns, a client-credentials one on the main loop's next turn, so the request
+    // that needed it is not held up by the commit. A refresh refused as "expired" signs out.
+    // Blocking.
     std::shared_ptr<IWAccessToken> accessTokenHandle();
 
     // Forgets the user and the token in memory and in the database, and the comments marked
@@ -92,6 +94,11 @@ private:
     // After a sign-in: a token read while it was under way (a client-credentials one) must not
     // hide the user's token just stored.
     void forgetInMemoryAccount();
+    // A client-credentials token is stored on the next turn unless the account changes first
+    // (a sign-out, a sign-in, a refresh, a process reset): those discard it.
+    void storeSoon(std::shared_ptr<IWAccessToken> token);
+    std::shared_ptr<IWAccessToken> unstoredToken();
+    void discardUnstoredToken();
 
     mutable std::mutex mutex_;
     std::shared_ptr<IWUCConfig> config_;
@@ -108,4 +115,9 @@ private:
     std::thread::id renewingThread_;
     uint64_t renewalsFinished_ = 0;
     std::shared_ptr<IWAccessToken> lastRenewal_;
+
+    // Guards the check and the commit of a deferred store against a sign-out in between.
+    std::mutex storeMutex_;
+    std::shared_ptr<IWAccessToken> unstoredToken_;
+    uint64_t storeGeneration_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "kit/base/ProcessReset.h"
 #include "kit/base/Settings.h"
+#include "kit/runtime/MainThread.h"
 #include "kit/ui/AlertView.h"
 
 namespace {
@@ -130,10 +131,12 @@ void IWLocationManager::stopMap() {
 }
 
 void IWLocationManager::getCurrentLoaction(LocationCompletion completion) {
+    KIT_ASSERT_MAIN_THREAD();
     request<kit::Location>(platform_, std::move(completion), [this] { startPlatform(); });
 }
 
 void IWLocationManager::getBaiduCurrentLoaction(UserLocationCompletion completion) {
+    KIT_ASSERT_MAIN_THREAD();
     request<kit::UserLocation>(map_, std::move(completion), [this] { startMap(); });
 }
 
@@ -170,6 +173,7 @@ std::optional<kit::UserLocation> IWLocationManager::lastBaiduLocation() {
 
 void IWLocationManager::locationManagerDidUpdateLocations(kit::LocationManager&,
                                                           const std::vector<kit::Location>& fixes) {
+    KIT_ASSERT_MAIN_THREAD();
     if (fixes.empty()) return;
     platform_.last = fixes.back();
     if (platform_.waiters.empty()) return;
@@ -177,12 +181,14 @@ void IWLocationManager::locationManagerDidUpdateLocations(kit::LocationManager&,
 }
 
 void IWLocationManager::locationManagerDidFail(kit::LocationManager&, const kit::Error& error) {
+    KIT_ASSERT_MAIN_THREAD();
     if (platform_.waiters.empty()) return;
     finish(platform_, platform_.last, error, [this] { stopPlatform(); });
 }
 
 void IWLocationManager::didUpdateUserLocation(kit::UserLocationService&,
                                               const kit::UserLocation& record) {
+    KIT_ASSERT_MAIN_THREAD();
     // A record serves as a place only once it carries a position; a heading alone is not one.
     if (!record.location) return;
     map_.last = record;
@@ -196,6 +202,7 @@ void IWLocationManager::didUpdateUserHeading(kit::UserLocationService& service,
 }
 
 void IWLocationManager::didFailToLocateUser(kit::UserLocationService&, const kit::Error& error) {
+    KIT_ASSERT_MAIN_THREAD();
     if (map_.waiters.empty()) return;
     finish(map_, map_.last, error, [this] { stopMap(); });
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "account/IWUC.h"
+#include "kit/runtime/MainThread.h"
 #include "net/IWHTTPClient.h"
 
 using nlohmann::json;
@@ -131,6 +132,7 @@ kit::Result<std::string> IWHttpService::textValue(const json& answer, const char
 
 IWHttpService::Task IWHttpService::post(const std::string& path, const Parameters& parameters,
                                         AnswerCompletion done, Owner owner) {
+    KIT_ASSERT_MAIN_THREAD();
     auto task = IWHTTPClient::sharedInstance().post(
         path, completed(parameters),
         [done = std::move(done)](std::optional<json> answer, std::optional<kit::Error> error) {

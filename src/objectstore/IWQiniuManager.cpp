@@ -6,6 +6,7 @@
 #include "config/IWConfig.h"
 #include "kit/base/Date.h"
 #include "kit/base/Random.h"
+#include "kit/runtime/MainThread.h"
 #include "net/IWHttpService.h"
 #include "storage/IWCryptoUtils.h"
 #include "storage/IWResourceCache.h"
@@ -16,6 +17,7 @@ IWQiniuManager& IWQiniuManager::sharedInstance() {
 }
 
 void IWQiniuManager::getUpToken(int64_t bucket, const std::string& key, TokenCompletion block) {
+    KIT_ASSERT_MAIN_THREAD();
     IWHttpService::sharedInstance().getUploadToken(
         {{"key", key}, {"type", bucket}},
         [block = std::move(block)](std::optional<std::string> token,

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "kit/runtime/MainThread.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "player/IWResourceLoader.h"
@@ -88,6 +89,7 @@ void IWPlayer::setProgress(double progress) {
 }
 
 void IWPlayer::play(const std::optional<kit::Url>& url) {
+    KIT_ASSERT_MAIN_THREAD();
     if (!url || url->absoluteString().empty()) return;
     if (url_ && *url_ == *url) return;
     url_ = *url;
@@ -117,6 +119,7 @@ void IWPlayer::play(const std::optional<kit::Url>& url) {
 }
 
 void IWPlayer::playWithVideoId(int64_t videoId) {
+    KIT_ASSERT_MAIN_THREAD();
     IWVideoManagerEngine engine;
     auto row = engine.getVideo(videoId);
     if (!row || !row->video_name) return;
@@ -125,6 +128,7 @@ void IWPlayer::playWithVideoId(int64_t videoId) {
 }
 
 void IWPlayer::tick() {
+    KIT_ASSERT_MAIN_THREAD();
     double current = avPlayerItem_ ? avPlayerItem_->currentTime() : 0;
     double duration = avPlayerItem_ ? avPlayerItem_->duration() : 0;
     setProgress(fractionOf(current, duration));
@@ -142,18 +146,21 @@ void IWPlayer::tick() {
 }
 
 void IWPlayer::resume() {
+    KIT_ASSERT_MAIN_THREAD();
     if (!avPlayerItem_) return;
     player_->play();
     setState(kStatePlaying);
 }
 
 void IWPlayer::pause() {
+    KIT_ASSERT_MAIN_THREAD();
     if (!avPlayerItem_) return;
     player_->pause();
     setState(kStatePaused);
 }
 
 void IWPlayer::stop() {
+    KIT_ASSERT_MAIN_THREAD();
     if (!avPlayerItem_) return;
     player_->pause();
     setState(kStateStopped);
@@ -162,6 +169,7 @@ void IWPlayer::stop() {
 }
 
 void IWPlayer::dispose() {
+    KIT_ASSERT_MAIN_THREAD();
     stop();
     avPlayerItem_.reset();
     url_.reset();
@@ -170,6 +178,7 @@ void IWPlayer::dispose() {
 }
 
 void IWPlayer::pauseTap() {
+    KIT_ASSERT_MAIN_THREAD();
     if (!enableTouchPause_) return;
     if (state_ == kStatePaused)
         resume();
@@ -192,8 +201,12 @@ void IWPlayer::playerItemDidPlayToEndTime(const kit::Notification& notification)
 }
 
 void IWPlayer::resourceLoaderURLConnectionDidFinishLoadingWithTask(IWResourceLoader&,
-                                                                   IWResourceLoadingTask&) {}
+                                                                   IWResourceLoadingTask&) {
+    KIT_ASSERT_MAIN_THREAD();
+}
 
 void IWPlayer::resourceLoaderURLConnectionDidFailLoadingWithTask(IWResourceLoader&,
                                                                  IWResourceLoadingTask&,
-                                                                 const kit::Error&) {}
+                                                                 const kit::Error&) {
+    KIT_ASSERT_MAIN_THREAD();
+}

@@ -7,6 +7,7 @@
 #include "app/IWShowHandover.h"
 #include "device/IWLocationManager.h"
 #include "kit/base/Url.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/graphics/Color.h"
 #include "kit/image/Image.h"
 #include "kit/remoteimage/ImageLoader.h"
@@ -47,17 +48,12 @@ void IWIndexViewController::loadView() {
     avatarImageView_->setImage(kit::Image::named(kAvatarPlaceholder));
     auto avatarItem = std::make_shared<kit::BarButtonItem>();
     avatarItem->setCustomView(avatarImageView_);
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    avatarItem->setAction([weak](kit::BarButtonItem&) {
-        if (auto self = std::static_pointer_cast<IWIndexViewController>(weak.lock()))
-            self->avatarBtnClick();
-    });
+    avatarItem->setAction(kit::whileAlive(
+        this, [](IWIndexViewController& self, kit::BarButtonItem&) { self.avatarBtnClick(); }));
     auto recordItem = std::make_shared<kit::BarButtonItem>();
     recordItem->setImage(kit::Image::named(kRecordImage));
-    recordItem->setAction([weak](kit::BarButtonItem&) {
-        if (auto self = std::static_pointer_cast<IWIndexViewController>(weak.lock()))
-            self->recordBtnClick();
-    });
+    recordItem->setAction(kit::whileAlive(
+        this, [](IWIndexViewController& self, kit::BarButtonItem&) { self.recordBtnClick(); }));
     navigationItem().setLeftBarButtonItem(avatarItem);
     navigationItem().setRightBarButtonItem(recordItem);
 
@@ -70,10 +66,10 @@ void IWIndexViewController::loadView() {
     searchButton_->setTitle("搜索景区");
     searchButton_->setTitleColor(kit::Color::white(0.45));
     searchButton_->titleLabel()->setFont(kit::Font::systemFont(13));
-    searchButton_->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
-        if (auto self = std::static_pointer_cast<IWIndexViewController>(weak.lock()))
-            self->searchBtnClick();
-    });
+    searchButton_->addAction(kit::ControlEvent::touchUpInside,
+                             kit::whileAlive(this, [](IWIndexViewController& self, kit::Control&) {
+                                 self.searchBtnClick();
+                             }));
     navigationItem().setTitleView(searchButton_);
 }
 
@@ -93,22 +89,20 @@ void IWIndexViewController::viewDidLoad() {
         auto me = weak.lock();
         return me ? me->makeCell() : IWIndexTableViewCell::make(kCellIdentifier);
     });
-    auto header = kit::RefreshHeader::attach(*tableView_, [weak] {
-        if (auto me = weak.lock()) me->refreshAction();
-    });
-    kit::AutoRefreshFooter::attach(*tableView_, [weak] {
-        if (auto me = weak.lock()) me->loadAction();
-    });
+    auto header = kit::RefreshHeader::attach(
+        *tableView_, kit::whileAlive(weak, [](auto& me) { me.refreshAction(); }));
+    kit::AutoRefreshFooter::attach(*tableView_,
+                                   kit::whileAlive(weak, [](auto& me) { me.loadAction(); }));
     header->beginRefreshing();
 }
 
 std::shared_ptr<kit::TableViewCell> IWIndexViewController::makeCell() {
     auto cell = IWIndexTableViewCell::make(kCellIdentifier);
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    cell->scenicButton()->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control& c) {
-        if (auto self = weak.lock())
-            self->triggerSegue(kScenicShowsSegue, std::any(c.shared_from_this()));
-    });
+    cell->scenicButton()->addAction(
+        kit::ControlEvent::touchUpInside,
+        kit::whileAlive(this, [](IWIndexViewController& self, kit::Control& c) {
+            self.triggerSegue(kScenicShowsSegue, std::any(c.shared_from_this()));
+        }));
     return cell;
 }
 
@@ -122,23 +116,15 @@ void IWIndexViewController::viewWillAppear(bool animated) {
 }
 
 void IWIndexViewController::refreshAction() {
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
     IWHttpService::sharedInstance().getJorvShowRecommendList(
         {{"page", 0}, {"page_size", kPageSize}},
-        [weak](Answer model, std::optional<kit::Error> error) {
-            if (auto self = std::static_pointer_cast<IWIndexViewController>(weak.lock()))
-                self->didRefresh(model, error);
-        });
+        kit::whileAlive(this, &IWIndexViewController::didRefresh));
 }
 
 void IWIndexViewController::loadAction() {
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
     IWHttpService::sharedInstance().getJorvShowRecommendList(
         {{"page", page_}, {"page_size", kPageSize}},
-        [weak](Answer model, std::optional<kit::Error> error) {
-            if (auto self = std::static_pointer_cast<IWIndexViewController>(weak.lock()))
-                self->didLoad(model, error);
-        });
+        kit::whileAlive(this, &IWIndexViewController::didLoad));
 }
 
 size_t IWIndexViewController::rowCount(const Answer& answer) {

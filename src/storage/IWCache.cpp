@@ -10,6 +10,7 @@
 #include "kit/base/PropertyList.h"
 #include "kit/base/Random.h"
 #include "kit/image/PngCodec.h"
+#include "kit/runtime/MemoryWarning.h"
 
 namespace fs = std::filesystem;
 using kit::Date;
@@ -117,6 +118,11 @@ std::shared_ptr<IWCache> IWCache::init() {
 std::shared_ptr<IWCache> IWCache::initWithCacheDirectory(const fs::path& directory) {
     auto cache = std::make_shared<IWCache>(Private{}, directory);
     cache->open();
+    // The token goes before the memory layer (it is the last member), so a raw pointer is safe.
+    const IWCache* raw = cache.get();
+    cache->memoryWarning_ = kit::NotificationCenter::defaultCenter().addObserver(
+        kit::kMemoryWarningNotification, nullptr,
+        [raw](const kit::Notification&) { raw->memClear(); });
     return cache;
 }
 
@@ -301,25 +307,69 @@ std::vector<std::string> IWCache::allKeys() const {
 
 void IWCache::memPut(const std::string& key, const Data& data) const {
     std::lock_guard lock(memMutex_);
-    memCache_[key] = data;
+    if (auto it = memCache_.find(key); it != memCache_.end()) {
+        memCost_ -= it->second.data.size();
+        memUse_.erase(it->second.use);
+        memCache_.erase(it);
+    }
+    if (data.size() > memCostLimit_) return;  // it would push everything else out for nothing
+    memUse_.push_front(key);
+    memCache_.emplace(key, MemEntry{data, memUse_.begin()});
+    memCost_ += data.size();
+    memTrim();
 }
 
 std::optional<IWCache::Data> IWCache::memGet(const std::string& key) const {
     std::lock_guard lock(memMutex_);
-    if (auto it = memCache_.find(key); it != memCache_.end()) return it->second;
-    return std::nullopt;
+    auto it = memCache_.find(key);
+    if (it == memCache_.end()) return std::nullopt;
+    memUse_.splice(memUse_.begin(), memUse_, it->second.use);
+    return it->second.data;
 }
 
 void IWCache::memRemove(const std::string& key) const {
     std::lock_guard lock(memMutex_);
-    memCache_.erase(key);
+    auto it = memCache_.find(key);
+    if (it == memCache_.end()) return;
+    memCost_ -= it->second.data.size();
+    memUse_.erase(it->second.use);
+    memCache_.erase(it);
+}
+
+void IWCache::memTrim() const {
+    while (memCost_ > memCostLimit_ && !memUse_.empty()) {
+        auto it = memCache_.find(memUse_.back());
+        memCost_ -= it->second.data.size();
+        memCache_.erase(it);
+        memUse_.pop_back();
+    }
+}
+
+void IWCache::memClear() const {
+    std::lock_guard lock(memMutex_);
+    memCache_.clear();
+    memUse_.clear();
+    memCost_ = 0;
+}
+
+size_t IWCache::memoryCostLimit() const {
+    std::lock_guard lock(memMutex_);
+    return memCostLimit_;
+}
+
+void IWCache::setMemoryCostLimit(size_t bytes) {
+    std::lock_guard lock(memMutex_);
+    memCostLimit_ = bytes;
+    memTrim();
+}
+
+size_t IWCache::memoryCost() const {
+    std::lock_guard lock(memMutex_);
+    return memCost_;
 }
 
 void IWCache::clearMemeryCache() {
-    cacheInfoQueue_->sync([&] {
-        std::lock_guard lock(memMutex_);
-        memCache_.clear();
-    });
+    cacheInfoQueue_->sync([&] { memClear(); });
 }
 
 // ---- file work ----
@@ -527,10 +577,7 @@ void IWCache::clearCacheOnCompletion(const std::function<void()>& completion) {
                 if (isUsableKey(key)) fs::remove(fileFor(key), ec);
             }
             cacheInfo_.clear();
-            {
-                std::lock_guard lock(memMutex_);
-                memCache_.clear();
-            }
+            memClear();
             auto empty = std::make_shared<Index>();
             frozenCacheInfoQueue_->sync([&] {
                 frozen_ = empty;

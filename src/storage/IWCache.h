@@ -4,6 +4,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "kit/base/PropertyValue.h"
 #include "kit/image/Image.h"
 #include "kit/runtime/DispatchQueue.h"
+#include "kit/runtime/NotificationCenter.h"
 #include "storage/IWAES.h"
 
 // An expiring key-value store on disk with a memory layer in front. Each entry is one file named
@@ -76,6 +78,14 @@ public:
     void clearMemeryCache();
     int64_t getCacheSize() const;
 
+    // The memory layer holds at most this many bytes (8 MiB unless set); past it the entries
+    // used longest ago leave it, and a value larger than the whole limit is not kept there. It
+    // also empties when the platform warns that memory runs short. The files stay either way.
+    static constexpr size_t kDefaultMemoryCostLimit = 8u << 20;
+    size_t memoryCostLimit() const;
+    void setMemoryCostLimit(size_t bytes);
+    size_t memoryCost() const;  // bytes the memory layer holds now
+
     const std::filesystem::path& directory() const { return directory_; }
     double defaultTimeoutInterval() const { return defaultTimeoutInterval_; }
     void setDefaultTimeoutInterval(double seconds) { defaultTimeoutInterval_ = seconds; }
@@ -128,10 +138,23 @@ private:
     std::shared_ptr<kit::DispatchQueue> frozenCacheInfoQueue_;
     std::shared_ptr<kit::DispatchQueue> diskQueue_;
 
+    // The memory layer: the entries, and their keys from the most recently used on.
+    struct MemEntry {
+        Data data;
+        std::list<std::string>::iterator use;
+    };
+    void memTrim() const;  // under memMutex_
+    void memClear() const;
     mutable std::mutex memMutex_;
-    mutable std::map<std::string, Data> memCache_;
+    mutable std::map<std::string, MemEntry> memCache_;
+    mutable std::list<std::string> memUse_;
+    mutable size_t memCost_ = 0;
+    size_t memCostLimit_ = kDefaultMemoryCostLimit;
 
     mutable std::mutex diskMutex_;
     mutable std::condition_variable diskIdle_;
     std::map<std::string, std::deque<std::function<void()>>> diskChains_;
+
+    // Last: removed before the memory layer it clears goes.
+    kit::ObserverToken memoryWarning_;
 };

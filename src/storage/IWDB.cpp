@@ -94,6 +94,9 @@ IWDB::IWDB(const std::string& name, const std::string& type)
         // Settings a file may refuse (a read-only copy): the statements work without them.
         (void)db_.executeUpdate("PRAGMA journal_mode=WAL");
         (void)db_.executeUpdate("PRAGMA synchronous=FULL");
+        // Every launch opens the file and most write soon (a token, a clip): a log made anew
+        // each time would cost its creation and a sync of the folder on the launch's road.
+        (void)db_.setKeepsWriteAheadLog(true);
     }
 }
 

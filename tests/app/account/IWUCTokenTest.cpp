@@ -1,4 +1,5 @@
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -36,6 +37,7 @@ TEST_F(IWUCTokenTest, FirstReadOnAnEmptyDatabaseObtainsAndStoresAClientToken) {
     EXPECT_EQ(token->createTime, now());
     EXPECT_EQ(token->updateTime, now());
     EXPECT_TRUE(peerAccepts(*token));
+    runUntilIdle();  // the commit follows the request that asked for the token
     auto stored = storedToken();
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->toJson(), token->toJson());
@@ -203,7 +205,41 @@ TEST_F(IWUCTokenTest, WithoutAStoredRefreshTokenAClientTokenIsObtained) {
     EXPECT_EQ(second->updateTime, now());
     EXPECT_EQ(requestCount(kTokenPath, "client_credentials"), 2u);
     EXPECT_EQ(requestCount(kTokenPath, "refresh_token"), 0u);
+    runUntilIdle();
+    ASSERT_NE(storedToken(), nullptr);
     EXPECT_EQ(storedToken()->accessToken, second->accessToken);
+}
+
+TEST_F(IWUCTokenTest, AClientTokenIsStoredOnTheNextTurnUnlessTheAccountChangesFirst) {
+    struct Case {
+        const char* name;
+        std::function<void()> beforeTheTurn;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"nothing in between", [] {}, true},
+        {"signed out in between", [this] { uc().logout(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uc().logout();
+        peer.clearRequests();
+        auto token = uc().accessTokenHandle();
+        ASSERT_NE(token, nullptr);
+        // Until the turn, the life-cycle step hands out the token not yet on disk instead of
+        // asking for another.
+        EXPECT_EQ(uc().accessTokenHandle(), token);
+        EXPECT_EQ(requestCount(kTokenPath, "client_credentials"), 1u);
+
+        c.beforeTheTurn();
+        runUntilIdle();
+        if (c.stored) {
+            ASSERT_NE(storedToken(), nullptr);
+            EXPECT_EQ(storedToken()->toJson(), token->toJson());
+        } else {
+            EXPECT_EQ(storedToken(), nullptr) << "a sign-out must not be undone by the commit";
+        }
+    }
 }
 
 TEST_F(IWUCTokenTest, TheGrantMaskDecidesWhatTheLifeCycleStepMayDo) {

@@ -88,8 +88,7 @@ TEST_F(LaunchOverlayTest, TheFeedsEarlyRemovalStandsAndTheScheduledOneChangesNot
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        restart();
         auto overlay = launchOverlay();
         ASSERT_NE(overlay, nullptr);
         advance(c.feedAnswersAt);
@@ -157,8 +156,7 @@ TEST_F(LaunchOverlayTest, AMissingOrEmptyNibShowsNoOverlay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        restart();
         if (c.nib) {
             kit::Nib::define(IWLaunchScreenView::kNibName, *c.nib);
         } else {

@@ -69,8 +69,7 @@ TEST_F(NavigationBarTest, OnlyAnEmptyItemHidesTheBar) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Pushed over a titled screen, and as the first screen of a fresh controller.
-        TearDown();
-        SetUp();
+        restart();
         showNav(titled("首页"));
         EXPECT_FALSE(nav->isNavigationBarHidden());
         nav->push(screenWith(c.item), true);
@@ -78,8 +77,7 @@ TEST_F(NavigationBarTest, OnlyAnEmptyItemHidesTheBar) {
         settle();
         EXPECT_EQ(nav->navigationBar()->isHidden(), c.barHidden);
 
-        TearDown();
-        SetUp();
+        restart();
         showNav(screenWith(c.item));
         settle();
         EXPECT_EQ(nav->isNavigationBarHidden(), c.barHidden);

@@ -122,8 +122,7 @@ TEST_F(RecordingTest, MissingOrRefusedDevicesLeaveNothingToRecordWith) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        restart();
         kit::Settings::shared().set(c.key, "0");
         open();
         auto s = screen();

@@ -41,8 +41,7 @@ TEST_F(FeedTest, FirstPageDecidesWhetherTheListMayLoadOn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        restart();
         launchWithShows(c.shows);
         EXPECT_EQ(feed()->dataAry().size(), c.rows);
         EXPECT_EQ(table().numberOfRows(0), c.rows);
@@ -99,8 +98,7 @@ TEST_F(FeedTest, AFailureAtLaunchStillTakesTheOverlayAway) {
         {"server refusal", refused}, {"not JSON", garbage}, {"connection dropped", dropped}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        restart();
         seedShows(10);
         peer->script(kListPath, c.script);
         launch();

@@ -130,8 +130,7 @@ TEST_F(FeedTest, TheAvatarAndRecordButtonsPresentTheirStoryboards) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        restart();
         launchWithShows(1);
         EXPECT_NE(kit::describe(*nav()->navigationBar()).find(c.shown), std::string::npos)
             << kit::describe(*nav()->navigationBar());

@@ -7,6 +7,7 @@
 #include "kit/base/Settings.h"
 #include "kit/image/Image.h"
 #include "kit/testing/AppTest.h"
+#include "kit/ui/Application.h"
 
 namespace {
 
@@ -369,6 +370,57 @@ TEST_F(IWCacheTest, KeySettingThatIsNotAKeyFallsBackToTheShippedOne) {
         kit::Settings::shared().set("cache.aesKey", c.key);
         EXPECT_EQ(open()->aes().aesEncryptData(block) == shipped, c.shippedExpected);
     }
+}
+
+// Entries stored for 0 seconds have no index entry: only the memory layer can answer them, so
+// whether it still holds one shows in hasCacheForKey.
+TEST_F(IWCacheTest, TheMemoryLayerKeepsToItsCostLimitDroppingTheLeastRecentlyUsed) {
+    auto cache = open();
+    EXPECT_EQ(cache->memoryCostLimit(), IWCache::kDefaultMemoryCostLimit);
+    cache->setMemoryCostLimit(10);
+    cache->setData(bytes("aaaa"), "a", 0);
+    cache->setData(bytes("bbbb"), "b", 0);
+    cache->waitForDiskWork();
+    EXPECT_EQ(cache->dataForKey("a"), bytes("aaaa"));  // "a" is now the more recently used
+    cache->setData(bytes("cccc"), "c", 0);
+    cache->waitForDiskWork();
+    EXPECT_EQ(cache->memoryCost(), 8u);
+    EXPECT_TRUE(cache->hasCacheForKey("a"));
+    EXPECT_FALSE(cache->hasCacheForKey("b")) << "the least recently used leaves first";
+    EXPECT_TRUE(cache->hasCacheForKey("c"));
+
+    cache->setData(bytes("cccccc"), "c", 0);  // replacing counts the new size only
+    cache->waitForDiskWork();
+    EXPECT_EQ(cache->memoryCost(), 10u);
+    cache->setData(bytes("far too large"), "big", 0);
+    cache->waitForDiskWork();
+    EXPECT_FALSE(cache->hasCacheForKey("big")) << "larger than the whole limit: not kept";
+    EXPECT_TRUE(cache->hasCacheForKey("a")) << "and it pushed nothing out";
+
+    // Asking for "a" just now was a use too: a lower limit lets "c" go first.
+    cache->setMemoryCostLimit(6);
+    EXPECT_EQ(cache->memoryCost(), 4u);
+    EXPECT_FALSE(cache->hasCacheForKey("c"));
+    EXPECT_TRUE(cache->hasCacheForKey("a"));
+}
+
+TEST_F(IWCacheTest, AMemoryWarningEmptiesTheMemoryLayerAndLeavesTheFiles) {
+    auto cache = open();
+    cache->setData(bytes("memory only"), "fleeting", 0);
+    cache->setString("on disk", "kept");
+    cache->waitForDiskWork();
+    ASSERT_TRUE(cache->hasCacheForKey("fleeting"));
+    ASSERT_GT(cache->memoryCost(), 0u);
+
+    kit::Application::shared().receiveMemoryWarning();
+    EXPECT_EQ(cache->memoryCost(), 0u);
+    EXPECT_FALSE(cache->hasCacheForKey("fleeting"));
+    EXPECT_EQ(cache->stringForKey("kept"), "on disk") << "read back from its file";
+    EXPECT_GT(cache->memoryCost(), 0u) << "and held in memory again";
+
+    // A cache that has gone hears nothing more.
+    cache.reset();
+    kit::Application::shared().receiveMemoryWarning();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <filesystem>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -209,6 +210,33 @@ TEST(DatabaseOpen, NewFileIsOwnerOnlyAndExistingFileKeepsItsRows) {
     auto rs = again.executeQuery("SELECT x FROM a");
     ASSERT_TRUE(rs.next());
     EXPECT_EQ(rs.int64ForColumnIndex(0), 42);
+}
+
+TEST(DatabaseOpen, AKeptWriteAheadLogStaysBesideTheFileAndItsCommitsAreInTheFile) {
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        TempDir dir;
+        const auto path = dir.path() / "w.sqlite";
+        const std::filesystem::path wal = path.string() + "-wal";
+        {
+            Database db(path);
+            EXPECT_FALSE(db.setKeepsWriteAheadLog(keep)) << "not open yet";
+            ASSERT_TRUE(db.open());
+            ASSERT_TRUE(db.executeStatements("PRAGMA journal_mode=WAL"));
+            ASSERT_TRUE(db.setKeepsWriteAheadLog(keep));
+            ASSERT_TRUE(db.executeStatements("CREATE TABLE a (x); INSERT INTO a VALUES (7);"));
+            EXPECT_TRUE(std::filesystem::exists(wal));
+        }
+        EXPECT_EQ(std::filesystem::exists(wal), keep);
+        // Read without the log: the close folded the commits into the file itself.
+        const auto copy = dir.path() / "copy.sqlite";
+        std::filesystem::copy_file(path, copy);
+        Database again(copy);
+        ASSERT_TRUE(again.open());
+        auto rs = again.executeQuery("SELECT x FROM a");
+        ASSERT_TRUE(rs.next());
+        EXPECT_EQ(rs.int64ForColumnIndex(0), 7);
+    }
 }
 
 TEST_F(DatabaseTest, TransactionsCommitOrRollBack) {
