@@ -12,6 +12,7 @@
 #include "kit/ui/Window.h"
 #include "publishing/IWJorvShowPubShareViewController.h"
 #include "publishing/IWJorvShowPubViewController.h"
+#include "shows/IWIndexTableViewCell.h"
 #include "shows/IWIndexViewController.h"
 #include "ui/IWActionSheet.h"
 
@@ -111,6 +112,20 @@ bool IWTourPublishingLeg(IWTourContext& ctx) {
     auto table = feed->tableView();
     table->setContentOffset(table->minContentOffset());
     table->drag({0, -2 * kit::RefreshHeader::height});
+    // The new show's cover is cut from its clip by the server when it is asked for; the tour
+    // waits a while for it and shows the row without it if it takes longer.
+    auto leads = [&] {
+        return feedIdle(*feed) && !feed->dataAry().empty() &&
+               feed->dataAry().front().show_id == showId;
+    };
+    ctx.loop->runUntil(
+        [&] {
+            if (!leads()) return false;
+            auto row = std::dynamic_pointer_cast<IWIndexTableViewCell>(
+                feed->tableView()->cellForRow({0, 0}));
+            return row && row->coverImageView()->image() != nullptr;
+        },
+        ctx.stepTimeout);
     return ctx.reach(
         "pulled to refresh: the new show leads the feed",
         [&] {
