@@ -109,3 +109,22 @@ bool IWTourReachFeedFurtherDown(IWTourContext& ctx) {
     ctx.loop->runUntil([&] { return idle(*feed) && coversShown(*feed); }, ctx.stepTimeout);
     return true;
 }
+
+std::shared_ptr<kit::NavigationController> IWTourRootNavigation(const IWTourContext& ctx) {
+    return std::dynamic_pointer_cast<kit::NavigationController>(ctx.window->rootViewController());
+}
+
+std::shared_ptr<IWIndexViewController> IWTourFeedWithRows(IWTourContext& ctx) {
+    auto nav = IWTourRootNavigation(ctx);
+    if (!nav) {
+        ctx.fail("the app has no navigation");
+        return nullptr;
+    }
+    nav->popToRoot(false);
+    auto feed = std::dynamic_pointer_cast<IWIndexViewController>(nav->topViewController());
+    if (!feed || feed->dataAry().empty()) {
+        ctx.fail("the feed has no show to open");
+        return nullptr;
+    }
+    return feed;
+}

@@ -21,10 +21,6 @@
 
 namespace {
 
-std::shared_ptr<kit::NavigationController> navOf(const IWTourContext& ctx) {
-    return std::dynamic_pointer_cast<kit::NavigationController>(ctx.window->rootViewController());
-}
-
 // Every picture inside the view has come: none is empty or still its placeholder.
 bool picturesIn(const kit::View& view) {
     static const auto placeholder = kit::Image::named("video_placeholdImage");
@@ -58,11 +54,9 @@ std::shared_ptr<IWClusterAnnotationView> fullestPinInView(const kit::MapView& ma
 }  // namespace
 
 bool IWTourFootprintLeg(IWTourContext& ctx) {
-    auto nav = navOf(ctx);
-    if (!nav) return ctx.fail("the app has no navigation");
-    nav->popToRoot(false);
-    auto feed = std::dynamic_pointer_cast<IWIndexViewController>(nav->topViewController());
-    if (!feed || feed->dataAry().empty()) return ctx.fail("the feed has no show to open");
+    auto feed = IWTourFeedWithRows(ctx);
+    if (!feed) return false;
+    auto nav = IWTourRootNavigation(ctx);
     auto& loop = *ctx.loop;
 
     feed->tableView()->tapRow({0, 0});

@@ -1,5 +1,12 @@
 #pragma once
+#include <memory>
+
 #include "demo/IWTourContext.h"
+
+namespace kit {
+class NavigationController;
+}
+class IWIndexViewController;
 
 // The legs of the tour, each in a file of its own, walked in the order IWTour.cpp lists them.
 
@@ -44,3 +51,10 @@ bool IWTourFootprintLeg(IWTourContext& ctx);
 bool IWTourReachFeed(IWTourContext& ctx);
 // The same, then dragged down to the middle of the first page, its covers waited for a while.
 bool IWTourReachFeedFurtherDown(IWTourContext& ctx);
+
+// The window's root navigation, or null when the root is something else.
+std::shared_ptr<kit::NavigationController> IWTourRootNavigation(const IWTourContext& ctx);
+
+// Back to the feed at the bottom of the root navigation, without animation; null (the tour
+// told why) when the feed is not there or has no row to open.
+std::shared_ptr<IWIndexViewController> IWTourFeedWithRows(IWTourContext& ctx);

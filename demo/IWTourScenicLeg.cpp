@@ -17,10 +17,6 @@
 
 namespace {
 
-std::shared_ptr<kit::NavigationController> navOf(const IWTourContext& ctx) {
-    return std::dynamic_pointer_cast<kit::NavigationController>(ctx.window->rootViewController());
-}
-
 bool tabIdle(const IWScenicShowsViewController& screen, size_t tab) {
     if (tab >= screen.waterStreams().size()) return false;
     auto scroll = screen.waterStreams()[tab]->scrollView();
@@ -51,7 +47,7 @@ bool settled(kit::ViewController& screen) {
 
 // Back to the previous screen the way a person goes: the bar's back button.
 bool goBack(IWTourContext& ctx, const std::shared_ptr<kit::ViewController>& to) {
-    auto nav = navOf(ctx);
+    auto nav = IWTourRootNavigation(ctx);
     if (!nav || !nav->navigationBar()->tapBackButton()) return false;
     return ctx.loop->runUntil([&] { return nav->topViewController() == to; }, ctx.stepTimeout);
 }
@@ -59,7 +55,7 @@ bool goBack(IWTourContext& ctx, const std::shared_ptr<kit::ViewController>& to) 
 }  // namespace
 
 bool IWTourScenicLeg(IWTourContext& ctx) {
-    auto nav = navOf(ctx);
+    auto nav = IWTourRootNavigation(ctx);
     auto feed =
         nav ? std::dynamic_pointer_cast<IWIndexViewController>(nav->topViewController()) : nullptr;
     if (!feed) return ctx.fail("the scenic leg starts on the feed, which is not in front");

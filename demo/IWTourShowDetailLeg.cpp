@@ -19,10 +19,6 @@
 
 namespace {
 
-std::shared_ptr<kit::NavigationController> navOf(const IWTourContext& ctx) {
-    return std::dynamic_pointer_cast<kit::NavigationController>(ctx.window->rootViewController());
-}
-
 bool loaded(const IWJorvShowDetailViewController& screen) {
     auto engine = screen.engine();
     if (!engine || !engine->jorvShowDetail() || screen.loadingView()) return false;
@@ -41,11 +37,9 @@ bool playing(const IWJorvShowDetailViewController& screen) {
 }  // namespace
 
 bool IWTourShowDetailLeg(IWTourContext& ctx) {
-    auto nav = navOf(ctx);
-    if (!nav) return ctx.fail("the app has no navigation");
-    nav->popToRoot(false);
-    auto feed = std::dynamic_pointer_cast<IWIndexViewController>(nav->topViewController());
-    if (!feed || feed->dataAry().empty()) return ctx.fail("the feed has no show to open");
+    auto feed = IWTourFeedWithRows(ctx);
+    if (!feed) return false;
+    auto nav = IWTourRootNavigation(ctx);
     auto& loop = *ctx.loop;
 
     feed->tableView()->tapRow({0, 0});

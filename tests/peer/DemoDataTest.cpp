@@ -108,6 +108,16 @@ protected:
         return answer.value("list", json::array());
     }
 
+    // The demo account's password sign-in, as the app asks for its code.
+    json authorizeDemo() {
+        return post("uc/oauth2/authorize", {{"client_id", kClientId},
+                                            {"response_type", "code"},
+                                            {"auth_type", "pwd"},
+                                            {"display", "sdk"},
+                                            {"state", "1"},
+                                            {"username", "demo"},
+                                            {"password", "jorvista"}});
+    }
     static kit::testing::TempDir* media;
     std::unique_ptr<jvpeer::Peer> peer;
     kit::HttpClient client;
@@ -367,13 +377,7 @@ TEST_F(DemoDataTest, ACutDownSeedKeepsTheNewestShowsAndOnlyWhatBelongsToThem) {
 }
 
 TEST_F(DemoDataTest, APublishedClipGetsCoversCutFromItsOwnFrames) {
-    json code = post("uc/oauth2/authorize", {{"client_id", kClientId},
-                                             {"response_type", "code"},
-                                             {"auth_type", "pwd"},
-                                             {"display", "sdk"},
-                                             {"state", "1"},
-                                             {"username", "demo"},
-                                             {"password", "jorvista"}});
+    json code = authorizeDemo();
     ASSERT_FALSE(code.value("code", "").empty()) << code.dump();
     access.clear();
     json token = post("uc/oauth2/access_token", {{"client_id", kClientId},
@@ -412,13 +416,7 @@ TEST_F(DemoDataTest, APublishedClipGetsCoversCutFromItsOwnFrames) {
 }
 
 TEST_F(DemoDataTest, TheDemoAccountSignsIn) {
-    json code = post("uc/oauth2/authorize", {{"client_id", kClientId},
-                                             {"response_type", "code"},
-                                             {"auth_type", "pwd"},
-                                             {"display", "sdk"},
-                                             {"state", "1"},
-                                             {"username", "demo"},
-                                             {"password", "jorvista"}});
+    json code = authorizeDemo();
     EXPECT_EQ(code.value("server_status", 0), 200) << code.dump();
     EXPECT_FALSE(code.value("code", "").empty());
 }
