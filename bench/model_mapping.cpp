@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "MedianTimes.h"
 #include "kit/base/Calendar.h"
 #include "net/IWRespJorvShowRecommendList.h"
 #include "ui/JsonDateInstaller.h"
@@ -106,23 +107,6 @@ BENCHMARK(BM_Parse)->Arg(2000)->Apply(sizes);
 BENCHMARK(BM_ParseAndMap)->Arg(2000)->Apply(sizes);
 BENCHMARK(BM_ParseAndMapHostZone)->Arg(2000)->Apply(sizes);
 
-// Keeps each benchmark's median time per iteration so the ratio is printed from this run's own
-// figures (a single run's time when repetitions are turned off on the command line).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            if (median || (run.run_type == Run::RT_Iteration && !times.count(name)))
-                times[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,7 +114,7 @@ int main(int argc, char** argv) {
     IWInstallJsonDateConversion();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    MedianTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nratio = (parse + map) / parse, same bytes, same run (medians); goal < 2\n");
     const std::pair<const char*, const char*> variants[] = {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MedianTimes.h"
 #include "kit/graphics/Geometry.h"
 #include "kit/ui/TableViewCell.h"
 #include "places/IWWaterStreamView.h"
@@ -107,28 +108,12 @@ BENCHMARK(BM_ScrollStep)->Arg(100000)->Apply(shape);
 BENCHMARK(BM_Reload)->Arg(100000)->Apply(shape);
 BENCHMARK(BM_PlainRects)->Arg(100000)->Apply(shape);
 
-// Keeps each benchmark's median so the ratios come from this run's own figures.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            if (median || (run.run_type == Run::RT_Iteration && !times.count(name)))
-                times[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    MedianTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* a, const char* b, double goal, const char* what) {
         auto x = reporter.times.find(a), y = reporter.times.find(b);
