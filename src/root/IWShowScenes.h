@@ -1,8 +1,7 @@
 #pragma once
 
 // The main storyboard ("Main"): its first scene, the recommended feed inside the app's
-// navigation controller, and the feed's segues and storyboard entries. Destinations whose
-// screens are not written yet are IWPendingScreen scenes under the destination's name; the
+// navigation controller, and the feed's segues and storyboard entries; the
 // recording storyboard ("JorvShowRecording"), when already defined by its own screens, is left
 // as it is, so call this after those. "UserCenter" belongs to the account screens.
 void IWRegisterShowScenes();

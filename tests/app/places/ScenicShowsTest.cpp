@@ -10,7 +10,7 @@
 #include "places/IWScenicShowsTableViewCell.h"
 #include "places/IWScenicShowsViewController.h"
 #include "shows/IWIndexTableViewCell.h"
-#include "shows/IWPendingScreen.h"
+#include "shows/IWJorvShowDetailViewController.h"
 
 namespace jvtest {
 namespace {
@@ -182,12 +182,9 @@ TEST_F(ScenicShowsTest, ATappedCardOpensItsShow) {
     const int64_t showId = screen->engine()->getScenicAryByType(1)->at(index).show_id.value();
     kit::TouchInjector::tap(*cell);
     advance(kit::ViewController::transitionDuration);
-    auto detail = top();
-    ASSERT_NE(detail, screen);
-    EXPECT_NE(detail->typeName().find("IWJorvShowDetailViewController"), std::string::npos);
-    if (auto pending = std::dynamic_pointer_cast<IWPendingScreen>(detail)) {
-        EXPECT_EQ(*pending->get<int64_t>("showId"), showId);
-    }
+    auto detail = std::dynamic_pointer_cast<IWJorvShowDetailViewController>(top());
+    ASSERT_TRUE(detail) << "the card did not open the show detail screen";
+    EXPECT_EQ(detail->showId(), showId);
 }
 
 TEST_F(ScenicShowsTest, WhileARefreshHasEmptiedTheListCardsAreBlankAndTapsAreIgnored) {

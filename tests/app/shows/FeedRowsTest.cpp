@@ -12,7 +12,6 @@
 #include "peer/PeerScript.h"
 #include "places/IWScenicShowsViewController.h"
 #include "shows/IWJorvShowDetailViewController.h"
-#include "shows/IWPendingScreen.h"
 
 namespace jvtest {
 namespace {
