@@ -1,4 +1,5 @@
 #include "ServiceFixture.h"
+#include "tests/support/SignIn.h"
 
 #include "account/IWUC.h"
 #include "config/IWConfig.h"
@@ -52,15 +53,7 @@ void ServiceTest::TearDown() {
 }
 
 void ServiceTest::signInAlice() {
-    bool done = false, ok = false;
-    IWUC::sharedInstance().authorizeByUsername("alice", "correct horse",
-                                               [&](bool success, std::optional<kit::Error>) {
-                                                   ok = success;
-                                                   done = true;
-                                               });
-    ASSERT_TRUE(runUntil([&] { return done; }));
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(IWUC::sharedInstance().user());
+    signIn("alice", "correct horse");
 }
 
 void ServiceTest::wait(const Recorder& outcome) {

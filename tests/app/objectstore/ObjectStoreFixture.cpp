@@ -1,4 +1,5 @@
 #include "ObjectStoreFixture.h"
+#include "tests/support/SignIn.h"
 
 #include <fstream>
 #include <iterator>
@@ -45,15 +46,7 @@ void ObjectStoreTest::TearDown() {
 }
 
 void ObjectStoreTest::signInAlice() {
-    bool done = false, ok = false;
-    IWUC::sharedInstance().authorizeByUsername("alice", "correct horse",
-                                               [&](bool success, std::optional<kit::Error>) {
-                                                   ok = success;
-                                                   done = true;
-                                               });
-    ASSERT_TRUE(runUntil([&] { return done; }));
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(IWUC::sharedInstance().user());
+    signIn("alice", "correct horse");
 }
 
 std::optional<std::vector<uint8_t>> ObjectStoreTest::download(const std::string& address) {

@@ -16,6 +16,7 @@
 #include "places/IWTimeLineCell.h"
 #include "player/IWPlayer.h"
 #include "tests/app/shows/ShowDetailFixture.h"
+#include "tests/support/SignIn.h"
 
 namespace jvtest {
 namespace {
@@ -47,15 +48,7 @@ protected:
             n += v->typeName() == type;
         return n;
     }
-    void signInAs(const std::string& username) {
-        bool done = false, ok = false;
-        IWUC::sharedInstance().authorizeByUsername(username, "jorvista", [&](bool success, auto) {
-            ok = success;
-            done = true;
-        });
-        ASSERT_TRUE(runUntil([&] { return done; }));
-        ASSERT_TRUE(ok) << username;
-    }
+    void signInAs(const std::string& username) { signIn(username, "jorvista"); }
 };
 
 TEST_F(FootPrintTest, OpensFromTheShowWithItsTimeLinePanelAndMap) {

@@ -4,6 +4,7 @@
 #include "config/IWConfig.h"
 #include "kit/base/ProcessReset.h"
 #include "kit/base/Settings.h"
+#include "tests/support/SignIn.h"
 #include "ui/JsonDateInstaller.h"
 
 namespace jvtest {
@@ -39,15 +40,7 @@ void ShowsPeerTest::TearDown() {
 }
 
 void ShowsPeerTest::signInAlice() {
-    bool done = false, ok = false;
-    IWUC::sharedInstance().authorizeByUsername("alice", "correct horse",
-                                               [&](bool success, std::optional<kit::Error>) {
-                                                   ok = success;
-                                                   done = true;
-                                               });
-    ASSERT_TRUE(runUntil([&] { return done; }));
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(IWUC::sharedInstance().user());
+    signIn("alice", "correct horse");
 }
 
 json ShowsPeerTest::show(int64_t id, int64_t scenicId, json extra) {
