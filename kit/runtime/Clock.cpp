@@ -44,13 +44,15 @@ void ManualClock::setNow(Date now) {
 }
 
 namespace {
+// Never destroyed: a worker thread may still read the clock while the process exits, after
+// the static destructors have begun.
 std::shared_ptr<Clock>& clockSlot() {
-    static std::shared_ptr<Clock> slot = std::make_shared<RealClock>();
-    return slot;
+    static auto* slot = new std::shared_ptr<Clock>(std::make_shared<RealClock>());
+    return *slot;
 }
 std::mutex& clockMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 }  // namespace
 
@@ -67,9 +69,9 @@ std::shared_ptr<Clock> currentClock() {
 void setClock(std::shared_ptr<Clock> c) {
     // A worker thread of an earlier test may still hold a reference from clock(); retired clocks
     // are kept alive for the life of the process so that reference never dangles.
-    static std::vector<std::shared_ptr<Clock>> retired;
+    static auto* retired = new std::vector<std::shared_ptr<Clock>>;
     std::lock_guard lock(clockMutex());
-    retired.push_back(clockSlot());
+    retired->push_back(clockSlot());
     clockSlot() = c ? std::move(c) : std::make_shared<RealClock>();
 }
 

@@ -12,9 +12,10 @@
 
 namespace kit {
 
+// Never destroyed: a worker thread may still post to the loop while the process exits.
 RunLoop& RunLoop::main() {
-    static RunLoop loop;
-    return loop;
+    static auto* loop = new RunLoop;
+    return *loop;
 }
 
 void RunLoop::post(Task task) {
