@@ -49,8 +49,9 @@ void IWVideoEditScrollView::addVideo(int64_t videoId) {
     item->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(
         kit::whileAlive(this, &IWVideoEditScrollView::itemTap)));
     if (item->delButton())
-        item->delButton()->addAction(kit::ControlEvent::touchUpInside,
-                                     kit::whileAlive(this, &IWVideoEditScrollView::itemDelBtnClick));
+        item->delButton()->addAction(
+            kit::ControlEvent::touchUpInside,
+            kit::whileAlive(this, &IWVideoEditScrollView::itemDelBtnClick));
     // A tile added while editing takes part in it like the others.
     if (editing_) {
         item->setEditing(true);

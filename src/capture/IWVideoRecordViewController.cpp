@@ -216,10 +216,8 @@ void IWVideoRecordViewController::showServiceAlert(const std::string& message) {
     auto alert = std::make_shared<kit::AlertView>(
         std::nullopt, message, std::weak_ptr<kit::AlertViewDelegate>{}, std::string("我知道了"),
         std::vector<std::string>{});
-    IW::showWithCompleteBlock(
-        *alert, kit::whileAlive(this, [](IWVideoRecordViewController& self, int64_t) {
-            self.dismiss(true);
-        }));
+    IW::showWithCompleteBlock(*alert, kit::whileAlive(this, [](IWVideoRecordViewController& self,
+                                                               int64_t) { self.dismiss(true); }));
 }
 
 void IWVideoRecordViewController::buildCaptureSession() {

@@ -146,12 +146,12 @@ std::optional<Fix> IWLocationManager::cached(
         return source.last;
     }
     Source<Fix>* target = &source;
-    refresh(kit::whileAlive(this, [target](IWLocationManager&, std::optional<Fix> fix,
-                                           std::optional<kit::Error>) {
-        // A failure still counts as a refresh: the fix as it stood is served another while.
-        target->lastUpDate = kit::Date::now();
-        if (fix) target->last = fix;
-    }));
+    refresh(kit::whileAlive(
+        this, [target](IWLocationManager&, std::optional<Fix> fix, std::optional<kit::Error>) {
+            // A failure still counts as a refresh: the fix as it stood is served another while.
+            target->lastUpDate = kit::Date::now();
+            if (fix) target->last = fix;
+        }));
     return source.last;
 }
 

@@ -191,7 +191,8 @@ IWHttpService::Task IWHttpService::getJorvShowRecommendList(
     return postModel("api/jorv/index/get_jorv_show_recommend_list", parameters, std::move(done));
 }
 
-IWHttpService::Task IWHttpService::getUserInfo(int64_t userId, ModelCompletion<IWRespUserInfo> done) {
+IWHttpService::Task IWHttpService::getUserInfo(int64_t userId,
+                                               ModelCompletion<IWRespUserInfo> done) {
     return postModel("api/jorv/user/get_user_info", {{"user_id", userId}}, std::move(done));
 }
 

@@ -103,7 +103,7 @@ public:
 
     // Qiniu.
     Task getUploadToken(const Parameters& parameters, TextCompletion done);  // "uptoken"
-    Task getPrivateDownUrl(const std::string& url, TextCompletion done);  // "url"
+    Task getPrivateDownUrl(const std::string& url, TextCompletion done);     // "url"
     // Blocking: the signed address, or why there is none.
     kit::Result<std::string> getPrivateDownUrl(const std::string& url);
 
@@ -132,17 +132,16 @@ private:
 
     template <class M>
     Task postModel(const std::string& path, const Parameters& parameters, ModelCompletion<M> done) {
-        return post(
-            path, parameters,
-            [done = std::move(done)](std::optional<nlohmann::json> answer,
-                                     std::optional<kit::Error> error) {
-                if (!done) return;
-                if (error) return done(std::nullopt, error);
-                kit::Error mapError;
-                auto model = M::fromDictionary(*answer, &mapError);
-                if (!model) return done(std::nullopt, mapError);
-                done(std::move(model), std::nullopt);
-            });
+        return post(path, parameters,
+                    [done = std::move(done)](std::optional<nlohmann::json> answer,
+                                             std::optional<kit::Error> error) {
+                        if (!done) return;
+                        if (error) return done(std::nullopt, error);
+                        kit::Error mapError;
+                        auto model = M::fromDictionary(*answer, &mapError);
+                        if (!model) return done(std::nullopt, mapError);
+                        done(std::move(model), std::nullopt);
+                    });
     }
     Task postFlag(const std::string& path, const Parameters& parameters, FlagCompletion done);
     Task postIdentifier(const std::string& path, const Parameters& parameters, const char* key,

@@ -1,7 +1,8 @@
 // The object-store group of IWHttpService: upload tokens and signed download addresses.
 #include "net/IWHttpService.h"
 
-IWHttpService::Task IWHttpService::getUploadToken(const Parameters& parameters, TextCompletion done) {
+IWHttpService::Task IWHttpService::getUploadToken(const Parameters& parameters,
+                                                  TextCompletion done) {
     return postText("api/utils/qiniu/get_upload_token", parameters, "uptoken", std::move(done));
 }
 

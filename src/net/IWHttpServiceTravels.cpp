@@ -14,5 +14,6 @@ IWHttpService::Task IWHttpService::getFootprint(int64_t showId,
 
 IWHttpService::Task IWHttpService::pubTravels(const Parameters& parameters,
                                               IdentifierCompletion done) {
-    return postIdentifier("api/jorv/travels/pub_travels", parameters, "travels_id", std::move(done));
+    return postIdentifier("api/jorv/travels/pub_travels", parameters, "travels_id",
+                          std::move(done));
 }

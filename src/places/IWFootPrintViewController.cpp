@@ -68,11 +68,9 @@ void IWFootPrintViewController::loadFootPrintData() {
 
 void IWFootPrintViewController::startLoad(bool travel) {
     auto id = footID_ ? parseId(*footID_) : std::nullopt;
-    auto done = kit::whileAlive(this, [](IWFootPrintViewController& self,
-                                         std::optional<IWRespTravelsDetail> model,
-                                         std::optional<kit::Error>) {
-        self.handleServiceDate(std::move(model));
-    });
+    auto done = kit::whileAlive(
+        this, [](IWFootPrintViewController& self, std::optional<IWRespTravelsDetail> model,
+                 std::optional<kit::Error>) { self.handleServiceDate(std::move(model)); });
     requestOutstanding_ = true;
     if (!id) {
         // Not a number: nothing to ask the server; it fails like a failed request.
@@ -200,9 +198,8 @@ void IWFootPrintViewController::addTimeLineButtonAndView() {
     timeLineButton_->setBackgroundImage(kit::Image::named("tr_calender"));
     timeLineButton_->addAction(
         kit::ControlEvent::touchUpInside,
-        kit::whileAlive(this, [](IWFootPrintViewController& s, kit::Control&) {
-            s.showTimeLineAction();
-        }));
+        kit::whileAlive(
+            this, [](IWFootPrintViewController& s, kit::Control&) { s.showTimeLineAction(); }));
     mapBackView_->addSubview(timeLineButton_);
 
     auto window = applicationWindow();
@@ -210,9 +207,8 @@ void IWFootPrintViewController::addTimeLineButtonAndView() {
     effectView_->setAlpha(0.8);
     effectView_->setFrame(kOutOfSight);
     effectView_->setUserInteractionEnabled(true);
-    effectView_->addGestureRecognizer(
-        std::make_shared<kit::TapGestureRecognizer>(kit::whileAlive(
-            this, [](IWFootPrintViewController& s, kit::GestureRecognizer&) { s.tapAction(); })));
+    effectView_->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(kit::whileAlive(
+        this, [](IWFootPrintViewController& s, kit::GestureRecognizer&) { s.tapAction(); })));
     if (window) window->addSubview(effectView_);
 
     timeLineView_ =
@@ -317,20 +313,19 @@ void IWFootPrintViewController::loadingClusterNailPositon(
 }
 
 void IWFootPrintViewController::updateFrameWith(const IWRespTravelsDetailListDetail& stop) {
-    singleDetailView_->setCallbackHeight(
-        kit::whileAlive(this, [](IWFootPrintViewController& self, double height) {
-            const double room = height + kBarsHeight;
-            const double width = kit::Screen::main().bounds().width();
-            kit::View::animate(kPanelAnimation, [&] {
-                kit::Rect m = self.mapBackView_->frame();
-                self.mapBackView_->setFrame({m.origin.x, m.origin.y, m.width(), m.height() - room});
-                kit::Rect p = self.singleDetailView_->frame();
-                self.singleDetailView_->setFrame(
-                    {p.origin.x, p.origin.y - room, p.width(), height});
-                self.timeLineButton_->setFrame({width - 60, self.mapBackView_->frame().height() - 60,
-                                                kButtonSide, kButtonSide});
-            });
-        }));
+    singleDetailView_->setCallbackHeight(kit::whileAlive(this, [](IWFootPrintViewController& self,
+                                                                  double height) {
+        const double room = height + kBarsHeight;
+        const double width = kit::Screen::main().bounds().width();
+        kit::View::animate(kPanelAnimation, [&] {
+            kit::Rect m = self.mapBackView_->frame();
+            self.mapBackView_->setFrame({m.origin.x, m.origin.y, m.width(), m.height() - room});
+            kit::Rect p = self.singleDetailView_->frame();
+            self.singleDetailView_->setFrame({p.origin.x, p.origin.y - room, p.width(), height});
+            self.timeLineButton_->setFrame(
+                {width - 60, self.mapBackView_->frame().height() - 60, kButtonSide, kButtonSide});
+        });
+    }));
     singleDetailView_->setSingleDetail(stop);
 }
 

@@ -166,9 +166,8 @@ void IWLookUpBMapView::startClustering(int level) {
     clusterQueue()->async([weak, manager = clusterManager_, level, generation = generation_,
                            count = entries_.size()] {
         auto pins = pinsOf(manager->getClusters(level), count);
-        kit::dispatchMain(
-            kit::whileAlive(weak, [level, generation, pins = std::move(pins)](
-                                      IWLookUpBMapView& self) {
+        kit::dispatchMain(kit::whileAlive(
+            weak, [level, generation, pins = std::move(pins)](IWLookUpBMapView& self) {
                 self.applyClusters(level, generation, pins);
             }));
     });

@@ -12,10 +12,10 @@ void IWScenicShowsEngine::getScenicDataAry(TypesCompletion done) {
         parameters["lng"] = last->location->coordinate.longitude;
     }
     IWHttpService::sharedInstance().getJorvShowList(
-        parameters, kit::whileAlive(this, [done = std::move(done)](
-                                              IWScenicShowsEngine&,
-                                              std::optional<IWRespJorvShowList> model,
-                                              std::optional<kit::Error> error) {
+        parameters,
+        kit::whileAlive(this, [done = std::move(done)](IWScenicShowsEngine&,
+                                                       std::optional<IWRespJorvShowList> model,
+                                                       std::optional<kit::Error> error) {
             if (error || !model) {
                 done(std::nullopt, error);
                 return;

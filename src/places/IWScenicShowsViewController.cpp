@@ -89,11 +89,9 @@ void IWScenicShowsViewController::buildTabs(const std::vector<int64_t>& types) {
         const double buttonWidth = kit::TextMetrics::width(title, font) + kTabPadding;
         button->setFrame({offset, 0, buttonWidth, stripHeight});
         offset += buttonWidth + kTabSpacing;
-        button->addAction(
-            kit::ControlEvent::touchUpInside,
-            kit::whileAlive(this, [](IWScenicShowsViewController& self, kit::Control& c) {
-                self.selectPage(c.tag());
-            }));
+        button->addAction(kit::ControlEvent::touchUpInside,
+                          kit::whileAlive(this, [](IWScenicShowsViewController& self,
+                                                   kit::Control& c) { self.selectPage(c.tag()); }));
         titleScrollView_->addSubview(button);
         titleButtons_.push_back(button);
     }
@@ -116,10 +114,9 @@ void IWScenicShowsViewController::buildTabs(const std::vector<int64_t>& types) {
         stream->setDataSource(std::weak_ptr<IWWaterStreamViewDataSource>(self));
         stream->setDelegate(std::weak_ptr<IWWaterStreamViewDelegate>(self));
         std::weak_ptr<IWWaterStreamView> weakStream = stream;
-        auto refresh =
-            kit::whileAlive(this, [weakStream](IWScenicShowsViewController& me) {
-                if (auto s = weakStream.lock()) me.refreshAction(*s);
-            });
+        auto refresh = kit::whileAlive(this, [weakStream](IWScenicShowsViewController& me) {
+            if (auto s = weakStream.lock()) me.refreshAction(*s);
+        });
         auto load = kit::whileAlive(this, [weakStream](IWScenicShowsViewController& me) {
             if (auto s = weakStream.lock()) me.loadAction(*s);
         });
@@ -179,8 +176,8 @@ void IWScenicShowsViewController::refreshAction(IWWaterStreamView& waterStream) 
     engine_->loadScenicAryWithType(
         type, IWHttpService::Parameters::object(),
         kit::whileAlive(this, [weakStream](IWScenicShowsViewController& self,
-                                           std::shared_ptr<IWScenicShowsEngine::ShowList>,
-                                           bool end, std::optional<kit::Error>) {
+                                           std::shared_ptr<IWScenicShowsEngine::ShowList>, bool end,
+                                           std::optional<kit::Error>) {
             auto stream = weakStream.lock();
             if (!stream) return;
             stream->reloadData();
@@ -213,8 +210,8 @@ void IWScenicShowsViewController::loadAction(IWWaterStreamView& waterStream) {
     engine_->loadScenicAryWithType(
         waterStream.tag(), IWHttpService::Parameters::object(),
         kit::whileAlive(this, [weakStream](IWScenicShowsViewController&,
-                                           std::shared_ptr<IWScenicShowsEngine::ShowList>,
-                                           bool end, std::optional<kit::Error>) {
+                                           std::shared_ptr<IWScenicShowsEngine::ShowList>, bool end,
+                                           std::optional<kit::Error>) {
             auto stream = weakStream.lock();
             if (!stream) return;
             stream->reloadData();

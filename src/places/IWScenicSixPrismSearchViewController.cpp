@@ -57,7 +57,7 @@ void IWScenicSixPrismSearchViewController::loadView() {
 
     auto right = std::make_shared<kit::BarButtonItem>(
         "搜索", kit::whileAlive(this, [](IWScenicSixPrismSearchViewController& self,
-                                       kit::BarButtonItem&) { self.searchBtnClick(); }));
+                                         kit::BarButtonItem&) { self.searchBtnClick(); }));
     navigationItem().setRightBarButtonItem(right);
     navigationItem().setTitleView(searchBar_);
 }
@@ -110,16 +110,15 @@ void IWScenicSixPrismSearchViewController::searchBarSearchButtonClicked(kit::Sea
 
 void IWScenicSixPrismSearchViewController::searchKeyword(const std::string& keyword) {
     const uint64_t generation = ++searchGeneration_;
-    clearSixPrism(kit::whileAlive(this, [generation, keyword](
-                                            IWScenicSixPrismSearchViewController& self) {
+    clearSixPrism(kit::whileAlive(this, [generation,
+                                         keyword](IWScenicSixPrismSearchViewController& self) {
         // A later search has taken over; its own request follows its own clear.
         if (generation != self.searchGeneration_) return;
         self.searchBar_->resignFirstResponder();
         IWHttpService::sharedInstance().getScenicAreaList(
-            keyword,
-            kit::whileAlive(&self, [generation](IWScenicSixPrismSearchViewController& me,
-                                                std::optional<IWRespScenicAreaList> model,
-                                                std::optional<kit::Error> error) {
+            keyword, kit::whileAlive(&self, [generation](IWScenicSixPrismSearchViewController& me,
+                                                         std::optional<IWRespScenicAreaList> model,
+                                                         std::optional<kit::Error> error) {
                 if (generation != me.searchGeneration_) return;
                 if (error || !model) {
                     auto hud = kit::ProgressHUD::showAddedTo(me.view(), true);
@@ -216,12 +215,10 @@ void IWScenicSixPrismSearchViewController::layoutSixPrism() {
         kit::setImageWithUrl(tile->imageView(), cover);
         tile->setTag(static_cast<int64_t>(i));
         std::weak_ptr<IWScenicSixPrismView> weakTile = tile;
-        tile->addGestureRecognizer(
-            std::make_shared<kit::TapGestureRecognizer>(kit::whileAlive(
-                this, [weakTile](IWScenicSixPrismSearchViewController& self,
-                                 kit::GestureRecognizer&) {
-                    if (auto t = weakTile.lock()) self.sixPrismViewClick(*t);
-                })));
+        tile->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(kit::whileAlive(
+            this, [weakTile](IWScenicSixPrismSearchViewController& self, kit::GestureRecognizer&) {
+                if (auto t = weakTile.lock()) self.sixPrismViewClick(*t);
+            })));
         sixPrismAry_.push_back(tile);
         layoutFrames_.push_back(tile->frame());
         scrollView_->addSubview(tile);

@@ -42,17 +42,14 @@ void IWPlayer::proInit() {
     auto& center = kit::NotificationCenter::defaultCenter();
     resignObserver_ = center.addObserver(
         kit::Application::willResignActiveNotification, nullptr,
-        kit::whileAlive(this, [](IWPlayer& self, const kit::Notification&) {
-            self.appDidEnterBackground();
-        }));
+        kit::whileAlive(
+            this, [](IWPlayer& self, const kit::Notification&) { self.appDidEnterBackground(); }));
     activeObserver_ = center.addObserver(
         kit::Application::didBecomeActiveNotification, nullptr,
-        kit::whileAlive(this, [](IWPlayer& self, const kit::Notification&) {
-            self.appDidEnterPlayGround();
-        }));
-    endObserver_ =
-        center.addObserver(kit::PlayerItem::didPlayToEndTimeNotification, nullptr,
-                           kit::whileAlive(this, &IWPlayer::playerItemDidPlayToEndTime));
+        kit::whileAlive(
+            this, [](IWPlayer& self, const kit::Notification&) { self.appDidEnterPlayGround(); }));
+    endObserver_ = center.addObserver(kit::PlayerItem::didPlayToEndTimeNotification, nullptr,
+                                      kit::whileAlive(this, &IWPlayer::playerItemDidPlayToEndTime));
 }
 
 IWPlayer::~IWPlayer() {

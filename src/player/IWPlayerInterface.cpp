@@ -157,9 +157,8 @@ void IWPlayerInterface::initWithCoder() {
     player_->makeConstraints([&](kit::ConstraintMaker& make) { make.edges().equalTo(self); });
     stateObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
         IWPlayerStateChangedNotification, nullptr,
-        kit::whileAlive(this, [](IWPlayerInterface& s, const kit::Notification&) {
-            s.playerStateChange();
-        }));
+        kit::whileAlive(
+            this, [](IWPlayerInterface& s, const kit::Notification&) { s.playerStateChange(); }));
 }
 
 IWPlayerInterface::~IWPlayerInterface() {

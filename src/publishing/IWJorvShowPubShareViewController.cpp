@@ -67,11 +67,9 @@ void IWJorvShowPubShareViewController::viewDidLoad() {
     titleLabel_->setText(title);
     linkLabel_->setText(link ? link->absoluteString() : std::string());
 
-    closeButton_->addAction(
-        kit::ControlEvent::touchUpInside,
-        kit::whileAlive(this, [](IWJorvShowPubShareViewController& s, kit::Control&) {
-            s.closeBtnClick();
-        }));
+    closeButton_->addAction(kit::ControlEvent::touchUpInside,
+                            kit::whileAlive(this, [](IWJorvShowPubShareViewController& s,
+                                                     kit::Control&) { s.closeBtnClick(); }));
     if (!share_) return;
     share_->shareUrl(link, shared_from_this(), title, shareImg_, intro_,
                      kit::whileAlive(this, [](IWJorvShowPubShareViewController& s,

@@ -118,9 +118,8 @@ void IWJorvShowPubViewController::viewDidLoad() {
     backgroundMusicChoiceButton_->setTag(0);
 
     auto tap = [this](void (IWJorvShowPubViewController::*action)()) {
-        return kit::whileAlive(this, [action](IWJorvShowPubViewController& s, kit::Control&) {
-            (s.*action)();
-        });
+        return kit::whileAlive(
+            this, [action](IWJorvShowPubViewController& s, kit::Control&) { (s.*action)(); });
     };
     backgroundMusicButton_->addAction(kit::ControlEvent::touchUpInside,
                                       tap(&IWJorvShowPubViewController::backgroundMusicBtnClick));
@@ -194,8 +193,7 @@ void IWJorvShowPubViewController::backgroundMusicChoiceBtnClick() {
         titles.push_back(musicTitle(entry));
     auto sheet = IWActionSheet::create(std::nullopt, {}, std::string("取消"), titles);
     sheet->showInViewCompleteBlock(
-        view(),
-        kit::whileAlive(this, [entries](IWJorvShowPubViewController& s, int64_t index) {
+        view(), kit::whileAlive(this, [entries](IWJorvShowPubViewController& s, int64_t index) {
             if (index < 0 || static_cast<size_t>(index) >= entries.size()) return;
             s.chooseMusic(entries[static_cast<size_t>(index)]);
             s.playBackgroundAudio();
@@ -297,12 +295,13 @@ void IWJorvShowPubViewController::uploadAndPublish() {
     };
     IWQiniuManager::sharedInstance().uploadFiles(
         table, kClipBucket,
-        kit::whileAlive(this, [done, all](IWJorvShowPubViewController& s, const std::string&,
-                                          int64_t number, double percent, double) {
-            if (!s.hud_) return;
-            s.hud_->setProgress(percent);
-            s.hud_->setDetailsLabelText(uploadCount(done + number, all));
-        }),
+        kit::whileAlive(this,
+                        [done, all](IWJorvShowPubViewController& s, const std::string&,
+                                    int64_t number, double percent, double) {
+                            if (!s.hud_) return;
+                            s.hud_->setProgress(percent);
+                            s.hud_->setDetailsLabelText(uploadCount(done + number, all));
+                        }),
         [screen, attempt](const json& results) {
             // The objects are in the store whatever became of the screen: their rows say so.
             IWVideoManagerEngine store;

@@ -99,11 +99,9 @@ void IWLookUpMarkEditViewController::viewDidLoad() {
 
     auto on = [this](const std::shared_ptr<kit::Button>& button,
                      void (IWLookUpMarkEditViewController::*action)()) {
-        button->addAction(
-            kit::ControlEvent::touchUpInside,
-            kit::whileAlive(this, [action](IWLookUpMarkEditViewController& s, kit::Control&) {
-                (s.*action)();
-            }));
+        button->addAction(kit::ControlEvent::touchUpInside,
+                          kit::whileAlive(this, [action](IWLookUpMarkEditViewController& s,
+                                                         kit::Control&) { (s.*action)(); }));
     };
     on(backButton_, &IWLookUpMarkEditViewController::backButtonAction);
     on(nextButton_, &IWLookUpMarkEditViewController::nextButtonAction);
@@ -195,11 +193,10 @@ void IWLookUpMarkEditViewController::freshenVideoPhotosWithMark(
     }
     addBtn_ = std::make_shared<kit::Button>(kit::Rect{{right + 10, 10}, {s, s}});
     addBtn_->setBackgroundImage(kit::Image::named("tr_add"));
-    addBtn_->addAction(
-        kit::ControlEvent::touchUpInside,
-        kit::whileAlive(this, [](IWLookUpMarkEditViewController& s, kit::Control&) {
-            s.addVideoImage();
-        }));
+    addBtn_->addAction(kit::ControlEvent::touchUpInside,
+                       kit::whileAlive(this, [](IWLookUpMarkEditViewController& s, kit::Control&) {
+                           s.addVideoImage();
+                       }));
     addPhotos_->addSubview(addBtn_);
 }
 
@@ -252,8 +249,7 @@ void IWLookUpMarkEditViewController::addVideoImage() {
     auto nav = std::make_shared<kit::NavigationController>();
     nav->setViewControllers({albums}, false);
     auto grid = std::make_shared<IWShowAndPickerViewController>(kMaxPhotos);
-    grid->getSelectedPhotosBack(
-        kit::whileAlive(this, &IWLookUpMarkEditViewController::takePhotos));
+    grid->getSelectedPhotosBack(kit::whileAlive(this, &IWLookUpMarkEditViewController::takePhotos));
     nav->push(grid, false);
     // The album list hands its photos to the same place as the grid.
     albums->setPhotosCallback(grid->photosCallback());
@@ -286,11 +282,9 @@ void IWLookUpMarkEditViewController::previewButtonAction() {
     previewPlayer_->setBackgroundColor(kit::Color::black());
     view()->addSubview(previewPlayer_);
     previewCloseButton_ = barButton({{view()->bounds().size.width - 84, 26}, {74, 32}}, "关闭");
-    previewCloseButton_->addAction(
-        kit::ControlEvent::touchUpInside,
-        kit::whileAlive(this, [](IWLookUpMarkEditViewController& s, kit::Control&) {
-            s.closePreview();
-        }));
+    previewCloseButton_->addAction(kit::ControlEvent::touchUpInside,
+                                   kit::whileAlive(this, [](IWLookUpMarkEditViewController& s,
+                                                            kit::Control&) { s.closePreview(); }));
     view()->addSubview(previewCloseButton_);
     previewPlayer_->play(kit::Url::fileUrl(file.string()));
 }

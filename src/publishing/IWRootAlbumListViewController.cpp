@@ -143,8 +143,8 @@ void IWRootAlbumListViewController::didSelectRow(kit::TableView& table, const ki
     if (assets.empty()) return;  // an empty album opens nothing
     auto grid = std::make_shared<IWShowAndPickerViewController>(selectedAmount_);
     grid->setPhotoResult(assets);
-    grid->getSelectedPhotosBack(kit::whileAlive(
-        this, [](IWRootAlbumListViewController& s, const IWPickedPhotos& photos) {
+    grid->getSelectedPhotosBack(
+        kit::whileAlive(this, [](IWRootAlbumListViewController& s, const IWPickedPhotos& photos) {
             if (s.photosCallback_) s.photosCallback_(photos);
         }));
     if (auto nav = navigationController()) nav->push(grid, true);

@@ -111,11 +111,10 @@ void IWShowAndPickerViewController::buildBar() {
     showAndSureBtnView_ = std::make_shared<kit::View>(kit::Rect{{0, h}, {w, kBarHeight}});
     showAndSureBtnView_->setBackgroundColor(kGroupedBackground);
     OKButton_ = std::make_shared<kit::Button>(kit::Rect{{w * 3 / 8, 0}, {w / 4, kBarHeight}});
-    OKButton_->addAction(
-        kit::ControlEvent::touchUpInside,
-        kit::whileAlive(this, [](IWShowAndPickerViewController& s, kit::Control&) {
-            s.selectedOverAndCallback();
-        }));
+    OKButton_->addAction(kit::ControlEvent::touchUpInside,
+                         kit::whileAlive(this, [](IWShowAndPickerViewController& s, kit::Control&) {
+                             s.selectedOverAndCallback();
+                         }));
     const double bw = w / 4;
     amountLabel_ =
         std::make_shared<kit::Label>(kit::Rect{{bw / 4 - 11, kBarHeight / 2 - 11}, {22, 22}});

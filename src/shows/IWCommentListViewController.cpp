@@ -47,11 +47,9 @@ void IWCommentListViewController::loadView() {
     sendButton_ = std::make_shared<kit::Button>(
         kit::Rect{screen.size.width - 64, 7, 54, kInputBarHeight - 14});
     sendButton_->setTitle("发送");
-    sendButton_->addAction(
-        kit::ControlEvent::touchUpInside,
-        kit::whileAlive(this, [](IWCommentListViewController& self, kit::Control&) {
-            self.cmntSendBtnClick();
-        }));
+    sendButton_->addAction(kit::ControlEvent::touchUpInside,
+                           kit::whileAlive(this, [](IWCommentListViewController& self,
+                                                    kit::Control&) { self.cmntSendBtnClick(); }));
     bar->addSubview(sendButton_);
 }
 
@@ -96,34 +94,34 @@ void IWCommentListViewController::viewWillDisappear(bool animated) {
 }
 
 void IWCommentListViewController::refreshAction() {
-    engine_->loadCmntList(true, kit::whileAlive(this, [](IWCommentListViewController& self,
-                                                         bool ok, bool noMore,
-                                                         std::optional<kit::Error>) {
-        auto& table = *self.tableView_;
-        if (ok) table.reloadData();
-        if (auto header = kit::RefreshHeader::of(table)) header->endRefreshing();
-        if (auto footer = kit::AutoRefreshFooter::of(table)) {
-            if (noMore)
-                footer->endRefreshingWithNoMoreData();
-            else
-                footer->resetNoMoreData();
-        }
-    }));
+    engine_->loadCmntList(true, kit::whileAlive(this, [](IWCommentListViewController& self, bool ok,
+                                                         bool noMore, std::optional<kit::Error>) {
+                              auto& table = *self.tableView_;
+                              if (ok) table.reloadData();
+                              if (auto header = kit::RefreshHeader::of(table))
+                                  header->endRefreshing();
+                              if (auto footer = kit::AutoRefreshFooter::of(table)) {
+                                  if (noMore)
+                                      footer->endRefreshingWithNoMoreData();
+                                  else
+                                      footer->resetNoMoreData();
+                              }
+                          }));
 }
 
 void IWCommentListViewController::loadAction() {
-    engine_->loadCmntList(false, kit::whileAlive(this, [](IWCommentListViewController& self,
-                                                          bool ok, bool noMore,
-                                                          std::optional<kit::Error>) {
-        auto& table = *self.tableView_;
-        if (ok) table.reloadData();
-        if (auto footer = kit::AutoRefreshFooter::of(table)) {
-            if (noMore)
-                footer->endRefreshingWithNoMoreData();
-            else
-                footer->endRefreshing();
-        }
-    }));
+    engine_->loadCmntList(
+        false, kit::whileAlive(this, [](IWCommentListViewController& self, bool ok, bool noMore,
+                                        std::optional<kit::Error>) {
+            auto& table = *self.tableView_;
+            if (ok) table.reloadData();
+            if (auto footer = kit::AutoRefreshFooter::of(table)) {
+                if (noMore)
+                    footer->endRefreshingWithNoMoreData();
+                else
+                    footer->endRefreshing();
+            }
+        }));
 }
 
 size_t IWCommentListViewController::numberOfRows(kit::TableView&, size_t) {

@@ -116,10 +116,9 @@ void IWJorvShowDetailViewController::didLoadShow() {
             s.cmntCountLabel_->setText(list ? decimal(list->count_comments) : std::nullopt);
             s.bottomTableView_->reloadData();
         }));
-    engine_->getJorvShowRecommend(kit::whileAlive(
-        this, [](IWJorvShowDetailViewController& s, bool, std::optional<kit::Error>) {
-            s.bottomTableView_->reloadData();
-        }));
+    engine_->getJorvShowRecommend(
+        kit::whileAlive(this, [](IWJorvShowDetailViewController& s, bool,
+                                 std::optional<kit::Error>) { s.bottomTableView_->reloadData(); }));
     refreshUserAbout();
 }
 
@@ -149,15 +148,15 @@ void IWJorvShowDetailViewController::closeMenuAndCard() {
 }
 
 void IWJorvShowDetailViewController::reloadComments(bool updateCountButton) {
-    engine_->getJorvShowCmnt(kit::whileAlive(this, [updateCountButton](
-                                                       IWJorvShowDetailViewController& s, bool,
-                                                       std::optional<kit::Error>) {
-        const auto& list = s.engine_->cmntList();
-        auto count = list ? decimal(list->count_comments) : std::nullopt;
-        s.cmntCountLabel_->setText(count);
-        if (updateCountButton) s.countCmntButton_->setTitle(count);
-        s.bottomTableView_->reloadData();
-    }));
+    engine_->getJorvShowCmnt(kit::whileAlive(
+        this,
+        [updateCountButton](IWJorvShowDetailViewController& s, bool, std::optional<kit::Error>) {
+            const auto& list = s.engine_->cmntList();
+            auto count = list ? decimal(list->count_comments) : std::nullopt;
+            s.cmntCountLabel_->setText(count);
+            if (updateCountButton) s.countCmntButton_->setTitle(count);
+            s.bottomTableView_->reloadData();
+        }));
 }
 
 void IWJorvShowDetailViewController::playerProgressChange() {

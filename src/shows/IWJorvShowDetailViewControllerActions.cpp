@@ -1,7 +1,7 @@
 // What a person does on the show detail screen besides watching and scrolling: the uploader's
 // card, the more menu, follow, collect, like, report, comment and share.
-#include "kit/image/ImageCache.h"
 #include "kit/base/WhileAlive.h"
+#include "kit/image/ImageCache.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/ProgressHUD.h"
 #include "shows/IWJorvShowDetailViewController.h"
@@ -68,30 +68,28 @@ void IWJorvShowDetailViewController::collectBtnClick(kit::Button& sender) {
 // is sent, and the relations are read again whatever the answer.
 void IWJorvShowDetailViewController::toggleRelation(kit::Button& sender, RelationSend send) {
     auto button = std::static_pointer_cast<kit::Button>(sender.shared_from_this());
-    checkUser(kit::whileAlive(
-        this, [button, send](IWJorvShowDetailViewController& s, bool ok, IWUC&) {
+    checkUser(
+        kit::whileAlive(this, [button, send](IWJorvShowDetailViewController& s, bool ok, IWUC&) {
             if (!ok) return;
             button->setSelected(!button->isSelected());
-            ((*s.engine_).*send)(button->isSelected(),
-                                 kit::whileAlive(&s, [](IWJorvShowDetailViewController& me, bool,
-                                                        std::optional<kit::Error>) {
-                                     me.refreshUserAbout();
-                                 }));
+            ((*s.engine_).*send)(
+                button->isSelected(),
+                kit::whileAlive(&s, [](IWJorvShowDetailViewController& me, bool,
+                                       std::optional<kit::Error>) { me.refreshUserAbout(); }));
         }));
 }
 
 void IWJorvShowDetailViewController::likeBtnClick(kit::Button& sender) {
     auto button = std::static_pointer_cast<kit::Button>(sender.shared_from_this());
-    checkUser(
-        kit::whileAlive(this, [button](IWJorvShowDetailViewController& s, bool ok, IWUC&) {
-            if (!ok || !s.engine_->jorvShowDetail()) return;
-            button->setSelected(!button->isSelected());
-            const bool like = button->isSelected();
-            const int64_t count = s.engine_->jorvShowDetail()->count_like.value_or(0);
-            button->setTitle(std::to_string(count + (like ? 1 : -1)));
-            // The answer changes nothing: the next refresh shows the server's state.
-            s.engine_->likeJorvShow(like, [](bool, std::optional<kit::Error>) {});
-        }));
+    checkUser(kit::whileAlive(this, [button](IWJorvShowDetailViewController& s, bool ok, IWUC&) {
+        if (!ok || !s.engine_->jorvShowDetail()) return;
+        button->setSelected(!button->isSelected());
+        const bool like = button->isSelected();
+        const int64_t count = s.engine_->jorvShowDetail()->count_like.value_or(0);
+        button->setTitle(std::to_string(count + (like ? 1 : -1)));
+        // The answer changes nothing: the next refresh shows the server's state.
+        s.engine_->likeJorvShow(like, [](bool, std::optional<kit::Error>) {});
+    }));
 }
 
 void IWJorvShowDetailViewController::reportBtnClick() {
@@ -100,8 +98,7 @@ void IWJorvShowDetailViewController::reportBtnClick() {
         std::nullopt, std::weak_ptr<kit::ActionSheetDelegate>(), "取消", std::nullopt,
         std::vector<std::string>{"色情暴力", "虚假广告", "其他"});
     IW::showInView(
-        *sheet, view(),
-        kit::whileAlive(this, [](IWJorvShowDetailViewController& s, int64_t index) {
+        *sheet, view(), kit::whileAlive(this, [](IWJorvShowDetailViewController& s, int64_t index) {
             static constexpr int64_t kReportTypes[] = {1, 2, 99};
             if (index < 0 || index > 2) return;  // the cancel button
             const int64_t type = kReportTypes[index];
@@ -125,16 +122,16 @@ void IWJorvShowDetailViewController::cmntSendBtnClick() {
             s.showToast(kEmptyComment);
             return;
         }
-        s.engine_->cmnt(text, kit::whileAlive(&s, [](IWJorvShowDetailViewController& me,
-                                                      bool sent, std::optional<kit::Error>) {
-            // A failed comment keeps what was typed, so it can be sent again.
-            if (sent)
-                me.cmntTextView_->setText("");
-            else
-                me.showToast(kCommentFailed);
-            me.reloadComments(true);
-            me.cmntTextView_->resignFirstResponder();
-        }));
+        s.engine_->cmnt(text, kit::whileAlive(&s, [](IWJorvShowDetailViewController& me, bool sent,
+                                                     std::optional<kit::Error>) {
+                            // A failed comment keeps what was typed, so it can be sent again.
+                            if (sent)
+                                me.cmntTextView_->setText("");
+                            else
+                                me.showToast(kCommentFailed);
+                            me.reloadComments(true);
+                            me.cmntTextView_->resignFirstResponder();
+                        }));
     }));
 }
 

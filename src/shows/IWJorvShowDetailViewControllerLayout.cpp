@@ -1,7 +1,7 @@
 // The scene of the show detail screen as the storyboard lays it out: views, outlets and the
 // actions wired to them.
-#include "kit/graphics/Color.h"
 #include "kit/base/WhileAlive.h"
+#include "kit/graphics/Color.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
@@ -42,11 +42,11 @@ std::shared_ptr<kit::Button> IWJorvShowDetailViewController::senderButton(
     void (IWJorvShowDetailViewController::*action)(kit::Button&)) {
     auto button = std::make_shared<kit::Button>(frame);
     if (title) button->setTitle(title);
-    button->addAction(kit::ControlEvent::touchUpInside,
-                      kit::whileAlive(this, [action](IWJorvShowDetailViewController& me,
-                                                     kit::Control& sender) {
-                          (me.*action)(static_cast<kit::Button&>(sender));
-                      }));
+    button->addAction(
+        kit::ControlEvent::touchUpInside,
+        kit::whileAlive(this, [action](IWJorvShowDetailViewController& me, kit::Control& sender) {
+            (me.*action)(static_cast<kit::Button&>(sender));
+        }));
     parent->addSubview(button);
     return button;
 }

@@ -26,8 +26,8 @@ void IWMyAttentionTabelViewController::viewDidLoad() {
     IWBaseTableViewController::viewDidLoad();
     IW::insetBelowNavigationBar(*tableView());
     auto table = tableView();
-    auto unAttention = kit::whileAlive(
-        this, [](IWMyAttentionTabelViewController& self, kit::Control& control) {
+    auto unAttention =
+        kit::whileAlive(this, [](IWMyAttentionTabelViewController& self, kit::Control& control) {
             self.unAttentionBtnClick(static_cast<kit::Button&>(control));
         });
     table->registerCell(IWMyAttentionTableViewCell::kReuseIdentifier, [unAttention] {
@@ -39,10 +39,9 @@ void IWMyAttentionTabelViewController::viewDidLoad() {
 }
 
 void IWMyAttentionTabelViewController::loadData() {
-    IWHttpService::sharedInstance().getAttentionUserList(
-        kit::whileAlive(this, [](IWMyAttentionTabelViewController& self,
-                                 std::optional<IWRespAttentionUserList> model,
-                                 std::optional<kit::Error> error) {
+    IWHttpService::sharedInstance().getAttentionUserList(kit::whileAlive(
+        this, [](IWMyAttentionTabelViewController& self,
+                 std::optional<IWRespAttentionUserList> model, std::optional<kit::Error> error) {
             if (error || !model) return;  // a failed load keeps the list
             self.dataAry_ = model->list.value_or(std::vector<IWRespAttentionUserListDetail>{});
             self.tableView()->reloadData();
@@ -55,10 +54,10 @@ void IWMyAttentionTabelViewController::unAttentionBtnClick(const kit::Button& bu
                                                   std::weak_ptr<kit::AlertViewDelegate>(), "确定",
                                                   std::vector<std::string>{"取消"});
     // The answer reloads the list only while the screen is still there to show it.
-    auto reload = kit::whileAlive(this, [](IWMyAttentionTabelViewController& self, bool ok,
-                                           std::optional<kit::Error>) {
-        if (ok) self.loadData();
-    });
+    auto reload = kit::whileAlive(
+        this, [](IWMyAttentionTabelViewController& self, bool ok, std::optional<kit::Error>) {
+            if (ok) self.loadData();
+        });
     IW::showWithCompleteBlock(*alert, [reload, userId](int64_t index) {
         if (index != 0) return;
         IWHttpService::sharedInstance().unAttentionUser(userId, reload);

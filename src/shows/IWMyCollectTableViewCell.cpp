@@ -42,11 +42,9 @@ void IWMyCollectTableViewCell::build() {
              nicknameLabel_, createTimeLabel_, introLabel_, coverImageView_, locLabel_})
         content->addSubview(v);
     // The cell owns the button; the action reaches the cell without keeping it alive.
-    selectButton_->addAction(
-        kit::ControlEvent::touchUpInside,
-        kit::whileAlive(this, [](IWMyCollectTableViewCell& self, kit::Control&) {
-            self.selectBtnClick();
-        }));
+    selectButton_->addAction(kit::ControlEvent::touchUpInside,
+                             kit::whileAlive(this, [](IWMyCollectTableViewCell& self,
+                                                      kit::Control&) { self.selectBtnClick(); }));
     setEditState(false);
 }
 

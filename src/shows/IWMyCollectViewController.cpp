@@ -48,9 +48,8 @@ void IWMyCollectViewController::viewDidLoad() {
         this, [](IWMyCollectViewController& me, kit::BarButtonItem&) { me.editBtnClick(); }));
     allSelectButton_->addAction(
         kit::ControlEvent::touchUpInside,
-        kit::whileAlive(this, [](IWMyCollectViewController& me, kit::Control&) {
-            me.allSelectBtnClick();
-        }));
+        kit::whileAlive(
+            this, [](IWMyCollectViewController& me, kit::Control&) { me.allSelectBtnClick(); }));
     delButton_->addAction(kit::ControlEvent::touchUpInside,
                           kit::whileAlive(this, [](IWMyCollectViewController& me, kit::Control&) {
                               me.delBtnClick();
@@ -63,10 +62,9 @@ void IWMyCollectViewController::viewWillAppear(bool animated) {
 }
 
 void IWMyCollectViewController::loadData() {
-    IWHttpService::sharedInstance().myJorvShowCollectList(
-        kit::whileAlive(this, [](IWMyCollectViewController& self,
-                                 std::optional<IWRespMyJorvShowCollectList> model,
-                                 std::optional<kit::Error>) {
+    IWHttpService::sharedInstance().myJorvShowCollectList(kit::whileAlive(
+        this, [](IWMyCollectViewController& self, std::optional<IWRespMyJorvShowCollectList> model,
+                 std::optional<kit::Error>) {
             // Success or not, the list is replaced: a failed load leaves it empty.
             std::vector<IWMyCollectDetailModel> rows;
             if (model && model->list) {
@@ -111,10 +109,10 @@ void IWMyCollectViewController::delBtnClick() {
         if (row.show_id) ids.push_back(*row.show_id);
     if (ids.empty()) return;
     IWHttpService::sharedInstance().unCollectJorvShows(
-        ids, kit::whileAlive(this, [](IWMyCollectViewController& self, bool ok,
-                                      std::optional<kit::Error>) {
-            if (ok) self.loadData();
-        }));
+        ids, kit::whileAlive(
+                 this, [](IWMyCollectViewController& self, bool ok, std::optional<kit::Error>) {
+                     if (ok) self.loadData();
+                 }));
 }
 
 void IWMyCollectViewController::tableViewCell(IWMyCollectTableViewCell& cell, kit::Button&) {

@@ -44,10 +44,9 @@ void IWMyVideosViewController::viewDidLoad() {
     tableView_->setDelegate(std::weak_ptr<kit::ScrollViewDelegate>(self));
     tableView_->registerCell(IWMyVideosTableViewCell::kReuseIdentifier,
                              [] { return IWMyVideosTableViewCell::make(); });
-    IWHttpService::sharedInstance().myJorvShowList(
-        kit::whileAlive(this, [](IWMyVideosViewController& me,
-                                 std::optional<IWRespMyJorvShowList> model,
-                                 std::optional<kit::Error>) {
+    IWHttpService::sharedInstance().myJorvShowList(kit::whileAlive(
+        this, [](IWMyVideosViewController& me, std::optional<IWRespMyJorvShowList> model,
+                 std::optional<kit::Error>) {
             me.dataAry_ =
                 model && model->list ? *model->list : std::vector<IWRespMyJorvShowListDetail>{};
             me.tableView_->reloadData();

@@ -54,11 +54,11 @@ std::vector<std::shared_ptr<kit::View>> IWUMengShare::buildNib(const kit::Nib::O
         auto button = std::make_shared<kit::Button>(kit::Rect{x, 16, slot, 88});
         button->setTitle(target.title);
         button->setTitleColor(kit::Color::black());
-        button->addAction(kit::ControlEvent::touchUpInside,
-                          kit::whileAlive(weak, [action = target.action](IWUMengShare& self,
-                                                                         kit::Control&) {
-                              (self.*action)();
-                          }));
+        button->addAction(
+            kit::ControlEvent::touchUpInside,
+            kit::whileAlive(weak, [action = target.action](IWUMengShare& self, kit::Control&) {
+                (self.*action)();
+            }));
         card->addSubview(button);
         panel->buttons_.push_back(button);
         x += slot;

@@ -37,8 +37,7 @@ void enableBtn(kit::Button& button, bool enable);
 // Wires a control's event to a member of the screen, which the control does not keep alive.
 template <class Screen>
 void on(kit::Control& control, uint32_t events, Screen* screen, void (Screen::*action)()) {
-    control.addAction(events,
-                      kit::whileAlive(screen, [action](Screen& self, kit::Control&) {
+    control.addAction(events, kit::whileAlive(screen, [action](Screen& self, kit::Control&) {
                           (self.*action)();
                       }));
 }

@@ -128,8 +128,8 @@ void IWLoginViewController::socialLogin(Platform platform) {
             self.showError("授权失败！");
             return;
         }
-        auto done =
-            kit::whileAlive(&self, [](IWLoginViewController& me, bool ok, std::optional<kit::Error>) {
+        auto done = kit::whileAlive(
+            &self, [](IWLoginViewController& me, bool ok, std::optional<kit::Error>) {
                 if (ok)
                     me.closeAuth();
                 else

@@ -57,9 +57,8 @@ void IWPasswordSetViewController::passwordSetBtnClick() {
     if (saving_) return;
     saving_ = true;
     IWUC::sharedInstance().userService()->editUserInfo(
-        {{"password", password}},
-        kit::whileAlive(this, [](IWPasswordSetViewController& self, bool ok,
-                                 std::optional<kit::Error>) {
+        {{"password", password}}, kit::whileAlive(this, [](IWPasswordSetViewController& self,
+                                                           bool ok, std::optional<kit::Error>) {
             self.saving_ = false;
             if (ok)
                 self.closeAuth();

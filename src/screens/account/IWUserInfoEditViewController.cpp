@@ -141,22 +141,24 @@ void IWUserInfoEditViewController::saveUserInfo() {
 void IWUserInfoEditViewController::avatarClick() {
     if (!editing_) return;
     auto sheet = IWActionSheet::create(std::nullopt, {}, "取消", {"拍照", "相册选取"});
-    sheet->showInViewCompleteBlock(view(), kit::whileAlive(this, [](std::shared_ptr<IWUserInfoEditViewController> self, int64_t index) {
-        if (index != 0 && index != 1) return;
-        auto picker = std::make_shared<kit::ImagePickerController>();
-        picker->setMediaTypes({kit::kMediaTypeImage});
-        picker->setAllowsEditing(false);
-        picker->setDelegate(std::weak_ptr<kit::ImagePickerControllerDelegate>(self));
-        if (index == 1) {
-            if (IWImagePicker::isPhotoLibraryAvailable())
-                picker->setSourceType(kit::ImagePickerSourceType::photoLibrary);
-        } else if (IWImagePicker::isCameraImageTypeAvailable()) {
-            picker->setSourceType(kit::ImagePickerSourceType::camera);
-            if (kit::ImagePickerController::isCameraDeviceAvailable(kit::CameraDevice::front))
-                picker->setCameraDevice(kit::CameraDevice::front);
-        }
-        self->present(picker, true);
-    }));
+    sheet->showInViewCompleteBlock(
+        view(), kit::whileAlive(this, [](std::shared_ptr<IWUserInfoEditViewController> self,
+                                         int64_t index) {
+            if (index != 0 && index != 1) return;
+            auto picker = std::make_shared<kit::ImagePickerController>();
+            picker->setMediaTypes({kit::kMediaTypeImage});
+            picker->setAllowsEditing(false);
+            picker->setDelegate(std::weak_ptr<kit::ImagePickerControllerDelegate>(self));
+            if (index == 1) {
+                if (IWImagePicker::isPhotoLibraryAvailable())
+                    picker->setSourceType(kit::ImagePickerSourceType::photoLibrary);
+            } else if (IWImagePicker::isCameraImageTypeAvailable()) {
+                picker->setSourceType(kit::ImagePickerSourceType::camera);
+                if (kit::ImagePickerController::isCameraDeviceAvailable(kit::CameraDevice::front))
+                    picker->setCameraDevice(kit::CameraDevice::front);
+            }
+            self->present(picker, true);
+        }));
 }
 
 void IWUserInfoEditViewController::didFinishPicking(kit::ImagePickerController& picker,
@@ -166,13 +168,14 @@ void IWUserInfoEditViewController::didFinishPicking(kit::ImagePickerController& 
         return;
     }
     auto image = IW::fixOrientation(info.originalImage);
-    picker.dismiss(false, kit::whileAlive(this, [image](std::shared_ptr<IWUserInfoEditViewController> self) {
-        const double side = self->view()->bounds().size.width;
-        auto cropper = std::make_shared<kit::ImageCropperViewController>(
-            image, kit::Rect{0, 100, side, side}, 3);
-        cropper->setDelegate(std::weak_ptr<kit::ImageCropperDelegate>(self));
-        self->present(cropper, true);
-    }));
+    picker.dismiss(
+        false, kit::whileAlive(this, [image](std::shared_ptr<IWUserInfoEditViewController> self) {
+            const double side = self->view()->bounds().size.width;
+            auto cropper = std::make_shared<kit::ImageCropperViewController>(
+                image, kit::Rect{0, 100, side, side}, 3);
+            cropper->setDelegate(std::weak_ptr<kit::ImageCropperDelegate>(self));
+            self->present(cropper, true);
+        }));
 }
 
 void IWUserInfoEditViewController::didCancel(kit::ImagePickerController& picker) {
@@ -230,18 +233,16 @@ void IWUserInfoEditViewController::uploadAvatar() {
     auto& store = IWQiniuManager::sharedInstance();
     const std::string key = "avatar/" + store.getUID() + "_large.jpg";
     avatarUrl_.reset();
-    store.uploadImage(*avatar_, IWQiniuManager::kPublicBucket, key, nullptr,
-                      kit::whileAlive(this,
-                                      [](IWUserInfoEditViewController& self,
-                                         const kit::UploadResponseInfo&,
-                                         const std::string& uploaded, const nlohmann::json&) {
-                                          std::string root = IWConfig::primaryMediaHost();
-                                          if (root.empty() || root.back() != '/') root += '/';
-                                          self.avatarUrl_ = root + uploaded;
-                                          self.saveUserInfo();
-                                      }),
-                      kit::whileAlive(this, [](IWUserInfoEditViewController& self,
-                                               const std::string&, const kit::Error&) {
-                          self.failSave("头像上传失败");
-                      }));
+    store.uploadImage(
+        *avatar_, IWQiniuManager::kPublicBucket, key, nullptr,
+        kit::whileAlive(this,
+                        [](IWUserInfoEditViewController& self, const kit::UploadResponseInfo&,
+                           const std::string& uploaded, const nlohmann::json&) {
+                            std::string root = IWConfig::primaryMediaHost();
+                            if (root.empty() || root.back() != '/') root += '/';
+                            self.avatarUrl_ = root + uploaded;
+                            self.saveUserInfo();
+                        }),
+        kit::whileAlive(this, [](IWUserInfoEditViewController& self, const std::string&,
+                                 const kit::Error&) { self.failSave("头像上传失败"); }));
 }

@@ -39,9 +39,8 @@ TEST(WhileAlive, TheCallbackReachesTheObjectOnlyWhileItLives) {
          }},
         {"taking the object as a shared reference",
          [](Screen* self, std::shared_ptr<Screen>) {
-             return kit::whileAlive(self, [](std::shared_ptr<Screen> s, const std::string& what) {
-                 s->note(what);
-             });
+             return kit::whileAlive(
+                 self, [](std::shared_ptr<Screen> s, const std::string& what) { s->note(what); });
          }},
     };
     for (const auto& c : cases) {

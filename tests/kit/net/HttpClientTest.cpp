@@ -297,9 +297,11 @@ TEST_F(HttpClientTest, ACompletionIsDroppedWhenItsOwnerHasGone) {
     auto owner = std::make_shared<int>(1);
     auto alive = std::make_shared<int>(2);
     auto gone = client.post(
-        "a", {}, kit::whileAlive(std::weak_ptr<int>(owner), [&](int&, auto, auto) { ++goneCalls; }));
+        "a", {},
+        kit::whileAlive(std::weak_ptr<int>(owner), [&](int&, auto, auto) { ++goneCalls; }));
     auto kept = client.post(
-        "b", {}, kit::whileAlive(std::weak_ptr<int>(alive), [&](int&, auto, auto) { ++aliveCalls; }));
+        "b", {},
+        kit::whileAlive(std::weak_ptr<int>(alive), [&](int&, auto, auto) { ++aliveCalls; }));
     owner.reset();
     ASSERT_TRUE(runUntil([&] { return gone->isFinished() && kept->isFinished(); }));
     EXPECT_EQ(goneCalls, 0);
