@@ -22,7 +22,7 @@ void HttpTask::setCanceller(std::function<void()> canceller) {
     canceller_ = std::move(canceller);
 }
 
-void HttpTask::deliver(const HttpResult& result) {
+void HttpTask::deliver(const Result<HttpAnswer>& result) {
     HttpCompletion done;
     {
         std::lock_guard lock(mutex_);
@@ -31,7 +31,11 @@ void HttpTask::deliver(const HttpResult& result) {
         canceller_ = nullptr;
         if (cancelled_.load()) return;
     }
-    if (done) done(result.answer, result.error);
+    if (!done) return;
+    if (result)
+        done(result->answer, std::nullopt);
+    else
+        done(std::nullopt, result.error());
 }
 
 }  // namespace kit

@@ -34,9 +34,9 @@ std::optional<kit::Error> checkState(const nlohmann::json& answer, const std::st
     return std::nullopt;
 }
 
-std::shared_ptr<IWAccessToken> mapToken(const nlohmann::json& answer, kit::Error& error) {
-    auto token = IWAccessToken::fromJson(answer, &error);
-    if (!token) return nullptr;
+kit::Result<std::shared_ptr<IWAccessToken>> mapToken(const nlohmann::json& answer) {
+    auto token = IWAccessToken::fromJson(answer);
+    if (!token) return token.error();
     return std::make_shared<IWAccessToken>(std::move(*token));
 }
 
@@ -138,10 +138,9 @@ void IWOAuthService::accessToken(IWOAuthGrantType grantType, const nlohmann::jso
                                   std::optional<kit::Error> error) {
              if (!done) return;
              if (error) return done(nullptr, std::move(error));
-             kit::Error mapping;
-             auto token = mapToken(*answer, mapping);
-             if (!token) return done(nullptr, mapping);
-             done(std::move(token), std::nullopt);
+             auto token = mapToken(*answer);
+             if (!token) return done(nullptr, token.error());
+             done(std::move(*token), std::nullopt);
          });
 }
 
@@ -153,10 +152,7 @@ kit::Result<std::shared_ptr<IWAccessToken>> IWOAuthService::accessToken(
     if (invalid) return *invalid;
     auto answer = syncPost(kAccessTokenPath, fields, /*needToken=*/false);
     if (!answer) return answer.error();
-    kit::Error mapping;
-    auto token = mapToken(*answer, mapping);
-    if (!token) return mapping;
-    return token;
+    return mapToken(*answer);
 }
 
 void IWOAuthService::authorizeForCode(IWOAuthAuthType authType, const nlohmann::json& params,
