@@ -51,17 +51,12 @@ std::optional<std::string> IWOAuthService::codeOf(const nlohmann::json& answer) 
     return IWUCError::text(answer, "code");
 }
 
-nlohmann::json IWOAuthService::authorizeFields(IWOAuthResponseType responseType,
-                                               IWOAuthAuthType authType, const std::string& state,
-                                               const nlohmann::json& params,
-                                               const std::optional<std::string>& scope,
-                                               std::optional<kit::Error>& invalid) const {
+kit::Result<nlohmann::json> IWOAuthService::authorizeFields(
+    IWOAuthResponseType responseType, IWOAuthAuthType authType, const std::string& state,
+    const nlohmann::json& params, const std::optional<std::string>& scope) const {
     const char* response = nameOf(responseType, kResponseTypes);
     const char* auth = nameOf(authType, kAuthTypes);
-    if (!response || !auth) {
-        invalid = IWUCError::client(kUnknownIndex);
-        return {};
-    }
+    if (!response || !auth) return IWUCError::client(kUnknownIndex);
     nlohmann::json fields = asParameters(params);
     fields["client_id"] = config()->clientId();
     fields["response_type"] = response;
@@ -72,14 +67,11 @@ nlohmann::json IWOAuthService::authorizeFields(IWOAuthResponseType responseType,
     return fields;
 }
 
-nlohmann::json IWOAuthService::tokenFields(IWOAuthGrantType grantType, const nlohmann::json& params,
-                                           const std::optional<std::string>& scope,
-                                           std::optional<kit::Error>& invalid) const {
+kit::Result<nlohmann::json> IWOAuthService::tokenFields(
+    IWOAuthGrantType grantType, const nlohmann::json& params,
+    const std::optional<std::string>& scope) const {
     const char* grant = nameOf(grantType, kGrantTypes);
-    if (!grant) {
-        invalid = IWUCError::client(kUnknownIndex);
-        return {};
-    }
+    if (!grant) return IWUCError::client(kUnknownIndex);
     nlohmann::json fields = asParameters(params);
     fields["client_id"] = config()->clientId();
     fields["client_secret"] = config()->clientSecret();
@@ -92,15 +84,14 @@ void IWOAuthService::authorize(IWOAuthResponseType responseType, IWOAuthAuthType
                                const std::string& state, const nlohmann::json& params,
                                const std::optional<std::string>& scope,
                                AnswerCompletion done) const {
-    std::optional<kit::Error> invalid;
-    auto fields = authorizeFields(responseType, authType, state, params, scope, invalid);
-    if (invalid) {
-        deliverLater([done = std::move(done), e = *invalid] {
+    auto fields = authorizeFields(responseType, authType, state, params, scope);
+    if (!fields) {
+        deliverLater([done = std::move(done), e = fields.error()] {
             if (done) done(std::nullopt, e);
         });
         return;
     }
-    post(kAuthorizePath, fields, /*needToken=*/false,
+    post(kAuthorizePath, *fields, /*needToken=*/false,
          [done = std::move(done), state](std::optional<nlohmann::json> answer,
                                          std::optional<kit::Error> error) {
              if (!done) return;
@@ -113,10 +104,9 @@ void IWOAuthService::authorize(IWOAuthResponseType responseType, IWOAuthAuthType
 kit::Result<nlohmann::json> IWOAuthService::authorize(
     IWOAuthResponseType responseType, IWOAuthAuthType authType, const std::string& state,
     const nlohmann::json& params, const std::optional<std::string>& scope) const {
-    std::optional<kit::Error> invalid;
-    auto fields = authorizeFields(responseType, authType, state, params, scope, invalid);
-    if (invalid) return *invalid;
-    auto answer = syncPost(kAuthorizePath, fields, /*needToken=*/false);
+    auto fields = authorizeFields(responseType, authType, state, params, scope);
+    if (!fields) return fields.error();
+    auto answer = syncPost(kAuthorizePath, *fields, /*needToken=*/false);
     if (!answer) return answer;
     if (auto mismatch = checkState(*answer, state)) return *mismatch;
     return answer;
@@ -125,15 +115,14 @@ kit::Result<nlohmann::json> IWOAuthService::authorize(
 void IWOAuthService::accessToken(IWOAuthGrantType grantType, const nlohmann::json& params,
                                  const std::optional<std::string>& scope,
                                  TokenCompletion done) const {
-    std::optional<kit::Error> invalid;
-    auto fields = tokenFields(grantType, params, scope, invalid);
-    if (invalid) {
-        deliverLater([done = std::move(done), e = *invalid] {
+    auto fields = tokenFields(grantType, params, scope);
+    if (!fields) {
+        deliverLater([done = std::move(done), e = fields.error()] {
             if (done) done(nullptr, e);
         });
         return;
     }
-    post(kAccessTokenPath, fields, /*needToken=*/false,
+    post(kAccessTokenPath, *fields, /*needToken=*/false,
          [done = std::move(done)](std::optional<nlohmann::json> answer,
                                   std::optional<kit::Error> error) {
              if (!done) return;
@@ -147,10 +136,9 @@ void IWOAuthService::accessToken(IWOAuthGrantType grantType, const nlohmann::jso
 kit::Result<std::shared_ptr<IWAccessToken>> IWOAuthService::accessToken(
     IWOAuthGrantType grantType, const nlohmann::json& params,
     const std::optional<std::string>& scope) const {
-    std::optional<kit::Error> invalid;
-    auto fields = tokenFields(grantType, params, scope, invalid);
-    if (invalid) return *invalid;
-    auto answer = syncPost(kAccessTokenPath, fields, /*needToken=*/false);
+    auto fields = tokenFields(grantType, params, scope);
+    if (!fields) return fields.error();
+    auto answer = syncPost(kAccessTokenPath, *fields, /*needToken=*/false);
     if (!answer) return answer.error();
     return mapToken(*answer);
 }
