@@ -2,8 +2,9 @@
 // prepared statement, and back through the mapper) against hand-written prepared SQLite
 // statements doing the same rows, in the same run. Both sides run with the journal mode, the
 // synchronous setting and the log's size limit the service itself sets when it opens the
-// database, read back from its connection, so the comparison is of the layers and not of the durability. Prints the
-// service's time per clip as a multiple of the raw time; the goal is at most 2x.
+// database, read back from its connection, so the comparison is of the layers and not of the
+// durability. Prints the service's time per clip as a multiple of the raw time; the goal is at most
+// 2x.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

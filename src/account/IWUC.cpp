@@ -304,10 +304,11 @@ void IWUC::storeSoon(std::shared_ptr<IWAccessToken> token) {
         unstoredToken_ = token;
         generation = storeGeneration_;
     }
-    // The request that asked for the token goes out first; the commit, with its syncs, follows
-    // on the next turn while the answer is on its way. Losing it to a crash costs only another
-    // client token at the next launch.
-    kit::RunLoop::main().post([this, token = std::move(token), generation] {
+    // The request that asked for the token goes out at once; the commit, with its syncs, runs
+    // off the main thread, so the answer to that request does not wait behind it. Until then
+    // the token is read from memory. Losing it to a crash costs only another client token at
+    // the next launch.
+    IWDBService::sharedInstance().writeBehind([this, token = std::move(token), generation] {
         std::lock_guard lock(storeMutex_);
         if (generation != storeGeneration_ || unstoredToken_ != token) return;
         IWDBService::sharedInstance().saveAccessToken(*token);

@@ -37,6 +37,8 @@ std::shared_ptr<AppDelegate> AppDelegate::current() {
 }
 
 void AppDelegate::willTerminate(kit::Application&) {
+    // A commit still on its way (a fetched token's) lands before the log is folded in.
+    IWDBService::sharedInstance().waitForWritesBehind();
     auto& database = IWDBService::sharedInstance().db()->database();
     // Nothing is left to tell at exit: a commit or checkpoint that fails here changes nothing.
     if (database.inTransaction()) (void)database.commit();

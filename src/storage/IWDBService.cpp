@@ -7,6 +7,9 @@ IWDBService& IWDBService::sharedInstance() {
         auto* service = new IWDBService();
         // Tests start each case with a fresh app home: the next use opens the database there.
         kit::registerProcessReset([service] {
+            // A write still queued belongs to the old home: it runs there before the database
+            // is let go, never in the next one.
+            service->waitForWritesBehind();
             std::lock_guard lock(service->mutex_);
             service->db_.reset();
         });
@@ -14,6 +17,14 @@ IWDBService& IWDBService::sharedInstance() {
     }();
     instance->db();
     return *instance;
+}
+
+void IWDBService::writeBehind(std::function<void()> task) {
+    writes_->async(std::move(task));
+}
+
+void IWDBService::waitForWritesBehind() {
+    writes_->waitUntilIdle();
 }
 
 std::shared_ptr<IWDB> IWDBService::db() {

@@ -1,17 +1,20 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "kit/runtime/DispatchQueue.h"
 #include "records/IWAccessToken.h"
 #include "records/IWUser.h"
 #include "storage/IWDB.h"
 #include "storage/IWDBJvVideos.h"
 
 // The one entry to the local database, over Documents/"jorvista.sqlite". Every operation runs
-// on the calling thread and returns its result; a database that could not be opened makes
+// on the calling thread (any thread) and returns its result, but for the writes handed to
+// writeBehind(); a database that could not be opened makes
 // flags false, reads empty and new row numbers IWDB::kFailedId.
 class IWDBService {
 public:
@@ -21,6 +24,13 @@ public:
     IWDBService& operator=(const IWDBService&) = delete;
 
     std::shared_ptr<IWDB> db();
+
+    // Runs a write off the main thread, after every write handed over before it. For writes the
+    // screens need not wait for (a fetched token's commit and its syncs); the task checks for
+    // itself whether it is still wanted when its turn comes.
+    void writeBehind(std::function<void()> task);
+    // Returns once every write handed over so far has run.
+    void waitForWritesBehind();
 
     // -- The signed-in user and token --------------------------------------------------------
     std::shared_ptr<IWUser> getUser();  // nullptr when none is stored or it does not convert
@@ -53,4 +63,6 @@ private:
 
     std::mutex mutex_;
     std::shared_ptr<IWDB> db_;
+    std::shared_ptr<kit::DispatchQueue> writes_ =
+        kit::DispatchQueue::serial("cn.jorvista.db.write-behind");
 };

@@ -77,6 +77,7 @@ AccountTest::Outcome AccountTest::signInAlice() {
 }
 
 std::shared_ptr<IWAccessToken> AccountTest::storedToken() {
+    IWDBService::sharedInstance().waitForWritesBehind();
     return IWDBService::sharedInstance().getAccessToken();
 }
 

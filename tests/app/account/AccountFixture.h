@@ -42,6 +42,7 @@ protected:
     Outcome await(const std::function<void(IWUC::AuthCompletion)>& start);
     Outcome signInAlice();
 
+    // What is on disk once the commits on their way have landed.
     std::shared_ptr<IWAccessToken> storedToken();
     std::shared_ptr<IWUser> storedUser();
     // Requests the peer received at path; for the token endpoint, only those of grant.

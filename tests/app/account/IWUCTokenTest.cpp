@@ -1,5 +1,6 @@
 #include <chrono>
 #include <functional>
+#include <future>
 #include <limits>
 #include <thread>
 
@@ -37,7 +38,6 @@ TEST_F(IWUCTokenTest, FirstReadOnAnEmptyDatabaseObtainsAndStoresAClientToken) {
     EXPECT_EQ(token->createTime, now());
     EXPECT_EQ(token->updateTime, now());
     EXPECT_TRUE(peerAccepts(*token));
-    runUntilIdle();  // the commit follows the request that asked for the token
     auto stored = storedToken();
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->toJson(), token->toJson());
@@ -205,15 +205,14 @@ TEST_F(IWUCTokenTest, WithoutAStoredRefreshTokenAClientTokenIsObtained) {
     EXPECT_EQ(second->updateTime, now());
     EXPECT_EQ(requestCount(kTokenPath, "client_credentials"), 2u);
     EXPECT_EQ(requestCount(kTokenPath, "refresh_token"), 0u);
-    runUntilIdle();
     ASSERT_NE(storedToken(), nullptr);
     EXPECT_EQ(storedToken()->accessToken, second->accessToken);
 }
 
-TEST_F(IWUCTokenTest, AClientTokenIsStoredOnTheNextTurnUnlessTheAccountChangesFirst) {
+TEST_F(IWUCTokenTest, AClientTokenIsStoredBehindItsRequestUnlessTheAccountChangesFirst) {
     struct Case {
         const char* name;
-        std::function<void()> beforeTheTurn;
+        std::function<void()> beforeTheCommit;
         bool stored;
     };
     const Case cases[] = {
@@ -224,15 +223,20 @@ TEST_F(IWUCTokenTest, AClientTokenIsStoredOnTheNextTurnUnlessTheAccountChangesFi
         SCOPED_TRACE(c.name);
         uc().logout();
         peer.clearRequests();
+        // Holds the writes behind the screens until the case has looked in between.
+        std::promise<void> open;
+        std::shared_future<void> gate = open.get_future().share();
+        IWDBService::sharedInstance().writeBehind([gate] { gate.wait(); });
         auto token = uc().accessTokenHandle();
         ASSERT_NE(token, nullptr);
-        // Until the turn, the life-cycle step hands out the token not yet on disk instead of
+        // Until the commit, the life-cycle step hands out the token not yet on disk instead of
         // asking for another.
+        EXPECT_EQ(IWDBService::sharedInstance().getAccessToken(), nullptr);
         EXPECT_EQ(uc().accessTokenHandle(), token);
         EXPECT_EQ(requestCount(kTokenPath, "client_credentials"), 1u);
 
-        c.beforeTheTurn();
-        runUntilIdle();
+        c.beforeTheCommit();
+        open.set_value();
         if (c.stored) {
             ASSERT_NE(storedToken(), nullptr);
             EXPECT_EQ(storedToken()->toJson(), token->toJson());

@@ -185,7 +185,6 @@ TEST_F(IWUserServiceTest, TheTwoRoadsReportFailuresEachTheirOwnWay) {
 TEST_F(IWUserServiceTest, TokenParametersCarryTheAccountsTokenAndItsUidOnly) {
     // Signed out: the client token, no uid.
     postBlocking(kUserPath, json::object(), true);
-    runUntilIdle();  // the client token is committed on the turn after the request
     auto client = storedToken();
     ASSERT_NE(client, nullptr);
     auto sent = peer.requestsTo(kUserPath).back().fields;
