@@ -17,11 +17,6 @@ void HttpTask::cancel() {
     // dropped is destroyed here, outside the lock: its captures may own things that call back.
 }
 
-void HttpTask::dropCompletionIfGone(std::weak_ptr<const void> owner) {
-    std::lock_guard lock(mutex_);
-    owner_ = std::move(owner);
-}
-
 void HttpTask::setCanceller(std::function<void()> canceller) {
     std::lock_guard lock(mutex_);
     canceller_ = std::move(canceller);
@@ -35,7 +30,6 @@ void HttpTask::deliver(const Result<HttpAnswer>& result) {
         done = std::move(done_);
         canceller_ = nullptr;
         if (cancelled_.load()) return;
-        if (owner_ && owner_->expired()) return;
     }
     if (!done) return;
     if (result)

@@ -18,8 +18,8 @@ using HttpCompletion =
     std::function<void(std::optional<nlohmann::json> answer, std::optional<Error> error)>;
 
 // One asynchronous request in flight. Holding the handle is optional: the request runs to its end
-// either way. A completion never reaches a caller that has gone: cancel() it, or tie it to an
-// owner whose expiry drops it.
+// either way. A completion never reaches a caller that has gone: cancel() it, or wrap it in
+// kit::whileAlive.
 class HttpTask {
 public:
     explicit HttpTask(HttpCompletion done);
@@ -27,9 +27,6 @@ public:
     // Any thread. Stops the transfer; the completion will not run.
     void cancel();
     bool isCancelled() const { return cancelled_.load(); }
-
-    // The completion is dropped if owner has expired by the time it would run.
-    void dropCompletionIfGone(std::weak_ptr<const void> owner);
 
     // True once the completion ran or was dropped.
     bool isFinished() const { return finished_.load(); }
@@ -45,7 +42,6 @@ private:
     mutable std::mutex mutex_;
     HttpCompletion done_;
     std::function<void()> canceller_;
-    std::optional<std::weak_ptr<const void>> owner_;
 };
 
 }  // namespace kit

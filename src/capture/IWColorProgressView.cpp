@@ -1,4 +1,5 @@
 #include "capture/IWColorProgressView.h"
+#include "kit/base/WhileAlive.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,12 +104,8 @@ void IWColorProgressView::progressAnimate() {
     step.keyPath = "colors";
     step.duration = kStepDuration;
     step.removedOnCompletion = true;
-    auto weak = std::weak_ptr<kit::View>(weak_from_this());
     // A view that has gone takes its colour cycle with it: the step finds nobody to continue.
-    step.onStop = [weak](bool finished) {
-        if (auto self = std::static_pointer_cast<IWColorProgressView>(weak.lock()))
-            self->animationDidStop(finished);
-    };
+    step.onStop = kit::whileAlive(this, &IWColorProgressView::animationDidStop);
     layer().addAnimation(std::move(step), kGradientAnimationKey);
 
     const auto target = static_cast<int32_t>(progress_ * 100);

@@ -4,6 +4,7 @@
 
 #include "capture/IWVideoManagerCollectionReusableView.h"
 #include "capture/IWVideoManagerCollectionViewCell.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/ui/Screen.h"
 #include "ui/DateIW.h"
 
@@ -42,29 +43,25 @@ void IWVideoChoiceViewController::viewDidLoad() {
     cellSize_ = cellSizeForScreenWidth(kit::Screen::main().bounds().size.width);
     engine_.loadDayData();
 
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    auto self = [weak] {
-        return std::static_pointer_cast<IWVideoChoiceViewController>(weak.lock());
-    };
+    using Self = IWVideoChoiceViewController;
     collectionView_->registerCell(IWVideoManagerCollectionViewCell::kReuseIdentifier,
                                   [] { return IWVideoManagerCollectionViewCell::create(); });
+    auto sectionSelect = kit::whileAlive(this, [](Self& s, kit::Control& c) {
+        s.sectionSelectBtnClick(static_cast<kit::Button&>(c));
+    });
     collectionView_->registerSupplementaryView(
         kit::kCollectionElementKindSectionHeader,
-        IWVideoManagerCollectionReusableView::kReuseIdentifier, [self] {
+        IWVideoManagerCollectionReusableView::kReuseIdentifier, [sectionSelect] {
             auto header = IWVideoManagerCollectionReusableView::create();
-            header->selectButton()->addAction(
-                kit::ControlEvent::touchUpInside, [self](kit::Control& c) {
-                    if (auto s = self()) s->sectionSelectBtnClick(static_cast<kit::Button&>(c));
-                });
+            header->selectButton()->addAction(kit::ControlEvent::touchUpInside, sectionSelect);
             return header;
         });
-    doneButton_->addAction(kit::ControlEvent::touchUpInside, [self](kit::Control&) {
-        if (auto s = self()) s->doneBtnClick();
-    });
-    closeButton_->addAction(kit::ControlEvent::touchUpInside, [self](kit::Control&) {
-        if (auto s = self()) s->closeBtnClick();
-    });
-    auto me = self();
+    doneButton_->addAction(kit::ControlEvent::touchUpInside,
+                           kit::whileAlive(this, [](Self& s, kit::Control&) { s.doneBtnClick(); }));
+    closeButton_->addAction(
+        kit::ControlEvent::touchUpInside,
+        kit::whileAlive(this, [](Self& s, kit::Control&) { s.closeBtnClick(); }));
+    auto me = std::static_pointer_cast<Self>(shared_from_this());
     collectionView_->setDataSource(std::static_pointer_cast<kit::CollectionViewDataSource>(me));
     collectionView_->setDelegate(std::static_pointer_cast<kit::CollectionViewDelegate>(me));
 }

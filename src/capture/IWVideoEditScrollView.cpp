@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/base/WhileAlive.h"
 #include "kit/media/SystemSound.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/LongPressGestureRecognizer.h"
@@ -43,26 +44,19 @@ void IWVideoEditScrollView::addVideo(int64_t videoId) {
         item->coverImageView()->setImage(videoManager_.getVideCover(videoId, kCoverSize));
     item->setVideoInfo(videoManager_.getVideo(videoId));
 
-    auto weak = std::weak_ptr<kit::View>(weak_from_this());
-    auto strip = [weak] { return std::static_pointer_cast<IWVideoEditScrollView>(weak.lock()); };
-    item->addGestureRecognizer(
-        std::make_shared<kit::LongPressGestureRecognizer>([strip](kit::GestureRecognizer& r) {
-            if (auto self = strip()) self->itemLongPress(r);
-        }));
-    item->addGestureRecognizer(
-        std::make_shared<kit::TapGestureRecognizer>([strip](kit::GestureRecognizer& r) {
-            if (auto self = strip()) self->itemTap(r);
-        }));
+    item->addGestureRecognizer(std::make_shared<kit::LongPressGestureRecognizer>(
+        kit::whileAlive(this, &IWVideoEditScrollView::itemLongPress)));
+    item->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(
+        kit::whileAlive(this, &IWVideoEditScrollView::itemTap)));
     if (item->delButton())
-        item->delButton()->addAction(kit::ControlEvent::touchUpInside, [strip](kit::Control& c) {
-            if (auto self = strip()) self->itemDelBtnClick(c);
-        });
+        item->delButton()->addAction(
+            kit::ControlEvent::touchUpInside,
+            kit::whileAlive(this, &IWVideoEditScrollView::itemDelBtnClick));
     // A tile added while editing takes part in it like the others.
     if (editing_) {
         item->setEditing(true);
-        auto pan = std::make_shared<kit::PanGestureRecognizer>([strip](kit::GestureRecognizer& r) {
-            if (auto self = strip()) self->itemPan(r);
-        });
+        auto pan = std::make_shared<kit::PanGestureRecognizer>(
+            kit::whileAlive(this, &IWVideoEditScrollView::itemPan));
         item->setPan(pan);
         item->addGestureRecognizer(pan);
     }
@@ -100,23 +94,17 @@ int64_t IWVideoEditScrollView::indexOfPoint(kit::Point point,
 void IWVideoEditScrollView::setEditing(bool editing) {
     if (editing == editing_) return;
     editing_ = editing;
-    auto weak = std::weak_ptr<kit::View>(weak_from_this());
-    auto strip = [weak] { return std::static_pointer_cast<IWVideoEditScrollView>(weak.lock()); };
     if (editing) {
         for (const auto& item : itemAry_) {
             item->setEditing(true);
-            auto pan =
-                std::make_shared<kit::PanGestureRecognizer>([strip](kit::GestureRecognizer& r) {
-                    if (auto self = strip()) self->itemPan(r);
-                });
+            auto pan = std::make_shared<kit::PanGestureRecognizer>(
+                kit::whileAlive(this, &IWVideoEditScrollView::itemPan));
             item->setPan(pan);
             item->addGestureRecognizer(pan);
         }
         if (auto* window = this->window()) {
-            windowTap_ =
-                std::make_shared<kit::TapGestureRecognizer>([strip](kit::GestureRecognizer& r) {
-                    if (auto self = strip()) self->winTap(r);
-                });
+            windowTap_ = std::make_shared<kit::TapGestureRecognizer>(
+                kit::whileAlive(this, &IWVideoEditScrollView::winTap));
             window->addGestureRecognizer(windowTap_);
             windowTapOwner_ = window->shared_from_this();
         }
@@ -235,14 +223,12 @@ void IWVideoEditScrollView::itemDelBtnClick(kit::Control& button) {
     auto alert = std::make_shared<kit::AlertView>(
         std::nullopt, std::string("确定移除？"), std::weak_ptr<kit::AlertViewDelegate>{},
         std::string("确定"), std::vector<std::string>{"取消"});
-    auto weak = std::weak_ptr<kit::View>(weak_from_this());
     auto weakItem = std::weak_ptr<IWVideoEditItemView>(item);
-    IW::showWithCompleteBlock(*alert, [weak, weakItem](int64_t index) {
-        if (index != 0) return;
-        auto self = std::static_pointer_cast<IWVideoEditScrollView>(weak.lock());
-        auto target = weakItem.lock();
-        if (self && target) self->removeItem(target);
-    });
+    IW::showWithCompleteBlock(
+        *alert, kit::whileAlive(this, [weakItem](IWVideoEditScrollView& self, int64_t index) {
+            if (index != 0) return;
+            if (auto target = weakItem.lock()) self.removeItem(target);
+        }));
 }
 
 void IWVideoEditScrollView::removeItem(const std::shared_ptr<IWVideoEditItemView>& item) {

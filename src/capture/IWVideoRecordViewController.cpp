@@ -7,6 +7,7 @@
 #include "capture/IWVideoChoiceViewController.h"
 #include "device/IWLocationManager.h"
 #include "kit/base/Paths.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/media/ExportSession.h"
 #include "kit/runtime/Clock.h"
 #include "kit/runtime/DispatchQueue.h"
@@ -161,44 +162,32 @@ void IWVideoRecordViewController::viewDidLoad() {
     subtitles_.clear();
     relay_ = std::make_shared<CaptureRelay>(weak_from_this());
 
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    auto self = [weak] {
-        return std::static_pointer_cast<IWVideoRecordViewController>(weak.lock());
+    using Self = IWVideoRecordViewController;
+    auto item = [this](void (Self::*action)()) {
+        return kit::whileAlive(this, [action](Self& s, kit::BarButtonItem&) { (s.*action)(); });
     };
-    back_ = std::make_shared<kit::BarButtonItem>(std::string("返回"), [self](kit::BarButtonItem&) {
-        if (auto s = self()) s->backBtnClick();
-    });
-    next_ =
-        std::make_shared<kit::BarButtonItem>(std::string("下一步"), [self](kit::BarButtonItem&) {
-            if (auto s = self()) s->nextBtnClick();
-        });
+    auto tap = [this](void (Self::*action)()) {
+        return kit::whileAlive(this, [action](Self& s, kit::Control&) { (s.*action)(); });
+    };
+    back_ = std::make_shared<kit::BarButtonItem>(std::string("返回"), item(&Self::backBtnClick));
+    next_ = std::make_shared<kit::BarButtonItem>(std::string("下一步"), item(&Self::nextBtnClick));
     navigationItem().setLeftBarButtonItem(back_);
     navigationItem().setRightBarButtonItem(next_);
 
-    recordButton_->addAction(kit::ControlEvent::touchDown, [self](kit::Control&) {
-        if (auto s = self()) s->recordPress();
-    });
+    recordButton_->addAction(kit::ControlEvent::touchDown, tap(&Self::recordPress));
     recordButton_->addAction(kit::ControlEvent::touchUpInside | kit::ControlEvent::touchUpOutside,
-                             [self](kit::Control&) {
-                                 if (auto s = self()) s->recordunPress();
-                             });
-    toggleButton_->addAction(kit::ControlEvent::touchUpInside, [self](kit::Control&) {
-        if (auto s = self()) s->toggleBtnClick();
-    });
-    flashButton_->addAction(kit::ControlEvent::touchUpInside, [self](kit::Control& c) {
-        if (auto s = self()) s->flashBtnClick(static_cast<kit::Button&>(c));
-    });
-    addVideoButton_->addAction(kit::ControlEvent::touchUpInside, [self](kit::Control&) {
-        if (auto s = self()) s->addVideoBtnClick();
-    });
-    markButton_->addAction(kit::ControlEvent::touchUpInside, [self](kit::Control&) {
-        if (auto s = self()) s->markBtnClick();
-    });
-    videoPreviewCloseButton_->addAction(kit::ControlEvent::touchUpInside, [self](kit::Control&) {
-        if (auto s = self()) s->outVideoPreviewClick();
-    });
-    videoEditScrollView_->setVsdelegate(
-        std::static_pointer_cast<IWVideoEditScrollViewDelegate>(self()));
+                             tap(&Self::recordunPress));
+    toggleButton_->addAction(kit::ControlEvent::touchUpInside, tap(&Self::toggleBtnClick));
+    flashButton_->addAction(kit::ControlEvent::touchUpInside,
+                            kit::whileAlive(this, [](Self& s, kit::Control& c) {
+                                s.flashBtnClick(static_cast<kit::Button&>(c));
+                            }));
+    addVideoButton_->addAction(kit::ControlEvent::touchUpInside, tap(&Self::addVideoBtnClick));
+    markButton_->addAction(kit::ControlEvent::touchUpInside, tap(&Self::markBtnClick));
+    videoPreviewCloseButton_->addAction(kit::ControlEvent::touchUpInside,
+                                        tap(&Self::outVideoPreviewClick));
+    videoEditScrollView_->setVsdelegate(std::static_pointer_cast<IWVideoEditScrollViewDelegate>(
+        std::static_pointer_cast<Self>(shared_from_this())));
 
     layoutStopRecording();
     checkNextBtn();
@@ -227,10 +216,8 @@ void IWVideoRecordViewController::showServiceAlert(const std::string& message) {
     auto alert = std::make_shared<kit::AlertView>(
         std::nullopt, message, std::weak_ptr<kit::AlertViewDelegate>{}, std::string("我知道了"),
         std::vector<std::string>{});
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    IW::showWithCompleteBlock(*alert, [weak](int64_t) {
-        if (auto self = weak.lock()) self->dismiss(true);
-    });
+    IW::showWithCompleteBlock(*alert, kit::whileAlive(this, [](IWVideoRecordViewController& self,
+                                                               int64_t) { self.dismiss(true); }));
 }
 
 void IWVideoRecordViewController::buildCaptureSession() {
@@ -355,11 +342,8 @@ void IWVideoRecordViewController::stopRecord() {
 void IWVideoRecordViewController::captureOutputDidStartRecording(const fs::path&) {
     timeProgressView_->setTime(0, false);
     timeProgressView_->setTime(1);
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    recordTimer_ = std::make_unique<kit::Timer>(kRecordTick, true, [weak] {
-        if (auto self = std::static_pointer_cast<IWVideoRecordViewController>(weak.lock()))
-            self->recordTimerAction();
-    });
+    recordTimer_ = std::make_unique<kit::Timer>(
+        kRecordTick, true, kit::whileAlive(this, &IWVideoRecordViewController::recordTimerAction));
 }
 
 void IWVideoRecordViewController::recordTimerAction() {
@@ -522,13 +506,11 @@ void IWVideoRecordViewController::videoEditScrollViewClickItem(IWVideoEditScroll
     auto effect = videoPreviewWapperEffectView_;
     effect->setHidden(false);
     effect->setAlpha(0);
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
     kit::View::animate(
         kPreviewFade, [&] { effect->setAlpha(1); },
-        [weak](bool) {
-            auto self = std::static_pointer_cast<IWVideoRecordViewController>(weak.lock());
-            if (self && self->videoPreview_) self->videoPreviewPlayer_->resume();
-        });
+        kit::whileAlive(this, [](IWVideoRecordViewController& self, bool) {
+            if (self.videoPreview_) self.videoPreviewPlayer_->resume();
+        }));
 }
 
 void IWVideoRecordViewController::videoEditScrollViewDelItem(IWVideoEditScrollView&,
@@ -550,16 +532,13 @@ void IWVideoRecordViewController::outVideoPreviewClick() {
 void IWVideoRecordViewController::closePreview() {
     auto effect = videoPreviewWapperEffectView_;
     effect->setAlpha(1);
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
     kit::View::animate(
         kPreviewFade, [&] { effect->setAlpha(0); },
-        [weak](bool) {
-            auto self = std::static_pointer_cast<IWVideoRecordViewController>(weak.lock());
-            if (!self) return;
-            self->videoPreviewWapperEffectView_->setHidden(true);
-            self->videoPreviewPlayer_->dispose();
-            self->videoPreview_ = false;
-        });
+        kit::whileAlive(this, [](IWVideoRecordViewController& self, bool) {
+            self.videoPreviewWapperEffectView_->setHidden(true);
+            self.videoPreviewPlayer_->dispose();
+            self.videoPreview_ = false;
+        }));
 }
 
 void IWVideoRecordViewController::backBtnClick() {

@@ -4,6 +4,7 @@
 
 #include "kit/base/ProcessReset.h"
 #include "kit/base/Settings.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/runtime/MainThread.h"
 #include "kit/ui/AlertView.h"
 
@@ -71,7 +72,6 @@ void IWLocationManager::request(
     if (!locationManager_) {
         // No sources for the life of the process: answer on the next turn, never synchronously,
         // so every caller sees the same order of events.
-        std::weak_ptr<IWLocationManager> weak = weak_from_this();
         auto last = source.last;
         kit::RunLoop::main().post([done = std::move(done), last] {
             if (done) done(last, locationError("定位服务不可用"));
@@ -98,14 +98,12 @@ void IWLocationManager::finish(Source<Fix>& source, std::optional<Fix> fix,
 
 void IWLocationManager::startPlatform() {
     locationManager_->setDesiredAccuracy(kit::LocationManager::kAccuracyBest);
-    std::weak_ptr<IWLocationManager> weak = weak_from_this();
-    platform_.timeout = kit::RunLoop::main().postDelayed(requestTimeout(), [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->platform_.timeout = 0;
-        self->finish(self->platform_, self->platform_.last, locationError("定位超时"),
-                     [self] { self->stopPlatform(); });
-    });
+    platform_.timeout = kit::RunLoop::main().postDelayed(
+        requestTimeout(), kit::whileAlive(this, [](IWLocationManager& self) {
+            self.platform_.timeout = 0;
+            self.finish(self.platform_, self.platform_.last, locationError("定位超时"),
+                        [&self] { self.stopPlatform(); });
+        }));
     locationManager_->startUpdatingLocation();
 }
 
@@ -115,14 +113,12 @@ void IWLocationManager::stopPlatform() {
 
 void IWLocationManager::startMap() {
     locationService_->setDesiredAccuracy(kit::LocationManager::kAccuracyBest);
-    std::weak_ptr<IWLocationManager> weak = weak_from_this();
-    map_.timeout = kit::RunLoop::main().postDelayed(requestTimeout(), [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->map_.timeout = 0;
-        self->finish(self->map_, self->map_.last, locationError("定位超时"),
-                     [self] { self->stopMap(); });
-    });
+    map_.timeout = kit::RunLoop::main().postDelayed(
+        requestTimeout(), kit::whileAlive(this, [](IWLocationManager& self) {
+            self.map_.timeout = 0;
+            self.finish(self.map_, self.map_.last, locationError("定位超时"),
+                        [&self] { self.stopMap(); });
+        }));
     locationService_->startUserLocationService();
 }
 
@@ -149,15 +145,13 @@ std::optional<Fix> IWLocationManager::cached(
     if (source.lastUpDate && now.timeIntervalSince(*source.lastUpDate) <= kCacheLifetime) {
         return source.last;
     }
-    std::weak_ptr<IWLocationManager> weak = weak_from_this();
     Source<Fix>* target = &source;
-    refresh([weak, target](std::optional<Fix> fix, std::optional<kit::Error>) {
-        auto self = weak.lock();
-        if (!self) return;
-        // A failure still counts as a refresh: the fix as it stood is served another while.
-        target->lastUpDate = kit::Date::now();
-        if (fix) target->last = fix;
-    });
+    refresh(kit::whileAlive(
+        this, [target](IWLocationManager&, std::optional<Fix> fix, std::optional<kit::Error>) {
+            // A failure still counts as a refresh: the fix as it stood is served another while.
+            target->lastUpDate = kit::Date::now();
+            if (fix) target->last = fix;
+        }));
     return source.last;
 }
 

@@ -131,9 +131,9 @@ kit::Result<std::string> IWHttpService::textValue(const json& answer, const char
 }
 
 IWHttpService::Task IWHttpService::post(const std::string& path, const Parameters& parameters,
-                                        AnswerCompletion done, Owner owner) {
+                                        AnswerCompletion done) {
     KIT_ASSERT_MAIN_THREAD();
-    auto task = IWHTTPClient::sharedInstance().post(
+    return IWHTTPClient::sharedInstance().post(
         path, completed(parameters),
         [done = std::move(done)](std::optional<json> answer, std::optional<kit::Error> error) {
             if (!done) return;
@@ -141,9 +141,6 @@ IWHttpService::Task IWHttpService::post(const std::string& path, const Parameter
             if (auto failure = answerError(answer)) return done(std::nullopt, std::move(failure));
             done(std::move(answer), std::nullopt);
         });
-    // Set before the main loop turns again, so no answer can slip past it.
-    if (owner) task->dropCompletionIfGone(*owner);
-    return task;
 }
 
 kit::Result<json> IWHttpService::syncPost(const std::string& path, const Parameters& parameters) {
@@ -154,32 +151,30 @@ kit::Result<json> IWHttpService::syncPost(const std::string& path, const Paramet
 }
 
 IWHttpService::Task IWHttpService::postFlag(const std::string& path, const Parameters& parameters,
-                                            FlagCompletion done, Owner owner) {
+                                            FlagCompletion done) {
     return post(
         path, parameters,
         [done = std::move(done)](std::optional<json> answer, std::optional<kit::Error> error) {
             if (!done) return;
             if (error) return done(false, std::move(error));
             done(flagValue(*answer), std::nullopt);
-        },
-        std::move(owner));
+        });
 }
 
 IWHttpService::Task IWHttpService::postIdentifier(const std::string& path,
                                                   const Parameters& parameters, const char* key,
-                                                  IdentifierCompletion done, Owner owner) {
+                                                  IdentifierCompletion done) {
     return post(
         path, parameters,
         [done = std::move(done), key](std::optional<json> answer, std::optional<kit::Error> error) {
             if (!done) return;
             if (error) return done(kFailedIdentifier, std::move(error));
             done(identifierValue(*answer, key), std::nullopt);
-        },
-        std::move(owner));
+        });
 }
 
 IWHttpService::Task IWHttpService::postText(const std::string& path, const Parameters& parameters,
-                                            const char* key, TextCompletion done, Owner owner) {
+                                            const char* key, TextCompletion done) {
     return post(
         path, parameters,
         [done = std::move(done), key](std::optional<json> answer, std::optional<kit::Error> error) {
@@ -188,24 +183,19 @@ IWHttpService::Task IWHttpService::postText(const std::string& path, const Param
             auto text = textValue(*answer, key);
             if (!text) return done(std::nullopt, text.error());
             done(std::move(*text), std::nullopt);
-        },
-        std::move(owner));
+        });
 }
 
 IWHttpService::Task IWHttpService::getJorvShowRecommendList(
-    const Parameters& parameters, ModelCompletion<IWRespJorvShowRecommendList> done, Owner owner) {
-    return postModel("api/jorv/index/get_jorv_show_recommend_list", parameters, std::move(done),
-                     std::move(owner));
+    const Parameters& parameters, ModelCompletion<IWRespJorvShowRecommendList> done) {
+    return postModel("api/jorv/index/get_jorv_show_recommend_list", parameters, std::move(done));
 }
 
-IWHttpService::Task IWHttpService::getUserInfo(int64_t userId, ModelCompletion<IWRespUserInfo> done,
-                                               Owner owner) {
-    return postModel("api/jorv/user/get_user_info", {{"user_id", userId}}, std::move(done),
-                     std::move(owner));
+IWHttpService::Task IWHttpService::getUserInfo(int64_t userId,
+                                               ModelCompletion<IWRespUserInfo> done) {
+    return postModel("api/jorv/user/get_user_info", {{"user_id", userId}}, std::move(done));
 }
 
-IWHttpService::Task IWHttpService::report(const Parameters& parameters, IdentifierCompletion done,
-                                          Owner owner) {
-    return postIdentifier("api/jorv/other/report", parameters, "report_id", std::move(done),
-                          std::move(owner));
+IWHttpService::Task IWHttpService::report(const Parameters& parameters, IdentifierCompletion done) {
+    return postIdentifier("api/jorv/other/report", parameters, "report_id", std::move(done));
 }

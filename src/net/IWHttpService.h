@@ -33,15 +33,14 @@
 //
 // Every operation is called on the main thread; adding the account's token may block it (token
 // renewal, user fetch). Completions run on the main loop. Each operation returns the request's
-// task, whose cancel() keeps the completion from running, and takes an optional owner: once the
-// owner has gone the completion is dropped. Identifiers are exact 64-bit integers throughout.
+// task, whose cancel() keeps the completion from running; a caller that may go before the answer
+// wraps its completion in kit::whileAlive. Identifiers are exact 64-bit integers throughout.
 class IWHttpService {
 public:
     static constexpr const char* kErrorDomain = "cn.jorvista";
     static constexpr int64_t kFailedIdentifier = std::numeric_limits<int64_t>::min();
 
     using Parameters = nlohmann::json;  // a JSON object of texts, numbers and flags
-    using Owner = std::optional<std::weak_ptr<const void>>;
     using Task = std::shared_ptr<kit::HttpTask>;
 
     using AnswerCompletion =
@@ -60,81 +59,62 @@ public:
     IWHttpService& operator=(const IWHttpService&) = delete;
 
     // The road.
-    Task post(const std::string& path, const Parameters& parameters, AnswerCompletion done,
-              Owner owner = std::nullopt);
+    Task post(const std::string& path, const Parameters& parameters, AnswerCompletion done);
     // Blocking, for the one operation that must wait; the answer when its status is "200", else
     // the error (code 0 and no description when no answer came back).
     kit::Result<nlohmann::json> syncPost(const std::string& path, const Parameters& parameters);
 
     // Feed, user and report.
     Task getJorvShowRecommendList(const Parameters& parameters,
-                                  ModelCompletion<IWRespJorvShowRecommendList> done,
-                                  Owner owner = std::nullopt);
-    Task getUserInfo(int64_t userId, ModelCompletion<IWRespUserInfo> done,
-                     Owner owner = std::nullopt);
-    Task report(const Parameters& parameters, IdentifierCompletion done,
-                Owner owner = std::nullopt);  // "report_id"
+                                  ModelCompletion<IWRespJorvShowRecommendList> done);
+    Task getUserInfo(int64_t userId, ModelCompletion<IWRespUserInfo> done);
+    Task report(const Parameters& parameters, IdentifierCompletion done);  // "report_id"
 
     // Travels.
-    Task getTravelsDetail(int64_t travelsId, ModelCompletion<IWRespTravelsDetail> done,
-                          Owner owner = std::nullopt);
-    Task getFootprint(int64_t showId, ModelCompletion<IWRespTravelsDetail> done,
-                      Owner owner = std::nullopt);
-    Task pubTravels(const Parameters& parameters, IdentifierCompletion done,
-                    Owner owner = std::nullopt);  // "travels_id"
+    Task getTravelsDetail(int64_t travelsId, ModelCompletion<IWRespTravelsDetail> done);
+    Task getFootprint(int64_t showId, ModelCompletion<IWRespTravelsDetail> done);
+    Task pubTravels(const Parameters& parameters, IdentifierCompletion done);  // "travels_id"
 
     // My.
-    Task myJorvShowList(ModelCompletion<IWRespMyJorvShowList> done, Owner owner = std::nullopt);
-    Task myJorvShowCollectList(ModelCompletion<IWRespMyJorvShowCollectList> done,
-                               Owner owner = std::nullopt);
+    Task myJorvShowList(ModelCompletion<IWRespMyJorvShowList> done);
+    Task myJorvShowCollectList(ModelCompletion<IWRespMyJorvShowCollectList> done);
 
     // Scenic.
-    Task getScenicByGeo(const Parameters& parameters, ModelCompletion<IWRespScenicByGeo> done,
-                        Owner owner = std::nullopt);
+    Task getScenicByGeo(const Parameters& parameters, ModelCompletion<IWRespScenicByGeo> done);
 
     // JorvShow.
-    Task getJorvShowList(const Parameters& parameters, ModelCompletion<IWRespJorvShowList> done,
-                         Owner owner = std::nullopt);
-    Task getJorvShowDetail(int64_t showId, ModelCompletion<IWRespJorvShowDetail> done,
-                           Owner owner = std::nullopt);
-    Task getScenicAreaList(const std::string& keyword, ModelCompletion<IWRespScenicAreaList> done,
-                           Owner owner = std::nullopt);
-    Task pubJorvShow(const Parameters& parameters, IdentifierCompletion done,
-                     Owner owner = std::nullopt);  // "show_id"
-    Task likeJorvShow(int64_t showId, FlagCompletion done, Owner owner = std::nullopt);
-    Task unLikeJorvShow(int64_t showId, FlagCompletion done, Owner owner = std::nullopt);
-    Task collectJorvShow(int64_t showId, FlagCompletion done, Owner owner = std::nullopt);
-    Task unCollectJorvShow(int64_t showId, FlagCompletion done, Owner owner = std::nullopt);
+    Task getJorvShowList(const Parameters& parameters, ModelCompletion<IWRespJorvShowList> done);
+    Task getJorvShowDetail(int64_t showId, ModelCompletion<IWRespJorvShowDetail> done);
+    Task getScenicAreaList(const std::string& keyword, ModelCompletion<IWRespScenicAreaList> done);
+    Task pubJorvShow(const Parameters& parameters, IdentifierCompletion done);  // "show_id"
+    Task likeJorvShow(int64_t showId, FlagCompletion done);
+    Task unLikeJorvShow(int64_t showId, FlagCompletion done);
+    Task collectJorvShow(int64_t showId, FlagCompletion done);
+    Task unCollectJorvShow(int64_t showId, FlagCompletion done);
     // "show_id" as the decimal identifiers joined with "," ("3,17,42").
-    Task unCollectJorvShows(const std::vector<int64_t>& showIds, FlagCompletion done,
-                            Owner owner = std::nullopt);
-    Task getBkMusicList(ModelCompletion<IWRespBkMusicList> done, Owner owner = std::nullopt);
+    Task unCollectJorvShows(const std::vector<int64_t>& showIds, FlagCompletion done);
+    Task getBkMusicList(ModelCompletion<IWRespBkMusicList> done);
 
     // Cmnt.
     Task getType1CommentList(const Parameters& parameters,
-                             ModelCompletion<IWRespType1CommentList> done,
-                             Owner owner = std::nullopt);
-    Task comment(const Parameters& parameters, IdentifierCompletion done,
-                 Owner owner = std::nullopt);  // "cmnt_id"
-    Task commentUserful(int64_t cmntId, FlagCompletion done, Owner owner = std::nullopt);
+                             ModelCompletion<IWRespType1CommentList> done);
+    Task comment(const Parameters& parameters, IdentifierCompletion done);  // "cmnt_id"
+    Task commentUserful(int64_t cmntId, FlagCompletion done);
 
     // Qiniu.
-    Task getUploadToken(const Parameters& parameters, TextCompletion done,
-                        Owner owner = std::nullopt);  // "uptoken"
-    Task getPrivateDownUrl(const std::string& url, TextCompletion done,
-                           Owner owner = std::nullopt);  // "url"
+    Task getUploadToken(const Parameters& parameters, TextCompletion done);  // "uptoken"
+    Task getPrivateDownUrl(const std::string& url, TextCompletion done);     // "url"
     // Blocking: the signed address, or why there is none.
     kit::Result<std::string> getPrivateDownUrl(const std::string& url);
 
     // Attention.
-    Task attentionUser(int64_t followedId, FlagCompletion done, Owner owner = std::nullopt);
-    Task unAttentionUser(int64_t followedId, FlagCompletion done, Owner owner = std::nullopt);
-    Task attentionUserCheck(int64_t followedId, FlagCompletion done, Owner owner = std::nullopt);
-    Task getAttentionUserList(ModelCompletion<IWRespAttentionUserList> done,
-                              Owner owner = std::nullopt);
+    Task attentionUser(int64_t followedId, FlagCompletion done);
+    Task unAttentionUser(int64_t followedId, FlagCompletion done);
+    Task attentionUserCheck(int64_t followedId, FlagCompletion done);
+    Task getAttentionUserList(ModelCompletion<IWRespAttentionUserList> done);
 
     // BizLink.
-    Task linkBizCheck(int64_t bizLinkId, FlagCompletion done, Owner owner = std::nullopt);
+    Task linkBizCheck(int64_t bizLinkId, FlagCompletion done);
 
     // How the result kinds read a success answer; exposed for the operations' own tests.
     static bool flagValue(const nlohmann::json& answer);                            // "status"
@@ -151,24 +131,20 @@ private:
     static nlohmann::json completed(const Parameters& parameters);
 
     template <class M>
-    Task postModel(const std::string& path, const Parameters& parameters, ModelCompletion<M> done,
-                   Owner owner) {
-        return post(
-            path, parameters,
-            [done = std::move(done)](std::optional<nlohmann::json> answer,
-                                     std::optional<kit::Error> error) {
-                if (!done) return;
-                if (error) return done(std::nullopt, error);
-                auto model = M::fromDictionary(*answer);
-                if (!model) return done(std::nullopt, model.error());
-                done(std::move(*model), std::nullopt);
-            },
-            std::move(owner));
+    Task postModel(const std::string& path, const Parameters& parameters, ModelCompletion<M> done) {
+        return post(path, parameters,
+                    [done = std::move(done)](std::optional<nlohmann::json> answer,
+                                             std::optional<kit::Error> error) {
+                        if (!done) return;
+                        if (error) return done(std::nullopt, error);
+                        auto model = M::fromDictionary(*answer);
+                        if (!model) return done(std::nullopt, model.error());
+                        done(std::move(*model), std::nullopt);
+                    });
     }
-    Task postFlag(const std::string& path, const Parameters& parameters, FlagCompletion done,
-                  Owner owner);
+    Task postFlag(const std::string& path, const Parameters& parameters, FlagCompletion done);
     Task postIdentifier(const std::string& path, const Parameters& parameters, const char* key,
-                        IdentifierCompletion done, Owner owner);
+                        IdentifierCompletion done);
     Task postText(const std::string& path, const Parameters& parameters, const char* key,
-                  TextCompletion done, Owner owner);
+                  TextCompletion done);
 };

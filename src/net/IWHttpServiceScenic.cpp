@@ -2,8 +2,6 @@
 #include "net/IWHttpService.h"
 
 IWHttpService::Task IWHttpService::getScenicByGeo(const Parameters& parameters,
-                                                  ModelCompletion<IWRespScenicByGeo> done,
-                                                  Owner owner) {
-    return postModel("api/jorv/scenic/get_scenic_by_geo", parameters, std::move(done),
-                     std::move(owner));
+                                                  ModelCompletion<IWRespScenicByGeo> done) {
+    return postModel("api/jorv/scenic/get_scenic_by_geo", parameters, std::move(done));
 }

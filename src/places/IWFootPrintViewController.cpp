@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "account/IWUC.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/image/Image.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/BarButtonItem.h"
@@ -67,22 +68,19 @@ void IWFootPrintViewController::loadFootPrintData() {
 
 void IWFootPrintViewController::startLoad(bool travel) {
     auto id = footID_ ? parseId(*footID_) : std::nullopt;
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    auto done = [weak](std::optional<IWRespTravelsDetail> model, std::optional<kit::Error>) {
-        auto self = std::static_pointer_cast<IWFootPrintViewController>(weak.lock());
-        if (self) self->handleServiceDate(std::move(model));
-    };
+    auto done = kit::whileAlive(
+        this, [](IWFootPrintViewController& self, std::optional<IWRespTravelsDetail> model,
+                 std::optional<kit::Error>) { self.handleServiceDate(std::move(model)); });
     requestOutstanding_ = true;
     if (!id) {
         // Not a number: nothing to ask the server; it fails like a failed request.
         kit::RunLoop::main().post([done] { done(std::nullopt, std::nullopt); });
         return;
     }
-    auto owner = std::weak_ptr<const void>(weak.lock());
     if (travel) {
-        IWHttpService::sharedInstance().getTravelsDetail(*id, done, owner);
+        IWHttpService::sharedInstance().getTravelsDetail(*id, done);
     } else {
-        IWHttpService::sharedInstance().getFootprint(*id, done, owner);
+        IWHttpService::sharedInstance().getFootprint(*id, done);
     }
 }
 
@@ -163,12 +161,9 @@ void IWFootPrintViewController::setupPrepareUI() {
     mapBackView_ = IWLookUpBMapView::create(contentView_->bounds());
     contentView_->addSubview(mapBackView_);
 
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    auto back = std::make_shared<kit::BarButtonItem>(std::nullopt, [weak](kit::BarButtonItem&) {
-        if (auto self = std::static_pointer_cast<IWFootPrintViewController>(weak.lock())) {
-            self->backAction();
-        }
-    });
+    auto back = std::make_shared<kit::BarButtonItem>(
+        std::nullopt, kit::whileAlive(this, [](IWFootPrintViewController& self,
+                                               kit::BarButtonItem&) { self.backAction(); }));
     back->setImage(kit::Image::named("cm_back"));
     back->setStyle(kit::BarButtonStyle::plain);
     navigationItem().setLeftBarButtonItem(back);
@@ -198,15 +193,13 @@ std::shared_ptr<kit::View> IWFootPrintViewController::applicationWindow() {
 
 void IWFootPrintViewController::addTimeLineButtonAndView() {
     const kit::Rect screen = kit::Screen::main().bounds();
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<IWFootPrintViewController>(weak.lock()); };
-
     timeLineButton_ = std::make_shared<kit::Button>(kit::Rect{
         screen.width() - 60, mapBackView_->frame().height() - 40, kButtonSide, kButtonSide});
     timeLineButton_->setBackgroundImage(kit::Image::named("tr_calender"));
-    timeLineButton_->addAction(kit::ControlEvent::touchUpInside, [self](kit::Control&) {
-        if (auto s = self()) s->showTimeLineAction();
-    });
+    timeLineButton_->addAction(
+        kit::ControlEvent::touchUpInside,
+        kit::whileAlive(
+            this, [](IWFootPrintViewController& s, kit::Control&) { s.showTimeLineAction(); }));
     mapBackView_->addSubview(timeLineButton_);
 
     auto window = applicationWindow();
@@ -214,10 +207,8 @@ void IWFootPrintViewController::addTimeLineButtonAndView() {
     effectView_->setAlpha(0.8);
     effectView_->setFrame(kOutOfSight);
     effectView_->setUserInteractionEnabled(true);
-    effectView_->addGestureRecognizer(
-        std::make_shared<kit::TapGestureRecognizer>([self](kit::GestureRecognizer&) {
-            if (auto s = self()) s->tapAction();
-        }));
+    effectView_->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(kit::whileAlive(
+        this, [](IWFootPrintViewController& s, kit::GestureRecognizer&) { s.tapAction(); })));
     if (window) window->addSubview(effectView_);
 
     timeLineView_ =
@@ -234,15 +225,12 @@ void IWFootPrintViewController::playVideoOnView(const std::shared_ptr<IWLookUpBM
     dismissButton_ = std::make_shared<kit::Button>(
         kit::Rect{screen.width() - kCloseSide, 0, kCloseSide, kCloseSide});
     dismissButton_->setImage(kit::Image::named("cm_close"));
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<IWFootPrintViewController>(weak.lock()); };
     progressObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
-        IWPlayerProgressChangedNotification, nullptr, [self](const kit::Notification&) {
-            if (auto s = self()) s->removeIWPlayer();
-        });
-    map->setCallback([self](const std::string& video) {
-        if (auto s = self()) s->playVideo(video);
-    });
+        IWPlayerProgressChangedNotification, nullptr,
+        kit::whileAlive(this, [](IWFootPrintViewController& s, const kit::Notification&) {
+            s.removeIWPlayer();
+        }));
+    map->setCallback(kit::whileAlive(this, &IWFootPrintViewController::playVideo));
 }
 
 // Appearing and leaving --------------------------------------------------------------------------
@@ -325,21 +313,19 @@ void IWFootPrintViewController::loadingClusterNailPositon(
 }
 
 void IWFootPrintViewController::updateFrameWith(const IWRespTravelsDetailListDetail& stop) {
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    singleDetailView_->setCallbackHeight([weak](double height) {
-        auto self = std::static_pointer_cast<IWFootPrintViewController>(weak.lock());
-        if (!self) return;
+    singleDetailView_->setCallbackHeight(kit::whileAlive(this, [](IWFootPrintViewController& self,
+                                                                  double height) {
         const double room = height + kBarsHeight;
         const double width = kit::Screen::main().bounds().width();
         kit::View::animate(kPanelAnimation, [&] {
-            kit::Rect m = self->mapBackView_->frame();
-            self->mapBackView_->setFrame({m.origin.x, m.origin.y, m.width(), m.height() - room});
-            kit::Rect p = self->singleDetailView_->frame();
-            self->singleDetailView_->setFrame({p.origin.x, p.origin.y - room, p.width(), height});
-            self->timeLineButton_->setFrame(
-                {width - 60, self->mapBackView_->frame().height() - 60, kButtonSide, kButtonSide});
+            kit::Rect m = self.mapBackView_->frame();
+            self.mapBackView_->setFrame({m.origin.x, m.origin.y, m.width(), m.height() - room});
+            kit::Rect p = self.singleDetailView_->frame();
+            self.singleDetailView_->setFrame({p.origin.x, p.origin.y - room, p.width(), height});
+            self.timeLineButton_->setFrame(
+                {width - 60, self.mapBackView_->frame().height() - 60, kButtonSide, kButtonSide});
         });
-    });
+    }));
     singleDetailView_->setSingleDetail(stop);
 }
 
@@ -364,12 +350,11 @@ void IWFootPrintViewController::playVideo(const std::string& video) {
     iwPlayerBackView_->setFrame(mapBackView_->frame());
     iwPlayerBackView_->addSubview(dismissButton_);
     dismissButton_->removeAllActions();
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    dismissButton_->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
-        if (auto s = std::static_pointer_cast<IWFootPrintViewController>(weak.lock())) {
-            s->removeIWPlayerWithDismissButton();
-        }
-    });
+    dismissButton_->addAction(
+        kit::ControlEvent::touchUpInside,
+        kit::whileAlive(this, [](IWFootPrintViewController& s, kit::Control&) {
+            s.removeIWPlayerWithDismissButton();
+        }));
     iwPlayerBackView_->addSubview(playerHolder_);
     addPlayIcon();
     dismissButton_->setFrame({width - kCloseSide, 0, kCloseSide, kCloseSide});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/base/WhileAlive.h"
 #include "kit/image/Image.h"
 #include "kit/remoteimage/ImageLoader.h"
 #include "kit/runtime/DispatchQueue.h"
@@ -60,12 +61,10 @@ void IWLookUpBMapView::setupNailShowUI() {
     backgroundView_->setBackgroundColor(kit::Color::black());
     backgroundView_->setAlpha(0.45);
     backgroundView_->setUserInteractionEnabled(true);
-    std::weak_ptr<IWLookUpBMapView> weak =
-        std::static_pointer_cast<IWLookUpBMapView>(shared_from_this());
-    backgroundView_->addGestureRecognizer(
-        std::make_shared<kit::TapGestureRecognizer>([weak](kit::GestureRecognizer&) {
-            if (auto self = weak.lock()) self->tapBackgroundSAction();
-        }));
+    backgroundView_->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(
+        kit::whileAlive(this, [](IWLookUpBMapView& self, kit::GestureRecognizer&) {
+            self.tapBackgroundSAction();
+        })));
     addSubview(backgroundView_);
 
     nailBackView_ = std::make_shared<kit::View>();
@@ -167,9 +166,10 @@ void IWLookUpBMapView::startClustering(int level) {
     clusterQueue()->async([weak, manager = clusterManager_, level, generation = generation_,
                            count = entries_.size()] {
         auto pins = pinsOf(manager->getClusters(level), count);
-        kit::dispatchMain([weak, level, generation, pins = std::move(pins)] {
-            if (auto self = weak.lock()) self->applyClusters(level, generation, pins);
-        });
+        kit::dispatchMain(kit::whileAlive(
+            weak, [level, generation, pins = std::move(pins)](IWLookUpBMapView& self) {
+                self.applyClusters(level, generation, pins);
+            }));
     });
 }
 
@@ -297,8 +297,9 @@ void IWLookUpBMapView::showNailData(const IWStopEntries& stops) {
     nailScrollView_->setDelegate(std::static_pointer_cast<IWLookUpBMapView>(shared_from_this()));
     nailBackView_->addSubview(nailScrollView_);
 
-    std::weak_ptr<IWLookUpBMapView> weak =
-        std::static_pointer_cast<IWLookUpBMapView>(shared_from_this());
+    auto playTapped = kit::whileAlive(this, [](IWLookUpBMapView& self, kit::Control& sender) {
+        if (auto* b = dynamic_cast<kit::Button*>(&sender)) self.playVideo(*b);
+    });
     for (size_t i = 0; i < stops.size(); ++i) {
         const auto& stop = *stops[i];
         auto cover = std::make_shared<kit::Button>(
@@ -319,11 +320,7 @@ void IWLookUpBMapView::showNailData(const IWStopEntries& stops) {
         play->setTitleColor(kit::Color::clear());
         cover->addSubview(play);
         for (const auto& button : {cover, play}) {
-            button->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control& sender) {
-                auto self = weak.lock();
-                auto* b = dynamic_cast<kit::Button*>(&sender);
-                if (self && b) self->playVideo(*b);
-            });
+            button->addAction(kit::ControlEvent::touchUpInside, playTapped);
         }
         nailScrollView_->addSubview(cover);
     }

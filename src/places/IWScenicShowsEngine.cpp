@@ -1,6 +1,7 @@
 #include "places/IWScenicShowsEngine.h"
 
 #include "device/IWLocationManager.h"
+#include "kit/base/WhileAlive.h"
 
 void IWScenicShowsEngine::getScenicDataAry(TypesCompletion done) {
     IWHttpService::Parameters parameters = {
@@ -10,11 +11,11 @@ void IWScenicShowsEngine::getScenicDataAry(TypesCompletion done) {
         parameters["lat"] = last->location->coordinate.latitude;
         parameters["lng"] = last->location->coordinate.longitude;
     }
-    std::weak_ptr<IWScenicShowsEngine> weak = weak_from_this();
     IWHttpService::sharedInstance().getJorvShowList(
-        parameters, [weak, done = std::move(done)](std::optional<IWRespJorvShowList> model,
-                                                   std::optional<kit::Error> error) {
-            if (!weak.lock()) return;
+        parameters,
+        kit::whileAlive(this, [done = std::move(done)](IWScenicShowsEngine&,
+                                                       std::optional<IWRespJorvShowList> model,
+                                                       std::optional<kit::Error> error) {
             if (error || !model) {
                 done(std::nullopt, error);
                 return;
@@ -23,7 +24,7 @@ void IWScenicShowsEngine::getScenicDataAry(TypesCompletion done) {
             if (model->display_travels.value_or(0) != 0) types.push_back(3);
             if (model->display_wall.value_or(0) != 0) types.push_back(4);
             done(types, std::nullopt);
-        });
+        }));
 }
 
 void IWScenicShowsEngine::refreshScenicAryWithType(int64_t type) {
@@ -43,26 +44,25 @@ void IWScenicShowsEngine::loadScenicAryWithType(int64_t type,
     parameters["type"] = type;
     parameters["scenic_id"] = scenicId_;
     const uint64_t generation = generation_[type];
-    std::weak_ptr<IWScenicShowsEngine> weak = weak_from_this();
     IWHttpService::sharedInstance().getJorvShowList(
-        parameters, [weak, type, generation, block = std::move(block)](
-                        std::optional<IWRespJorvShowList> model, std::optional<kit::Error> error) {
-            auto self = weak.lock();
-            if (!self) return;
+        parameters, kit::whileAlive(this, [type, generation, block = std::move(block)](
+                                              IWScenicShowsEngine& self,
+                                              std::optional<IWRespJorvShowList> model,
+                                              std::optional<kit::Error> error) {
             // A refresh since this load started owns the list now; this answer belongs to the
             // list it emptied.
-            if (self->generation_[type] != generation) return;
+            if (self.generation_[type] != generation) return;
             if (error || !model) {
                 block(nullptr, false, error);
                 return;
             }
-            self->pageDic_[type] += 1;
-            auto& list = self->dataDic_[type];
+            self.pageDic_[type] += 1;
+            auto& list = self.dataDic_[type];
             if (!list) list = std::make_shared<ShowList>();
             const size_t count = model->list ? model->list->size() : 0;
             if (model->list) list->insert(list->end(), model->list->begin(), model->list->end());
             block(list, count != static_cast<size_t>(kPageSize), std::nullopt);
-        });
+        }));
 }
 
 std::shared_ptr<IWScenicShowsEngine::ShowList> IWScenicShowsEngine::getScenicAryByType(

@@ -2,6 +2,7 @@
 
 #include "app/IWDefaultLoadingView.h"
 #include "app/IWShowHandover.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/graphics/Color.h"
 #include "kit/ui/AutoRefreshFooter.h"
 #include "kit/ui/Font.h"
@@ -62,13 +63,12 @@ void IWScenicShowsViewController::viewDidLoad() {
     cntScrollView_->setDelegate(std::weak_ptr<kit::ScrollViewDelegate>(
         std::static_pointer_cast<IWScenicShowsViewController>(shared_from_this())));
 
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    engine_->getScenicDataAry(
-        [weak](std::optional<std::vector<int64_t>> types, std::optional<kit::Error> error) {
-            auto self = std::static_pointer_cast<IWScenicShowsViewController>(weak.lock());
-            if (!self || error || !types) return;
-            self->buildTabs(*types);
-        });
+    engine_->getScenicDataAry(kit::whileAlive(
+        this, [](IWScenicShowsViewController& self, std::optional<std::vector<int64_t>> types,
+                 std::optional<kit::Error> error) {
+            if (error || !types) return;
+            self.buildTabs(*types);
+        }));
 }
 
 void IWScenicShowsViewController::buildTabs(const std::vector<int64_t>& types) {
@@ -76,7 +76,6 @@ void IWScenicShowsViewController::buildTabs(const std::vector<int64_t>& types) {
     const double width = kit::Screen::main().bounds().size.width;
     const kit::Font font = kit::Font::systemFont(kTabFontSize);
     double offset = kTabStart;
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
     for (size_t k = 0; k < types.size(); ++k) {
         const std::string title = IWScenicShowsEngine::getIWScenicGetTypeDescription(types[k]);
         auto button = std::make_shared<kit::Button>();
@@ -90,10 +89,9 @@ void IWScenicShowsViewController::buildTabs(const std::vector<int64_t>& types) {
         const double buttonWidth = kit::TextMetrics::width(title, font) + kTabPadding;
         button->setFrame({offset, 0, buttonWidth, stripHeight});
         offset += buttonWidth + kTabSpacing;
-        button->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control& c) {
-            if (auto self = std::static_pointer_cast<IWScenicShowsViewController>(weak.lock()))
-                self->selectPage(c.tag());
-        });
+        button->addAction(kit::ControlEvent::touchUpInside,
+                          kit::whileAlive(this, [](IWScenicShowsViewController& self,
+                                                   kit::Control& c) { self.selectPage(c.tag()); }));
         titleScrollView_->addSubview(button);
         titleButtons_.push_back(button);
     }
@@ -116,16 +114,12 @@ void IWScenicShowsViewController::buildTabs(const std::vector<int64_t>& types) {
         stream->setDataSource(std::weak_ptr<IWWaterStreamViewDataSource>(self));
         stream->setDelegate(std::weak_ptr<IWWaterStreamViewDelegate>(self));
         std::weak_ptr<IWWaterStreamView> weakStream = stream;
-        auto refresh = [weak, weakStream] {
-            auto me = std::static_pointer_cast<IWScenicShowsViewController>(weak.lock());
-            auto s = weakStream.lock();
-            if (me && s) me->refreshAction(*s);
-        };
-        auto load = [weak, weakStream] {
-            auto me = std::static_pointer_cast<IWScenicShowsViewController>(weak.lock());
-            auto s = weakStream.lock();
-            if (me && s) me->loadAction(*s);
-        };
+        auto refresh = kit::whileAlive(this, [weakStream](IWScenicShowsViewController& me) {
+            if (auto s = weakStream.lock()) me.refreshAction(*s);
+        });
+        auto load = kit::whileAlive(this, [weakStream](IWScenicShowsViewController& me) {
+            if (auto s = weakStream.lock()) me.loadAction(*s);
+        });
         kit::RefreshHeader::attach(*stream->scrollView(), refresh);
         kit::AutoRefreshFooter::attach(*stream->scrollView(), load);
         cntScrollView_->addSubview(stream);
@@ -177,16 +171,15 @@ void IWScenicShowsViewController::didEndDecelerating(kit::ScrollView& scrollView
 void IWScenicShowsViewController::refreshAction(IWWaterStreamView& waterStream) {
     const int64_t type = waterStream.tag();
     engine_->refreshScenicAryWithType(type);
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
     std::weak_ptr<IWWaterStreamView> weakStream =
         std::static_pointer_cast<IWWaterStreamView>(waterStream.shared_from_this());
     engine_->loadScenicAryWithType(
         type, IWHttpService::Parameters::object(),
-        [weak, weakStream](std::shared_ptr<IWScenicShowsEngine::ShowList>, bool end,
-                           std::optional<kit::Error>) {
-            auto self = std::static_pointer_cast<IWScenicShowsViewController>(weak.lock());
+        kit::whileAlive(this, [weakStream](IWScenicShowsViewController& self,
+                                           std::shared_ptr<IWScenicShowsEngine::ShowList>, bool end,
+                                           std::optional<kit::Error>) {
             auto stream = weakStream.lock();
-            if (!self || !stream) return;
+            if (!stream) return;
             stream->reloadData();
             auto scroll = stream->scrollView();
             if (auto header = kit::RefreshHeader::of(*scroll)) header->endRefreshing();
@@ -197,11 +190,11 @@ void IWScenicShowsViewController::refreshAction(IWWaterStreamView& waterStream) 
                 footer->resetNoMoreData();
                 if (end) footer->endRefreshingWithNoMoreData();
             }
-            if (auto loading = self->loadingView()) {
+            if (auto loading = self.loadingView()) {
                 loading->remove();
-                self->setLoadingView(nullptr);
+                self.setLoadingView(nullptr);
             }
-        });
+        }));
 }
 
 void IWScenicShowsViewController::loadAction(IWWaterStreamView& waterStream) {
@@ -214,13 +207,13 @@ void IWScenicShowsViewController::loadAction(IWWaterStreamView& waterStream) {
     }
     std::weak_ptr<IWWaterStreamView> weakStream =
         std::static_pointer_cast<IWWaterStreamView>(waterStream.shared_from_this());
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
     engine_->loadScenicAryWithType(
         waterStream.tag(), IWHttpService::Parameters::object(),
-        [weak, weakStream](std::shared_ptr<IWScenicShowsEngine::ShowList>, bool end,
-                           std::optional<kit::Error>) {
+        kit::whileAlive(this, [weakStream](IWScenicShowsViewController&,
+                                           std::shared_ptr<IWScenicShowsEngine::ShowList>, bool end,
+                                           std::optional<kit::Error>) {
             auto stream = weakStream.lock();
-            if (!weak.lock() || !stream) return;
+            if (!stream) return;
             stream->reloadData();
             if (auto footer = kit::AutoRefreshFooter::of(*stream->scrollView())) {
                 if (end)
@@ -228,7 +221,7 @@ void IWScenicShowsViewController::loadAction(IWWaterStreamView& waterStream) {
                 else
                     footer->endRefreshing();
             }
-        });
+        }));
 }
 
 const IWRespJorvShowListDetail* IWScenicShowsViewController::showAt(IWWaterStreamView& view,

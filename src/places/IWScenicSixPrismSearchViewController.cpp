@@ -6,6 +6,7 @@
 #include "app/IWScenicHandover.h"
 #include "config/IWConfig.h"
 #include "kit/base/Url.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/graphics/Color.h"
 #include "kit/image/Image.h"
 #include "kit/remoteimage/ImageLoader.h"
@@ -54,11 +55,9 @@ void IWScenicSixPrismSearchViewController::loadView() {
     searchBar_ = std::make_shared<kit::SearchBar>();
     searchBar_->setPlaceholder("搜索景区");
 
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    auto right = std::make_shared<kit::BarButtonItem>("搜索", [weak](kit::BarButtonItem&) {
-        if (auto self = std::static_pointer_cast<IWScenicSixPrismSearchViewController>(weak.lock()))
-            self->searchBtnClick();
-    });
+    auto right = std::make_shared<kit::BarButtonItem>(
+        "搜索", kit::whileAlive(this, [](IWScenicSixPrismSearchViewController& self,
+                                         kit::BarButtonItem&) { self.searchBtnClick(); }));
     navigationItem().setRightBarButtonItem(right);
     navigationItem().setTitleView(searchBar_);
 }
@@ -111,29 +110,27 @@ void IWScenicSixPrismSearchViewController::searchBarSearchButtonClicked(kit::Sea
 
 void IWScenicSixPrismSearchViewController::searchKeyword(const std::string& keyword) {
     const uint64_t generation = ++searchGeneration_;
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    clearSixPrism([weak, generation, keyword] {
-        auto self = std::static_pointer_cast<IWScenicSixPrismSearchViewController>(weak.lock());
+    clearSixPrism(kit::whileAlive(this, [generation,
+                                         keyword](IWScenicSixPrismSearchViewController& self) {
         // A later search has taken over; its own request follows its own clear.
-        if (!self || generation != self->searchGeneration_) return;
-        self->searchBar_->resignFirstResponder();
+        if (generation != self.searchGeneration_) return;
+        self.searchBar_->resignFirstResponder();
         IWHttpService::sharedInstance().getScenicAreaList(
-            keyword, [weak, generation](std::optional<IWRespScenicAreaList> model,
-                                        std::optional<kit::Error> error) {
-                auto me =
-                    std::static_pointer_cast<IWScenicSixPrismSearchViewController>(weak.lock());
-                if (!me || generation != me->searchGeneration_) return;
+            keyword, kit::whileAlive(&self, [generation](IWScenicSixPrismSearchViewController& me,
+                                                         std::optional<IWRespScenicAreaList> model,
+                                                         std::optional<kit::Error> error) {
+                if (generation != me.searchGeneration_) return;
                 if (error || !model) {
-                    auto hud = kit::ProgressHUD::showAddedTo(me->view(), true);
+                    auto hud = kit::ProgressHUD::showAddedTo(me.view(), true);
                     hud->setMode(kit::HUDMode::text);
                     hud->setLabelText(kNotFound);
                     hud->hide(true, kNotFoundSeconds);
                     return;
                 }
-                me->scenicAreaList_ = std::move(*model);
-                me->layoutSixPrism();
-            });
-    });
+                me.scenicAreaList_ = std::move(*model);
+                me.layoutSixPrism();
+            }));
+    }));
 }
 
 void IWScenicSixPrismSearchViewController::clearSixPrism(std::function<void()> done) {
@@ -203,7 +200,6 @@ void IWScenicSixPrismSearchViewController::layoutSixPrism() {
     const double rowEnd = kSide * static_cast<double>(d) + kEdge;
 
     ++tileGeneration_;
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
     double x = kEdge, y = kEdge;
     int64_t row = 0;
     auto root = kit::Url::parse(IWConfig::primaryMediaHost());
@@ -219,13 +215,10 @@ void IWScenicSixPrismSearchViewController::layoutSixPrism() {
         kit::setImageWithUrl(tile->imageView(), cover);
         tile->setTag(static_cast<int64_t>(i));
         std::weak_ptr<IWScenicSixPrismView> weakTile = tile;
-        tile->addGestureRecognizer(
-            std::make_shared<kit::TapGestureRecognizer>([weak, weakTile](kit::GestureRecognizer&) {
-                auto self =
-                    std::static_pointer_cast<IWScenicSixPrismSearchViewController>(weak.lock());
-                auto t = weakTile.lock();
-                if (self && t) self->sixPrismViewClick(*t);
-            }));
+        tile->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(kit::whileAlive(
+            this, [weakTile](IWScenicSixPrismSearchViewController& self, kit::GestureRecognizer&) {
+                if (auto t = weakTile.lock()) self.sixPrismViewClick(*t);
+            })));
         sixPrismAry_.push_back(tile);
         layoutFrames_.push_back(tile->frame());
         scrollView_->addSubview(tile);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/base/WhileAlive.h"
 #include "kit/ui/GestureRecognizer.h"
 
 namespace {
@@ -29,12 +30,10 @@ IWWaterStreamView::IWWaterStreamView() : scrollView_(std::make_shared<kit::Scrol
 void IWWaterStreamView::wire() {
     auto self = std::static_pointer_cast<IWWaterStreamView>(shared_from_this());
     scrollView_->setDelegate(std::weak_ptr<kit::ScrollViewDelegate>(self));
-    std::weak_ptr<IWWaterStreamView> weak = self;
-    auto tap = std::make_shared<kit::TapGestureRecognizer>([weak](kit::GestureRecognizer& r) {
-        auto me = weak.lock();
-        if (!me) return;
-        me->selectCellAt(r.locationIn(me->scrollView_.get()));
-    });
+    auto tap = std::make_shared<kit::TapGestureRecognizer>(
+        kit::whileAlive(this, [](IWWaterStreamView& me, kit::GestureRecognizer& r) {
+            me.selectCellAt(r.locationIn(me.scrollView_.get()));
+        }));
     tap->setNumberOfTapsRequired(1);
     tap->setNumberOfTouchesRequired(1);
     scrollView_->addGestureRecognizer(tap);

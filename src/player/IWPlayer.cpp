@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "kit/base/WhileAlive.h"
 #include "kit/runtime/MainThread.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/GestureRecognizer.h"
@@ -36,26 +37,19 @@ std::shared_ptr<IWPlayer> IWPlayer::create(kit::Rect frame) {
 void IWPlayer::proInit() {
     enableTouchPause_ = true;
     setBackgroundColor(kit::Color::clear());
-    std::weak_ptr<IWPlayer> weak = std::static_pointer_cast<IWPlayer>(shared_from_this());
-    addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>([weak](auto&) {
-        if (auto self = weak.lock()) self->pauseTap();
-    }));
+    addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(
+        kit::whileAlive(this, [](IWPlayer& self, kit::GestureRecognizer&) { self.pauseTap(); })));
     auto& center = kit::NotificationCenter::defaultCenter();
-    resignObserver_ = center.addObserver(kit::Application::willResignActiveNotification, nullptr,
-                                         [weak](const kit::Notification&) {
-                                             if (auto self = weak.lock())
-                                                 self->appDidEnterBackground();
-                                         });
-    activeObserver_ = center.addObserver(kit::Application::didBecomeActiveNotification, nullptr,
-                                         [weak](const kit::Notification&) {
-                                             if (auto self = weak.lock())
-                                                 self->appDidEnterPlayGround();
-                                         });
+    resignObserver_ = center.addObserver(
+        kit::Application::willResignActiveNotification, nullptr,
+        kit::whileAlive(
+            this, [](IWPlayer& self, const kit::Notification&) { self.appDidEnterBackground(); }));
+    activeObserver_ = center.addObserver(
+        kit::Application::didBecomeActiveNotification, nullptr,
+        kit::whileAlive(
+            this, [](IWPlayer& self, const kit::Notification&) { self.appDidEnterPlayGround(); }));
     endObserver_ = center.addObserver(kit::PlayerItem::didPlayToEndTimeNotification, nullptr,
-                                      [weak](const kit::Notification& n) {
-                                          if (auto self = weak.lock())
-                                              self->playerItemDidPlayToEndTime(n);
-                                      });
+                                      kit::whileAlive(this, &IWPlayer::playerItemDidPlayToEndTime));
 }
 
 IWPlayer::~IWPlayer() {
@@ -109,10 +103,8 @@ void IWPlayer::play(const std::optional<kit::Url>& url) {
         player_->replaceCurrentItem(avPlayerItem_);
     } else {
         player_ = kit::Player::create(avPlayerItem_);
-        std::weak_ptr<IWPlayer> weak = std::static_pointer_cast<IWPlayer>(shared_from_this());
-        playbackObserver_ = player_->addPeriodicTimeObserver(kTickInterval, [weak](double) {
-            if (auto self = weak.lock()) self->tick();
-        });
+        playbackObserver_ = player_->addPeriodicTimeObserver(
+            kTickInterval, kit::whileAlive(this, [](IWPlayer& self, auto) { self.tick(); }));
         observedPlayer_ = player_;
     }
     playerLayer_.setPlayer(player_);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "kit/base/WhileAlive.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Screen.h"
@@ -134,15 +135,14 @@ std::vector<std::shared_ptr<kit::View>> IWPlayerInterface::buildNib(const kit::N
         self->progressWapperView = track;
         self->playButton = play;
         std::weak_ptr<IWPlayerInterface> weak = self;
-        back->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
-            if (auto s = weak.lock()) s->backBtnClick();
-        });
-        play->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
-            if (auto s = weak.lock()) s->playBtnClick();
-        });
-        showControl->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
-            if (auto s = weak.lock()) s->showControlBtnClick();
-        });
+        auto tap = [&weak](void (IWPlayerInterface::*action)()) {
+            return kit::whileAlive(
+                weak, [action](IWPlayerInterface& s, kit::Control&) { (s.*action)(); });
+        };
+        back->addAction(kit::ControlEvent::touchUpInside, tap(&IWPlayerInterface::backBtnClick));
+        play->addAction(kit::ControlEvent::touchUpInside, tap(&IWPlayerInterface::playBtnClick));
+        showControl->addAction(kit::ControlEvent::touchUpInside,
+                               tap(&IWPlayerInterface::showControlBtnClick));
     }
     return {container};
 }
@@ -155,11 +155,10 @@ void IWPlayerInterface::initWithCoder() {
     player_ = IWPlayer::create();
     addSubview(player_);
     player_->makeConstraints([&](kit::ConstraintMaker& make) { make.edges().equalTo(self); });
-    std::weak_ptr<IWPlayerInterface> weak = self;
     stateObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
-        IWPlayerStateChangedNotification, nullptr, [weak](const kit::Notification&) {
-            if (auto s = weak.lock()) s->playerStateChange();
-        });
+        IWPlayerStateChangedNotification, nullptr,
+        kit::whileAlive(
+            this, [](IWPlayerInterface& s, const kit::Notification&) { s.playerStateChange(); }));
 }
 
 IWPlayerInterface::~IWPlayerInterface() {
@@ -266,18 +265,17 @@ void IWPlayerInterface::enterFullscreen() {
     controlViewShow(!playing, false);
     window->layoutIfNeeded();
     fullscreen_ = true;
-    std::weak_ptr<IWPlayerInterface> weak =
-        std::static_pointer_cast<IWPlayerInterface>(shared_from_this());
     auto& center = kit::NotificationCenter::defaultCenter();
-    progressObserver_ = center.addObserver(IWPlayerProgressChangedNotification, nullptr,
-                                           [weak](const kit::Notification&) {
-                                               if (auto s = weak.lock()) s->playerProgressChange();
-                                           });
-    loadedObserver_ = center.addObserver(IWPlayerLoadProgressChangedNotification, nullptr,
-                                         [weak](const kit::Notification&) {
-                                             if (auto s = weak.lock())
-                                                 s->playerLoadedProgressChange();
-                                         });
+    progressObserver_ = center.addObserver(
+        IWPlayerProgressChangedNotification, nullptr,
+        kit::whileAlive(this, [](IWPlayerInterface& s, const kit::Notification&) {
+            s.playerProgressChange();
+        }));
+    loadedObserver_ = center.addObserver(
+        IWPlayerLoadProgressChangedNotification, nullptr,
+        kit::whileAlive(this, [](IWPlayerInterface& s, const kit::Notification&) {
+            s.playerLoadedProgressChange();
+        }));
 }
 
 void IWPlayerInterface::enterNormal() {
@@ -323,13 +321,11 @@ void IWPlayerInterface::controlViewShow(bool show, bool autoHid) {
     }
     controlView->setHidden(false);
     if (!autoHid) return;
-    std::weak_ptr<IWPlayerInterface> weak =
-        std::static_pointer_cast<IWPlayerInterface>(shared_from_this());
-    kit::RunLoop::main().postDelayed(kAutoHideSeconds, [weak] {
-        auto self = weak.lock();
-        if (self && self->controlView && self->player_->state() == IWPlayer::kStatePlaying)
-            self->controlView->setHidden(true);
-    });
+    kit::RunLoop::main().postDelayed(
+        kAutoHideSeconds, kit::whileAlive(this, [](IWPlayerInterface& self) {
+            if (self.controlView && self.player_->state() == IWPlayer::kStatePlaying)
+                self.controlView->setHidden(true);
+        }));
 }
 
 void IWPlayerInterface::playerProgressChange() {

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "kit/base/Paths.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/net/NetError.h"
 #include "kit/runtime/Clock.h"
 #include "kit/runtime/RunLoop.h"
@@ -229,9 +230,8 @@ void IWResourceLoadingTask::connectionDidFailWithError(kit::StreamingConnection&
     if (&connection != connection_.get()) return;
     closeWriter();
     if (kit::NetError::isNetError(error) && error.code == kit::NetError::TimedOut && !once_) {
-        kit::RunLoop::main().postDelayed(kRetryDelaySeconds, [weak = weak_from_this()] {
-            if (auto self = weak.lock()) self->continueLoading();
-        });
+        kit::RunLoop::main().postDelayed(
+            kRetryDelaySeconds, kit::whileAlive(this, &IWResourceLoadingTask::continueLoading));
     }
     if (auto delegate = delegate_.lock())
         delegate->resourceLoadingTaskDidFailWithError(*this, error);

@@ -1,5 +1,6 @@
 #include "publishing/IWJorvShowPubShareViewController.h"
 
+#include "kit/base/WhileAlive.h"
 #include "kit/share/ShareData.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressHUD.h"
@@ -66,22 +67,20 @@ void IWJorvShowPubShareViewController::viewDidLoad() {
     titleLabel_->setText(title);
     linkLabel_->setText(link ? link->absoluteString() : std::string());
 
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    closeButton_->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
-        if (auto s = std::static_pointer_cast<IWJorvShowPubShareViewController>(weak.lock()))
-            s->closeBtnClick();
-    });
+    closeButton_->addAction(kit::ControlEvent::touchUpInside,
+                            kit::whileAlive(this, [](IWJorvShowPubShareViewController& s,
+                                                     kit::Control&) { s.closeBtnClick(); }));
     if (!share_) return;
     share_->shareUrl(link, shared_from_this(), title, shareImg_, intro_,
-                     [weak](const kit::ShareResponse& response) {
-                         auto s = weak.lock();
-                         if (!s || response.outcome != kit::ShareOutcome::success) return;
-                         auto hud = kit::ProgressHUD::showAddedTo(s->view(), true);
+                     kit::whileAlive(this, [](IWJorvShowPubShareViewController& s,
+                                              const kit::ShareResponse& response) {
+                         if (response.outcome != kit::ShareOutcome::success) return;
+                         auto hud = kit::ProgressHUD::showAddedTo(s.view(), true);
                          hud->setRemoveFromSuperViewOnHide(true);
                          hud->setMode(kit::HUDMode::text);
                          hud->setLabelText(std::string(kSharedText));
                          hud->hide(true, kSharedHudHideDelay);
-                     });
+                     }));
 }
 
 void IWJorvShowPubShareViewController::closeBtnClick() {

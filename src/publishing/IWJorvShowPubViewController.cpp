@@ -6,6 +6,7 @@
 
 #include "app/IWDefaultLoadingView.h"
 #include "kit/base/DateFormat.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/runtime/Clock.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
@@ -116,33 +117,27 @@ void IWJorvShowPubViewController::viewDidLoad() {
     backgroundMusicChoiceButton_->setTitle(std::string(kMusicTitleFormatPrefix));
     backgroundMusicChoiceButton_->setTag(0);
 
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    auto screen = [weak] {
-        return std::static_pointer_cast<IWJorvShowPubViewController>(weak.lock());
+    auto tap = [this](void (IWJorvShowPubViewController::*action)()) {
+        return kit::whileAlive(
+            this, [action](IWJorvShowPubViewController& s, kit::Control&) { (s.*action)(); });
     };
-    backgroundMusicButton_->addAction(kit::ControlEvent::touchUpInside, [screen](kit::Control&) {
-        if (auto s = screen()) s->backgroundMusicBtnClick();
-    });
-    backgroundMusicChoiceButton_->addAction(kit::ControlEvent::touchUpInside,
-                                            [screen](kit::Control&) {
-                                                if (auto s = screen())
-                                                    s->backgroundMusicChoiceBtnClick();
-                                            });
-    pubButton_->addAction(kit::ControlEvent::touchUpInside, [screen](kit::Control&) {
-        if (auto s = screen()) s->pubBtnClick();
-    });
+    backgroundMusicButton_->addAction(kit::ControlEvent::touchUpInside,
+                                      tap(&IWJorvShowPubViewController::backgroundMusicBtnClick));
+    backgroundMusicChoiceButton_->addAction(
+        kit::ControlEvent::touchUpInside,
+        tap(&IWJorvShowPubViewController::backgroundMusicChoiceBtnClick));
+    pubButton_->addAction(kit::ControlEvent::touchUpInside,
+                          tap(&IWJorvShowPubViewController::pubBtnClick));
 
     IWHttpService::sharedInstance().getBkMusicList(
-        [screen](std::optional<IWRespBkMusicList> list, std::optional<kit::Error>) {
-            auto s = screen();
-            if (!s) return;
-            s->bkMusicList_ = std::move(list);
-            if (s->bkMusicList_ && s->bkMusicList_->list && !s->bkMusicList_->list->empty())
-                s->chooseMusic(s->bkMusicList_->list->front());
+        kit::whileAlive(this, [](IWJorvShowPubViewController& s,
+                                 std::optional<IWRespBkMusicList> list, std::optional<kit::Error>) {
+            s.bkMusicList_ = std::move(list);
+            if (s.bkMusicList_ && s.bkMusicList_->list && !s.bkMusicList_->list->empty())
+                s.chooseMusic(s.bkMusicList_->list->front());
             // A list that did not come leaves the format with no name: no music to choose.
-            if (auto loading = s->loadingView()) loading->remove();
-        },
-        std::weak_ptr<const void>(weak.lock()));
+            if (auto loading = s.loadingView()) loading->remove();
+        }));
 
     if (!videos_.empty() && videos_.front().video_id) {
         const int64_t first = *videos_.front().video_id;
@@ -197,13 +192,12 @@ void IWJorvShowPubViewController::backgroundMusicChoiceBtnClick() {
     for (const auto& entry : entries)
         titles.push_back(musicTitle(entry));
     auto sheet = IWActionSheet::create(std::nullopt, {}, std::string("取消"), titles);
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    sheet->showInViewCompleteBlock(view(), [weak, entries](int64_t index) {
-        auto s = std::static_pointer_cast<IWJorvShowPubViewController>(weak.lock());
-        if (!s || index < 0 || static_cast<size_t>(index) >= entries.size()) return;
-        s->chooseMusic(entries[static_cast<size_t>(index)]);
-        s->playBackgroundAudio();
-    });
+    sheet->showInViewCompleteBlock(
+        view(), kit::whileAlive(this, [entries](IWJorvShowPubViewController& s, int64_t index) {
+            if (index < 0 || static_cast<size_t>(index) >= entries.size()) return;
+            s.chooseMusic(entries[static_cast<size_t>(index)]);
+            s.playBackgroundAudio();
+        }));
 }
 
 void IWJorvShowPubViewController::playBackgroundAudio() {
@@ -259,13 +253,10 @@ void IWJorvShowPubViewController::pubBtnClick() {
     if (publishing_) return;
     publishing_ = true;
     pubButton_->setEnabled(false);
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    checkUser([weak](bool ok, IWUC&) {
-        auto s = std::static_pointer_cast<IWJorvShowPubViewController>(weak.lock());
-        if (!s) return;
-        if (!ok) return s->endPublishing();
-        s->uploadAndPublish();
-    });
+    checkUser(kit::whileAlive(this, [](IWJorvShowPubViewController& s, bool ok, IWUC&) {
+        if (!ok) return s.endPublishing();
+        s.uploadAndPublish();
+    }));
 }
 
 void IWJorvShowPubViewController::uploadAndPublish() {
@@ -304,12 +295,13 @@ void IWJorvShowPubViewController::uploadAndPublish() {
     };
     IWQiniuManager::sharedInstance().uploadFiles(
         table, kClipBucket,
-        [screen, done, all](const std::string&, int64_t number, double percent, double) {
-            auto s = screen();
-            if (!s || !s->hud_) return;
-            s->hud_->setProgress(percent);
-            s->hud_->setDetailsLabelText(uploadCount(done + number, all));
-        },
+        kit::whileAlive(this,
+                        [done, all](IWJorvShowPubViewController& s, const std::string&,
+                                    int64_t number, double percent, double) {
+                            if (!s.hud_) return;
+                            s.hud_->setProgress(percent);
+                            s.hud_->setDetailsLabelText(uploadCount(done + number, all));
+                        }),
         [screen, attempt](const json& results) {
             // The objects are in the store whatever became of the screen: their rows say so.
             IWVideoManagerEngine store;
@@ -324,9 +316,8 @@ void IWJorvShowPubViewController::uploadAndPublish() {
             else
                 s->endPublishing();
         },
-        [screen, keys](const std::string&, const kit::Error&) {
-            if (auto s = screen()) s->uploadFailed(keys);
-        });
+        kit::whileAlive(this, [keys](IWJorvShowPubViewController& s, const std::string&,
+                                     const kit::Error&) { s.uploadFailed(keys); }));
 }
 
 void IWJorvShowPubViewController::uploadFailed(const std::set<std::string>& keys) {
@@ -356,18 +347,17 @@ void IWJorvShowPubViewController::pubShows() {
         if (auto entry = musicEntry(bkMusicList_, backgroundMusicChoiceButton_->tag()))
             parameters["bk_id"] = *entry->bk_id;
     }
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    sendPublication(parameters, [weak](int64_t identifier, std::optional<kit::Error> error) {
-        auto s = std::static_pointer_cast<IWJorvShowPubViewController>(weak.lock());
-        if (!s) return;
-        if (error || identifier == IWHttpService::kFailedIdentifier) return s->endPublishing();
-        s->didPublish(identifier);
-    });
+    sendPublication(parameters,
+                    kit::whileAlive(this, [](IWJorvShowPubViewController& s, int64_t identifier,
+                                             std::optional<kit::Error> error) {
+                        if (error || identifier == IWHttpService::kFailedIdentifier)
+                            return s.endPublishing();
+                        s.didPublish(identifier);
+                    }));
 }
 
 void IWJorvShowPubViewController::sendPublication(const json& parameters, Sent done) {
-    IWHttpService::sharedInstance().pubJorvShow(parameters, std::move(done),
-                                                std::weak_ptr<const void>(shared_from_this()));
+    IWHttpService::sharedInstance().pubJorvShow(parameters, std::move(done));
 }
 
 void IWJorvShowPubViewController::didPublish(int64_t identifier) {

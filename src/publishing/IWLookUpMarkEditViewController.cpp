@@ -4,6 +4,7 @@
 
 #include "capture/IWJorvShowPubHandover.h"
 #include "capture/IWVideoChoiceViewController.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/image/JpegCodec.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
@@ -89,22 +90,18 @@ void IWLookUpMarkEditViewController::viewDidLoad() {
         map->setZoomLevel(13);
     }
     BGMapView_->addSubview(mapView_);
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    auto screen = [weak] {
-        return std::static_pointer_cast<IWLookUpMarkEditViewController>(weak.lock());
-    };
     // After the layout has settled the map takes its holder's size once more.
-    mapFrameTimer_ = std::make_unique<kit::Timer>(kMapFrameDelay, false, [screen] {
-        if (auto s = screen()) s->tempFuncForMapFrame();
-    });
+    mapFrameTimer_ = std::make_unique<kit::Timer>(
+        kMapFrameDelay, false,
+        kit::whileAlive(this, &IWLookUpMarkEditViewController::tempFuncForMapFrame));
     IW::setPlaceholder(*contentTextView_, std::string(kPlaceholder));
     contentTextView_->setDelegate(std::static_pointer_cast<kit::TextViewDelegate>(self()));
 
-    auto on = [screen](const std::shared_ptr<kit::Button>& button,
-                       void (IWLookUpMarkEditViewController::*action)()) {
-        button->addAction(kit::ControlEvent::touchUpInside, [screen, action](kit::Control&) {
-            if (auto s = screen()) ((*s).*action)();
-        });
+    auto on = [this](const std::shared_ptr<kit::Button>& button,
+                     void (IWLookUpMarkEditViewController::*action)()) {
+        button->addAction(kit::ControlEvent::touchUpInside,
+                          kit::whileAlive(this, [action](IWLookUpMarkEditViewController& s,
+                                                         kit::Control&) { (s.*action)(); }));
     };
     on(backButton_, &IWLookUpMarkEditViewController::backButtonAction);
     on(nextButton_, &IWLookUpMarkEditViewController::nextButtonAction);
@@ -196,11 +193,10 @@ void IWLookUpMarkEditViewController::freshenVideoPhotosWithMark(
     }
     addBtn_ = std::make_shared<kit::Button>(kit::Rect{{right + 10, 10}, {s, s}});
     addBtn_->setBackgroundImage(kit::Image::named("tr_add"));
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    addBtn_->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
-        if (auto s = std::static_pointer_cast<IWLookUpMarkEditViewController>(weak.lock()))
-            s->addVideoImage();
-    });
+    addBtn_->addAction(kit::ControlEvent::touchUpInside,
+                       kit::whileAlive(this, [](IWLookUpMarkEditViewController& s, kit::Control&) {
+                           s.addVideoImage();
+                       }));
     addPhotos_->addSubview(addBtn_);
 }
 
@@ -253,11 +249,7 @@ void IWLookUpMarkEditViewController::addVideoImage() {
     auto nav = std::make_shared<kit::NavigationController>();
     nav->setViewControllers({albums}, false);
     auto grid = std::make_shared<IWShowAndPickerViewController>(kMaxPhotos);
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    grid->getSelectedPhotosBack([weak](const IWPickedPhotos& photos) {
-        if (auto s = std::static_pointer_cast<IWLookUpMarkEditViewController>(weak.lock()))
-            s->takePhotos(photos);
-    });
+    grid->getSelectedPhotosBack(kit::whileAlive(this, &IWLookUpMarkEditViewController::takePhotos));
     nav->push(grid, false);
     // The album list hands its photos to the same place as the grid.
     albums->setPhotosCallback(grid->photosCallback());
@@ -290,11 +282,9 @@ void IWLookUpMarkEditViewController::previewButtonAction() {
     previewPlayer_->setBackgroundColor(kit::Color::black());
     view()->addSubview(previewPlayer_);
     previewCloseButton_ = barButton({{view()->bounds().size.width - 84, 26}, {74, 32}}, "关闭");
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    previewCloseButton_->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
-        if (auto s = std::static_pointer_cast<IWLookUpMarkEditViewController>(weak.lock()))
-            s->closePreview();
-    });
+    previewCloseButton_->addAction(kit::ControlEvent::touchUpInside,
+                                   kit::whileAlive(this, [](IWLookUpMarkEditViewController& s,
+                                                            kit::Control&) { s.closePreview(); }));
     view()->addSubview(previewCloseButton_);
     previewPlayer_->play(kit::Url::fileUrl(file.string()));
 }

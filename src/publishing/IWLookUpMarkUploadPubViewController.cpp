@@ -36,8 +36,7 @@ std::string IWLookUpMarkUploadPubViewController::musicTitle(
 
 void IWLookUpMarkUploadPubViewController::sendPublication(const nlohmann::json& parameters,
                                                           Sent done) {
-    IWHttpService::sharedInstance().pubTravels(parameters, std::move(done),
-                                               std::weak_ptr<const void>(shared_from_this()));
+    IWHttpService::sharedInstance().pubTravels(parameters, std::move(done));
 }
 
 void IWLookUpMarkUploadPubViewController::didPublish(int64_t identifier) {

@@ -1,5 +1,6 @@
 #include "publishing/IWLookUpVideoMark.h"
 
+#include "kit/base/WhileAlive.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/LongPressGestureRecognizer.h"
 
@@ -16,15 +17,12 @@ std::shared_ptr<IWLookUpVideoMark> IWLookUpVideoMark::create(kit::Rect frame) {
     mark->iconPlay_->setHidden(true);
     mark->addSubview(mark->iconPlay_);
     std::weak_ptr<IWLookUpVideoMark> weak = mark;
-    mark->addGestureRecognizer(
-        std::make_shared<kit::LongPressGestureRecognizer>([weak](kit::GestureRecognizer& r) {
-            if (r.state() != kit::GestureState::began) return;
-            if (auto m = weak.lock()) m->longTapAction();
-        }));
-    mark->addGestureRecognizer(
-        std::make_shared<kit::TapGestureRecognizer>([weak](kit::GestureRecognizer&) {
-            if (auto m = weak.lock()) m->tapAction();
-        }));
+    mark->addGestureRecognizer(std::make_shared<kit::LongPressGestureRecognizer>(
+        kit::whileAlive(weak, [](IWLookUpVideoMark& m, kit::GestureRecognizer& r) {
+            if (r.state() == kit::GestureState::began) m.longTapAction();
+        })));
+    mark->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(kit::whileAlive(
+        weak, [](IWLookUpVideoMark& m, kit::GestureRecognizer&) { m.tapAction(); })));
     mark->layoutSubviews();
     return mark;
 }

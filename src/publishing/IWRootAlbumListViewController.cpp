@@ -1,5 +1,6 @@
 #include "publishing/IWRootAlbumListViewController.h"
 
+#include "kit/base/WhileAlive.h"
 #include "kit/runtime/DispatchQueue.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationController.h"
@@ -55,11 +56,11 @@ void IWRootAlbumListViewController::loadView() {
 void IWRootAlbumListViewController::viewDidLoad() {
     setTitle(std::string("照片"));
     auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    navigationItem().setRightBarButtonItem(
-        std::make_shared<kit::BarButtonItem>(std::string("取消"), [weak](kit::BarButtonItem&) {
-            if (auto s = std::static_pointer_cast<IWRootAlbumListViewController>(weak.lock()))
-                s->dismissAction();
-        }));
+    navigationItem().setRightBarButtonItem(std::make_shared<kit::BarButtonItem>(
+        std::string("取消"),
+        kit::whileAlive(this, [](IWRootAlbumListViewController& s, kit::BarButtonItem&) {
+            s.dismissAction();
+        })));
     relay_ = std::make_shared<LibraryRelay>(weak);
     kit::PhotoLibrary::shared().registerChangeObserver(relay_);
     rebuild();
@@ -142,11 +143,10 @@ void IWRootAlbumListViewController::didSelectRow(kit::TableView& table, const ki
     if (assets.empty()) return;  // an empty album opens nothing
     auto grid = std::make_shared<IWShowAndPickerViewController>(selectedAmount_);
     grid->setPhotoResult(assets);
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    grid->getSelectedPhotosBack([weak](const IWPickedPhotos& photos) {
-        auto s = std::static_pointer_cast<IWRootAlbumListViewController>(weak.lock());
-        if (s && s->photosCallback_) s->photosCallback_(photos);
-    });
+    grid->getSelectedPhotosBack(
+        kit::whileAlive(this, [](IWRootAlbumListViewController& s, const IWPickedPhotos& photos) {
+            if (s.photosCallback_) s.photosCallback_(photos);
+        }));
     if (auto nav = navigationController()) nav->push(grid, true);
 }
 

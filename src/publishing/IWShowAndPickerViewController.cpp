@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "kit/base/WhileAlive.h"
 #include "kit/runtime/DispatchQueue.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
@@ -58,11 +59,11 @@ void IWShowAndPickerViewController::loadView() {
 void IWShowAndPickerViewController::viewDidLoad() {
     setTitle(std::string("所有照片"));
     auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    navigationItem().setRightBarButtonItem(
-        std::make_shared<kit::BarButtonItem>(std::string("取消"), [weak](kit::BarButtonItem&) {
-            if (auto s = std::static_pointer_cast<IWShowAndPickerViewController>(weak.lock()))
-                s->dismissAction();
-        }));
+    navigationItem().setRightBarButtonItem(std::make_shared<kit::BarButtonItem>(
+        std::string("取消"),
+        kit::whileAlive(this, [](IWShowAndPickerViewController& s, kit::BarButtonItem&) {
+            s.dismissAction();
+        })));
     relay_ = std::make_shared<LibraryRelay>(weak);
     kit::PhotoLibrary::shared().registerChangeObserver(relay_);
     fromAlbum_ = !photoResult_.empty();
@@ -110,11 +111,10 @@ void IWShowAndPickerViewController::buildBar() {
     showAndSureBtnView_ = std::make_shared<kit::View>(kit::Rect{{0, h}, {w, kBarHeight}});
     showAndSureBtnView_->setBackgroundColor(kGroupedBackground);
     OKButton_ = std::make_shared<kit::Button>(kit::Rect{{w * 3 / 8, 0}, {w / 4, kBarHeight}});
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    OKButton_->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
-        if (auto s = std::static_pointer_cast<IWShowAndPickerViewController>(weak.lock()))
-            s->selectedOverAndCallback();
-    });
+    OKButton_->addAction(kit::ControlEvent::touchUpInside,
+                         kit::whileAlive(this, [](IWShowAndPickerViewController& s, kit::Control&) {
+                             s.selectedOverAndCallback();
+                         }));
     const double bw = w / 4;
     amountLabel_ =
         std::make_shared<kit::Label>(kit::Rect{{bw / 4 - 11, kBarHeight / 2 - 11}, {22, 22}});
@@ -152,17 +152,17 @@ std::shared_ptr<kit::CollectionViewCell> IWShowAndPickerViewController::cellForI
     const std::string id = asset->localIdentifier;
     cacheManager_.requestImage(
         asset, {0, 0}, kit::ImageContentMode::aspectFit, std::nullopt,
-        [weakCell, id, row = ip.row, weak = std::weak_ptr<kit::ViewController>(weak_from_this())](
-            std::shared_ptr<const kit::Image> image, const kit::ImageRequestInfo&) {
+        kit::whileAlive(this, [weakCell, id, row = ip.row](IWShowAndPickerViewController& s,
+                                                           std::shared_ptr<const kit::Image> image,
+                                                           const kit::ImageRequestInfo&) {
             auto c = weakCell.lock();
-            auto s = std::static_pointer_cast<IWShowAndPickerViewController>(weak.lock());
             // A reused cell shows another photo by now.
-            if (!c || !s || c->tag() != static_cast<int64_t>(row)) return;
-            if (row >= s->allPhotosResult_.count() ||
-                s->allPhotosResult_.objectAtIndex(row)->localIdentifier != id)
+            if (!c || c->tag() != static_cast<int64_t>(row)) return;
+            if (row >= s.allPhotosResult_.count() ||
+                s.allPhotosResult_.objectAtIndex(row)->localIdentifier != id)
                 return;
             c->imageview()->setImage(std::move(image));
-        });
+        }));
     cell->setIsChosse(ip.row < imageArray_.size() && imageArray_[ip.row]);
     return cell;
 }
@@ -246,21 +246,20 @@ void IWShowAndPickerViewController::selectedOverAndCallback() {
     pickedCount_ = 0;
     const double scale = kit::Screen::main().scale();
     const kit::Size pixels{itemSize_.width * scale, itemSize_.height * scale};
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
     for (size_t i = 0; i < selectedImagesArray_.size(); ++i) {
         const auto asset = selectedImagesArray_[i];
         kit::ImageManager::defaultManager().requestImage(
             asset, pixels, kit::ImageContentMode::aspectFit, std::nullopt,
-            [weak, asset, i](std::shared_ptr<const kit::Image> image,
-                             const kit::ImageRequestInfo& info) {
-                auto s = std::static_pointer_cast<IWShowAndPickerViewController>(weak.lock());
+            kit::whileAlive(this, [asset, i](IWShowAndPickerViewController& s,
+                                             std::shared_ptr<const kit::Image> image,
+                                             const kit::ImageRequestInfo& info) {
                 // The quick stand-in is not what the user picked; the final image is.
-                if (!s || info.degraded || i >= s->picked_.size() || s->picked_[i]) return;
+                if (info.degraded || i >= s.picked_.size() || s.picked_[i]) return;
                 if (!image) return;  // a photo that cannot be read keeps the confirmation waiting
-                s->picked_[i] = std::make_shared<const IWUIImageWithMoreInfo>(
+                s.picked_[i] = std::make_shared<const IWUIImageWithMoreInfo>(
                     *image, asset->creationDate, asset->modificationDate, locationOf(*asset));
-                if (++s->pickedCount_ == s->picked_.size()) s->finishConfirming();
-            });
+                if (++s.pickedCount_ == s.picked_.size()) s.finishConfirming();
+            }));
     }
 }
 

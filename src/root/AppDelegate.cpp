@@ -4,6 +4,7 @@
 #include "account/IWUCConfig.h"
 #include "app/IWLaunchScreenView.h"
 #include "config/IWConfig.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/net/NetworkActivityIndicator.h"
 #include "kit/net/Reachability.h"
 #include "kit/share/ShareSDK.h"
@@ -84,9 +85,8 @@ bool AppDelegate::didFinishLaunching(kit::Application&) {
     launchView_ =
         views.empty() ? nullptr : std::dynamic_pointer_cast<IWLaunchScreenView>(views.back());
     if (launchView_) {
-        launchView_->setRemovalCompletion([weak = weak_from_this()] {
-            if (auto self = weak.lock()) self->launchView_ = nullptr;
-        });
+        launchView_->setRemovalCompletion(
+            kit::whileAlive(this, [](AppDelegate& self) { self.launchView_ = nullptr; }));
         if (auto feed = firstScreen(window)) feed->setLaunchView(launchView_);
         if (window) {
             window->addSubview(launchView_);

@@ -1,6 +1,7 @@
 #include "shows/IWCommentListTableViewCell.h"
 
 #include "kit/base/Url.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/graphics/Color.h"
 #include "kit/image/Image.h"
 #include "kit/remoteimage/ImageLoader.h"
@@ -51,9 +52,9 @@ std::shared_ptr<IWCommentListTableViewCell> IWCommentListTableViewCell::make(
         auto b = std::make_shared<kit::Button>();
         if (title) b->setTitle(title);
         b->titleLabel()->setFont(kit::Font::systemFont(12));
-        b->addAction(kit::ControlEvent::touchUpInside, [weak, action](kit::Control&) {
-            if (auto self = weak.lock()) ((*self).*action)();
-        });
+        b->addAction(kit::ControlEvent::touchUpInside,
+                     kit::whileAlive(weak, [action](IWCommentListTableViewCell& self,
+                                                    kit::Control&) { (self.*action)(); }));
         content->addSubview(b);
         return b;
     };

@@ -1,4 +1,5 @@
 #include "shows/IWCommentListViewController.h"
+#include "kit/base/WhileAlive.h"
 #include "ui/ScrollInsets.h"
 
 #include "kit/graphics/Color.h"
@@ -46,11 +47,9 @@ void IWCommentListViewController::loadView() {
     sendButton_ = std::make_shared<kit::Button>(
         kit::Rect{screen.size.width - 64, 7, 54, kInputBarHeight - 14});
     sendButton_->setTitle("发送");
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    sendButton_->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
-        if (auto self = std::static_pointer_cast<IWCommentListViewController>(weak.lock()))
-            self->cmntSendBtnClick();
-    });
+    sendButton_->addAction(kit::ControlEvent::touchUpInside,
+                           kit::whileAlive(this, [](IWCommentListViewController& self,
+                                                    kit::Control&) { self.cmntSendBtnClick(); }));
     bar->addSubview(sendButton_);
 }
 
@@ -61,7 +60,6 @@ void IWCommentListViewController::viewDidLoad() {
     IW::insetBelowNavigationBar(*tableView_);
     engine_ = IWCommentListEngine::initWithCmntLinkId(cmntLinkId_);
     auto self = std::static_pointer_cast<IWCommentListViewController>(shared_from_this());
-    std::weak_ptr<IWCommentListViewController> weak = self;
     tableView_->setRowHeight(kit::TableView::automaticDimension);
     tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
     tableView_->setDataSource(std::weak_ptr<kit::TableViewDataSource>(self));
@@ -72,18 +70,17 @@ void IWCommentListViewController::viewDidLoad() {
             identifier, [identifier] { return IWCommentListTableViewCell::make(identifier); });
     }
     IW::setPlaceholder(*cmntTextView_, kPlaceholder);
-    auto header = kit::RefreshHeader::attach(*tableView_, [weak] {
-        if (auto me = weak.lock()) me->refreshAction();
-    });
-    kit::AutoRefreshFooter::attach(*tableView_, [weak] {
-        if (auto me = weak.lock()) me->loadAction();
-    });
+    auto header = kit::RefreshHeader::attach(
+        *tableView_, kit::whileAlive(this, &IWCommentListViewController::refreshAction));
+    kit::AutoRefreshFooter::attach(*tableView_,
+                                   kit::whileAlive(this, &IWCommentListViewController::loadAction));
     header->beginRefreshing();
     // The token goes with the screen, and with it the observation.
     keyboardObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
-        kit::TextView::keyboardWillHideNotification, nullptr, [weak](const kit::Notification&) {
-            if (auto me = weak.lock()) me->keyboardWillBeHiddenAction();
-        });
+        kit::TextView::keyboardWillHideNotification, nullptr,
+        kit::whileAlive(this, [](IWCommentListViewController& me, const kit::Notification&) {
+            me.keyboardWillBeHiddenAction();
+        }));
 }
 
 void IWCommentListViewController::viewWillAppear(bool animated) {
@@ -97,36 +94,34 @@ void IWCommentListViewController::viewWillDisappear(bool animated) {
 }
 
 void IWCommentListViewController::refreshAction() {
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    engine_->loadCmntList(true, [weak](bool ok, bool noMore, std::optional<kit::Error>) {
-        auto self = std::static_pointer_cast<IWCommentListViewController>(weak.lock());
-        if (!self) return;
-        auto& table = *self->tableView_;
-        if (ok) table.reloadData();
-        if (auto header = kit::RefreshHeader::of(table)) header->endRefreshing();
-        if (auto footer = kit::AutoRefreshFooter::of(table)) {
-            if (noMore)
-                footer->endRefreshingWithNoMoreData();
-            else
-                footer->resetNoMoreData();
-        }
-    });
+    engine_->loadCmntList(true, kit::whileAlive(this, [](IWCommentListViewController& self, bool ok,
+                                                         bool noMore, std::optional<kit::Error>) {
+                              auto& table = *self.tableView_;
+                              if (ok) table.reloadData();
+                              if (auto header = kit::RefreshHeader::of(table))
+                                  header->endRefreshing();
+                              if (auto footer = kit::AutoRefreshFooter::of(table)) {
+                                  if (noMore)
+                                      footer->endRefreshingWithNoMoreData();
+                                  else
+                                      footer->resetNoMoreData();
+                              }
+                          }));
 }
 
 void IWCommentListViewController::loadAction() {
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    engine_->loadCmntList(false, [weak](bool ok, bool noMore, std::optional<kit::Error>) {
-        auto self = std::static_pointer_cast<IWCommentListViewController>(weak.lock());
-        if (!self) return;
-        auto& table = *self->tableView_;
-        if (ok) table.reloadData();
-        if (auto footer = kit::AutoRefreshFooter::of(table)) {
-            if (noMore)
-                footer->endRefreshingWithNoMoreData();
-            else
-                footer->endRefreshing();
-        }
-    });
+    engine_->loadCmntList(
+        false, kit::whileAlive(this, [](IWCommentListViewController& self, bool ok, bool noMore,
+                                        std::optional<kit::Error>) {
+            auto& table = *self.tableView_;
+            if (ok) table.reloadData();
+            if (auto footer = kit::AutoRefreshFooter::of(table)) {
+                if (noMore)
+                    footer->endRefreshingWithNoMoreData();
+                else
+                    footer->endRefreshing();
+            }
+        }));
 }
 
 size_t IWCommentListViewController::numberOfRows(kit::TableView&, size_t) {
@@ -189,31 +184,27 @@ void IWCommentListViewController::keyboardWillBeHiddenAction() {
 }
 
 void IWCommentListViewController::cmntSendBtnClick() {
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    checkUser([weak](bool ok, IWUC&) {
-        auto self = std::static_pointer_cast<IWCommentListViewController>(weak.lock());
-        if (!ok || !self) return;
-        const std::string text = self->cmntTextView_->text();
+    checkUser(kit::whileAlive(this, [](IWCommentListViewController& self, bool ok, IWUC&) {
+        if (!ok) return;
+        const std::string text = self.cmntTextView_->text();
         if (IW::isEmpty(text)) {
-            auto hud = kit::ProgressHUD::showAddedTo(self->view(), true);
+            auto hud = kit::ProgressHUD::showAddedTo(self.view(), true);
             hud->setMode(kit::HUDMode::text);
             hud->setLabelText(kEmptyCommentText);
             hud->setRemoveFromSuperViewOnHide(true);
             hud->hide(true, kToastDuration);
             return;
         }
-        IWHttpService::Parameters parameters = {{"cmnt_link_id", self->cmntLinkId_},
+        IWHttpService::Parameters parameters = {{"cmnt_link_id", self.cmntLinkId_},
                                                 {"comment", text}};
-        if (self->cmntTextView_->tag() != 0)
-            parameters["parent_cmnt_id"] = self->cmntTextView_->tag();
+        if (self.cmntTextView_->tag() != 0)
+            parameters["parent_cmnt_id"] = self.cmntTextView_->tag();
         IWHttpService::sharedInstance().comment(
-            parameters, [weak](int64_t, std::optional<kit::Error>) {
-                auto me = std::static_pointer_cast<IWCommentListViewController>(weak.lock());
-                if (!me) return;
-                me->cmntTextView_->setText("");
-                if (auto header = kit::RefreshHeader::of(*me->tableView_))
-                    header->beginRefreshing();
-                me->cmntTextView_->resignFirstResponder();
-            });
-    });
+            parameters, kit::whileAlive(&self, [](IWCommentListViewController& me, int64_t,
+                                                  std::optional<kit::Error>) {
+                me.cmntTextView_->setText("");
+                if (auto header = kit::RefreshHeader::of(*me.tableView_)) header->beginRefreshing();
+                me.cmntTextView_->resignFirstResponder();
+            }));
+    }));
 }

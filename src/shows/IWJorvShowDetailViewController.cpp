@@ -5,6 +5,7 @@
 #include "app/IWDefaultLoadingView.h"
 #include "config/IWConfig.h"
 #include "kit/base/Url.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/image/Image.h"
 #include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/KeyboardManager.h"
@@ -53,22 +54,23 @@ void IWJorvShowDetailViewController::viewDidLoad() {
     bottomTableView_->setDataSource(std::weak_ptr<kit::TableViewDataSource>(me));
     bottomTableView_->setDelegate(std::weak_ptr<kit::ScrollViewDelegate>(me));
 
-    std::weak_ptr<IWJorvShowDetailViewController> weak = me;
     auto& center = kit::NotificationCenter::defaultCenter();
-    progressObserver_ = center.addObserver(IWPlayerProgressChangedNotification, nullptr,
-                                           [weak](const kit::Notification&) {
-                                               if (auto s = weak.lock()) s->playerProgressChange();
-                                           });
-    stateObserver_ = center.addObserver(IWPlayerStateChangedNotification, nullptr,
-                                        [weak](const kit::Notification&) {
-                                            if (auto s = weak.lock()) s->playerStateChange();
-                                        });
+    progressObserver_ = center.addObserver(
+        IWPlayerProgressChangedNotification, nullptr,
+        kit::whileAlive(this, [](IWJorvShowDetailViewController& s, const kit::Notification&) {
+            s.playerProgressChange();
+        }));
+    stateObserver_ = center.addObserver(
+        IWPlayerStateChangedNotification, nullptr,
+        kit::whileAlive(this, [](IWJorvShowDetailViewController& s, const kit::Notification&) {
+            s.playerStateChange();
+        }));
 
     // A failed load leaves the loading view over the screen; nothing retries.
-    engine_->getJorvShowDetail([weak](bool ok, std::optional<kit::Error>) {
-        auto s = weak.lock();
-        if (ok && s) s->didLoadShow();
-    });
+    engine_->getJorvShowDetail(kit::whileAlive(
+        this, [](IWJorvShowDetailViewController& s, bool ok, std::optional<kit::Error>) {
+            if (ok) s.didLoadShow();
+        }));
 }
 
 void IWJorvShowDetailViewController::didLoadShow() {
@@ -81,18 +83,17 @@ void IWJorvShowDetailViewController::didLoadShow() {
     });
     view()->layoutIfNeeded();
 
-    std::weak_ptr<IWJorvShowDetailViewController> weak = self();
-    kit::setImageWithUrl(
-        coverImageView_, coverUrl(), nullptr,
-        [weak](std::shared_ptr<const kit::Image> image, std::optional<kit::Error> error) {
-            auto s = weak.lock();
-            if (!s || error) return;
-            s->bgCoverImageView_->setImage(image);
-            if (auto loading = s->loadingView()) {
-                loading->remove();
-                s->setLoadingView(nullptr);
-            }
-        });
+    kit::setImageWithUrl(coverImageView_, coverUrl(), nullptr,
+                         kit::whileAlive(this, [](IWJorvShowDetailViewController& s,
+                                                  std::shared_ptr<const kit::Image> image,
+                                                  std::optional<kit::Error> error) {
+                             if (error) return;
+                             s.bgCoverImageView_->setImage(image);
+                             if (auto loading = s.loadingView()) {
+                                 loading->remove();
+                                 s.setLoadingView(nullptr);
+                             }
+                         }));
 
     intrLabel_->setText(show.show_intro);
     countLikeButton_->setTitle(decimal(show.count_like));
@@ -109,16 +110,15 @@ void IWJorvShowDetailViewController::didLoadShow() {
     videoPlayer_->play(video, onPrimaryHost(show.bk_url));
     if (videoPlayer_->titleLabel) videoPlayer_->titleLabel->setText(show.show_intro);
 
-    engine_->getJorvShowCmnt([weak](bool, std::optional<kit::Error>) {
-        auto s = weak.lock();
-        if (!s) return;
-        const auto& list = s->engine_->cmntList();
-        s->cmntCountLabel_->setText(list ? decimal(list->count_comments) : std::nullopt);
-        s->bottomTableView_->reloadData();
-    });
-    engine_->getJorvShowRecommend([weak](bool, std::optional<kit::Error>) {
-        if (auto s = weak.lock()) s->bottomTableView_->reloadData();
-    });
+    engine_->getJorvShowCmnt(kit::whileAlive(
+        this, [](IWJorvShowDetailViewController& s, bool, std::optional<kit::Error>) {
+            const auto& list = s.engine_->cmntList();
+            s.cmntCountLabel_->setText(list ? decimal(list->count_comments) : std::nullopt);
+            s.bottomTableView_->reloadData();
+        }));
+    engine_->getJorvShowRecommend(
+        kit::whileAlive(this, [](IWJorvShowDetailViewController& s, bool,
+                                 std::optional<kit::Error>) { s.bottomTableView_->reloadData(); }));
     refreshUserAbout();
 }
 
@@ -148,16 +148,15 @@ void IWJorvShowDetailViewController::closeMenuAndCard() {
 }
 
 void IWJorvShowDetailViewController::reloadComments(bool updateCountButton) {
-    std::weak_ptr<IWJorvShowDetailViewController> weak = self();
-    engine_->getJorvShowCmnt([weak, updateCountButton](bool, std::optional<kit::Error>) {
-        auto s = weak.lock();
-        if (!s) return;
-        const auto& list = s->engine_->cmntList();
-        auto count = list ? decimal(list->count_comments) : std::nullopt;
-        s->cmntCountLabel_->setText(count);
-        if (updateCountButton) s->countCmntButton_->setTitle(count);
-        s->bottomTableView_->reloadData();
-    });
+    engine_->getJorvShowCmnt(kit::whileAlive(
+        this,
+        [updateCountButton](IWJorvShowDetailViewController& s, bool, std::optional<kit::Error>) {
+            const auto& list = s.engine_->cmntList();
+            auto count = list ? decimal(list->count_comments) : std::nullopt;
+            s.cmntCountLabel_->setText(count);
+            if (updateCountButton) s.countCmntButton_->setTitle(count);
+            s.bottomTableView_->reloadData();
+        }));
 }
 
 void IWJorvShowDetailViewController::playerProgressChange() {

@@ -1,5 +1,6 @@
 // What a person does on the show detail screen besides watching and scrolling: the uploader's
 // card, the more menu, follow, collect, like, report, comment and share.
+#include "kit/base/WhileAlive.h"
 #include "kit/image/ImageCache.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/ProgressHUD.h"
@@ -29,23 +30,20 @@ void IWJorvShowDetailViewController::refreshByUser(std::shared_ptr<IWUser>) {
 }
 
 void IWJorvShowDetailViewController::refreshUserAbout() {
-    std::weak_ptr<IWJorvShowDetailViewController> weak = self();
-    engine_->getUserAboutInfo([weak] {
-        auto s = weak.lock();
-        if (!s) return;
-        const auto& engine = *s->engine_;
+    engine_->getUserAboutInfo(kit::whileAlive(this, [](IWJorvShowDetailViewController& s) {
+        const auto& engine = *s.engine_;
         const auto& info = engine.userInfo();
-        s->cardNicknameLabel_->setText(info ? info->nick_name : std::nullopt);
-        s->cardLocLabel_->setText(info ? info->city : std::nullopt);
-        s->cardCountVideoLabel_->setText(info ? decimal(info->count_shows) : std::nullopt);
-        s->cardCountFansLabel_->setText(info ? decimal(info->count_fans) : std::nullopt);
-        s->cardCountAttentionLabel_->setText(info ? decimal(info->count_attention) : std::nullopt);
-        s->userAttentionButton_->setSelected(engine.userAttentioned());
-        s->likeButton_->setSelected(engine.showLiked());
-        s->collectButton_->setSelected(engine.showCollected());
+        s.cardNicknameLabel_->setText(info ? info->nick_name : std::nullopt);
+        s.cardLocLabel_->setText(info ? info->city : std::nullopt);
+        s.cardCountVideoLabel_->setText(info ? decimal(info->count_shows) : std::nullopt);
+        s.cardCountFansLabel_->setText(info ? decimal(info->count_fans) : std::nullopt);
+        s.cardCountAttentionLabel_->setText(info ? decimal(info->count_attention) : std::nullopt);
+        s.userAttentionButton_->setSelected(engine.userAttentioned());
+        s.likeButton_->setSelected(engine.showLiked());
+        s.collectButton_->setSelected(engine.showCollected());
         if (engine.jorvShowDetail())
-            s->countLikeButton_->setTitle(decimal(engine.jorvShowDetail()->count_like));
-    });
+            s.countLikeButton_->setTitle(decimal(engine.jorvShowDetail()->count_like));
+    }));
 }
 
 void IWJorvShowDetailViewController::userAvatarBtnClick(kit::Button& sender) {
@@ -70,30 +68,28 @@ void IWJorvShowDetailViewController::collectBtnClick(kit::Button& sender) {
 // is sent, and the relations are read again whatever the answer.
 void IWJorvShowDetailViewController::toggleRelation(kit::Button& sender, RelationSend send) {
     auto button = std::static_pointer_cast<kit::Button>(sender.shared_from_this());
-    std::weak_ptr<IWJorvShowDetailViewController> weak = self();
-    checkUser([weak, button, send](bool ok, IWUC&) {
-        auto s = weak.lock();
-        if (!ok || !s) return;
-        button->setSelected(!button->isSelected());
-        ((*s->engine_).*send)(button->isSelected(), [weak](bool, std::optional<kit::Error>) {
-            if (auto me = weak.lock()) me->refreshUserAbout();
-        });
-    });
+    checkUser(
+        kit::whileAlive(this, [button, send](IWJorvShowDetailViewController& s, bool ok, IWUC&) {
+            if (!ok) return;
+            button->setSelected(!button->isSelected());
+            ((*s.engine_).*send)(
+                button->isSelected(),
+                kit::whileAlive(&s, [](IWJorvShowDetailViewController& me, bool,
+                                       std::optional<kit::Error>) { me.refreshUserAbout(); }));
+        }));
 }
 
 void IWJorvShowDetailViewController::likeBtnClick(kit::Button& sender) {
     auto button = std::static_pointer_cast<kit::Button>(sender.shared_from_this());
-    std::weak_ptr<IWJorvShowDetailViewController> weak = self();
-    checkUser([weak, button](bool ok, IWUC&) {
-        auto s = weak.lock();
-        if (!ok || !s || !s->engine_->jorvShowDetail()) return;
+    checkUser(kit::whileAlive(this, [button](IWJorvShowDetailViewController& s, bool ok, IWUC&) {
+        if (!ok || !s.engine_->jorvShowDetail()) return;
         button->setSelected(!button->isSelected());
         const bool like = button->isSelected();
-        const int64_t count = s->engine_->jorvShowDetail()->count_like.value_or(0);
+        const int64_t count = s.engine_->jorvShowDetail()->count_like.value_or(0);
         button->setTitle(std::to_string(count + (like ? 1 : -1)));
         // The answer changes nothing: the next refresh shows the server's state.
-        s->engine_->likeJorvShow(like, [](bool, std::optional<kit::Error>) {});
-    });
+        s.engine_->likeJorvShow(like, [](bool, std::optional<kit::Error>) {});
+    }));
 }
 
 void IWJorvShowDetailViewController::reportBtnClick() {
@@ -101,45 +97,42 @@ void IWJorvShowDetailViewController::reportBtnClick() {
     auto sheet = std::make_shared<kit::ActionSheet>(
         std::nullopt, std::weak_ptr<kit::ActionSheetDelegate>(), "取消", std::nullopt,
         std::vector<std::string>{"色情暴力", "虚假广告", "其他"});
-    std::weak_ptr<IWJorvShowDetailViewController> weak = self();
-    IW::showInView(*sheet, view(), [weak](int64_t index) {
-        static constexpr int64_t kReportTypes[] = {1, 2, 99};
-        if (index < 0 || index > 2) return;  // the cancel button
-        const int64_t type = kReportTypes[index];
-        auto s = weak.lock();
-        if (!s) return;
-        s->checkUser([weak, type](bool ok, IWUC&) {
-            auto me = weak.lock();
-            if (!ok || !me) return;
-            me->engine_->report(type, [weak](bool done, std::optional<kit::Error>) {
-                if (auto again = weak.lock()) again->showToast(done ? kReportDone : kReportFailed);
-            });
-        });
-    });
+    IW::showInView(
+        *sheet, view(), kit::whileAlive(this, [](IWJorvShowDetailViewController& s, int64_t index) {
+            static constexpr int64_t kReportTypes[] = {1, 2, 99};
+            if (index < 0 || index > 2) return;  // the cancel button
+            const int64_t type = kReportTypes[index];
+            s.checkUser(
+                kit::whileAlive(&s, [type](IWJorvShowDetailViewController& me, bool ok, IWUC&) {
+                    if (!ok) return;
+                    me.engine_->report(
+                        type, kit::whileAlive(&me, [](IWJorvShowDetailViewController& again,
+                                                      bool done, std::optional<kit::Error>) {
+                            again.showToast(done ? kReportDone : kReportFailed);
+                        }));
+                }));
+        }));
 }
 
 void IWJorvShowDetailViewController::cmntSendBtnClick() {
-    std::weak_ptr<IWJorvShowDetailViewController> weak = self();
-    checkUser([weak](bool ok, IWUC&) {
-        auto s = weak.lock();
-        if (!ok || !s) return;
-        const std::string text = s->cmntTextView_->text();
+    checkUser(kit::whileAlive(this, [](IWJorvShowDetailViewController& s, bool ok, IWUC&) {
+        if (!ok) return;
+        const std::string text = s.cmntTextView_->text();
         if (IW::isEmpty(text)) {
-            s->showToast(kEmptyComment);
+            s.showToast(kEmptyComment);
             return;
         }
-        s->engine_->cmnt(text, [weak](bool sent, std::optional<kit::Error>) {
-            auto me = weak.lock();
-            if (!me) return;
-            // A failed comment keeps what was typed, so it can be sent again.
-            if (sent)
-                me->cmntTextView_->setText("");
-            else
-                me->showToast(kCommentFailed);
-            me->reloadComments(true);
-            me->cmntTextView_->resignFirstResponder();
-        });
-    });
+        s.engine_->cmnt(text, kit::whileAlive(&s, [](IWJorvShowDetailViewController& me, bool sent,
+                                                     std::optional<kit::Error>) {
+                            // A failed comment keeps what was typed, so it can be sent again.
+                            if (sent)
+                                me.cmntTextView_->setText("");
+                            else
+                                me.showToast(kCommentFailed);
+                            me.reloadComments(true);
+                            me.cmntTextView_->resignFirstResponder();
+                        }));
+    }));
 }
 
 void IWJorvShowDetailViewController::shareBtnClick() {

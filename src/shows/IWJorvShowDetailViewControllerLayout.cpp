@@ -1,5 +1,6 @@
 // The scene of the show detail screen as the storyboard lays it out: views, outlets and the
 // actions wired to them.
+#include "kit/base/WhileAlive.h"
 #include "kit/graphics/Color.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/NavigationController.h"
@@ -29,11 +30,9 @@ std::shared_ptr<kit::Button> IWJorvShowDetailViewController::actionButton(
     void (IWJorvShowDetailViewController::*action)()) {
     auto button = std::make_shared<kit::Button>(frame);
     if (title) button->setTitle(title);
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    button->addAction(kit::ControlEvent::touchUpInside, [weak, action](kit::Control&) {
-        if (auto me = std::static_pointer_cast<IWJorvShowDetailViewController>(weak.lock()))
-            ((*me).*action)();
-    });
+    button->addAction(kit::ControlEvent::touchUpInside,
+                      kit::whileAlive(this, [action](IWJorvShowDetailViewController& me,
+                                                     kit::Control&) { (me.*action)(); }));
     parent->addSubview(button);
     return button;
 }
@@ -43,11 +42,11 @@ std::shared_ptr<kit::Button> IWJorvShowDetailViewController::senderButton(
     void (IWJorvShowDetailViewController::*action)(kit::Button&)) {
     auto button = std::make_shared<kit::Button>(frame);
     if (title) button->setTitle(title);
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    button->addAction(kit::ControlEvent::touchUpInside, [weak, action](kit::Control& sender) {
-        auto me = std::static_pointer_cast<IWJorvShowDetailViewController>(weak.lock());
-        if (me) ((*me).*action)(static_cast<kit::Button&>(sender));
-    });
+    button->addAction(
+        kit::ControlEvent::touchUpInside,
+        kit::whileAlive(this, [action](IWJorvShowDetailViewController& me, kit::Control& sender) {
+            (me.*action)(static_cast<kit::Button&>(sender));
+        }));
     parent->addSubview(button);
     return button;
 }
@@ -76,11 +75,8 @@ void IWJorvShowDetailViewController::loadView() {
     buildInputBar(width, screen.size.height);
     buildCardAndMenu(width);
 
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    panGesture_ = std::make_shared<kit::PanGestureRecognizer>([weak](kit::GestureRecognizer& g) {
-        if (auto me = std::static_pointer_cast<IWJorvShowDetailViewController>(weak.lock()))
-            me->mainViewPan(g);
-    });
+    panGesture_ = std::make_shared<kit::PanGestureRecognizer>(
+        kit::whileAlive(this, &IWJorvShowDetailViewController::mainViewPan));
     root->addGestureRecognizer(panGesture_);
     root->layoutIfNeeded();
 }
@@ -250,10 +246,7 @@ void IWJorvShowDetailViewController::buildCardAndMenu(double width) {
 
     navMoreButtonItem_ = std::make_shared<kit::BarButtonItem>();
     navMoreButtonItem_->setTitle("更多");
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    navMoreButtonItem_->setAction([weak](kit::BarButtonItem& item) {
-        if (auto me = std::static_pointer_cast<IWJorvShowDetailViewController>(weak.lock()))
-            me->navMoreBtnClick(item);
-    });
+    navMoreButtonItem_->setAction(
+        kit::whileAlive(this, &IWJorvShowDetailViewController::navMoreBtnClick));
     navigationItem().setRightBarButtonItem(navMoreButtonItem_);
 }

@@ -4,6 +4,7 @@
 
 #include "config/IWConfig.h"
 #include "kit/base/Url.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/graphics/Color.h"
 #include "kit/image/Image.h"
 #include "kit/remoteimage/ImageLoader.h"
@@ -112,12 +113,12 @@ std::shared_ptr<kit::TableViewCell> IWJorvShowDetailViewController::cellForRow(
         table.dequeueReusableCell(IWJorvShowDetailRecommendTableViewCell::kIdentifier));
     if (!cell) {
         cell = IWJorvShowDetailRecommendTableViewCell::make();
-        std::weak_ptr<kit::ViewController> weak = weak_from_this();
         for (const auto& button : {cell->recommend0Button(), cell->recommend1Button()}) {
-            button->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control& sender) {
-                if (auto me = weak.lock())
-                    me->triggerSegue(kRelatedShowSegue, std::any(sender.shared_from_this()));
-            });
+            button->addAction(
+                kit::ControlEvent::touchUpInside,
+                kit::whileAlive(this, [](IWJorvShowDetailViewController& me, kit::Control& sender) {
+                    me.triggerSegue(kRelatedShowSegue, std::any(sender.shared_from_this()));
+                }));
         }
     }
     const auto& rows = *engine_->recommendList();

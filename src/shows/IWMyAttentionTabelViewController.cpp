@@ -1,5 +1,6 @@
 #include "shows/IWMyAttentionTabelViewController.h"
 
+#include "kit/base/WhileAlive.h"
 #include "kit/image/Image.h"
 #include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/AlertView.h"
@@ -25,29 +26,26 @@ void IWMyAttentionTabelViewController::viewDidLoad() {
     IWBaseTableViewController::viewDidLoad();
     IW::insetBelowNavigationBar(*tableView());
     auto table = tableView();
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    table->registerCell(IWMyAttentionTableViewCell::kReuseIdentifier, [weak] {
+    auto unAttention =
+        kit::whileAlive(this, [](IWMyAttentionTabelViewController& self, kit::Control& control) {
+            self.unAttentionBtnClick(static_cast<kit::Button&>(control));
+        });
+    table->registerCell(IWMyAttentionTableViewCell::kReuseIdentifier, [unAttention] {
         auto cell = IWMyAttentionTableViewCell::make();
-        cell->unAttentionButton()->addAction(
-            kit::ControlEvent::touchUpInside, [weak](kit::Control& control) {
-                auto self = std::static_pointer_cast<IWMyAttentionTabelViewController>(weak.lock());
-                if (self) self->unAttentionBtnClick(static_cast<kit::Button&>(control));
-            });
+        cell->unAttentionButton()->addAction(kit::ControlEvent::touchUpInside, unAttention);
         return cell;
     });
     loadData();
 }
 
 void IWMyAttentionTabelViewController::loadData() {
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    IWHttpService::sharedInstance().getAttentionUserList(
-        [weak](std::optional<IWRespAttentionUserList> model, std::optional<kit::Error> error) {
-            auto self = std::static_pointer_cast<IWMyAttentionTabelViewController>(weak.lock());
-            if (!self || error || !model) return;  // a failed load keeps the list
-            self->dataAry_ = model->list.value_or(std::vector<IWRespAttentionUserListDetail>{});
-            self->tableView()->reloadData();
-        },
-        std::weak_ptr<const void>(weak));
+    IWHttpService::sharedInstance().getAttentionUserList(kit::whileAlive(
+        this, [](IWMyAttentionTabelViewController& self,
+                 std::optional<IWRespAttentionUserList> model, std::optional<kit::Error> error) {
+            if (error || !model) return;  // a failed load keeps the list
+            self.dataAry_ = model->list.value_or(std::vector<IWRespAttentionUserListDetail>{});
+            self.tableView()->reloadData();
+        }));
 }
 
 void IWMyAttentionTabelViewController::unAttentionBtnClick(const kit::Button& button) {
@@ -55,16 +53,14 @@ void IWMyAttentionTabelViewController::unAttentionBtnClick(const kit::Button& bu
     auto alert = std::make_shared<kit::AlertView>(std::nullopt, "是否确定取消关注？",
                                                   std::weak_ptr<kit::AlertViewDelegate>(), "确定",
                                                   std::vector<std::string>{"取消"});
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    IW::showWithCompleteBlock(*alert, [weak, userId](int64_t index) {
+    // The answer reloads the list only while the screen is still there to show it.
+    auto reload = kit::whileAlive(
+        this, [](IWMyAttentionTabelViewController& self, bool ok, std::optional<kit::Error>) {
+            if (ok) self.loadData();
+        });
+    IW::showWithCompleteBlock(*alert, [reload, userId](int64_t index) {
         if (index != 0) return;
-        IWHttpService::sharedInstance().unAttentionUser(
-            userId,
-            [weak](bool ok, std::optional<kit::Error>) {
-                auto self = std::static_pointer_cast<IWMyAttentionTabelViewController>(weak.lock());
-                if (self && ok) self->loadData();
-            },
-            std::weak_ptr<const void>(weak));
+        IWHttpService::sharedInstance().unAttentionUser(userId, reload);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "shows/IWMyCollectTableViewCell.h"
 
+#include "kit/base/WhileAlive.h"
 #include "kit/image/Image.h"
 #include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/Screen.h"
@@ -41,11 +42,9 @@ void IWMyCollectTableViewCell::build() {
              nicknameLabel_, createTimeLabel_, introLabel_, coverImageView_, locLabel_})
         content->addSubview(v);
     // The cell owns the button; the action reaches the cell without keeping it alive.
-    std::weak_ptr<kit::View> weak = weak_from_this();
-    selectButton_->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
-        if (auto self = std::static_pointer_cast<IWMyCollectTableViewCell>(weak.lock()))
-            self->selectBtnClick();
-    });
+    selectButton_->addAction(kit::ControlEvent::touchUpInside,
+                             kit::whileAlive(this, [](IWMyCollectTableViewCell& self,
+                                                      kit::Control&) { self.selectBtnClick(); }));
     setEditState(false);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/IWShowHandover.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
 #include "net/IWHttpService.h"
@@ -37,22 +38,22 @@ void IWMyCollectViewController::viewDidLoad() {
     IWBaseViewController::viewDidLoad();
     IW::insetBelowNavigationBar(*tableView_);
     auto self = std::static_pointer_cast<IWMyCollectViewController>(shared_from_this());
-    std::weak_ptr<IWMyCollectViewController> weak = self;
     tableView_->setRowHeight(kit::TableView::automaticDimension);
     tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
     tableView_->setDataSource(std::weak_ptr<kit::TableViewDataSource>(self));
     tableView_->setDelegate(std::weak_ptr<kit::ScrollViewDelegate>(self));
     tableView_->registerCell(IWMyCollectTableViewCell::kReuseIdentifier,
                              [] { return IWMyCollectTableViewCell::make(); });
-    editBarButtonItem_->setAction([weak](kit::BarButtonItem&) {
-        if (auto me = weak.lock()) me->editBtnClick();
-    });
-    allSelectButton_->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
-        if (auto me = weak.lock()) me->allSelectBtnClick();
-    });
-    delButton_->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
-        if (auto me = weak.lock()) me->delBtnClick();
-    });
+    editBarButtonItem_->setAction(kit::whileAlive(
+        this, [](IWMyCollectViewController& me, kit::BarButtonItem&) { me.editBtnClick(); }));
+    allSelectButton_->addAction(
+        kit::ControlEvent::touchUpInside,
+        kit::whileAlive(
+            this, [](IWMyCollectViewController& me, kit::Control&) { me.allSelectBtnClick(); }));
+    delButton_->addAction(kit::ControlEvent::touchUpInside,
+                          kit::whileAlive(this, [](IWMyCollectViewController& me, kit::Control&) {
+                              me.delBtnClick();
+                          }));
 }
 
 void IWMyCollectViewController::viewWillAppear(bool animated) {
@@ -61,11 +62,9 @@ void IWMyCollectViewController::viewWillAppear(bool animated) {
 }
 
 void IWMyCollectViewController::loadData() {
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    IWHttpService::sharedInstance().myJorvShowCollectList(
-        [weak](std::optional<IWRespMyJorvShowCollectList> model, std::optional<kit::Error>) {
-            auto self = std::static_pointer_cast<IWMyCollectViewController>(weak.lock());
-            if (!self) return;
+    IWHttpService::sharedInstance().myJorvShowCollectList(kit::whileAlive(
+        this, [](IWMyCollectViewController& self, std::optional<IWRespMyJorvShowCollectList> model,
+                 std::optional<kit::Error>) {
             // Success or not, the list is replaced: a failed load leaves it empty.
             std::vector<IWMyCollectDetailModel> rows;
             if (model && model->list) {
@@ -73,10 +72,9 @@ void IWMyCollectViewController::loadData() {
                     if (auto copy = IWMyCollectDetailModel::fromDictionary(row.toDictionary()))
                         rows.push_back(std::move(*copy));
             }
-            self->dataAry_ = std::move(rows);
-            self->tableView_->reloadData();
-        },
-        std::weak_ptr<const void>(weak));
+            self.dataAry_ = std::move(rows);
+            self.tableView_->reloadData();
+        }));
 }
 
 void IWMyCollectViewController::setEditState(bool editState) {
@@ -110,14 +108,11 @@ void IWMyCollectViewController::delBtnClick() {
     for (const auto& row : getSelected())
         if (row.show_id) ids.push_back(*row.show_id);
     if (ids.empty()) return;
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
     IWHttpService::sharedInstance().unCollectJorvShows(
-        ids,
-        [weak](bool ok, std::optional<kit::Error>) {
-            auto self = std::static_pointer_cast<IWMyCollectViewController>(weak.lock());
-            if (self && ok) self->loadData();
-        },
-        std::weak_ptr<const void>(weak));
+        ids, kit::whileAlive(
+                 this, [](IWMyCollectViewController& self, bool ok, std::optional<kit::Error>) {
+                     if (ok) self.loadData();
+                 }));
 }
 
 void IWMyCollectViewController::tableViewCell(IWMyCollectTableViewCell& cell, kit::Button&) {

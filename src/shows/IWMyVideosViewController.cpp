@@ -1,6 +1,7 @@
 #include "shows/IWMyVideosViewController.h"
 
 #include "app/IWShowHandover.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
@@ -43,16 +44,13 @@ void IWMyVideosViewController::viewDidLoad() {
     tableView_->setDelegate(std::weak_ptr<kit::ScrollViewDelegate>(self));
     tableView_->registerCell(IWMyVideosTableViewCell::kReuseIdentifier,
                              [] { return IWMyVideosTableViewCell::make(); });
-    std::weak_ptr<kit::ViewController> weak = self;
-    IWHttpService::sharedInstance().myJorvShowList(
-        [weak](std::optional<IWRespMyJorvShowList> model, std::optional<kit::Error>) {
-            auto me = std::static_pointer_cast<IWMyVideosViewController>(weak.lock());
-            if (!me) return;
-            me->dataAry_ =
+    IWHttpService::sharedInstance().myJorvShowList(kit::whileAlive(
+        this, [](IWMyVideosViewController& me, std::optional<IWRespMyJorvShowList> model,
+                 std::optional<kit::Error>) {
+            me.dataAry_ =
                 model && model->list ? *model->list : std::vector<IWRespMyJorvShowListDetail>{};
-            me->tableView_->reloadData();
-        },
-        std::weak_ptr<const void>(weak));
+            me.tableView_->reloadData();
+        }));
 }
 
 size_t IWMyVideosViewController::numberOfRows(kit::TableView&, size_t) {

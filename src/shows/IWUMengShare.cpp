@@ -2,6 +2,7 @@
 
 #include "config/IWConfig.h"
 #include "device/IWLocationManager.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/graphics/Color.h"
 #include "kit/image/Image.h"
 #include "kit/ui/Application.h"
@@ -53,10 +54,11 @@ std::vector<std::shared_ptr<kit::View>> IWUMengShare::buildNib(const kit::Nib::O
         auto button = std::make_shared<kit::Button>(kit::Rect{x, 16, slot, 88});
         button->setTitle(target.title);
         button->setTitleColor(kit::Color::black());
-        button->addAction(kit::ControlEvent::touchUpInside,
-                          [weak, action = target.action](kit::Control&) {
-                              if (auto self = weak.lock()) ((*self).*action)();
-                          });
+        button->addAction(
+            kit::ControlEvent::touchUpInside,
+            kit::whileAlive(weak, [action = target.action](IWUMengShare& self, kit::Control&) {
+                (self.*action)();
+            }));
         card->addSubview(button);
         panel->buttons_.push_back(button);
         x += slot;
@@ -65,9 +67,9 @@ std::vector<std::shared_ptr<kit::View>> IWUMengShare::buildNib(const kit::Nib::O
         std::make_shared<kit::Button>(kit::Rect{0, kCardHeight - 52, screen.size.width, 52});
     close->setTitle("取消");
     close->setTitleColor(kit::Color::black());
-    close->addAction(kit::ControlEvent::touchUpInside, [weak](kit::Control&) {
-        if (auto self = weak.lock()) self->cancel();
-    });
+    close->addAction(
+        kit::ControlEvent::touchUpInside,
+        kit::whileAlive(weak, [](IWUMengShare& self, kit::Control&) { self.cancel(); }));
     card->addSubview(close);
     panel->buttons_.push_back(close);
     return {panel};

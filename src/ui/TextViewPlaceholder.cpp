@@ -1,5 +1,6 @@
 #include "ui/TextViewPlaceholder.h"
 
+#include "kit/base/WhileAlive.h"
 #include "kit/runtime/NotificationCenter.h"
 
 namespace IW {
@@ -41,10 +42,8 @@ void placeLabel(kit::View& view) {
 }
 
 void startWatching(TextView& textView) {
-    std::weak_ptr<kit::View> weak = textView.weak_from_this();
-    auto check = [weak](const kit::Notification&) {
-        if (auto view = weak.lock()) applyVisibility(static_cast<TextView&>(*view));
-    };
+    auto check = kit::whileAlive(
+        &textView, [](TextView& view, const kit::Notification&) { applyVisibility(view); });
     auto& center = kit::NotificationCenter::defaultCenter();
     auto watch = std::make_shared<Watch>();
     watch->textDidChange = center.addObserver(TextView::textDidChangeNotification, nullptr, check);

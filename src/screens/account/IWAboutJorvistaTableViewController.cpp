@@ -6,6 +6,7 @@
 #include "config/IWConfig.h"
 #include "kit/base/BundleInfo.h"
 #include "kit/base/Url.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/net/HttpClient.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
@@ -97,14 +98,8 @@ void IWAboutJorvistaTableViewController::checkForUpdate() {
     hud_->setMode(kit::HUDMode::indeterminate);
     hud_->setLabelText("版本获取中");
     kit::HttpClient store({IWConfig::storeLookupRoot(), false});
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    lookup_ = store.get(
-        "lookup", {{"id", IWConfig::storeAppId()}},
-        [weak](std::optional<nlohmann::json> answer, std::optional<kit::Error> error) {
-            auto self = std::static_pointer_cast<IWAboutJorvistaTableViewController>(weak.lock());
-            if (self) self->didLookUp(answer, error);
-        });
-    lookup_->dropCompletionIfGone(std::weak_ptr<const void>(weak));
+    lookup_ = store.get("lookup", {{"id", IWConfig::storeAppId()}},
+                        kit::whileAlive(this, &IWAboutJorvistaTableViewController::didLookUp));
 }
 
 void IWAboutJorvistaTableViewController::showFailure() {

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/base/WhileAlive.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
@@ -36,10 +37,9 @@ void enableBtn(kit::Button& button, bool enable);
 // Wires a control's event to a member of the screen, which the control does not keep alive.
 template <class Screen>
 void on(kit::Control& control, uint32_t events, Screen* screen, void (Screen::*action)()) {
-    std::weak_ptr<kit::ViewController> weak = screen->weak_from_this();
-    control.addAction(events, [weak, action](kit::Control&) {
-        if (auto self = std::static_pointer_cast<Screen>(weak.lock())) ((*self).*action)();
-    });
+    control.addAction(events, kit::whileAlive(screen, [action](Screen& self, kit::Control&) {
+                          (self.*action)();
+                      }));
 }
 template <class Screen>
 void onTap(kit::Control& control, Screen* screen, void (Screen::*action)()) {

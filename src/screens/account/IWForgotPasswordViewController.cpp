@@ -1,5 +1,6 @@
 #include "screens/account/IWForgotPasswordViewController.h"
 
+#include "kit/base/WhileAlive.h"
 #include "kit/ui/AlertView.h"
 #include "ui/AlertCompletion.h"
 
@@ -8,10 +9,9 @@ bool IWForgotPasswordViewController::sendsCodeWhenRegistered(bool registered) {
     auto alert = std::make_shared<kit::AlertView>(
         std::nullopt, "该手机号码还没有注册，是否进行注册？",
         std::weak_ptr<kit::AlertViewDelegate>(), "取消", std::vector<std::string>{"注册"});
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    IW::showWithCompleteBlock(*alert, [weak](int64_t index) {
-        auto self = std::static_pointer_cast<IWForgotPasswordViewController>(weak.lock());
-        if (self && index == 1) self->replaceByScene("idIWRegisterViewController");
-    });
+    IW::showWithCompleteBlock(
+        *alert, kit::whileAlive(this, [](IWForgotPasswordViewController& self, int64_t index) {
+            if (index == 1) self.replaceByScene("idIWRegisterViewController");
+        }));
     return false;
 }

@@ -1,4 +1,5 @@
 #include "screens/account/IWLoginViewController.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/ui/KeyboardManager.h"
 #include "screens/account/IWKeyboardSubView.h"
 
@@ -97,17 +98,15 @@ void IWLoginViewController::loginBtnClick() {
         showError("请输入用户名和密码！");
         return;
     }
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
     IWUC::sharedInstance().authorizeByUsername(
-        username, password, [weak](bool ok, std::optional<kit::Error>) {
-            auto self = std::static_pointer_cast<IWLoginViewController>(weak.lock());
-            if (!self) return;
+        username, password,
+        kit::whileAlive(this, [](IWLoginViewController& self, bool ok, std::optional<kit::Error>) {
             // A refused password and a failed request read the same to the user.
             if (ok)
-                self->closeAuth();
+                self.closeAuth();
             else
-                self->showError("用户名或密码错误！");
-        });
+                self.showError("用户名或密码错误！");
+        }));
 }
 
 void IWLoginViewController::weiboBtnClick() {
@@ -123,23 +122,19 @@ void IWLoginViewController::wxBtnClick() {
 }
 
 void IWLoginViewController::socialLogin(Platform platform) {
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    kit::ShareSDK::shared().login(platform, shared_from_this(), true, [weak, platform](int code) {
-        auto self = std::static_pointer_cast<IWLoginViewController>(weak.lock());
-        if (!self) return;
+    auto signedIn = [platform](IWLoginViewController& self, int code) {
         auto account = kit::ShareSDK::shared().socialAccount(platform);
         if (code != 200 || !account) {
-            self->showError("授权失败！");
+            self.showError("授权失败！");
             return;
         }
-        auto done = [weak](bool ok, std::optional<kit::Error>) {
-            auto me = std::static_pointer_cast<IWLoginViewController>(weak.lock());
-            if (!me) return;
-            if (ok)
-                me->closeAuth();
-            else
-                me->showError("服务器授权失败！");
-        };
+        auto done = kit::whileAlive(
+            &self, [](IWLoginViewController& me, bool ok, std::optional<kit::Error>) {
+                if (ok)
+                    me.closeAuth();
+                else
+                    me.showError("服务器授权失败！");
+            });
         auto& uc = IWUC::sharedInstance();
         switch (platform) {
             case Platform::sinaWeibo:
@@ -152,5 +147,7 @@ void IWLoginViewController::socialLogin(Platform platform) {
                 uc.authorizeByWechat(account->uid, account->accessToken, done);
                 break;
         }
-    });
+    };
+    kit::ShareSDK::shared().login(platform, shared_from_this(), true,
+                                  kit::whileAlive(this, signedIn));
 }

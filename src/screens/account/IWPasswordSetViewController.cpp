@@ -1,6 +1,7 @@
 #include "screens/account/IWPasswordSetViewController.h"
 
 #include "account/IWUC.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "screens/account/IWAccountForms.h"
@@ -55,17 +56,15 @@ void IWPasswordSetViewController::passwordSetBtnClick() {
     }
     if (saving_) return;
     saving_ = true;
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
     IWUC::sharedInstance().userService()->editUserInfo(
-        {{"password", password}}, [weak](bool ok, std::optional<kit::Error>) {
-            auto self = std::static_pointer_cast<IWPasswordSetViewController>(weak.lock());
-            if (!self) return;
-            self->saving_ = false;
+        {{"password", password}}, kit::whileAlive(this, [](IWPasswordSetViewController& self,
+                                                           bool ok, std::optional<kit::Error>) {
+            self.saving_ = false;
             if (ok)
-                self->closeAuth();
+                self.closeAuth();
             else
-                self->showError("密码设置失败！");
-        });
+                self.showError("密码设置失败！");
+        }));
 }
 
 void IWPasswordSetViewController::closeBtnClick() {

@@ -1,6 +1,7 @@
 #include "screens/account/IWPhoneCheckViewController.h"
 
 #include "account/IWUC.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
@@ -107,40 +108,35 @@ void IWPhoneCheckViewController::sendPhoneCheckCode() {
     checkingPhone_ = true;
     enableBtn(*reSendButton_, false);
     const std::string phone = phoneTextField_->text();
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
     auto service = IWUC::sharedInstance().userService();
     service->checkPhone(
-        phone, std::nullopt, [weak, phone](bool registered, std::optional<kit::Error> error) {
-            auto self = std::static_pointer_cast<IWPhoneCheckViewController>(weak.lock());
-            if (!self) return;
-            self->checkingPhone_ = false;
+        phone, std::nullopt,
+        kit::whileAlive(this, [phone](IWPhoneCheckViewController& self, bool registered,
+                                      std::optional<kit::Error> error) {
+            self.checkingPhone_ = false;
             // A failed check says nothing about the phone: only a toast.
             if (error) {
-                self->showError("手机号码检查失败，请重试！");
-                if (!self->isCountingDown()) self->enableBtn(*self->reSendButton_, true);
+                self.showError("手机号码检查失败，请重试！");
+                if (!self.isCountingDown()) self.enableBtn(*self.reSendButton_, true);
                 return;
             }
-            if (!self->sendsCodeWhenRegistered(registered)) {
-                if (!self->isCountingDown()) self->enableBtn(*self->reSendButton_, true);
+            if (!self.sendsCodeWhenRegistered(registered)) {
+                if (!self.isCountingDown()) self.enableBtn(*self.reSendButton_, true);
                 return;
             }
             // The request's outcome is not shown; the countdown runs anyway.
             IWUC::sharedInstance().userService()->sendPhoneCode(
                 phone, std::nullopt, [](bool, std::optional<kit::Error>) {});
-            self->startCountdown();
-        });
+            self.startCountdown();
+        }));
 }
 
 void IWPhoneCheckViewController::startCountdown() {
     stopCountdown();
     count_ = kCountdownSeconds;
     enableBtn(*reSendButton_, false);
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    auto fire = [weak] {
-        if (auto self = std::static_pointer_cast<IWPhoneCheckViewController>(weak.lock()))
-            self->tick();
-    };
-    timer_ = std::make_unique<kit::Timer>(1.0, true, fire);
+    timer_ = std::make_unique<kit::Timer>(1.0, true,
+                                          kit::whileAlive(this, &IWPhoneCheckViewController::tick));
     tick();  // the first firing comes at once
 }
 
@@ -163,25 +159,24 @@ void IWPhoneCheckViewController::stopCountdown() {
 void IWPhoneCheckViewController::checkBtnClick() {
     const std::string phone = phoneTextField_->text();
     const std::string code = checkCodeTextField_->text();
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
     IWUC::sharedInstance().userService()->checkPhoneCode(
-        code, phone, std::nullopt, [weak, phone, code](bool ok, std::optional<kit::Error>) {
-            auto self = std::static_pointer_cast<IWPhoneCheckViewController>(weak.lock());
-            if (!self) return;
+        code, phone, std::nullopt,
+        kit::whileAlive(this, [phone, code](IWPhoneCheckViewController& self, bool ok,
+                                            std::optional<kit::Error>) {
             if (!ok) {
-                self->showError("验证码错误！");
+                self.showError("验证码错误！");
                 return;
             }
             IWUC::sharedInstance().authorizeByPhone(
-                phone, std::nullopt, code, [weak](bool authorized, std::optional<kit::Error>) {
-                    auto me = std::static_pointer_cast<IWPhoneCheckViewController>(weak.lock());
-                    if (!me) return;
+                phone, std::nullopt, code,
+                kit::whileAlive(&self, [](IWPhoneCheckViewController& me, bool authorized,
+                                          std::optional<kit::Error>) {
                     if (authorized)
-                        me->performSegue(me->passwordSegue());
+                        me.performSegue(me.passwordSegue());
                     else
-                        me->showError(me->authFailureText());
-                });
-        });
+                        me.showError(me.authFailureText());
+                }));
+        }));
 }
 
 void IWPhoneCheckViewController::prepareForSegue(kit::Segue& segue, const std::any& sender) {

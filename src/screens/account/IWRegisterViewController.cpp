@@ -1,5 +1,6 @@
 #include "screens/account/IWRegisterViewController.h"
 
+#include "kit/base/WhileAlive.h"
 #include "kit/ui/AlertView.h"
 #include "screens/account/IWAccountForms.h"
 #include "ui/AlertCompletion.h"
@@ -44,10 +45,9 @@ bool IWRegisterViewController::sendsCodeWhenRegistered(bool registered) {
     auto alert = std::make_shared<kit::AlertView>(
         std::nullopt, "该手机号码已经被注册，是否找回密码？",
         std::weak_ptr<kit::AlertViewDelegate>(), "取消", std::vector<std::string>{"找回密码"});
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    IW::showWithCompleteBlock(*alert, [weak](int64_t index) {
-        auto self = std::static_pointer_cast<IWRegisterViewController>(weak.lock());
-        if (self && index == 1) self->replaceByScene("idIWForgotPasswordViewController");
-    });
+    IW::showWithCompleteBlock(
+        *alert, kit::whileAlive(this, [](IWRegisterViewController& self, int64_t index) {
+            if (index == 1) self.replaceByScene("idIWForgotPasswordViewController");
+        }));
     return false;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "account/IWUC.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/image/ImageCache.h"
 #include "kit/remoteimage/ImageLoader.h"
 #include "kit/runtime/DispatchQueue.h"
@@ -82,15 +83,12 @@ void IWSettingsViewController::didSelectRow(kit::TableView& table,
 void IWSettingsViewController::clearClick() {
     if (clearing_) return;
     clearing_ = true;
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
     // Each cache reports on a thread of its own choosing; every next step and the label wait
     // for the main loop.
-    auto done = [weak] {
-        auto self = std::static_pointer_cast<IWSettingsViewController>(weak.lock());
-        if (!self) return;
-        self->clearing_ = false;
-        self->cacheSizeLabel_->setText(sizeText(0));
-    };
+    auto done = kit::whileAlive(this, [](IWSettingsViewController& self) {
+        self.clearing_ = false;
+        self.cacheSizeLabel_->setText(sizeText(0));
+    });
     auto resources = [done] {
         IWResourceCache::clearCacheOnCompletion([done] { kit::dispatchMain(done); });
     };

@@ -1,6 +1,7 @@
 #include "screens/account/IWUserCenterViewController.h"
 
 #include "account/IWUC.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/image/Image.h"
 #include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/NavigationController.h"
@@ -62,11 +63,10 @@ void IWUserCenterViewController::viewDidLoad() {
     IWAccountForms::onTap(*regAndLoginButton_, this, &F::regAndLoginBtnClick);
     IWAccountForms::onTap(*closeButton_, this, &F::closeBtnClick);
     IWAccountForms::onTap(*userInfoNextButton_, this, &F::userInfoBtnClick);
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    auto follow = [weak](const char* segue) {
-        return [weak, segue](kit::Control&) {
-            if (auto self = weak.lock()) self->triggerSegue(segue);
-        };
+    auto follow = [this](const char* segue) {
+        return kit::whileAlive(this, [segue](IWUserCenterViewController& self, kit::Control&) {
+            self.triggerSegue(segue);
+        });
     };
     videoButton_->addAction(kit::ControlEvent::touchUpInside, follow(kMyVideosSegue));
     attentionButton_->addAction(kit::ControlEvent::touchUpInside, follow(kMyAttentionSegue));
@@ -87,17 +87,15 @@ void IWUserCenterViewController::viewWillAppear(bool animated) {
     if (user->avatarSmall) avatar = kit::Url::parse(user->avatarSmall->text());
     kit::setImageWithUrl(avatarImageView_, avatar, kit::Image::named(kAvatarPlaceholder));
     if (!user->id) return;
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
     IWHttpService::sharedInstance().getUserInfo(
-        *user->id,
-        [weak](std::optional<IWRespUserInfo> info, std::optional<kit::Error> error) {
-            auto self = std::static_pointer_cast<IWUserCenterViewController>(weak.lock());
-            if (!self || error || !info) return;  // the counters keep their titles
-            self->videoButton_->setTitle(counterTitle("视频", info->count_shows));
-            self->fansButton_->setTitle(counterTitle("粉丝", info->count_fans));
-            self->attentionButton_->setTitle(counterTitle("关注", info->count_attention));
-        },
-        std::weak_ptr<const void>(weak));
+        *user->id, kit::whileAlive(this, [](IWUserCenterViewController& self,
+                                            std::optional<IWRespUserInfo> info,
+                                            std::optional<kit::Error> error) {
+            if (error || !info) return;  // the counters keep their titles
+            self.videoButton_->setTitle(counterTitle("视频", info->count_shows));
+            self.fansButton_->setTitle(counterTitle("粉丝", info->count_fans));
+            self.attentionButton_->setTitle(counterTitle("关注", info->count_attention));
+        }));
 }
 
 void IWUserCenterViewController::showSignedOut() {

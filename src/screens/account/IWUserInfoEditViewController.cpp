@@ -3,6 +3,7 @@
 #include "account/IWUC.h"
 #include "config/IWConfig.h"
 #include "device/IWImagePicker.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
@@ -59,11 +60,7 @@ void IWUserInfoEditViewController::viewDidLoad() {
     areaPickView_ = std::make_shared<kit::AreaPickerView>();
     areaPickView_->setNavigationBarHidden(true);
     areaPickView_->setToolbarTintColor(kit::Color::white());
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    areaPickView_->setDoneBlock([weak](const std::string& text) {
-        if (auto self = std::static_pointer_cast<IWUserInfoEditViewController>(weak.lock()))
-            self->areaPickerDone(text);
-    });
+    areaPickView_->setDoneBlock(kit::whileAlive(this, &F::areaPickerDone));
     loadUserInfo();
     setEditing(false);
 }
@@ -130,40 +127,38 @@ void IWUserInfoEditViewController::saveUserInfo() {
         area && !area->empty() && !IW::isEmpty(*area))
         fields["address_normal"] = *area;
     fields["gender"] = sexButton_->tag();
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
     IWUC::sharedInstance().userService()->editUserInfo(
-        fields, [weak](bool ok, std::optional<kit::Error>) {
-            auto self = std::static_pointer_cast<IWUserInfoEditViewController>(weak.lock());
-            if (!self) return;
-            if (!ok) return self->failSave("用户信息更新失败");
-            self->saving_ = false;
-            self->loadUserInfo();
-            if (self->hud_) self->hud_->hide(true);
-            self->setEditing(false);
-        });
+        fields, kit::whileAlive(this, [](IWUserInfoEditViewController& self, bool ok,
+                                         std::optional<kit::Error>) {
+            if (!ok) return self.failSave("用户信息更新失败");
+            self.saving_ = false;
+            self.loadUserInfo();
+            if (self.hud_) self.hud_->hide(true);
+            self.setEditing(false);
+        }));
 }
 
 void IWUserInfoEditViewController::avatarClick() {
     if (!editing_) return;
     auto sheet = IWActionSheet::create(std::nullopt, {}, "取消", {"拍照", "相册选取"});
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    sheet->showInViewCompleteBlock(view(), [weak](int64_t index) {
-        auto self = std::static_pointer_cast<IWUserInfoEditViewController>(weak.lock());
-        if (!self || (index != 0 && index != 1)) return;
-        auto picker = std::make_shared<kit::ImagePickerController>();
-        picker->setMediaTypes({kit::kMediaTypeImage});
-        picker->setAllowsEditing(false);
-        picker->setDelegate(std::weak_ptr<kit::ImagePickerControllerDelegate>(self));
-        if (index == 1) {
-            if (IWImagePicker::isPhotoLibraryAvailable())
-                picker->setSourceType(kit::ImagePickerSourceType::photoLibrary);
-        } else if (IWImagePicker::isCameraImageTypeAvailable()) {
-            picker->setSourceType(kit::ImagePickerSourceType::camera);
-            if (kit::ImagePickerController::isCameraDeviceAvailable(kit::CameraDevice::front))
-                picker->setCameraDevice(kit::CameraDevice::front);
-        }
-        self->present(picker, true);
-    });
+    sheet->showInViewCompleteBlock(
+        view(), kit::whileAlive(this, [](std::shared_ptr<IWUserInfoEditViewController> self,
+                                         int64_t index) {
+            if (index != 0 && index != 1) return;
+            auto picker = std::make_shared<kit::ImagePickerController>();
+            picker->setMediaTypes({kit::kMediaTypeImage});
+            picker->setAllowsEditing(false);
+            picker->setDelegate(std::weak_ptr<kit::ImagePickerControllerDelegate>(self));
+            if (index == 1) {
+                if (IWImagePicker::isPhotoLibraryAvailable())
+                    picker->setSourceType(kit::ImagePickerSourceType::photoLibrary);
+            } else if (IWImagePicker::isCameraImageTypeAvailable()) {
+                picker->setSourceType(kit::ImagePickerSourceType::camera);
+                if (kit::ImagePickerController::isCameraDeviceAvailable(kit::CameraDevice::front))
+                    picker->setCameraDevice(kit::CameraDevice::front);
+            }
+            self->present(picker, true);
+        }));
 }
 
 void IWUserInfoEditViewController::didFinishPicking(kit::ImagePickerController& picker,
@@ -173,16 +168,14 @@ void IWUserInfoEditViewController::didFinishPicking(kit::ImagePickerController& 
         return;
     }
     auto image = IW::fixOrientation(info.originalImage);
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    picker.dismiss(false, [weak, image] {
-        auto self = std::static_pointer_cast<IWUserInfoEditViewController>(weak.lock());
-        if (!self) return;
-        const double side = self->view()->bounds().size.width;
-        auto cropper = std::make_shared<kit::ImageCropperViewController>(
-            image, kit::Rect{0, 100, side, side}, 3);
-        cropper->setDelegate(std::weak_ptr<kit::ImageCropperDelegate>(self));
-        self->present(cropper, true);
-    });
+    picker.dismiss(
+        false, kit::whileAlive(this, [image](std::shared_ptr<IWUserInfoEditViewController> self) {
+            const double side = self->view()->bounds().size.width;
+            auto cropper = std::make_shared<kit::ImageCropperViewController>(
+                image, kit::Rect{0, 100, side, side}, 3);
+            cropper->setDelegate(std::weak_ptr<kit::ImageCropperDelegate>(self));
+            self->present(cropper, true);
+        }));
 }
 
 void IWUserInfoEditViewController::didCancel(kit::ImagePickerController& picker) {
@@ -204,18 +197,16 @@ void IWUserInfoEditViewController::didCancel(kit::ImageCropperViewController& cr
 
 void IWUserInfoEditViewController::sexBtnClick() {
     auto sheet = IWActionSheet::create(std::nullopt, {}, "取消", {"男", "女"});
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    sheet->showInViewCompleteBlock(view(), [weak](int64_t index) {
-        auto self = std::static_pointer_cast<IWUserInfoEditViewController>(weak.lock());
-        if (!self) return;
-        if (index == 0) {
-            self->sexButton_->setTitle("男");
-            self->sexButton_->setTag(1);
-        } else if (index == 1) {
-            self->sexButton_->setTitle("女");
-            self->sexButton_->setTag(2);
-        }
-    });
+    sheet->showInViewCompleteBlock(
+        view(), kit::whileAlive(this, [](IWUserInfoEditViewController& self, int64_t index) {
+            if (index == 0) {
+                self.sexButton_->setTitle("男");
+                self.sexButton_->setTag(1);
+            } else if (index == 1) {
+                self.sexButton_->setTitle("女");
+                self.sexButton_->setTag(2);
+            }
+        }));
 }
 
 void IWUserInfoEditViewController::areaBtnClick() {
@@ -242,19 +233,16 @@ void IWUserInfoEditViewController::uploadAvatar() {
     auto& store = IWQiniuManager::sharedInstance();
     const std::string key = "avatar/" + store.getUID() + "_large.jpg";
     avatarUrl_.reset();
-    std::weak_ptr<kit::ViewController> weak = weak_from_this();
     store.uploadImage(
         *avatar_, IWQiniuManager::kPublicBucket, key, nullptr,
-        [weak](const kit::UploadResponseInfo&, const std::string& uploaded, const nlohmann::json&) {
-            auto self = std::static_pointer_cast<IWUserInfoEditViewController>(weak.lock());
-            if (!self) return;
-            std::string root = IWConfig::primaryMediaHost();
-            if (root.empty() || root.back() != '/') root += '/';
-            self->avatarUrl_ = root + uploaded;
-            self->saveUserInfo();
-        },
-        [weak](const std::string&, const kit::Error&) {
-            if (auto self = std::static_pointer_cast<IWUserInfoEditViewController>(weak.lock()))
-                self->failSave("头像上传失败");
-        });
+        kit::whileAlive(this,
+                        [](IWUserInfoEditViewController& self, const kit::UploadResponseInfo&,
+                           const std::string& uploaded, const nlohmann::json&) {
+                            std::string root = IWConfig::primaryMediaHost();
+                            if (root.empty() || root.back() != '/') root += '/';
+                            self.avatarUrl_ = root + uploaded;
+                            self.saveUserInfo();
+                        }),
+        kit::whileAlive(this, [](IWUserInfoEditViewController& self, const std::string&,
+                                 const kit::Error&) { self.failSave("头像上传失败"); }));
 }

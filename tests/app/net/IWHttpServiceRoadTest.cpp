@@ -3,6 +3,7 @@
 #include "ServiceFixture.h"
 #include "account/IWUC.h"
 #include "kit/base/Settings.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/net/NetError.h"
 #include "kit/runtime/RunLoop.h"
 
@@ -275,7 +276,10 @@ TEST_F(IWHttpServiceRoadTest, ACompletionNeverRunsIntoACallerThatHasGone) {
         SCOPED_TRACE(c.name);
         auto owner = std::make_shared<int>(1);
         auto r = std::make_shared<Outcome>();
-        auto task = service().getJorvShowDetail(101, recordModel<IWRespJorvShowDetail>(r), owner);
+        auto task = service().getJorvShowDetail(
+            101, kit::whileAlive(std::weak_ptr<int>(owner),
+                                 [record = recordModel<IWRespJorvShowDetail>(r)](
+                                     int&, auto model, auto error) { record(model, error); }));
         if (c.ownerGoes) owner.reset();
         if (c.cancel) task->cancel();
         ASSERT_TRUE(runUntil([&] { return task->isFinished() || task->isCancelled(); }));

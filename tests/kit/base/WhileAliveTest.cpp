@@ -37,6 +37,11 @@ TEST(WhileAlive, TheCallbackReachesTheObjectOnlyWhileItLives) {
          [](Screen* self, std::shared_ptr<Screen>) {
              return kit::whileAlive(self, &Screen::note);
          }},
+        {"taking the object as a shared reference",
+         [](Screen* self, std::shared_ptr<Screen>) {
+             return kit::whileAlive(
+                 self, [](std::shared_ptr<Screen> s, const std::string& what) { s->note(what); });
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,6 +55,25 @@ TEST(WhileAlive, TheCallbackReachesTheObjectOnlyWhileItLives) {
         EXPECT_TRUE(gone.expired()) << "the callback must not keep the object alive";
         callback("c");  // nothing to reach, and no crash
     }
+}
+
+TEST(WhileAlive, ASharedReferenceIsTheOwnersOwn) {
+    auto screen = std::make_shared<Screen>();
+    std::weak_ptr<Screen> handedOn;
+    int calls = 0;
+    auto callback = kit::whileAlive(screen.get(), [&](std::shared_ptr<Screen> s) {
+        ++calls;
+        handedOn = s;
+    });
+    callback();
+    ASSERT_EQ(calls, 1);
+    EXPECT_EQ(handedOn.lock(), screen);
+    // It shares the owner's count: what it hands on goes when the owner lets go.
+    EXPECT_FALSE(handedOn.owner_before(screen) || screen.owner_before(handedOn));
+    screen.reset();
+    EXPECT_TRUE(handedOn.expired());
+    callback();
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(WhileAlive, AnObjectNotYetOwnedNeverGetsTheCall) {

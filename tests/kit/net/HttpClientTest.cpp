@@ -8,6 +8,7 @@
 
 #include "LoopbackServer.h"
 #include "kit/base/Settings.h"
+#include "kit/base/WhileAlive.h"
 #include "kit/net/FormEncoding.h"
 #include "kit/net/NetError.h"
 #include "kit/net/NetworkActivityIndicator.h"
@@ -305,10 +306,12 @@ TEST_F(HttpClientTest, ACompletionIsDroppedWhenItsOwnerHasGone) {
     int goneCalls = 0, aliveCalls = 0;
     auto owner = std::make_shared<int>(1);
     auto alive = std::make_shared<int>(2);
-    auto gone = client.post("a", {}, [&](auto, auto) { ++goneCalls; });
-    gone->dropCompletionIfGone(owner);
-    auto kept = client.post("b", {}, [&](auto, auto) { ++aliveCalls; });
-    kept->dropCompletionIfGone(alive);
+    auto gone = client.post(
+        "a", {},
+        kit::whileAlive(std::weak_ptr<int>(owner), [&](int&, auto, auto) { ++goneCalls; }));
+    auto kept = client.post(
+        "b", {},
+        kit::whileAlive(std::weak_ptr<int>(alive), [&](int&, auto, auto) { ++aliveCalls; }));
     owner.reset();
     ASSERT_TRUE(runUntil([&] { return gone->isFinished() && kept->isFinished(); }));
     EXPECT_EQ(goneCalls, 0);
