@@ -325,7 +325,7 @@ void IWPlayerInterface::controlViewShow(bool show, bool autoHid) {
     if (!autoHid) return;
     std::weak_ptr<IWPlayerInterface> weak =
         std::static_pointer_cast<IWPlayerInterface>(shared_from_this());
-    kit::RunLoop::main().postDelayed(kAutoHideSeconds, [weak] {
+    kit::RunLoop::main().postDelayed(kAutoHideDelay, [weak] {
         auto self = weak.lock();
         if (self && self->controlView && self->player_->state() == IWPlayer::kStatePlaying)
             self->controlView->setHidden(true);

@@ -122,7 +122,7 @@ void IWResourceLoadingTask::startConnection(const kit::Url& url, uint64_t from) 
     answerAccepted_ = false;
     kit::StreamingConnection::Request request;
     request.url = url.absoluteString();
-    request.timeoutSeconds = kTimeoutSeconds;
+    request.idleTimeout = kTimeout;
     if (auto range = rangeHeader(from, videoLength_)) request.headers.push_back({"Range", *range});
     // Reload from the origin; nothing on the way may answer from its own copy.
     request.headers.push_back({"Cache-Control", "no-cache"});
@@ -229,7 +229,7 @@ void IWResourceLoadingTask::connectionDidFailWithError(kit::StreamingConnection&
     if (&connection != connection_.get()) return;
     closeWriter();
     if (kit::NetError::isNetError(error) && error.code == kit::NetError::TimedOut && !once_) {
-        kit::RunLoop::main().postDelayed(kRetryDelaySeconds, [weak = weak_from_this()] {
+        kit::RunLoop::main().postDelayed(kRetryDelay, [weak = weak_from_this()] {
             if (auto self = weak.lock()) self->continueLoading();
         });
     }

@@ -140,7 +140,7 @@ void IWPhoneCheckViewController::startCountdown() {
         if (auto self = std::static_pointer_cast<IWPhoneCheckViewController>(weak.lock()))
             self->tick();
     };
-    timer_ = std::make_unique<kit::Timer>(1.0, true, fire);
+    timer_ = std::make_unique<kit::Timer>(std::chrono::seconds(1), true, fire);
     tick();  // the first firing comes at once
 }
 
