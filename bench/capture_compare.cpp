@@ -67,10 +67,14 @@ void BM_CaptureAndExport(benchmark::State& state) {
     kit::setClock(clock);
     auto session = std::make_shared<kit::CaptureSession>();
     session->setSessionPreset(kit::CaptureSessionPreset::k640x480);
-    session->addInput(kit::CaptureDeviceInput::create(
-        kit::CaptureDevice::defaultDevice(kit::CaptureMediaType::video)));
-    session->addInput(kit::CaptureDeviceInput::create(
-        kit::CaptureDevice::defaultDevice(kit::CaptureMediaType::audio)));
+    for (auto type : {kit::CaptureMediaType::video, kit::CaptureMediaType::audio}) {
+        auto input = kit::CaptureDeviceInput::create(kit::CaptureDevice::defaultDevice(type));
+        if (!input) {
+            state.SkipWithError("no capture device");
+            return;
+        }
+        session->addInput(*input);
+    }
     auto output = std::make_shared<kit::CaptureMovieFileOutput>();
     session->addOutput(output);
     session->startRunning();
@@ -118,26 +122,34 @@ void BM_DirectFFmpeg(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         const fs::path mp4 = workFolder() / ("direct" + std::to_string(n++) + ".mp4");
-        auto writer = kit::MovieWriter::create(mp4, options);
-        if (!writer) {
+        auto created = kit::MovieWriter::create(mp4, options);
+        if (!created) {
             state.SkipWithError("cannot write");
             break;
         }
-        // As the capture output feeds it: a tenth of a second of pictures and sound at a time.
+        kit::MovieWriter& writer = **created;
+        // As the capture output feeds it: a tenth of a second of pictures and sound at a time,
+        // stopping at the first failure as the output does.
         const int step = options.framesPerSecond / 10;
         long long soundAt = 0;
-        for (int f = 0; f < frames; f += step) {
-            for (int i = f; i < f + step; ++i)
-                writer->appendFrame(kit::captureTestPicture(
-                    options.width, options.height, kit::CaptureDevicePosition::back, i,
-                    static_cast<double>(i) / options.framesPerSecond));
+        bool fed = true;
+        for (int f = 0; fed && f < frames; f += step) {
+            for (int i = f; fed && i < f + step; ++i)
+                fed = writer
+                          .appendFrame(kit::captureTestPicture(
+                              options.width, options.height, kit::CaptureDevicePosition::back, i,
+                              static_cast<double>(i) / options.framesPerSecond))
+                          .ok();
             const long long upTo = samples * (f + step) / frames;
             kit::captureTestTone(options.audioSampleRate, soundAt,
                                  static_cast<size_t>(upTo - soundAt), tone);
-            writer->appendAudio(tone.data(), tone.size());
+            fed = fed && writer.appendAudio(tone.data(), tone.size()).ok();
             soundAt = upTo;
         }
-        writer->finish();
+        if (!fed || !writer.finish()) {
+            state.SkipWithError("cannot write");
+            break;
+        }
         state.PauseTiming();
         fs::remove(mp4);
         state.ResumeTiming();

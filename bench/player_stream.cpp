@@ -33,15 +33,16 @@ constexpr int kRuns = 3;
 
 // A real clip (index first) followed by a free box that brings the file to 64 MiB: a valid
 // movie whose size is what the transfer is about.
-void writeMovie(const fs::path& file) {
+kit::Result<void> writeMovie(const fs::path& file) {
     fs::path clip = file.parent_path() / "clip.mp4";
     kit::MovieWriter::Options options;
     options.width = 320;
     options.height = 240;
     options.framesPerSecond = 10;
-    kit::writeMovie(clip, options, 100, [](int n) {
+    auto written = kit::writeMovie(clip, options, 100, [](int n) {
         return kit::solidFrame(320, 240, static_cast<uint8_t>(n), 90, 160);
     });
+    if (!written) return written;
     std::ifstream in(clip, std::ios::binary);
     std::string head((std::istreambuf_iterator<char>(in)), {});
     uint64_t pad = kMovieBytes - head.size();
@@ -55,6 +56,7 @@ void writeMovie(const fs::path& file) {
         out.write(chunk.data(), static_cast<std::streamsize>(n));
         left -= n;
     }
+    return {};
 }
 
 long statusKb(const char* field) {
@@ -112,7 +114,10 @@ int main() {
     fs::create_directories(home);
     kit::Paths::setHome(home);
     fs::path movie = home / "movie.mp4";
-    writeMovie(movie);
+    if (auto made = writeMovie(movie); !made) {
+        std::cerr << "cannot write the movie: " << made.error() << "\n";
+        return 1;
+    }
 
     jvpeer::Peer peer;
     // Held in memory before anything is measured, so the peer's side costs the same in both.

@@ -65,6 +65,8 @@ void IWFillDemoPhotos() {
         photo.favorite = s.favorite;
         photo.screenshot = s.screenshot;
         if (s.inAlbum) photo.album = album;
-        library.addAsset(draw(s), photo);
+        // A library that cannot keep one photo keeps none of the rest either; the picker shows
+        // what is there.
+        if (!library.addAsset(draw(s), photo)) return;
     }
 }

@@ -83,16 +83,13 @@ bool CaptureDevice::setTorchMode(CaptureTorchMode mode) {
     return true;
 }
 
-bool CaptureDevice::lockForConfiguration(Error* error) {
+Result<void> CaptureDevice::lockForConfiguration() {
     std::lock_guard lock(mutex_);
-    if (!isAuthorized(type_)) {
-        if (error)
-            *error = {CaptureError::kDomain, CaptureError::kDeviceNotAuthorized,
-                      "the app may not use " + name_};
-        return false;
-    }
+    if (!isAuthorized(type_))
+        return Error{CaptureError::kDomain, CaptureError::kDeviceNotAuthorized,
+                     "the app may not use " + name_};
     locked_ = true;
-    return true;
+    return {};
 }
 
 void CaptureDevice::unlockForConfiguration() {
@@ -108,18 +105,12 @@ bool CaptureDevice::isLockedForConfiguration() const {
 CaptureDeviceInput::CaptureDeviceInput(Private, std::shared_ptr<CaptureDevice> device)
     : device_(std::move(device)) {}
 
-std::shared_ptr<CaptureDeviceInput> CaptureDeviceInput::create(
-    std::shared_ptr<CaptureDevice> device, Error* error) {
-    if (!device) {
-        if (error) *error = {CaptureError::kDomain, CaptureError::kUnknown, "no device"};
-        return nullptr;
-    }
-    if (!CaptureDevice::isAuthorized(device->mediaType())) {
-        if (error)
-            *error = {CaptureError::kDomain, CaptureError::kDeviceNotAuthorized,
-                      "the app may not use " + device->localizedName()};
-        return nullptr;
-    }
+Result<std::shared_ptr<CaptureDeviceInput>> CaptureDeviceInput::create(
+    std::shared_ptr<CaptureDevice> device) {
+    if (!device) return Error{CaptureError::kDomain, CaptureError::kUnknown, "no device"};
+    if (!CaptureDevice::isAuthorized(device->mediaType()))
+        return Error{CaptureError::kDomain, CaptureError::kDeviceNotAuthorized,
+                     "the app may not use " + device->localizedName()};
     return std::make_shared<CaptureDeviceInput>(Private{}, std::move(device));
 }
 

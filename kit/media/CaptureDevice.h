@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/base/Error.h"
+#include "kit/base/Result.h"
 
 namespace kit {
 
@@ -46,7 +47,8 @@ public:
     // False (nothing changes) unless the device is locked and supports the mode.
     bool setTorchMode(CaptureTorchMode mode);
 
-    bool lockForConfiguration(Error* error = nullptr);
+    // Fails (kDeviceNotAuthorized) while the user refuses the app this kind of device.
+    Result<void> lockForConfiguration();
     void unlockForConfiguration();
     bool isLockedForConfiguration() const;
 
@@ -68,8 +70,8 @@ class CaptureDeviceInput {
 
 public:
     CaptureDeviceInput(Private, std::shared_ptr<CaptureDevice> device);
-    static std::shared_ptr<CaptureDeviceInput> create(std::shared_ptr<CaptureDevice> device,
-                                                      Error* error = nullptr);
+    static Result<std::shared_ptr<CaptureDeviceInput>> create(
+        std::shared_ptr<CaptureDevice> device);
     const std::shared_ptr<CaptureDevice>& device() const { return device_; }
 
 private:

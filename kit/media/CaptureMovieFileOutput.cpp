@@ -35,24 +35,29 @@ struct CaptureMovieFileOutput::Job {
         return std::static_pointer_cast<CaptureMovieFileOutput>(output.lock());
     }
 
+    // The writer's failures reach the delegate as the capture's own unknown failure, keeping
+    // the writer's text.
+    static Error captureFailure(const Error& writerError) {
+        return Error{CaptureError::kDomain, CaptureError::kUnknown, writerError.description};
+    }
+
     void open() {
-        Error error;
-        writer = MovieWriter::create(file, options, &error);
-        if (!writer) {
-            failure = Error{CaptureError::kDomain, CaptureError::kUnknown, error.description};
+        auto created = MovieWriter::create(file, options);
+        if (!created) {
+            failure = captureFailure(created.error());
             return;
         }
+        writer = std::move(*created);
         if (auto d = delegate.lock()) d->didStartRecording(owner(), file, connections);
     }
 
     void encodeUpTo(int frameCount, long long sampleCount) {
         if (!writer || failure) return;
-        Error error;
         while (frames < frameCount) {
             auto picture = captureTestPicture(options.width, options.height, camera, frames,
                                               static_cast<double>(frames) / kFramesPerSecond);
-            if (!writer->appendFrame(picture, &error)) {
-                failure = Error{CaptureError::kDomain, CaptureError::kUnknown, error.description};
+            if (auto appended = writer->appendFrame(picture); !appended) {
+                failure = captureFailure(appended.error());
                 return;
             }
             ++frames;
@@ -60,8 +65,8 @@ struct CaptureMovieFileOutput::Job {
         if (options.audioSampleRate > 0 && sampleCount > samples) {
             auto count = static_cast<size_t>(sampleCount - samples);
             captureTestTone(options.audioSampleRate, samples, count, tone);
-            if (!writer->appendAudio(tone.data(), tone.size(), &error)) {
-                failure = Error{CaptureError::kDomain, CaptureError::kUnknown, error.description};
+            if (auto appended = writer->appendAudio(tone.data(), tone.size()); !appended) {
+                failure = captureFailure(appended.error());
                 return;
             }
             samples = sampleCount;
@@ -70,12 +75,11 @@ struct CaptureMovieFileOutput::Job {
 
     void finish(std::optional<Error> reason) {
         if (writer && !failure) {
-            Error error;
             if (frames == 0)
                 failure = Error{CaptureError::kDomain, CaptureError::kNoDataCaptured,
                                 "the recording stopped before the camera delivered a picture"};
-            else if (!writer->finish(&error))
-                failure = Error{CaptureError::kDomain, CaptureError::kUnknown, error.description};
+            else if (auto finished = writer->finish(); !finished)
+                failure = captureFailure(finished.error());
         }
         writer.reset();
         if (failure) {

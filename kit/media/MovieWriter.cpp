@@ -30,9 +30,6 @@ Error mediaError(const std::string& what, int code = 0) {
 void quietMediaLogs() {
     av_log_set_level(AV_LOG_QUIET);
 }
-void fail(Error* error, Error e) {
-    if (error) *error = std::move(e);
-}
 }  // namespace
 
 struct MovieWriter::State {
@@ -130,39 +127,26 @@ MovieWriter::MovieWriter(Options options, std::unique_ptr<State> state)
 
 MovieWriter::~MovieWriter() = default;
 
-std::unique_ptr<MovieWriter> MovieWriter::create(const std::filesystem::path& file, Options options,
-                                                 Error* error) {
+Result<std::unique_ptr<MovieWriter>> MovieWriter::create(const std::filesystem::path& file,
+                                                         Options options) {
     if (options.width <= 0 || options.height <= 0 || options.width % 2 || options.height % 2 ||
-        options.framesPerSecond <= 0 || options.audioSampleRate < 0) {
-        fail(error, mediaError("movie size must be positive and even, frame rate positive"));
-        return nullptr;
-    }
-    if (options.container != "mp4" && options.container != "mov") {
-        fail(error, mediaError("unknown container " + options.container));
-        return nullptr;
-    }
+        options.framesPerSecond <= 0 || options.audioSampleRate < 0)
+        return mediaError("movie size must be positive and even, frame rate positive");
+    if (options.container != "mp4" && options.container != "mov")
+        return mediaError("unknown container " + options.container);
     quietMediaLogs();
     auto st = std::make_unique<State>();
     const std::string path = file.string();
     int rc = avformat_alloc_output_context2(&st->format, nullptr, options.container.c_str(),
                                             path.c_str());
-    if (rc < 0 || !st->format) {
-        fail(error, mediaError("cannot create an MP4 container", rc));
-        return nullptr;
-    }
+    if (rc < 0 || !st->format) return mediaError("cannot create an MP4 container", rc);
     const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-    if (!encoder) {
-        fail(error, mediaError("no MPEG-4 video encoder"));
-        return nullptr;
-    }
+    if (!encoder) return mediaError("no MPEG-4 video encoder");
     st->stream = avformat_new_stream(st->format, nullptr);
     st->codec = avcodec_alloc_context3(encoder);
     st->frame = av_frame_alloc();
     st->packet = av_packet_alloc();
-    if (!st->stream || !st->codec || !st->frame || !st->packet) {
-        fail(error, mediaError("out of memory"));
-        return nullptr;
-    }
+    if (!st->stream || !st->codec || !st->frame || !st->packet) return mediaError("out of memory");
     st->codec->width = options.width;
     st->codec->height = options.height;
     st->codec->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -175,23 +159,14 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::filesystem::path& fi
     if (st->format->oformat->flags & AVFMT_GLOBALHEADER)
         st->codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     rc = avcodec_open2(st->codec, encoder, nullptr);
-    if (rc < 0) {
-        fail(error, mediaError("cannot open the video encoder", rc));
-        return nullptr;
-    }
+    if (rc < 0) return mediaError("cannot open the video encoder", rc);
     rc = avcodec_parameters_from_context(st->stream->codecpar, st->codec);
-    if (rc < 0) {
-        fail(error, mediaError("cannot describe the video track", rc));
-        return nullptr;
-    }
+    if (rc < 0) return mediaError("cannot describe the video track", rc);
     st->stream->time_base = st->codec->time_base;
     if (options.rotationDegrees % 360 != 0) {
         auto* matrix = reinterpret_cast<int32_t*>(
             av_stream_new_side_data(st->stream, AV_PKT_DATA_DISPLAYMATRIX, sizeof(int32_t) * 9));
-        if (!matrix) {
-            fail(error, mediaError("out of memory"));
-            return nullptr;
-        }
+        if (!matrix) return mediaError("out of memory");
         // The MP4 muxer stores the inverse of the stream's display matrix in the track header,
         // so the clockwise angle goes in as it is; reading it back negates the matrix angle.
         av_display_rotation_set(matrix, static_cast<double>(options.rotationDegrees));
@@ -200,94 +175,59 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::filesystem::path& fi
     st->frame->width = options.width;
     st->frame->height = options.height;
     rc = av_frame_get_buffer(st->frame, 0);
-    if (rc < 0) {
-        fail(error, mediaError("cannot allocate a frame", rc));
-        return nullptr;
-    }
+    if (rc < 0) return mediaError("cannot allocate a frame", rc);
     st->scaler =
         sws_getContext(options.width, options.height, AV_PIX_FMT_RGBA, options.width,
                        options.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!st->scaler) {
-        fail(error, mediaError("cannot convert colours"));
-        return nullptr;
-    }
+    if (!st->scaler) return mediaError("cannot convert colours");
     if (options.audioSampleRate > 0) {
         rc = st->openAudio(options);
-        if (rc < 0) {
-            fail(error, mediaError("cannot open the sound encoder", rc));
-            return nullptr;
-        }
+        if (rc < 0) return mediaError("cannot open the sound encoder", rc);
     }
     rc = avio_open(&st->format->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (rc < 0) {
-        fail(error, mediaError("cannot open " + path + " for writing", rc));
-        return nullptr;
-    }
+    if (rc < 0) return mediaError("cannot open " + path + " for writing", rc);
     AVDictionary* muxOptions = nullptr;
     if (options.indexFirst) av_dict_set(&muxOptions, "movflags", "+faststart", 0);
     rc = avformat_write_header(st->format, &muxOptions);
     av_dict_free(&muxOptions);
-    if (rc < 0) {
-        fail(error, mediaError("cannot write the MP4 header", rc));
-        return nullptr;
-    }
+    if (rc < 0) return mediaError("cannot write the MP4 header", rc);
     st->headerWritten = true;
     return std::unique_ptr<MovieWriter>(new MovieWriter(options, std::move(st)));
 }
 
-bool MovieWriter::appendFrame(const RgbaFrame& frame, Error* error) {
-    if (finished_) {
-        fail(error, mediaError("the movie is already finished"));
-        return false;
-    }
+Result<void> MovieWriter::appendFrame(const RgbaFrame& frame) {
+    if (finished_) return mediaError("the movie is already finished");
     if (frame.width != options_.width || frame.height != options_.height ||
-        frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height * 4) {
-        fail(error, mediaError("frame size does not match the movie"));
-        return false;
-    }
+        frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height * 4)
+        return mediaError("frame size does not match the movie");
     int rc = av_frame_make_writable(state_->frame);
-    if (rc < 0) {
-        fail(error, mediaError("cannot write into the frame", rc));
-        return false;
-    }
+    if (rc < 0) return mediaError("cannot write into the frame", rc);
     const uint8_t* src[1] = {frame.pixels.data()};
     const int srcStride[1] = {frame.width * 4};
     sws_scale(state_->scaler, src, srcStride, 0, frame.height, state_->frame->data,
               state_->frame->linesize);
     state_->frame->pts = frames_;
     rc = state_->drain(state_->frame);
-    if (rc < 0) {
-        fail(error, mediaError("cannot encode a frame", rc));
-        return false;
-    }
+    if (rc < 0) return mediaError("cannot encode a frame", rc);
     ++frames_;
-    return true;
+    return {};
 }
 
-bool MovieWriter::appendAudio(const float* samples, size_t count, Error* error) {
-    if (finished_) {
-        fail(error, mediaError("the movie is already finished"));
-        return false;
-    }
-    if (!state_->audio) {
-        fail(error, mediaError("the movie has no sound track"));
-        return false;
-    }
+Result<void> MovieWriter::appendAudio(const float* samples, size_t count) {
+    if (finished_) return mediaError("the movie is already finished");
+    if (!state_->audio) return mediaError("the movie has no sound track");
     state_->pendingSamples.insert(state_->pendingSamples.end(), samples, samples + count);
     const auto frameSize = static_cast<size_t>(state_->audio->frame_size);
     while (state_->pendingSamples.size() >= frameSize) {
         int rc = state_->encodeAudioFrame(frameSize);
-        if (rc < 0) {
-            fail(error, mediaError("cannot encode sound", rc));
-            return false;
-        }
+        if (rc < 0) return mediaError("cannot encode sound", rc);
     }
     audioSamples_ += static_cast<int64_t>(count);
-    return true;
+    return {};
 }
 
-bool MovieWriter::finish(Error* error) {
-    if (finished_) return true;
+Result<void> MovieWriter::finish() {
+    if (finished_) return {};
     finished_ = true;
     int rc = state_->drain(nullptr);
     if (rc >= 0 && state_->audio) {
@@ -295,27 +235,21 @@ bool MovieWriter::finish(Error* error) {
             rc = state_->encodeAudioFrame(state_->pendingSamples.size());
         if (rc >= 0) rc = state_->drainInto(state_->audio, state_->audioStream, nullptr);
     }
-    if (rc < 0) {
-        fail(error, mediaError("cannot flush the encoder", rc));
-        return false;
-    }
+    if (rc < 0) return mediaError("cannot flush the encoder", rc);
     rc = av_write_trailer(state_->format);
-    if (rc < 0) {
-        fail(error, mediaError("cannot write the MP4 index", rc));
-        return false;
-    }
+    if (rc < 0) return mediaError("cannot write the MP4 index", rc);
     avio_closep(&state_->format->pb);
-    return true;
+    return {};
 }
 
-bool writeMovie(const std::filesystem::path& file, const MovieWriter::Options& options, int frames,
-                const std::function<RgbaFrame(int)>& draw, Error* error) {
-    auto writer = MovieWriter::create(file, options, error);
-    if (!writer) return false;
+Result<void> writeMovie(const std::filesystem::path& file, const MovieWriter::Options& options,
+                        int frames, const std::function<RgbaFrame(int)>& draw) {
+    auto writer = MovieWriter::create(file, options);
+    if (!writer) return writer.error();
     for (int i = 0; i < frames; ++i) {
-        if (!writer->appendFrame(draw(i), error)) return false;
+        if (auto appended = (*writer)->appendFrame(draw(i)); !appended) return appended.error();
     }
-    return writer->finish(error);
+    return (*writer)->finish();
 }
 
 RgbaFrame solidFrame(int width, int height, uint8_t r, uint8_t g, uint8_t b) {

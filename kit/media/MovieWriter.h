@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/base/Error.h"
+#include "kit/base/Result.h"
 #include "kit/media/RgbaFrame.h"
 
 namespace kit {
@@ -37,17 +38,18 @@ public:
     MovieWriter(const MovieWriter&) = delete;
     MovieWriter& operator=(const MovieWriter&) = delete;
 
-    // Opens the file for writing; nullptr (and the reason in error) when it cannot.
-    static std::unique_ptr<MovieWriter> create(const std::filesystem::path& file, Options options,
-                                               Error* error = nullptr);
+    // Opens the file for writing, or says why it cannot.
+    static Result<std::unique_ptr<MovieWriter>> create(const std::filesystem::path& file,
+                                                       Options options);
 
     // Frames must have the writer's size; the n-th frame is shown at n / framesPerSecond.
-    bool appendFrame(const RgbaFrame& frame, Error* error = nullptr);
+    Result<void> appendFrame(const RgbaFrame& frame);
     // Mono samples in -1..1, played from the start of the movie one after another; only for a
     // writer made with a sound track.
-    bool appendAudio(const float* samples, size_t count, Error* error = nullptr);
-    // Flushes the encoder and writes the index. Without it the file is not playable.
-    bool finish(Error* error = nullptr);
+    Result<void> appendAudio(const float* samples, size_t count);
+    // Flushes the encoder and writes the index. Without it the file is not playable. Finishing
+    // a finished movie does nothing.
+    Result<void> finish();
 
     const Options& options() const { return options_; }
     int framesWritten() const { return frames_; }
@@ -64,9 +66,9 @@ private:
 };
 
 // Convenience for tests and the demo data: a clip of `frames` frames where frame n is drawn by
-// `draw(n)`; returns false (and the reason) when anything fails.
-bool writeMovie(const std::filesystem::path& file, const MovieWriter::Options& options, int frames,
-                const std::function<RgbaFrame(int)>& draw, Error* error = nullptr);
+// `draw(n)`; the first failure when anything fails.
+Result<void> writeMovie(const std::filesystem::path& file, const MovieWriter::Options& options,
+                        int frames, const std::function<RgbaFrame(int)>& draw);
 
 // A frame of one colour, handy for building test clips.
 RgbaFrame solidFrame(int width, int height, uint8_t r, uint8_t g, uint8_t b);

@@ -21,22 +21,18 @@ Error failure(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> encodeMp3(const std::vector<int16_t>& samples, int sampleRate,
-                                              int bitRate, Error* error) {
-    auto fail = [&](const std::string& text) -> std::optional<std::vector<uint8_t>> {
-        if (error) *error = failure(text);
-        return std::nullopt;
-    };
+Result<std::vector<uint8_t>> encodeMp3(const std::vector<int16_t>& samples, int sampleRate,
+                                       int bitRate) {
     const AVCodec* codec = avcodec_find_encoder_by_name("libmp3lame");
-    if (!codec) return fail("没有MP3编码器");
+    if (!codec) return failure("没有MP3编码器");
     std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> context(
         avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
-    if (!context) return fail("无法分配编码器");
+    if (!context) return failure("无法分配编码器");
     context->sample_rate = sampleRate;
     context->sample_fmt = AV_SAMPLE_FMT_S16P;
     context->bit_rate = bitRate;
     av_channel_layout_default(&context->ch_layout, 1);
-    if (avcodec_open2(context.get(), codec, nullptr) < 0) return fail("无法打开编码器");
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) return failure("无法打开编码器");
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(),
                                                        [](AVFrame* f) { av_frame_free(&f); });
     std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(),
@@ -59,13 +55,14 @@ std::optional<std::vector<uint8_t>> encodeMp3(const std::vector<int16_t>& sample
         frame->format = context->sample_fmt;
         frame->sample_rate = sampleRate;
         av_channel_layout_copy(&frame->ch_layout, &context->ch_layout);
-        if (av_frame_get_buffer(frame.get(), 0) < 0) return fail("无法分配帧");
+        if (av_frame_get_buffer(frame.get(), 0) < 0) return failure("无法分配帧");
         std::memset(frame->data[0], 0, static_cast<size_t>(perFrame) * sizeof(int16_t));
         std::memcpy(frame->data[0], samples.data() + at, static_cast<size_t>(n) * sizeof(int16_t));
-        if (avcodec_send_frame(context.get(), frame.get()) < 0 || !drain()) return fail("编码失败");
+        if (avcodec_send_frame(context.get(), frame.get()) < 0 || !drain())
+            return failure("编码失败");
         av_frame_unref(frame.get());
     }
-    if (avcodec_send_frame(context.get(), nullptr) < 0 || !drain()) return fail("编码失败");
+    if (avcodec_send_frame(context.get(), nullptr) < 0 || !drain()) return failure("编码失败");
     return out;
 }
 

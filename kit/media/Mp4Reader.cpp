@@ -28,41 +28,32 @@ struct Box {
     uint64_t end = 0;
 };
 
-// A box header inside [from, limit) of a buffer; nullopt when it does not fit.
-std::optional<Box> boxIn(const std::string_view& bytes, uint64_t base, uint64_t from,
-                         uint64_t limit, std::optional<Error>& error) {
-    if (limit - from < 8) {
-        error = failure("盒子头不完整");
-        return std::nullopt;
-    }
+// A box header inside [from, limit) of a buffer; fails when it does not fit.
+Result<Box> boxIn(const std::string_view& bytes, uint64_t base, uint64_t from, uint64_t limit) {
+    if (limit - from < 8) return failure("盒子头不完整");
     auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + (from - base));
     uint64_t size = be32(p);
     Box box{std::string(reinterpret_cast<const char*>(p + 4), 4), from, from + 8, 0};
     if (size == 1) {
-        if (limit - from < 16) {
-            error = failure("盒子头不完整");
-            return std::nullopt;
-        }
+        if (limit - from < 16) return failure("盒子头不完整");
         size = be64(p + 8);
         box.payload = from + 16;
     } else if (size == 0) {
         size = limit - from;
     }
-    if (size < box.payload - from || size > limit - from) {
-        error = failure("盒子“" + box.type + "”的长度越界");
-        return std::nullopt;
-    }
+    if (size < box.payload - from || size > limit - from)
+        return failure("盒子“" + box.type + "”的长度越界");
     box.end = from + size;
     return box;
 }
 
 // Every child box of [from, to), in order; fails on the first box that does not fit.
-std::optional<std::vector<Box>> children(const std::string_view& bytes, uint64_t base,
-                                         uint64_t from, uint64_t to, std::optional<Error>& error) {
+Result<std::vector<Box>> children(const std::string_view& bytes, uint64_t base, uint64_t from,
+                                  uint64_t to) {
     std::vector<Box> out;
     while (from < to) {
-        auto box = boxIn(bytes, base, from, to, error);
-        if (!box) return std::nullopt;
+        auto box = boxIn(bytes, base, from, to);
+        if (!box) return box.error();
         out.push_back(*box);
         from = box->end;
     }
@@ -81,10 +72,9 @@ struct TrackInfo {
     AffineTransform transform;
 };
 
-std::variant<Mp4Summary, Error> parseMovie(std::string_view bytes, uint64_t base, const Box& moov) {
-    std::optional<Error> error;
-    auto boxes = children(bytes, base, moov.payload, moov.end, error);
-    if (!boxes) return *error;
+Result<Mp4Summary> parseMovie(std::string_view bytes, uint64_t base, const Box& moov) {
+    auto boxes = children(bytes, base, moov.payload, moov.end);
+    if (!boxes) return boxes.error();
     auto mvhd = child(*boxes, "mvhd");
     if (!mvhd) return failure("缺少影片头");
     auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + (mvhd->payload - base));
@@ -107,8 +97,8 @@ std::variant<Mp4Summary, Error> parseMovie(std::string_view bytes, uint64_t base
     summary.movieBoxEnd = moov.end;
     for (const auto& trak : *boxes) {
         if (trak.type != "trak") continue;
-        auto parts = children(bytes, base, trak.payload, trak.end, error);
-        if (!parts) return *error;
+        auto parts = children(bytes, base, trak.payload, trak.end);
+        if (!parts) return parts.error();
         auto tkhd = child(*parts, "tkhd");
         if (!tkhd) return failure("缺少轨道头");
         TrackInfo info;
@@ -129,8 +119,8 @@ std::variant<Mp4Summary, Error> parseMovie(std::string_view bytes, uint64_t base
         info.transform.ty = fixed1616(m + 28);
         info.size = {fixed1616(m + 36), fixed1616(m + 40)};
         if (auto mdia = child(*parts, "mdia")) {
-            auto media = children(bytes, base, mdia->payload, mdia->end, error);
-            if (!media) return *error;
+            auto media = children(bytes, base, mdia->payload, mdia->end);
+            if (!media) return media.error();
             if (auto hdlr = child(*media, "hdlr"); hdlr && hdlr->end - hdlr->payload >= 12) {
                 std::string_view type = bytes.substr(hdlr->payload - base + 8, 4);
                 info.video = type == "vide";
@@ -175,15 +165,15 @@ Mp4Reader::Outcome Mp4Reader::parse(uint64_t fileLength, const ReadBytes& read) 
             auto whole = read(box.start, size);
             if (!whole) return NeedBytes{box.start, size};
             if (whole->size() != size) return failure("读取不完整");
-            auto result = parseMovie(*whole, box.start, box);
-            if (auto* e = std::get_if<Error>(&result)) return *e;
-            return std::get<Mp4Summary>(result);
+            auto summary = parseMovie(*whole, box.start, box);
+            if (!summary) return summary.error();
+            return *summary;
         }
         at = box.end;
     }
 }
 
-std::variant<Mp4Summary, Error> Mp4Reader::parseFile(const std::filesystem::path& file) {
+Result<Mp4Summary> Mp4Reader::parseFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::error_code ec;
     auto size = std::filesystem::file_size(file, ec);

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "kit/base/Error.h"
+#include "kit/base/Result.h"
 #include "kit/graphics/AffineTransform.h"
 #include "kit/graphics/Geometry.h"
 
@@ -47,7 +48,7 @@ public:
 
     static Outcome parse(uint64_t fileLength, const ReadBytes& read);
     // A whole file on disk.
-    static std::variant<Mp4Summary, Error> parseFile(const std::filesystem::path& file);
+    static Result<Mp4Summary> parseFile(const std::filesystem::path& file);
 
     static constexpr const char* kErrorDomain = "kit.media";
 };

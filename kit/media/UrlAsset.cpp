@@ -48,12 +48,12 @@ void UrlAsset::loadFromFile() {
         return;
     }
     contentLength_ = static_cast<int64_t>(size);
-    auto result = Mp4Reader::parseFile(url_.path());
-    if (auto* e = std::get_if<Error>(&result)) {
-        fail(*e);
+    auto summary = Mp4Reader::parseFile(url_.path());
+    if (!summary) {
+        fail(summary.error());
         return;
     }
-    summary_ = std::get<Mp4Summary>(result);
+    summary_ = *summary;
     status_ = Status::loaded;
     finishLoad();
 }

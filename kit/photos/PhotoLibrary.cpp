@@ -77,7 +77,7 @@ struct PhotoLibrary::State {
                                 .value_or((Paths::home() / "DevicePhotos").string());
         std::error_code ec;
         fs::create_directories(at, ec);
-        if (load(at, nullptr)) folder = at;
+        if (load(at)) folder = at;
     }
 
     bool authorized() const {
@@ -137,7 +137,7 @@ struct PhotoLibrary::State {
         return writeFileAtomically(*folder / kRecordName, text.data(), text.size());
     }
 
-    bool load(const fs::path& at, Error* error) {
+    Result<void> load(const fs::path& at) {
         assets.clear();
         user.clear();
         smart.clear();
@@ -145,7 +145,7 @@ struct PhotoLibrary::State {
         if (!bytes) {
             for (const auto& known : kSmartAlbums)
                 smart.push_back(known.subtype);
-            return true;
+            return {};
         }
         try {
             json in = json::parse(bytes->begin(), bytes->end());
@@ -185,11 +185,9 @@ struct PhotoLibrary::State {
         } catch (const std::exception& e) {
             assets.clear();
             user.clear();
-            if (error)
-                *error = Error{"kit.photos", 1, std::string("照片库记录无法读取: ") + e.what()};
-            return false;
+            return Error{"kit.photos", 1, std::string("照片库记录无法读取: ") + e.what()};
         }
-        return true;
+        return {};
     }
 
     std::vector<AssetPtr> snapshot(const std::vector<const Asset*>& chosen) const {
@@ -235,14 +233,14 @@ void PhotoLibrary::resetForTesting() {
     s.observers.clear();
 }
 
-bool PhotoLibrary::open(const fs::path& folder, Error* error) {
+Result<void> PhotoLibrary::open(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     std::lock_guard lock(state_->mutex);
     state_->folder.reset();
-    if (!state_->load(folder, error)) return false;
+    if (auto loaded = state_->load(folder); !loaded) return loaded;
     state_->folder = folder;
-    return true;
+    return {};
 }
 
 void PhotoLibrary::close() {
@@ -390,26 +388,18 @@ AssetPtr PhotoLibrary::assetWithIdentifier(const std::string& identifier) const 
     return a ? std::make_shared<const Asset>(*a) : nullptr;
 }
 
-std::optional<std::string> PhotoLibrary::addAsset(const std::vector<uint8_t>& jpeg,
-                                                  const NewAsset& asset, Error* error) {
+Result<std::string> PhotoLibrary::addAsset(const std::vector<uint8_t>& jpeg,
+                                           const NewAsset& asset) {
     auto image = JpegCodec::decode(jpeg);
-    if (!image) {
-        if (error) *error = Error{"kit.photos", 2, "不是JPEG图片"};
-        return std::nullopt;
-    }
+    if (!image) return Error{"kit.photos", 2, "不是JPEG图片"};
     std::lock_guard lock(state_->mutex);
     state_->ensureOpen();
-    if (!state_->folder) {
-        if (error) *error = Error{"kit.photos", 3, "照片库没有打开"};
-        return std::nullopt;
-    }
+    if (!state_->folder) return Error{"kit.photos", 3, "照片库没有打开"};
     Asset a;
     a.localIdentifier = freshIdentifier("asset");
     a.file = *state_->folder / (a.localIdentifier + ".jpg");
-    if (!writeFileAtomically(a.file, jpeg.data(), jpeg.size())) {
-        if (error) *error = Error{"kit.photos", 4, "照片无法保存"};
-        return std::nullopt;
-    }
+    if (!writeFileAtomically(a.file, jpeg.data(), jpeg.size()))
+        return Error{"kit.photos", 4, "照片无法保存"};
     a.creationDate = asset.creationDate;
     a.modificationDate = asset.modificationDate.value_or(asset.creationDate);
     a.addedDate = clock().now();

@@ -10,6 +10,7 @@
 
 #include "kit/base/Date.h"
 #include "kit/base/Error.h"
+#include "kit/base/Result.h"
 #include "kit/photos/PhotoAsset.h"
 
 namespace kit {
@@ -52,9 +53,9 @@ public:
 
     // Opens the library in a folder (made when missing, with an empty record and every smart
     // album). Until a folder is opened the library opens the device's own on first use
-    // ("device.photoLibrary.folder", or "DevicePhotos" in the app home). False, with the error,
-    // when the record cannot be read.
-    bool open(const std::filesystem::path& folder, Error* error = nullptr);
+    // ("device.photoLibrary.folder", or "DevicePhotos" in the app home). Fails when the record
+    // cannot be read.
+    Result<void> open(const std::filesystem::path& folder);
     void close();  // until the next use opens the device's folder again
     std::optional<std::filesystem::path> folder() const;
 
@@ -84,9 +85,8 @@ public:
         bool screenshot = false;
         std::optional<std::string> album = {};  // an album's identifier to put it in
     };
-    // The new photo's identifier, or nullopt when the bytes are not a JPEG or cannot be kept.
-    std::optional<std::string> addAsset(const std::vector<uint8_t>& jpeg, const NewAsset& asset,
-                                        Error* error = nullptr);
+    // The new photo's identifier; fails when the bytes are not a JPEG or cannot be kept.
+    Result<std::string> addAsset(const std::vector<uint8_t>& jpeg, const NewAsset& asset);
     bool deleteAsset(const std::string& identifier);
     // A new album (in a folder when given) or folder; its identifier.
     std::string createAlbum(const std::string& title,

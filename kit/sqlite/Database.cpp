@@ -83,20 +83,14 @@ Result<void> Database::openFile() {
     return {};
 }
 
-bool Database::setKeepsWriteAheadLog(bool keep) {
+Result<void> Database::setKeepsWriteAheadLog(bool keep) {
     auto& c = *connection_;
     std::lock_guard guard(c.mutex);
-    if (!c.db) {
-        c.setError(SQLITE_MISUSE, "database is not open");
-        return false;
-    }
+    if (!c.db) return Error{sqlite_detail::kErrorDomain, SQLITE_MISUSE, "database is not open"};
     int flag = keep ? 1 : 0;
     const int rc = sqlite3_file_control(c.db, "main", SQLITE_FCNTL_PERSIST_WAL, &flag);
-    if (rc != SQLITE_OK) {
-        c.setError(rc, sqlite3_errstr(rc));
-        return false;
-    }
-    return true;
+    if (rc != SQLITE_OK) return Error{sqlite_detail::kErrorDomain, rc, sqlite3_errstr(rc)};
+    return {};
 }
 
 void Database::close() {

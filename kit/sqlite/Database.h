@@ -56,8 +56,8 @@ public:
     // In write-ahead-log mode SQLite deletes the log and its index when the connection closes,
     // and the next open makes them anew, syncing the folder at its first commit. Kept, they
     // stay beside the file (the log checkpointed into it all the same), and a later open and
-    // its first commit skip that work. Applies to the open connection; false when not open.
-    bool setKeepsWriteAheadLog(bool keep);
+    // its first commit skip that work. Applies to the open connection; fails when not open.
+    Result<void> setKeepsWriteAheadLog(bool keep);
 
     // Several statements without arguments, for schemas and scripts written in code.
     Result<void> executeStatements(const std::string& sql);

@@ -190,16 +190,13 @@ void DemoMedia::writeClip(const std::filesystem::path& file, Scene scene, int va
     options.width = width;
     options.height = height;
     options.framesPerSecond = framesPerSecond;
-    kit::Error error;
-    bool ok = kit::writeMovie(
-        part, options, frames,
-        [&](int n) {
-            return drawScene(scene, variant, width, height, frames > 1 ? double(n) / frames : 0);
-        },
-        &error);
-    if (!ok) {
+    auto written = kit::writeMovie(part, options, frames, [&](int n) {
+        return drawScene(scene, variant, width, height, frames > 1 ? double(n) / frames : 0);
+    });
+    if (!written) {
         std::filesystem::remove(part);
-        throw std::runtime_error("demo: cannot write " + file.string() + ": " + error.description);
+        throw std::runtime_error("demo: cannot write " + file.string() + ": " +
+                                 written.error().description);
     }
     std::filesystem::rename(part, file);
 }

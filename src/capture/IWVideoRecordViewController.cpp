@@ -246,8 +246,9 @@ void IWVideoRecordViewController::buildCaptureSession() {
         showServiceAlert(kCameraAlert);
         return;
     }
-    captureDeviceInput_ = cameraInput;
-    auto microphoneInput = microphone ? kit::CaptureDeviceInput::create(microphone) : nullptr;
+    captureDeviceInput_ = *cameraInput;
+    // A device without a microphone fails here as a refused one does.
+    auto microphoneInput = kit::CaptureDeviceInput::create(microphone);
     if (!microphoneInput) {
         // A clip without sound would publish silently; the user is told why nothing records.
         captureDeviceInput_.reset();
@@ -255,9 +256,9 @@ void IWVideoRecordViewController::buildCaptureSession() {
         return;
     }
     captureMovieFileOutput_ = std::make_shared<kit::CaptureMovieFileOutput>();
-    if (captureSession_->canAddInput(cameraInput)) {
-        captureSession_->addInput(cameraInput);
-        captureSession_->addInput(microphoneInput);
+    if (captureSession_->canAddInput(*cameraInput)) {
+        captureSession_->addInput(*cameraInput);
+        captureSession_->addInput(*microphoneInput);
     }
     if (captureSession_->canAddOutput(captureMovieFileOutput_)) {
         captureSession_->addOutput(captureMovieFileOutput_);
@@ -295,14 +296,13 @@ void IWVideoRecordViewController::toggleBtnClick() {
         captureDeviceInput_->device()->position() == kit::CaptureDevicePosition::back
             ? kit::CaptureDevicePosition::front
             : kit::CaptureDevicePosition::back;
-    auto device = getCameraDeviceWithPosition(position);
-    auto input = device ? kit::CaptureDeviceInput::create(device) : nullptr;
+    auto input = kit::CaptureDeviceInput::create(getCameraDeviceWithPosition(position));
     if (!input) return;
     captureSession_->beginConfiguration();
     captureSession_->removeInput(captureDeviceInput_);
-    if (captureSession_->canAddInput(input)) {
-        captureSession_->addInput(input);
-        captureDeviceInput_ = input;
+    if (captureSession_->canAddInput(*input)) {
+        captureSession_->addInput(*input);
+        captureDeviceInput_ = *input;
     } else {
         captureSession_->addInput(captureDeviceInput_);  // keep the camera that worked
     }

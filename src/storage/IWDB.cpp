@@ -97,6 +97,10 @@ IWDB::IWDB(const std::string& name, const std::string& type)
         // Every launch opens the file and most write soon (a token, a clip): a log made anew
         // each time would cost its creation and a sync of the folder on the launch's road.
         (void)db_.setKeepsWriteAheadLog(true);
+        // A kept log still holds the last session's pages, and the next open reads and checks
+        // every one of them before its first statement. With a size limit set, the close that
+        // checkpoints it also empties it, so the launch's first read finds nothing to recover.
+        (void)db_.executeUpdate("PRAGMA journal_size_limit=1048576");
     }
 }
 

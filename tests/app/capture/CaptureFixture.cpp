@@ -99,11 +99,9 @@ bool RecordingTest::recordClip(kit::Duration held, std::optional<kit::Coordinate
 
 int64_t RecordingTest::addEarlierClip(const std::string& name, double epochSeconds, int frames) {
     const fs::path file = IWVideoManagerEngine::getVideoDocument() / name;
-    kit::Error error;
-    EXPECT_TRUE(kit::writeMovie(
-        file, {.width = 64, .height = 48, .framesPerSecond = 10}, frames,
-        [](int) { return kit::solidFrame(64, 48, 40, 160, 90); }, &error))
-        << error;
+    auto written = kit::writeMovie(file, {.width = 64, .height = 48, .framesPerSecond = 10}, frames,
+                                   [](int) { return kit::solidFrame(64, 48, 40, 160, 90); });
+    EXPECT_TRUE(written) << written.error();
     IWDBJvVideos row;
     row.video_name = name;
     row.create_time = kit::Date::fromTimeIntervalSince1970(epochSeconds);

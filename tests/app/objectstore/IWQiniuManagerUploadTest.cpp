@@ -31,12 +31,10 @@ void expectProgressGrowsToOne(const std::vector<std::pair<std::string, double>>&
 TEST_F(ObjectStoreTest, ARecordedClipGoesUpAndComesBackByteForByte) {
     signInAlice();
     auto clip = home() / "clip.mp4";
-    kit::Error error;
-    ASSERT_TRUE(kit::writeMovie(
-        clip, {.width = 160, .height = 120}, 30,
-        [](int n) { return kit::solidFrame(160, 120, static_cast<uint8_t>(n * 8), 90, 200); },
-        &error))
-        << error;
+    auto written = kit::writeMovie(clip, {.width = 160, .height = 120}, 30, [](int n) {
+        return kit::solidFrame(160, 120, static_cast<uint8_t>(n * 8), 90, 200);
+    });
+    ASSERT_TRUE(written) << written.error();
     const std::string key = "jorv_show/2026/06/" + manager().getUID() + ".mp4";
 
     auto r = std::make_shared<Outcome>();

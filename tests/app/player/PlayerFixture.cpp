@@ -28,15 +28,11 @@ std::filesystem::path PlayerTest::makeClip(const std::string& name, int width, i
     options.height = height;
     options.framesPerSecond = 10;
     options.rotationDegrees = rotation;
-    kit::Error error;
-    bool ok = kit::writeMovie(
-        file, options, frames,
-        [&](int n) {
-            return kit::solidFrame(width, height, static_cast<uint8_t>(n * 7),
-                                   static_cast<uint8_t>(255 - n * 3), static_cast<uint8_t>(n * 13));
-        },
-        &error);
-    EXPECT_TRUE(ok) << error;
+    auto written = kit::writeMovie(file, options, frames, [&](int n) {
+        return kit::solidFrame(width, height, static_cast<uint8_t>(n * 7),
+                               static_cast<uint8_t>(255 - n * 3), static_cast<uint8_t>(n * 13));
+    });
+    EXPECT_TRUE(written) << written.error();
     return file;
 }
 

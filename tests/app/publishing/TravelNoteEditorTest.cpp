@@ -91,11 +91,9 @@ protected:
 
     int64_t addClip(const std::string& name, double epochSeconds) {
         const auto file = IWVideoManagerEngine::getVideoDocument() / name;
-        kit::Error error;
-        EXPECT_TRUE(kit::writeMovie(
-            file, {.width = 64, .height = 48, .framesPerSecond = 10}, 10,
-            [](int) { return kit::solidFrame(64, 48, 40, 160, 90); }, &error))
-            << error;
+        auto written = kit::writeMovie(file, {.width = 64, .height = 48, .framesPerSecond = 10}, 10,
+                                       [](int) { return kit::solidFrame(64, 48, 40, 160, 90); });
+        EXPECT_TRUE(written) << written.error();
         IWDBJvVideos row;
         row.video_name = name;
         row.create_time = kit::Date::fromTimeIntervalSince1970(epochSeconds);

@@ -168,6 +168,23 @@ TEST_F(IWDBTest, CommitsGoToAWriteAheadLogSyncedInFull) {
     }
 }
 
+// The log is kept between opens, but a closed database leaves it empty: pages left in it would
+// be read and checked again by the next launch before its first statement.
+TEST_F(IWDBTest, AClosedDatabaseLeavesItsKeptLogEmptyAndKeepsItsRows) {
+    const fs::path wal = workingCopy().string() + "-wal";
+    {
+        IWDB db("jorvista", "sqlite");
+        for (int i = 0; i < 20; ++i)
+            ASSERT_NE(db.insertModelWithAutoId(clip("c.mp4", i)), IWDB::kFailedId);
+        ASSERT_TRUE(fs::exists(wal));
+        EXPECT_GT(fs::file_size(wal), 0u) << "the commits went to the log";
+    }
+    ASSERT_TRUE(fs::exists(wal)) << "kept, so the next open need not create it";
+    EXPECT_EQ(fs::file_size(wal), 0u);
+    IWDB again("jorvista", "sqlite");
+    EXPECT_EQ(count(again, "jv_videos"), 20);
+}
+
 TEST_F(IWDBTest, KeysThatAreNotColumnsNeverReachSQL) {
     IWDB db("jorvista", "sqlite");
     ASSERT_NE(db.insertModelWithAutoId(clip("a.mp4", 1)), IWDB::kFailedId);

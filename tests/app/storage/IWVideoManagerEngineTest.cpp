@@ -189,11 +189,9 @@ protected:
         options.width = 160;
         options.height = 120;
         options.rotationDegrees = rotationDegrees;
-        kit::Error error;
-        EXPECT_TRUE(kit::writeMovie(
-            IWVideoManagerEngine::getVideoDocument() / name, options, 3,
-            [](int) { return redOverBlue(160, 120); }, &error))
-            << error;
+        auto written = kit::writeMovie(IWVideoManagerEngine::getVideoDocument() / name, options, 3,
+                                       [](int) { return redOverBlue(160, 120); });
+        EXPECT_TRUE(written) << written.error();
         return add(name, kMidnightUtc);
     }
     static fs::path clipFile(const std::string& name) {
@@ -291,10 +289,9 @@ TEST_F(IWVideoManagerEngineCoverTest, NoCoverAndNothingStoredWithoutAReadableCli
     }
 
     // Nothing was stored, so once the clip is back the next call makes the cover.
-    kit::Error error;
-    ASSERT_TRUE(kit::writeMovie(
-        clipFile("missing.mp4"), {}, 2, [](int) { return redOverBlue(320, 240); }, &error))
-        << error;
+    auto written =
+        kit::writeMovie(clipFile("missing.mp4"), {}, 2, [](int) { return redOverBlue(320, 240); });
+    ASSERT_TRUE(written) << written.error();
     auto cover = engine.getVideCover(missing, size);
     ASSERT_TRUE(cover);
     EXPECT_EQ(cover->size(), size);
@@ -302,14 +299,12 @@ TEST_F(IWVideoManagerEngineCoverTest, NoCoverAndNothingStoredWithoutAReadableCli
 
 TEST_F(IWVideoManagerEngineCoverTest, OnlyAPlainFileNameInTheClipFolderIsRead) {
     // Real clips outside the clip folder that a crafted name could reach.
-    kit::Error error;
     const fs::path outside = kit::Paths::documents() / "Jorvista" / "outside.mp4";
     const fs::path nested = clipFile("sub") / "nested.mp4";
     fs::create_directories(nested.parent_path());
     for (const auto& file : {outside, nested}) {
-        ASSERT_TRUE(kit::writeMovie(
-            file, {}, 2, [](int) { return redOverBlue(320, 240); }, &error))
-            << error;
+        auto written = kit::writeMovie(file, {}, 2, [](int) { return redOverBlue(320, 240); });
+        ASSERT_TRUE(written) << written.error();
     }
     const std::string names[] = {
         "",

@@ -266,7 +266,26 @@ TEST_F(ImageDrawingTest, GrayIsSingleChannelLuma) {
 }
 
 TEST_F(ImageDrawingTest, FixOrientationRedrawsEveryOrientationUpright) {
-    for (ImageOrientation o : kit::kAllImageOrientations) {
+    // What a person sees of a 4 x 3 picture whose pixels are numbered row by row (0 1 2 3 /
+    // 4 5 6 7 / 8 9 10 11), written out by hand from what each camera orientation means: e.g.
+    // Right is a picture to be turned a quarter clockwise, so its top row ends up as the
+    // right-hand column, read downwards.
+    struct Case {
+        ImageOrientation orientation;
+        std::vector<std::vector<int>> shown;  // rows of stored pixel numbers
+    };
+    const Case cases[] = {
+        {ImageOrientation::Up, {{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 11}}},
+        {ImageOrientation::Down, {{11, 10, 9, 8}, {7, 6, 5, 4}, {3, 2, 1, 0}}},
+        {ImageOrientation::UpMirrored, {{3, 2, 1, 0}, {7, 6, 5, 4}, {11, 10, 9, 8}}},
+        {ImageOrientation::DownMirrored, {{8, 9, 10, 11}, {4, 5, 6, 7}, {0, 1, 2, 3}}},
+        {ImageOrientation::Left, {{3, 7, 11}, {2, 6, 10}, {1, 5, 9}, {0, 4, 8}}},
+        {ImageOrientation::Right, {{8, 4, 0}, {9, 5, 1}, {10, 6, 2}, {11, 7, 3}}},
+        {ImageOrientation::LeftMirrored, {{0, 4, 8}, {1, 5, 9}, {2, 6, 10}, {3, 7, 11}}},
+        {ImageOrientation::RightMirrored, {{11, 7, 3}, {10, 6, 2}, {9, 5, 1}, {8, 4, 0}}},
+    };
+    for (const auto& c : cases) {
+        const ImageOrientation o = c.orientation;
         SCOPED_TRACE(kit::orientationName(o));
         auto stored = std::make_shared<Image>(numbered(4, 3));
         stored->setOrientation(o);
@@ -280,16 +299,14 @@ TEST_F(ImageDrawingTest, FixOrientationRedrawsEveryOrientationUpright) {
         EXPECT_EQ(fixed->orientation(), ImageOrientation::Up);
         EXPECT_EQ(fixed->format(), kit::PixelFormat::RGBA8);
         EXPECT_DOUBLE_EQ(fixed->scale(), 1);
-        const int w = stored->shownPixelWidth(), h = stored->shownPixelHeight();
+        const int h = static_cast<int>(c.shown.size());
+        const int w = static_cast<int>(c.shown[0].size());
         ASSERT_EQ(fixed->pixelWidth(), w);
         ASSERT_EQ(fixed->pixelHeight(), h);
-        auto toStored = kit::shownToStored(o, 4, 3);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                kit::Point s = toStored.apply(kit::Point{x + 0.5, y + 0.5});
-                EXPECT_EQ(fixed->pixel(x, y),
-                          stored->pixel(int(std::floor(s.x)), int(std::floor(s.y))))
-                    << x << "," << y;
+                const int n = c.shown[y][x];
+                EXPECT_EQ(fixed->pixel(x, y), stored->pixel(n % 4, n / 4)) << x << "," << y;
             }
         }
         EXPECT_EQ(stored->orientation(), o);  // the argument is left alone

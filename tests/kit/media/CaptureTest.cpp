@@ -55,10 +55,9 @@ protected:
     void build() {
         session = std::make_shared<CaptureSession>();
         session->setSessionPreset(CaptureSessionPreset::k640x480);
-        if (auto camera = CaptureDevice::defaultDevice(CaptureMediaType::video))
-            session->addInput(CaptureDeviceInput::create(camera));
-        if (auto mic = CaptureDevice::defaultDevice(CaptureMediaType::audio))
-            session->addInput(CaptureDeviceInput::create(mic));
+        for (auto type : {CaptureMediaType::video, CaptureMediaType::audio})
+            if (auto input = CaptureDeviceInput::create(CaptureDevice::defaultDevice(type)))
+                session->addInput(*input);
         output = std::make_shared<CaptureMovieFileOutput>();
         session->addOutput(output);
         session->startRunning();
@@ -182,9 +181,17 @@ TEST_F(CaptureTest, DevicesFollowTheirSettings) {
     EXPECT_FALSE(CaptureDevice::defaultDevice(CaptureMediaType::audio));
 
     Settings::shared().set("device.camera.authorized", "0");
-    Error error;
-    EXPECT_FALSE(CaptureDeviceInput::create(front, &error));
-    EXPECT_EQ(error.code, CaptureError::kDeviceNotAuthorized);
+    auto refused = CaptureDeviceInput::create(front);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().domain, CaptureError::kDomain);
+    EXPECT_EQ(refused.error().code, CaptureError::kDeviceNotAuthorized);
+    auto locked = front->lockForConfiguration();
+    ASSERT_FALSE(locked);
+    EXPECT_EQ(locked.error().code, CaptureError::kDeviceNotAuthorized);
+    EXPECT_FALSE(front->isLockedForConfiguration());
+    auto none = CaptureDeviceInput::create(nullptr);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().code, CaptureError::kUnknown);
 
     // The torch needs the device locked, and a device that has one.
     Settings::shared().clear();
@@ -203,7 +210,9 @@ TEST_F(CaptureTest, DevicesFollowTheirSettings) {
 TEST_F(CaptureTest, ASessionTakesOneCameraAtATime) {
     build();
     auto front = CaptureDevice::devices(CaptureMediaType::video).back();
-    auto frontInput = CaptureDeviceInput::create(front);
+    auto created = CaptureDeviceInput::create(front);
+    ASSERT_TRUE(created) << created.error();
+    auto frontInput = *created;
     EXPECT_FALSE(session->canAddInput(frontInput));
     auto backInput = session->inputWithMediaType(CaptureMediaType::video);
     session->beginConfiguration();

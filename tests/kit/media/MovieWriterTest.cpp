@@ -42,11 +42,9 @@ std::string fileBytes(const std::filesystem::path& p) {
 TEST(MovieWriter, WritesAPlayableMp4WithTheIndexFirst) {
     TempDir dir;
     auto file = dir.path() / "clip.mp4";
-    kit::Error error;
-    ASSERT_TRUE(kit::writeMovie(
-        file, {.width = 64, .height = 48, .framesPerSecond = 10}, 20,
-        [](int) { return halves(64, 48); }, &error))
-        << error;
+    auto written = kit::writeMovie(file, {.width = 64, .height = 48, .framesPerSecond = 10}, 20,
+                                   [](int) { return halves(64, 48); });
+    ASSERT_TRUE(written) << written.error();
     std::string bytes = fileBytes(file);
     ASSERT_GT(bytes.size(), 100u);
     EXPECT_EQ(bytes.substr(4, 4), "ftyp");
@@ -64,18 +62,54 @@ TEST(MovieWriter, WritesAPlayableMp4WithTheIndexFirst) {
     EXPECT_NEAR(info->duration, 2.0, 0.15);
 }
 
-TEST(MovieWriter, RefusesFramesOfAnotherSizeAndOddSizes) {
+TEST(MovieWriter, RefusesMoviesItCannotMake) {
     TempDir dir;
-    kit::Error error;
-    EXPECT_FALSE(
-        kit::MovieWriter::create(dir.path() / "odd.mp4", {.width = 33, .height = 48}, &error));
-    EXPECT_FALSE(error.description.empty());
-    auto writer = kit::MovieWriter::create(dir.path() / "ok.mp4", {.width = 32, .height = 32});
-    ASSERT_TRUE(writer);
-    EXPECT_FALSE(writer->appendFrame(kit::solidFrame(16, 16, 0, 0, 0), &error));
-    EXPECT_TRUE(writer->appendFrame(kit::solidFrame(32, 32, 0, 0, 0)));
-    EXPECT_TRUE(writer->finish());
-    EXPECT_FALSE(kit::MovieWriter::create(dir.path() / "no" / "such" / "dir.mp4", {}, &error));
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        kit::MovieWriter::Options options;
+        std::string wantStart;
+    };
+    const Case cases[] = {
+        {"odd width", dir.path() / "odd.mp4", {.width = 33, .height = 48}, "movie size"},
+        {"no frame rate", dir.path() / "still.mp4", {.framesPerSecond = 0}, "movie size"},
+        {"unknown container", dir.path() / "clip.avi", {.container = "avi"}, "unknown container"},
+        {"missing folder", dir.path() / "no" / "such" / "dir.mp4", {}, "cannot open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto writer = kit::MovieWriter::create(c.file, c.options);
+        ASSERT_FALSE(writer);
+        EXPECT_EQ(writer.error().domain, "kit.media");
+        EXPECT_EQ(writer.error().description.rfind(c.wantStart, 0), 0u) << writer.error();
+        EXPECT_FALSE(std::filesystem::exists(c.file));
+    }
+}
+
+TEST(MovieWriter, RefusesFramesOfAnotherSizeSoundWithoutATrackAndAnythingAfterTheEnd) {
+    TempDir dir;
+    auto created = kit::MovieWriter::create(dir.path() / "ok.mp4", {.width = 32, .height = 32});
+    ASSERT_TRUE(created) << created.error();
+    kit::MovieWriter& writer = **created;
+    auto wrongSize = writer.appendFrame(kit::solidFrame(16, 16, 0, 0, 0));
+    ASSERT_FALSE(wrongSize);
+    EXPECT_EQ(wrongSize.error(),
+              (kit::Error{"kit.media", -1, "frame size does not match the movie"}));
+    const float samples[4] = {};
+    auto silent = writer.appendAudio(samples, 4);
+    ASSERT_FALSE(silent);
+    EXPECT_EQ(silent.error().description, "the movie has no sound track");
+
+    EXPECT_TRUE(writer.appendFrame(kit::solidFrame(32, 32, 0, 0, 0)));
+    EXPECT_TRUE(writer.finish());
+    EXPECT_TRUE(writer.finish());  // a second finish changes nothing
+    auto late = writer.appendFrame(kit::solidFrame(32, 32, 0, 0, 0));
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().description, "the movie is already finished");
+    EXPECT_EQ(writer.framesWritten(), 1);
+    auto info = kit::readMovieInfo(dir.path() / "ok.mp4");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->width, 32);
 }
 
 TEST(FrameGrabber, FirstFrameStandsAsFilmedForEveryQuarterTurn) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "kit/base/Files.h"
 #include "kit/base/Settings.h"
 #include "kit/image/JpegCodec.h"
 #include "kit/photos/ImageManager.h"
@@ -34,8 +35,8 @@ protected:
     std::string add(double created, kit::PhotoLibrary::NewAsset extra = {}) {
         extra.creationDate = kit::Date::fromTimeIntervalSince1970(created);
         auto id = library().addAsset(jpeg(64, 48, 200), extra);
-        EXPECT_TRUE(id);
-        return id.value_or("");
+        EXPECT_TRUE(id) << id.error();
+        return id.valueOr("");
     }
     static std::vector<std::string> ids(const kit::FetchResult<kit::Asset>& result) {
         std::vector<std::string> out;
@@ -67,7 +68,42 @@ TEST_F(PhotoLibraryTest, PhotosKeepTheirDatesAndPlacesAcrossAReopen) {
     EXPECT_EQ(photo->location, (kit::PhotoLocation{30.25, 120.14}));
     EXPECT_EQ(photo->pixelWidth, 64);
     EXPECT_FALSE(library().assetWithIdentifier(b)->location);
-    EXPECT_FALSE(library().addAsset({1, 2, 3}, {}));  // not a JPEG
+    auto notJpeg = library().addAsset({1, 2, 3}, {});
+    ASSERT_FALSE(notJpeg);
+    EXPECT_EQ(notJpeg.error(), (kit::Error{"kit.photos", 2, "不是JPEG图片"}));
+    EXPECT_EQ(library().fetchAssets().count(), 2u);
+}
+
+TEST_F(PhotoLibraryTest, AnUnreadableRecordKeepsTheLibraryShut) {
+    struct Case {
+        const char* name;
+        std::string record;
+    };
+    const Case cases[] = {
+        {"not JSON", "{ \"assets\": ["},
+        {"a photo without its file", R"({"assets": [{"id": "a", "creation_date": 1}]})"},
+        {"a file outside the library",
+         R"({"assets": [{"id": "a", "file": "../a.jpg", "creation_date": 1}]})"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = home() / ("Broken" + std::to_string(n++));
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(kit::writeFileAtomically(folder / kit::PhotoLibrary::kRecordName,
+                                             c.record.data(), c.record.size()));
+        auto opened = library().open(folder);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error().domain, "kit.photos");
+        EXPECT_EQ(opened.error().code, 1);
+        EXPECT_EQ(opened.error().description.rfind("照片库记录无法读取", 0), 0u) << opened.error();
+        // Nothing of the broken record is shown, and nothing is written over it.
+        kit::Settings::shared().set("device.photoLibrary.folder", (home() / "Device").string());
+        EXPECT_EQ(library().fetchAssets().count(), 0u);
+        EXPECT_EQ(library().folder(), home() / "Device");
+        EXPECT_EQ(*kit::readFileBytes(folder / kit::PhotoLibrary::kRecordName),
+                  std::vector<uint8_t>(c.record.begin(), c.record.end()));
+    }
 }
 
 TEST_F(PhotoLibraryTest, SmartAlbumsAreFoundByWhatTheyAreAndAMissingOneIsNotThere) {

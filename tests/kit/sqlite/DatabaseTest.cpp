@@ -220,7 +220,9 @@ TEST(DatabaseOpen, AKeptWriteAheadLogStaysBesideTheFileAndItsCommitsAreInTheFile
         const std::filesystem::path wal = path.string() + "-wal";
         {
             Database db(path);
-            EXPECT_FALSE(db.setKeepsWriteAheadLog(keep)) << "not open yet";
+            const auto early = db.setKeepsWriteAheadLog(keep);
+            ASSERT_FALSE(early) << "not open yet";
+            EXPECT_EQ(early.error().description, "database is not open");
             ASSERT_TRUE(db.open());
             ASSERT_TRUE(db.executeStatements("PRAGMA journal_mode=WAL"));
             ASSERT_TRUE(db.setKeepsWriteAheadLog(keep));
