@@ -31,8 +31,8 @@ TimerId RunLoop::addTimer(Duration delay, Duration interval, Task task) {
         std::lock_guard lock(mutex_);
         id = nextId_++;
         const MonotonicTime now = clock().monotonic();
-        timers_[id] = Timer{now + std::max(delay, Duration::zero()), interval, nextSeq_++,
-                            std::move(task)};
+        timers_[id] =
+            Timer{now + std::max(delay, Duration::zero()), interval, nextSeq_++, std::move(task)};
     }
     wake_.notify_all();
     return id;
@@ -168,8 +168,7 @@ void RunLoop::run() {
         const MonotonicTime now = clock().monotonic();
         for (const auto& [id, t] : timers_)
             wait = std::min(wait, std::max(Duration::zero(), t.fireAt - now));
-        wake_.wait_for(lock, wait,
-                       [&] { return !posted_.empty() || stopRequested_; });
+        wake_.wait_for(lock, wait, [&] { return !posted_.empty() || stopRequested_; });
         if (stopRequested_) return;
     }
 }

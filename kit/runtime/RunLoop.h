@@ -24,10 +24,11 @@ public:
     using Task = std::function<void()>;
     static RunLoop& main();
 
-    void post(Task task);                                   // any thread; runs on the next turn
-    TimerId postDelayed(Duration delay, Task task);           // any thread
-    TimerId scheduleRepeating(Duration interval, Task task);  // fires every interval until cancelled
-    void cancel(TimerId id);                                  // any thread; unknown ids are ignored
+    void post(Task task);                            // any thread; runs on the next turn
+    TimerId postDelayed(Duration delay, Task task);  // any thread
+    // Any thread; fires every interval until cancelled.
+    TimerId scheduleRepeating(Duration interval, Task task);
+    void cancel(TimerId id);  // any thread; unknown ids are ignored
     bool isScheduled(TimerId id) const;
 
     // True on the thread that last ran the loop (the test or app thread that drives it); before
@@ -39,13 +40,13 @@ public:
     void stop();  // any thread
 
     // Test drivers. A test never sleeps: it advances the manual clock.
-    void runUntilIdle();      // runs posted work and timers already due, nothing later
+    void runUntilIdle();        // runs posted work and timers already due, nothing later
     void advance(Duration by);  // steps the manual clock, running what falls due in order
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout);
     size_t pendingTaskCount() const;  // posted tasks plus scheduled timers
     // Time until the earliest timer; zero when one is due, nullopt when none is scheduled.
     std::optional<Duration> nextTimerDelay() const;
-    void reset();                     // drops every pending task and timer
+    void reset();  // drops every pending task and timer
 
 private:
     struct Timer {

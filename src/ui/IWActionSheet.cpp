@@ -204,7 +204,8 @@ void IWActionSheet::buttonClicked(Button& button) {
     decided_ = true;
     setSelected(button.tag());
     selectedButton_ = std::static_pointer_cast<Button>(button.shared_from_this());
-    const kit::Duration delay = button.tag() == kCancelIndex ? kit::Duration::zero() : kOptionCloseDelay;
+    const kit::Duration delay =
+        button.tag() == kCancelIndex ? kit::Duration::zero() : kOptionCloseDelay;
     auto self = std::static_pointer_cast<IWActionSheet>(shared_from_this());
     kit::RunLoop::main().postDelayed(delay, [self] { self->removeFromView(); });
 }

@@ -111,7 +111,8 @@ TEST_F(FeedTest, AFailureAtLaunchStillTakesTheOverlayAway) {
         EXPECT_EQ(header().state(), RefreshState::idle);
         // The fade is under way long before the overlay's own 4 s timer.
         advance(kit::Duration(IWLaunchScreenView::kRemoveDuration + 0.01));
-        EXPECT_LT(kit::Duration(IWLaunchScreenView::kRemoveDuration + 0.01), IWLaunchScreenView::kRemoveAfter);
+        EXPECT_LT(kit::Duration(IWLaunchScreenView::kRemoveDuration + 0.01),
+                  IWLaunchScreenView::kRemoveAfter);
         EXPECT_EQ(delegate->launchView(), nullptr);
     }
 }

@@ -98,7 +98,8 @@ TEST_F(RunLoopTest, DelaysInAnyUnitShareOneTimeLine) {
     EXPECT_EQ(log, (std::vector<std::string>{"250us", "300us", "1ms"}));
     EXPECT_EQ(loop().nextTimerDelay(), kit::Duration(1499ms));
     advance(1499ms);
-    EXPECT_EQ(log, (std::vector<std::string>{"250us", "300us", "1ms", "1500ms", "1.5s", "1500000us"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"250us", "300us", "1ms", "1500ms", "1.5s", "1500000us"}));
     EXPECT_EQ(loop().nextTimerDelay(), std::nullopt);
 }
 
