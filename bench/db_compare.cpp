@@ -1,8 +1,8 @@
 // Recorded clips through IWDBService (row model -> dictionary -> built statement -> cached
 // prepared statement, and back through the mapper) against hand-written prepared SQLite
-// statements doing the same rows, in the same run. Both sides run with the journal mode and
-// the synchronous setting the service itself sets when it opens the database, read back from
-// its connection, so the comparison is of the layers and not of the durability. Prints the
+// statements doing the same rows, in the same run. Both sides run with the journal mode, the
+// synchronous setting and the log's size limit the service itself sets when it opens the
+// database, read back from its connection, so the comparison is of the layers and not of the durability. Prints the
 // service's time per clip as a multiple of the raw time; the goal is at most 2x.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -33,6 +33,7 @@ const char* synchronousName(int64_t level) {
 struct Durability {
     std::string journalMode;
     std::string synchronous;
+    std::string journalSizeLimit;
 };
 
 const Durability& serviceDurability();
@@ -42,7 +43,8 @@ const Durability& serviceDurability();
 std::vector<std::string> durabilityPragmas(const benchmark::State& state) {
     const Durability& d = serviceDurability();
     return {"PRAGMA journal_mode = " + d.journalMode,
-            "PRAGMA synchronous = " + (state.range(0) == 0 ? d.synchronous : std::string("OFF"))};
+            "PRAGMA synchronous = " + (state.range(0) == 0 ? d.synchronous : std::string("OFF")),
+            "PRAGMA journal_size_limit = " + d.journalSizeLimit};
 }
 
 fs::path makeHome(const std::string& tag) {
@@ -81,6 +83,9 @@ const Durability& serviceDurability() {
         mode.close();
         auto sync = db.executeQuery("PRAGMA synchronous");
         if (sync.next()) d.synchronous = synchronousName(sync.int64ForColumnIndex(0));
+        sync.close();
+        auto limit = db.executeQuery("PRAGMA journal_size_limit");
+        if (limit.next()) d.journalSizeLimit = std::to_string(limit.int64ForColumnIndex(0));
         return d;
     }();
     return durability;
@@ -89,8 +94,12 @@ const Durability& serviceDurability() {
 void BM_Service_InsertAndGetVideo(benchmark::State& state) {
     serviceHome();
     auto& service = IWDBService::sharedInstance();
-    for (const auto& pragma : durabilityPragmas(state))
-        service.db()->database().executeStatements(pragma);
+    for (const auto& pragma : durabilityPragmas(state)) {
+        if (!service.db()->database().executeStatements(pragma)) {
+            state.SkipWithError("pragma refused");
+            return;
+        }
+    }
     static int64_t n = 0;
     for (auto _ : state) {
         const int64_t id = service.insertVideo(clipFor(n++));
@@ -234,7 +243,8 @@ int main(int argc, char** argv) {
     for (const char* arg : {"0", "1"}) {
         const std::string label =
             "journal " + d.journalMode + ", synchronous " +
-            (arg[0] == '0' ? d.synchronous + " (the service's own)" : std::string("OFF"));
+            (arg[0] == '0' ? d.synchronous + " (the service's own)" : std::string("OFF")) +
+            ", log limit " + d.journalSizeLimit + " bytes";
         auto service =
             reporter.perIteration.find(std::string("BM_Service_InsertAndGetVideo/") + arg);
         auto raw = reporter.perIteration.find(std::string("BM_Raw_InsertAndGetVideo/") + arg);

@@ -15,20 +15,25 @@ int httpAnswer(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const bool removesNulls = data[0] & 1;
     std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
-    kit::HttpResult result = kit::JsonAnswer::read(200, body, removesNulls);
-    // An answer or an error, never both, never neither unless the body was blank.
-    if (result.answer && result.error) std::abort();
-    if (!result.answer) return 0;
-    if (!result.answer->is_object() && !result.answer->is_array()) std::abort();
+    auto read = kit::JsonAnswer::read(200, body, removesNulls);
+    if (!read) return 0;
+    // An accepted answer keeps its status and is an object or a list, or none for a blank body.
+    if (read->statusCode != 200) std::abort();
+    const auto& answer = read->answer;
+    if (!answer) {
+        if (body.find_first_not_of(" \t\r\n") != std::string_view::npos) std::abort();
+        return 0;
+    }
+    if (!answer->is_object() && !answer->is_array()) std::abort();
     // Everything an answer goes through next: models, their dictionary form, printing.
-    if (auto list = kit::fromJson<IWRespJorvShowRecommendList>(*result.answer))
+    if (auto list = kit::fromJson<IWRespJorvShowRecommendList>(*answer))
         (void)kit::jsonText(kit::toJson(*list));
-    if (auto detail = kit::fromJson<IWRespJorvShowDetail>(*result.answer)) {
+    if (auto detail = kit::fromJson<IWRespJorvShowDetail>(*answer)) {
         (void)kit::jsonText(kit::toJson(*detail));
         detail->setAvinfoWithNSString(body);
     }
-    nlohmann::json copy = *result.answer;
-    if (copy != *result.answer) std::abort();
+    nlohmann::json copy = *answer;
+    if (copy != *answer) std::abort();
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "kit/base/Error.h"
 #include "kit/base/Field.h"
 #include "kit/base/FieldList.h"
+#include "kit/base/Result.h"
 
 namespace kit {
 
@@ -19,27 +20,22 @@ enum ModelErrorCode : int64_t {
 
 // Builds a T from a dictionary: each mapped field from the value under its name, by its kind's
 // conversion (ModelValue.h). Unknown keys are skipped; a missing key or null leaves the field
-// empty; a value that does not convert leaves only that field empty. No model (and err set) when
-// the value is not an object or a required field ends up empty.
+// empty; a value that does not convert leaves only that field empty. The failure (domain
+// "kit.model") when the value is not an object or a required field ends up empty.
 template <ModelType T>
-std::optional<T> fromJson(const nlohmann::json& json, Error* err = nullptr) {
-    if (!json.is_object()) {
-        if (err) *err = Error{kModelErrorDomain, kModelErrorNotAnObject, "not a JSON object"};
-        return std::nullopt;
-    }
-    std::optional<T> model(std::in_place);
+Result<T> fromJson(const nlohmann::json& json) {
+    if (!json.is_object())
+        return Error{kModelErrorDomain, kModelErrorNotAnObject, "not a JSON object"};
+    T model;
     for (const auto& f : T::fields()) {
         if (f.isIgnored()) continue;
         auto it = json.find(f.name());
-        if (it != json.end()) f.set(*model, *it);
-        if (f.isRequired() && !f.has(*model)) {
-            if (err) {
-                bool missing = it == json.end() || it->is_null();
-                *err = Error{kModelErrorDomain, kModelErrorRequiredField,
-                             "required field \"" + f.name() + "\" is " +
-                                 (missing ? "missing" : "not a usable value")};
-            }
-            return std::nullopt;
+        if (it != json.end()) f.set(model, *it);
+        if (f.isRequired() && !f.has(model)) {
+            bool missing = it == json.end() || it->is_null();
+            return Error{kModelErrorDomain, kModelErrorRequiredField,
+                         "required field \"" + f.name() + "\" is " +
+                             (missing ? "missing" : "not a usable value")};
         }
     }
     return model;
@@ -93,9 +89,7 @@ public:
     using Self = T;
     using Inherited = Base;
 
-    static std::optional<T> fromJson(const nlohmann::json& json, Error* err = nullptr) {
-        return kit::fromJson<T>(json, err);
-    }
+    static Result<T> fromJson(const nlohmann::json& json) { return kit::fromJson<T>(json); }
     nlohmann::json toJson() const { return kit::toJson(static_cast<const T&>(*this)); }
 
 protected:

@@ -45,16 +45,18 @@ HttpRequest HttpCall::request() const {
     return request;
 }
 
-HttpResult HttpCall::read(const Result<HttpResponse>& outcome) const {
-    HttpResult result = outcome
-                            ? JsonAnswer::read(outcome->status, outcome->body, removesNullValues_)
-                            : HttpResult{std::nullopt, outcome.error(), 0};
-    LastRequest::record(method_ == Method::Post ? "POST" : "GET", url_, result.statusCode,
-                        result.error);
+Result<HttpAnswer> HttpCall::read(const Result<HttpResponse>& outcome) const {
+    if (!outcome) {
+        LastRequest::record(method_ == Method::Post ? "POST" : "GET", url_, 0, outcome.error());
+        return outcome.error();
+    }
+    auto result = JsonAnswer::read(outcome->status, outcome->body, removesNullValues_);
+    LastRequest::record(method_ == Method::Post ? "POST" : "GET", url_, outcome->status,
+                        result ? std::nullopt : std::optional<Error>(result.error()));
     return result;
 }
 
-HttpResult HttpCall::perform() const {
+Result<HttpAnswer> HttpCall::perform() const {
     return read(Transport::perform(request(), options_));
 }
 

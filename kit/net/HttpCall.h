@@ -4,9 +4,9 @@
 
 #include "kit/base/Error.h"
 #include "kit/base/Result.h"
+#include "kit/net/HttpAnswer.h"
 #include "kit/net/HttpRequest.h"
 #include "kit/net/HttpResponse.h"
-#include "kit/net/HttpResult.h"
 #include "kit/net/TransferOptions.h"
 
 namespace kit {
@@ -40,10 +40,10 @@ public:
     const TransferOptions& options() const { return options_; }
 
     // Runs the call on the calling thread until it finishes or its time limit passes.
-    HttpResult perform() const;
+    Result<HttpAnswer> perform() const;
     // The transport's outcome as a JSON answer, kept as the last finished request
     // (LastRequest.h).
-    HttpResult read(const Result<HttpResponse>& outcome) const;
+    Result<HttpAnswer> read(const Result<HttpResponse>& outcome) const;
 
 private:
     HttpCall() = default;

@@ -18,13 +18,12 @@ std::shared_ptr<HttpTask> HttpClient::startAsync(HttpCall::Method method, const 
                                HttpCall::Mode::Asynchronous, options_.removesNullValues);
     if (!made) {
         // Even a request that cannot be built answers later, on the main loop, like any other.
-        HttpResult result{std::nullopt, made.error(), 0};
-        RunLoop::main().post([task, result] { task->deliver(result); });
+        RunLoop::main().post([task, error = made.error()] { task->deliver(error); });
         return task;
     }
     auto id = Transport::start(made->request(), made->options(),
                                [task, call = *made](Result<HttpResponse> outcome) {
-                                   HttpResult result = call.read(outcome);
+                                   auto result = call.read(outcome);
                                    RunLoop::main().post([task, result] { task->deliver(result); });
                                });
     task->setCanceller([id] { Transport::cancel(id); });
@@ -42,20 +41,21 @@ std::shared_ptr<HttpTask> HttpClient::get(const std::string& path, const HttpPar
     return startAsync(HttpCall::Method::Get, path, query, std::move(done));
 }
 
-HttpResult HttpClient::runBlocking(HttpCall::Method method, const std::string& path,
-                                   const HttpParameters& parameters) const {
+Result<HttpAnswer> HttpClient::runBlocking(HttpCall::Method method, const std::string& path,
+                                           const HttpParameters& parameters) const {
     auto made = HttpCall::make(method, options_.baseUrl, path, parameters, HttpCall::Mode::Blocking,
                                options_.removesNullValues);
-    if (!made) return HttpResult{std::nullopt, made.error(), 0};
+    if (!made) return made.error();
     return made->perform();
 }
 
-HttpResult HttpClient::postBlocking(const std::string& path,
-                                    const HttpParameters& parameters) const {
+Result<HttpAnswer> HttpClient::postBlocking(const std::string& path,
+                                            const HttpParameters& parameters) const {
     return runBlocking(HttpCall::Method::Post, path, parameters);
 }
 
-HttpResult HttpClient::getBlocking(const std::string& path, const HttpParameters& query) const {
+Result<HttpAnswer> HttpClient::getBlocking(const std::string& path,
+                                           const HttpParameters& query) const {
     return runBlocking(HttpCall::Method::Get, path, query);
 }
 

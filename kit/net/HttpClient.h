@@ -5,8 +5,8 @@
 
 #include "kit/base/Error.h"
 #include "kit/base/Result.h"
+#include "kit/net/HttpAnswer.h"
 #include "kit/net/HttpCall.h"
-#include "kit/net/HttpResult.h"
 #include "kit/net/HttpTask.h"
 
 namespace kit {
@@ -21,7 +21,7 @@ using HttpParameters = nlohmann::json;
 // Asynchronous requests run on the HTTP worker thread and their completions are posted to the main
 // run loop; the blocking ones run on the calling thread and never need the main loop to turn.
 //
-// Outcomes (see HttpResult): a transport failure is an error in domain "kit.net" (NetError), an
+// Outcomes (see HttpAnswer): a transport failure is an error in domain "kit.net" (NetError), an
 // HTTP status outside 200-299 an error whose code is that status, a body that is not JSON
 // NetError::CannotDecodeContent, and an empty 2xx body is no answer and no error. TLS peer and
 // host verification are always on; plain http is refused (NetError::InsecureConnectionRefused)
@@ -50,15 +50,16 @@ public:
 
     // On the calling thread, bounded by "net.requestTimeout". A request that could not be built
     // gives an error for which NetError::isRequestBuildFailure() holds.
-    HttpResult postBlocking(const std::string& path, const HttpParameters& parameters) const;
-    HttpResult getBlocking(const std::string& path, const HttpParameters& query) const;
+    Result<HttpAnswer> postBlocking(const std::string& path,
+                                    const HttpParameters& parameters) const;
+    Result<HttpAnswer> getBlocking(const std::string& path, const HttpParameters& query) const;
 
 private:
     std::shared_ptr<HttpTask> startAsync(HttpCall::Method method, const std::string& path,
                                          const HttpParameters& parameters,
                                          HttpCompletion done) const;
-    HttpResult runBlocking(HttpCall::Method method, const std::string& path,
-                           const HttpParameters& parameters) const;
+    Result<HttpAnswer> runBlocking(HttpCall::Method method, const std::string& path,
+                                   const HttpParameters& parameters) const;
 
     Options options_;
 };

@@ -27,7 +27,7 @@ void HttpTask::setCanceller(std::function<void()> canceller) {
     canceller_ = std::move(canceller);
 }
 
-void HttpTask::deliver(const HttpResult& result) {
+void HttpTask::deliver(const Result<HttpAnswer>& result) {
     HttpCompletion done;
     {
         std::lock_guard lock(mutex_);
@@ -37,7 +37,11 @@ void HttpTask::deliver(const HttpResult& result) {
         if (cancelled_.load()) return;
         if (owner_ && owner_->expired()) return;
     }
-    if (done) done(result.answer, result.error);
+    if (!done) return;
+    if (result)
+        done(result->answer, std::nullopt);
+    else
+        done(std::nullopt, result.error());
 }
 
 }  // namespace kit

@@ -7,7 +7,8 @@
 #include <optional>
 
 #include "kit/base/Error.h"
-#include "kit/net/HttpResult.h"
+#include "kit/base/Result.h"
+#include "kit/net/HttpAnswer.h"
 
 namespace kit {
 
@@ -36,7 +37,7 @@ public:
     // For the client that started it: how to stop the transfer, and the hand-over of the
     // outcome on the main loop.
     void setCanceller(std::function<void()> canceller);
-    void deliver(const HttpResult& result);
+    void deliver(const Result<HttpAnswer>& result);
 
 private:
     std::atomic<bool> cancelled_{false};

@@ -2,15 +2,16 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "kit/net/HttpResult.h"
+#include "kit/base/Result.h"
+#include "kit/net/HttpAnswer.h"
 
 namespace kit {
 
-// Turns a received response into an HttpResult: the status check, the JSON parse (nesting
-// bounded, kit/base/Json.h) and, for the clients that want it, the removal of null values.
+// Turns a received response into an answer or the failure it is: the status check, the JSON parse
+// (nesting bounded, kit/base/Json.h) and, for the clients that want it, the removal of null values.
 class JsonAnswer {
 public:
-    static HttpResult read(long statusCode, std::string_view body, bool removesNullValues);
+    static Result<HttpAnswer> read(long statusCode, std::string_view body, bool removesNullValues);
 };
 
 }  // namespace kit

@@ -59,10 +59,11 @@ kit::Result<nlohmann::json> IWBaseUcService::syncPost(const std::string& path,
                                                       bool needToken) const {
     nlohmann::json fields = needToken ? tokenParameters(parameters) : asParameters(parameters);
     kit::HttpClient client({config_->ucHost(), /*removesNullValues=*/false});
-    kit::HttpResult result = client.postBlocking(path, fields);
-    if (result.error && kit::NetError::isRequestBuildFailure(*result.error)) return *result.error;
-    if (!result.answer || !result.answer->is_object())
+    auto result = client.postBlocking(path, fields);
+    if (!result && kit::NetError::isRequestBuildFailure(result.error())) return result.error();
+    // Any other failure is, to the caller, an answer that could not be read.
+    if (!result || !result->answer || !result->answer->is_object())
         return IWUCError::client(IWUCError::kInvalidAnswer);
-    if (IWUCError::isSuccess(*result.answer)) return std::move(*result.answer);
-    return refusal(*result.answer, /*prefersDescription=*/false);
+    if (IWUCError::isSuccess(*result->answer)) return std::move(*result->answer);
+    return refusal(*result->answer, /*prefersDescription=*/false);
 }

@@ -34,9 +34,9 @@ std::optional<kit::Error> checkState(const nlohmann::json& answer, const std::st
     return std::nullopt;
 }
 
-std::shared_ptr<IWAccessToken> mapToken(const nlohmann::json& answer, kit::Error& error) {
-    auto token = IWAccessToken::fromJson(answer, &error);
-    if (!token) return nullptr;
+kit::Result<std::shared_ptr<IWAccessToken>> mapToken(const nlohmann::json& answer) {
+    auto token = IWAccessToken::fromJson(answer);
+    if (!token) return token.error();
     return std::make_shared<IWAccessToken>(std::move(*token));
 }
 
@@ -51,17 +51,12 @@ std::optional<std::string> IWOAuthService::codeOf(const nlohmann::json& answer) 
     return IWUCError::text(answer, "code");
 }
 
-nlohmann::json IWOAuthService::authorizeFields(IWOAuthResponseType responseType,
-                                               IWOAuthAuthType authType, const std::string& state,
-                                               const nlohmann::json& params,
-                                               const std::optional<std::string>& scope,
-                                               std::optional<kit::Error>& invalid) const {
+kit::Result<nlohmann::json> IWOAuthService::authorizeFields(
+    IWOAuthResponseType responseType, IWOAuthAuthType authType, const std::string& state,
+    const nlohmann::json& params, const std::optional<std::string>& scope) const {
     const char* response = nameOf(responseType, kResponseTypes);
     const char* auth = nameOf(authType, kAuthTypes);
-    if (!response || !auth) {
-        invalid = IWUCError::client(kUnknownIndex);
-        return {};
-    }
+    if (!response || !auth) return IWUCError::client(kUnknownIndex);
     nlohmann::json fields = asParameters(params);
     fields["client_id"] = config()->clientId();
     fields["response_type"] = response;
@@ -72,14 +67,11 @@ nlohmann::json IWOAuthService::authorizeFields(IWOAuthResponseType responseType,
     return fields;
 }
 
-nlohmann::json IWOAuthService::tokenFields(IWOAuthGrantType grantType, const nlohmann::json& params,
-                                           const std::optional<std::string>& scope,
-                                           std::optional<kit::Error>& invalid) const {
+kit::Result<nlohmann::json> IWOAuthService::tokenFields(
+    IWOAuthGrantType grantType, const nlohmann::json& params,
+    const std::optional<std::string>& scope) const {
     const char* grant = nameOf(grantType, kGrantTypes);
-    if (!grant) {
-        invalid = IWUCError::client(kUnknownIndex);
-        return {};
-    }
+    if (!grant) return IWUCError::client(kUnknownIndex);
     nlohmann::json fields = asParameters(params);
     fields["client_id"] = config()->clientId();
     fields["client_secret"] = config()->clientSecret();
@@ -92,15 +84,14 @@ void IWOAuthService::authorize(IWOAuthResponseType responseType, IWOAuthAuthType
                                const std::string& state, const nlohmann::json& params,
                                const std::optional<std::string>& scope,
                                AnswerCompletion done) const {
-    std::optional<kit::Error> invalid;
-    auto fields = authorizeFields(responseType, authType, state, params, scope, invalid);
-    if (invalid) {
-        deliverLater([done = std::move(done), e = *invalid] {
+    auto fields = authorizeFields(responseType, authType, state, params, scope);
+    if (!fields) {
+        deliverLater([done = std::move(done), e = fields.error()] {
             if (done) done(std::nullopt, e);
         });
         return;
     }
-    post(kAuthorizePath, fields, /*needToken=*/false,
+    post(kAuthorizePath, *fields, /*needToken=*/false,
          [done = std::move(done), state](std::optional<nlohmann::json> answer,
                                          std::optional<kit::Error> error) {
              if (!done) return;
@@ -113,10 +104,9 @@ void IWOAuthService::authorize(IWOAuthResponseType responseType, IWOAuthAuthType
 kit::Result<nlohmann::json> IWOAuthService::authorize(
     IWOAuthResponseType responseType, IWOAuthAuthType authType, const std::string& state,
     const nlohmann::json& params, const std::optional<std::string>& scope) const {
-    std::optional<kit::Error> invalid;
-    auto fields = authorizeFields(responseType, authType, state, params, scope, invalid);
-    if (invalid) return *invalid;
-    auto answer = syncPost(kAuthorizePath, fields, /*needToken=*/false);
+    auto fields = authorizeFields(responseType, authType, state, params, scope);
+    if (!fields) return fields.error();
+    auto answer = syncPost(kAuthorizePath, *fields, /*needToken=*/false);
     if (!answer) return answer;
     if (auto mismatch = checkState(*answer, state)) return *mismatch;
     return answer;
@@ -125,38 +115,32 @@ kit::Result<nlohmann::json> IWOAuthService::authorize(
 void IWOAuthService::accessToken(IWOAuthGrantType grantType, const nlohmann::json& params,
                                  const std::optional<std::string>& scope,
                                  TokenCompletion done) const {
-    std::optional<kit::Error> invalid;
-    auto fields = tokenFields(grantType, params, scope, invalid);
-    if (invalid) {
-        deliverLater([done = std::move(done), e = *invalid] {
+    auto fields = tokenFields(grantType, params, scope);
+    if (!fields) {
+        deliverLater([done = std::move(done), e = fields.error()] {
             if (done) done(nullptr, e);
         });
         return;
     }
-    post(kAccessTokenPath, fields, /*needToken=*/false,
+    post(kAccessTokenPath, *fields, /*needToken=*/false,
          [done = std::move(done)](std::optional<nlohmann::json> answer,
                                   std::optional<kit::Error> error) {
              if (!done) return;
              if (error) return done(nullptr, std::move(error));
-             kit::Error mapping;
-             auto token = mapToken(*answer, mapping);
-             if (!token) return done(nullptr, mapping);
-             done(std::move(token), std::nullopt);
+             auto token = mapToken(*answer);
+             if (!token) return done(nullptr, token.error());
+             done(std::move(*token), std::nullopt);
          });
 }
 
 kit::Result<std::shared_ptr<IWAccessToken>> IWOAuthService::accessToken(
     IWOAuthGrantType grantType, const nlohmann::json& params,
     const std::optional<std::string>& scope) const {
-    std::optional<kit::Error> invalid;
-    auto fields = tokenFields(grantType, params, scope, invalid);
-    if (invalid) return *invalid;
-    auto answer = syncPost(kAccessTokenPath, fields, /*needToken=*/false);
+    auto fields = tokenFields(grantType, params, scope);
+    if (!fields) return fields.error();
+    auto answer = syncPost(kAccessTokenPath, *fields, /*needToken=*/false);
     if (!answer) return answer.error();
-    kit::Error mapping;
-    auto token = mapToken(*answer, mapping);
-    if (!token) return mapping;
-    return token;
+    return mapToken(*answer);
 }
 
 void IWOAuthService::authorizeForCode(IWOAuthAuthType authType, const nlohmann::json& params,

@@ -84,13 +84,13 @@ public:
     static std::optional<std::string> codeOf(const nlohmann::json& answer);
 
 private:
-    nlohmann::json authorizeFields(IWOAuthResponseType responseType, IWOAuthAuthType authType,
-                                   const std::string& state, const nlohmann::json& params,
-                                   const std::optional<std::string>& scope,
-                                   std::optional<kit::Error>& invalid) const;
-    nlohmann::json tokenFields(IWOAuthGrantType grantType, const nlohmann::json& params,
-                               const std::optional<std::string>& scope,
-                               std::optional<kit::Error>& invalid) const;
+    kit::Result<nlohmann::json> authorizeFields(IWOAuthResponseType responseType,
+                                                IWOAuthAuthType authType, const std::string& state,
+                                                const nlohmann::json& params,
+                                                const std::optional<std::string>& scope) const;
+    kit::Result<nlohmann::json> tokenFields(IWOAuthGrantType grantType,
+                                            const nlohmann::json& params,
+                                            const std::optional<std::string>& scope) const;
     void authorizeForCode(IWOAuthAuthType authType, const nlohmann::json& params,
                           CodeCompletion done) const;
 };

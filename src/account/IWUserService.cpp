@@ -22,9 +22,8 @@ void IWUserService::postForFlag(const std::string& path, const nlohmann::json& p
 kit::Result<std::shared_ptr<IWUser>> IWUserService::getUserInfo(const std::string& uid) const {
     auto answer = syncPost("uc/user/user/get_user_info", {{"uid", uid}}, /*needToken=*/true);
     if (!answer) return answer.error();
-    kit::Error mapping;
-    auto user = IWUser::fromJson(*answer, &mapping);
-    if (!user) return mapping;
+    auto user = IWUser::fromJson(*answer);
+    if (!user) return user.error();
     user->uid = uid;
     return std::make_shared<IWUser>(std::move(*user));
 }

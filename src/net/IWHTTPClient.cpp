@@ -21,11 +21,11 @@ std::shared_ptr<kit::HttpTask> IWHTTPClient::post(const std::string& path,
 
 kit::Result<std::optional<nlohmann::json>> IWHTTPClient::syncPost(
     const std::string& path, const nlohmann::json& parameters) const {
-    kit::HttpResult result =
+    auto result =
         kit::HttpClient({baseUrl(), /*removesNullValues=*/false}).postBlocking(path, parameters);
-    if (result.error) {
-        if (kit::NetError::isRequestBuildFailure(*result.error)) return *result.error;
+    if (!result) {
+        if (kit::NetError::isRequestBuildFailure(result.error())) return result.error();
         return std::optional<nlohmann::json>();
     }
-    return std::move(result.answer);
+    return std::move(result->answer);
 }

@@ -159,10 +159,9 @@ private:
                                      std::optional<kit::Error> error) {
                 if (!done) return;
                 if (error) return done(std::nullopt, error);
-                kit::Error mapError;
-                auto model = M::fromDictionary(*answer, &mapError);
-                if (!model) return done(std::nullopt, mapError);
-                done(std::move(model), std::nullopt);
+                auto model = M::fromDictionary(*answer);
+                if (!model) return done(std::nullopt, model.error());
+                done(std::move(*model), std::nullopt);
             },
             std::move(owner));
     }

@@ -1,10 +1,8 @@
 #pragma once
-#include <optional>
-
 #include <nlohmann/json.hpp>
 
-#include "kit/base/Error.h"
 #include "kit/base/Model.h"
+#include "kit/base/Result.h"
 
 // Base of every answer model and of the screens' own copies of answer rows: the mapper's model
 // with the two operations the app calls it by. Every field of an answer model is optional, so
@@ -14,9 +12,8 @@ class IWRespModel : public kit::Model<T, Base> {
 public:
     // The model of an answer (or of a row's dictionary form); unknown keys are skipped, a value
     // of the wrong kind leaves only its field empty.
-    static std::optional<T> fromDictionary(const nlohmann::json& dictionary,
-                                           kit::Error* error = nullptr) {
-        return kit::fromJson<T>(dictionary, error);
+    static kit::Result<T> fromDictionary(const nlohmann::json& dictionary) {
+        return kit::fromJson<T>(dictionary);
     }
 
     // Every non-empty field under its own key: dates as local "yyyy-MM-dd HH:mm:ss" text,

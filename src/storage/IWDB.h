@@ -228,7 +228,9 @@ private:
         for (auto column : sealedColumnsOf<T>()) {
             unseal(dic, column, IWBaseDBModel::getTableName<T>());
         }
-        return T::fromJson(dic);
+        auto model = T::fromJson(dic);
+        if (!model) return std::nullopt;
+        return std::move(*model);
     }
 
     kit::Database db_;

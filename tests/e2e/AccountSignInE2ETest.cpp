@@ -289,7 +289,10 @@ TEST_F(AccountSignInE2ETest, TheResendCountdownRunsSixtySecondsAndEndsWithItsScr
     ASSERT_TRUE(loop().runUntil([&] { return reg->isCountingDown(); }, std::chrono::seconds(10)));
     advance(10s);
     EXPECT_EQ(reg->reSendButton()->currentTitle(), "重发(50)");
-    EXPECT_EQ(peer->requestsTo("uc/sms/sms/send_phone_code").size(), 2u);
+    // The countdown starts as the code's request leaves, not when it arrives.
+    EXPECT_TRUE(
+        loop().runUntil([&] { return peer->requestsTo("uc/sms/sms/send_phone_code").size() == 2u; },
+                        std::chrono::seconds(10)));
 
     // Leaving the screen ends the countdown with it.
     std::weak_ptr<IWRegisterViewController> gone = reg;

@@ -81,11 +81,12 @@ TEST_F(CatalogueReadTest, TheShowDetailCarriesEveryFieldUnderItsOwnName) {
 
     // A travel stop names its travel; identifiers past 2^53 go out exactly.
     EXPECT_EQ(call("api/jorv/jorv_show/get_jorv_show_detail", {{"show_id", 104}})["travels_id"], 9);
-    kit::HttpResult raw =
+    auto raw =
         client.postBlocking("api/jorv/jorv_show/get_jorv_show_detail",
                             {{"show_id", "9007199254740993"}, {"access_token", clientAccess}});
-    ASSERT_TRUE(raw.answer);
-    EXPECT_EQ((*raw.answer)["show_id"].get<int64_t>(), kBigShow);
+    ASSERT_TRUE(raw) << raw.error();
+    ASSERT_TRUE(raw->answer);
+    EXPECT_EQ((*raw->answer)["show_id"].get<int64_t>(), kBigShow);
 
     struct Case {
         const char* name;

@@ -74,9 +74,9 @@ protected:
 
     json post(const std::string& path, json fields) {
         if (!access.empty()) fields["access_token"] = access;
-        kit::HttpResult r = client.postBlocking(path, fields);
-        EXPECT_FALSE(r.error) << path;
-        return r.answer.value_or(json::object());
+        auto r = client.postBlocking(path, fields);
+        EXPECT_TRUE(r) << path;
+        return r ? r->answer.value_or(json::object()) : json::object();
     }
 
     // A GET of an absolute address on the peer.

@@ -30,10 +30,13 @@ void PeerTest::TearDown() {
 }
 
 json PeerTest::post(const std::string& path, const json& fields) {
-    kit::HttpResult r = client.postBlocking(path, fields);
-    EXPECT_FALSE(r.error) << path << ": " << (r.error ? r.error->description : "");
-    EXPECT_TRUE(r.answer) << path;
-    return r.answer.value_or(json::object());
+    auto r = client.postBlocking(path, fields);
+    if (!r) {
+        ADD_FAILURE() << path << ": " << r.error().description;
+        return json::object();
+    }
+    EXPECT_TRUE(r->answer) << path;
+    return r->answer.value_or(json::object());
 }
 
 json PeerTest::authorizeFields(const std::string& authType, json credentials) {

@@ -57,12 +57,12 @@ TEST_F(ScriptingTest, ScriptsShapeTheAnswerTheClientSees) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         peer.script("uc/user/user/check_phone", c.script);
-        kit::HttpResult r = client.postBlocking("uc/user/user/check_phone", checkPhone);
-        EXPECT_EQ(r.answer, c.answer);
-        ASSERT_EQ(r.error.has_value(), c.errorCode.has_value())
-            << (r.error ? r.error->description : "");
-        if (r.error) {
-            EXPECT_EQ(r.error->code, *c.errorCode);
+        auto r = client.postBlocking("uc/user/user/check_phone", checkPhone);
+        ASSERT_EQ(!r, c.errorCode.has_value()) << (r ? "" : r.error().description);
+        if (r) {
+            EXPECT_EQ(r->answer, c.answer);
+        } else {
+            EXPECT_EQ(r.error().code, *c.errorCode);
         }
     }
     peer.clearScripts();
@@ -95,9 +95,9 @@ TEST_F(ScriptingTest, ADelayedAnswerArrivesLateAndStopCutsAnEndlessOneShort) {
     never.delaySeconds = 3600;
     peer.script("uc/oauth2/access_token", never);
     kit::Settings::shared().set("net.requestTimeout", "0.3");
-    kit::HttpResult r = client.postBlocking("uc/oauth2/access_token", {{"grant_type", "x"}});
-    ASSERT_TRUE(r.error);
-    EXPECT_EQ(r.error->code, NetError::TimedOut);
+    auto r = client.postBlocking("uc/oauth2/access_token", {{"grant_type", "x"}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, NetError::TimedOut);
     started = std::chrono::steady_clock::now();
     peer.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
@@ -114,7 +114,7 @@ TEST_F(ScriptingTest, TheLogHoldsEveryRequestWithItsDecodedFields) {
     for (const auto& [k, v] : tricky)
         fields[k] = v;
     post("uc/user/user/check_phone", fields);
-    client.getBlocking("no/such/path", {{"q", "1"}});
+    (void)client.getBlocking("no/such/path", {{"q", "1"}});  // only its place in the log matters
     auto log = peer.requests();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].method, "POST");
@@ -127,9 +127,9 @@ TEST_F(ScriptingTest, TheLogHoldsEveryRequestWithItsDecodedFields) {
 }
 
 TEST_F(ScriptingTest, UnknownPathsAreNotFound) {
-    kit::HttpResult r = client.postBlocking("uc/user/user/delete_everything", {});
-    ASSERT_TRUE(r.error);
-    EXPECT_EQ(r.error->code, 404);
+    auto r = client.postBlocking("uc/user/user/delete_everything", {});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, 404);
 }
 
 TEST(PeerSeed, MalformedSeedsAreRefusedWithTheirReason) {

@@ -29,14 +29,15 @@ TEST_F(StoreAndPagesTest, TheStoreLookupAnswersTheAppsEntry) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto r = client.getBlocking("lookup", c.query);
-        ASSERT_FALSE(r.error) << r.error->description;
-        ASSERT_TRUE(r.answer);
-        EXPECT_EQ((*r.answer)["resultCount"], c.results);
-        ASSERT_EQ((*r.answer)["results"].size(), c.results);
+        ASSERT_TRUE(r) << r.error();
+        ASSERT_TRUE(r->answer);
+        const json& answer = *r->answer;
+        EXPECT_EQ(answer["resultCount"], c.results);
+        ASSERT_EQ(answer["results"].size(), c.results);
         if (c.results) {
-            EXPECT_EQ((*r.answer)["results"][0].contains("version"), c.hasVersion);
+            EXPECT_EQ(answer["results"][0].contains("version"), c.hasVersion);
             if (c.hasVersion) {
-                EXPECT_EQ((*r.answer)["results"][0]["version"], "2.0.1");
+                EXPECT_EQ(answer["results"][0]["version"], "2.0.1");
             }
         }
     }
@@ -44,8 +45,8 @@ TEST_F(StoreAndPagesTest, TheStoreLookupAnswersTheAppsEntry) {
     down.status = 503;
     peer.script("lookup", down);
     auto failed = client.getBlocking("lookup", {{"id", "42"}});
-    ASSERT_TRUE(failed.error);
-    EXPECT_EQ(failed.error->code, 503);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, 503);
     EXPECT_THROW(peer.seed(json::parse(R"({"store_apps": [{"version": "1"}]})")),
                  std::invalid_argument);
 }

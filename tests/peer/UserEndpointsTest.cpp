@@ -130,9 +130,10 @@ TEST_F(UserEndpointsTest, SmsCodesAreSentCheckedWithoutUseAndSpentBySignIn) {
     EXPECT_FALSE(peer.lastSmsCode(phone, "852"));
 
     // Read over HTTP the way the demo does.
-    kit::HttpResult hook = client.getBlocking("peer/sms/last_code", {{"phone", phone}});
-    ASSERT_TRUE(hook.answer);
-    EXPECT_EQ((*hook.answer)["code"], *code);
+    auto hook = client.getBlocking("peer/sms/last_code", {{"phone", phone}});
+    ASSERT_TRUE(hook) << hook.error();
+    ASSERT_TRUE(hook->answer);
+    EXPECT_EQ((*hook->answer)["code"], *code);
 
     auto check = [&](const std::string& c) {
         return post("uc/sms/sms/check_phone_code", {{"phone", phone}, {"code", c}})

@@ -213,9 +213,10 @@ TEST_F(ResponseModels, EmptyAnswerGivesAnEmptyModelAndNonObjectsGiveNone) {
     }
     for (const char* text : {"[]", "null", "\"200\"", "200", "[{\"show_id\": 1}]"}) {
         SCOPED_TRACE(text);
-        kit::Error error;
-        EXPECT_FALSE(IWRespJorvShowDetail::fromDictionary(json::parse(text), &error));
-        EXPECT_EQ(error.domain, kit::kModelErrorDomain);
+        auto detail = IWRespJorvShowDetail::fromDictionary(json::parse(text));
+        ASSERT_FALSE(detail);
+        EXPECT_EQ(detail.error().domain, kit::kModelErrorDomain);
+        EXPECT_EQ(detail.error().code, kit::kModelErrorNotAnObject);
     }
 }
 

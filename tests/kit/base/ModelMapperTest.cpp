@@ -71,10 +71,8 @@ TEST(ModelMapper, EmptyAnswerUnknownKeysAndNullsLeaveFieldsEmpty) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        kit::Error err{"untouched", 0, ""};
-        auto show = Show::fromJson(parsed(c.answer), &err);
-        ASSERT_TRUE(show);
-        EXPECT_EQ(err.domain, "untouched");
+        auto show = Show::fromJson(parsed(c.answer));
+        ASSERT_TRUE(show) << show.error();
         EXPECT_EQ(show->toJson(), c.wantDictionary);
     }
 }
@@ -100,9 +98,8 @@ TEST(ModelMapper, AMismatchedValueEmptiesOnlyItsField) {
         SCOPED_TRACE(std::string(c.key) + " <- " + c.badValue.dump());
         json answer = base;
         answer[c.key] = c.badValue;
-        kit::Error err;
-        auto show = Show::fromJson(answer, &err);
-        ASSERT_TRUE(show) << err;
+        auto show = Show::fromJson(answer);
+        ASSERT_TRUE(show) << show.error();
         json want = base;
         want.erase(c.key);
         EXPECT_EQ(show->toJson(), want);
@@ -132,10 +129,10 @@ TEST(ModelMapper, RequiredFieldsDecideWhetherAModelIsMade) {
         SCOPED_TRACE(c.name);
         json row = complete;
         row.merge_patch(c.patch);
-        kit::Error err;
-        auto video = VideoRow::fromJson(row, &err);
-        EXPECT_EQ(video.has_value(), c.made);
-        if (!c.made) {
+        auto video = VideoRow::fromJson(row);
+        EXPECT_EQ(video.ok(), c.made);
+        if (!c.made && !video) {
+            const kit::Error& err = video.error();
             EXPECT_EQ(err.domain, kit::kModelErrorDomain);
             EXPECT_EQ(err.code, kit::kModelErrorRequiredField);
             EXPECT_NE(err.description.find(c.wantInError), std::string::npos) << err;
@@ -146,17 +143,19 @@ TEST(ModelMapper, RequiredFieldsDecideWhetherAModelIsMade) {
     json withNull = complete;
     withNull["video_name"] = nullptr;
     EXPECT_FALSE(VideoRow::fromJson(withNull));
-    // Without an error slot the failure is still a missing model.
-    EXPECT_FALSE(VideoRow::fromJson(json::object()));
+    // A row with nothing in it fails on the first required field it reaches.
+    auto empty = VideoRow::fromJson(json::object());
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error().code, kit::kModelErrorRequiredField);
 }
 
 TEST(ModelMapper, OnlyObjectsMakeModels) {
     for (const char* text : {"[]", "[{\"show_id\": 1}]", "\"{}\"", "null", "3", "true"}) {
         SCOPED_TRACE(text);
-        kit::Error err;
-        EXPECT_FALSE(Show::fromJson(parsed(text), &err));
-        EXPECT_EQ(err.domain, kit::kModelErrorDomain);
-        EXPECT_EQ(err.code, kit::kModelErrorNotAnObject);
+        auto show = Show::fromJson(parsed(text));
+        ASSERT_FALSE(show);
+        EXPECT_EQ(show.error().domain, kit::kModelErrorDomain);
+        EXPECT_EQ(show.error().code, kit::kModelErrorNotAnObject);
     }
 }
 
@@ -282,9 +281,9 @@ TEST(ModelMapper, DerivedModelIsBuiltFromTheBaseDictionary) {
     EXPECT_EQ(shown->toJson(), dictionary);
 
     // The base's required field still decides.
-    kit::Error err;
-    EXPECT_FALSE(ShownComment::fromJson(json{{"count_useful", 1}}, &err));
-    EXPECT_EQ(err.code, kit::kModelErrorRequiredField);
+    auto withoutKey = ShownComment::fromJson(json{{"count_useful", 1}});
+    ASSERT_FALSE(withoutKey);
+    EXPECT_EQ(withoutKey.error().code, kit::kModelErrorRequiredField);
 
     // Its list: the base's fields first, then its own; own() is its own alone.
     const auto& fields = ShownComment::fields();

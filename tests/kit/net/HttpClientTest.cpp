@@ -17,8 +17,8 @@ namespace {
 
 using jvtest::LoopbackServer;
 using kit::Error;
+using kit::HttpAnswer;
 using kit::HttpClient;
-using kit::HttpResult;
 using kit::NetError;
 using nlohmann::json;
 using Reply = LoopbackServer::Reply;
@@ -45,6 +45,12 @@ protected:
         return *out;
     }
 };
+
+// A blocking outcome in the asynchronous completion's terms, so both roads compare alike.
+std::pair<std::optional<json>, std::optional<Error>> split(const kit::Result<HttpAnswer>& r) {
+    if (r) return {r->answer, std::nullopt};
+    return {std::nullopt, r.error()};
+}
 
 std::map<std::string, std::string> formOf(const std::string& body) {
     auto fields = kit::FormEncoding::decode(body);
@@ -90,8 +96,9 @@ TEST_F(HttpClientTest, GetSendsItsParametersAsAQuery) {
     EXPECT_EQ(requests[0].query, "country=cn&id=42%20%26%207");
     EXPECT_TRUE(requests[0].body.empty());
 
-    HttpResult blocking = client.getBlocking(server.baseUrl() + "lookup", {{"id", 1}});
-    EXPECT_EQ(blocking.answer, json({{"resultCount", 0}}));
+    auto blocking = client.getBlocking(server.baseUrl() + "lookup", {{"id", 1}});
+    ASSERT_TRUE(blocking) << blocking.error();
+    EXPECT_EQ(blocking->answer, json({{"resultCount", 0}}));
 }
 
 TEST_F(HttpClientTest, NullsAreRemovedOnlyByClientsThatAskForIt) {
@@ -104,8 +111,8 @@ TEST_F(HttpClientTest, NullsAreRemovedOnlyByClientsThatAskForIt) {
 
     EXPECT_EQ(postAndWait(shared, "x", {}).answer, cleaned);
     EXPECT_EQ(postAndWait(fresh, server.baseUrl() + "x", {}).answer, kept);
-    EXPECT_EQ(shared.postBlocking("x", {}).answer, cleaned);
-    EXPECT_EQ(fresh.postBlocking(server.baseUrl() + "x", {}).answer, kept);
+    EXPECT_EQ(split(shared.postBlocking("x", {})).first, cleaned);
+    EXPECT_EQ(split(fresh.postBlocking(server.baseUrl() + "x", {})).first, kept);
 }
 
 TEST_F(HttpClientTest, FailuresAreTheSameOnTheAsynchronousAndBlockingRoads) {
@@ -143,9 +150,12 @@ TEST_F(HttpClientTest, FailuresAreTheSameOnTheAsynchronousAndBlockingRoads) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         auto async = postAndWait(client, c.path, {{"a", 1}});
-        HttpResult blocking = client.postBlocking(c.path, {{"a", 1}});
-        for (auto [answer, error] :
-             {std::pair{async.answer, async.error}, std::pair{blocking.answer, blocking.error}}) {
+        auto blocking = client.postBlocking(c.path, {{"a", 1}});
+        // An accepted answer carries the status it came with.
+        if (blocking) {
+            EXPECT_EQ(blocking->statusCode, c.reply.status);
+        }
+        for (auto [answer, error] : {std::pair{async.answer, async.error}, split(blocking)}) {
             EXPECT_EQ(answer, c.answer);
             ASSERT_EQ(error.has_value(), c.errorCode.has_value())
                 << (error ? error->description : "");
@@ -168,8 +178,8 @@ TEST_F(HttpClientTest, NoListenerIsCannotConnect) {
     ASSERT_TRUE(async.error);
     EXPECT_EQ(async.error->code, NetError::CannotConnectToHost);
     auto blocking = client.postBlocking("x", {});
-    ASSERT_TRUE(blocking.error);
-    EXPECT_EQ(blocking.error->code, NetError::CannotConnectToHost);
+    ASSERT_FALSE(blocking);
+    EXPECT_EQ(blocking.error().code, NetError::CannotConnectToHost);
 }
 
 TEST_F(HttpClientTest, PlainHttpIsRefusedForEveryHostButLoopback) {
@@ -205,9 +215,9 @@ TEST_F(HttpClientTest, PlainHttpIsRefusedForEveryHostButLoopback) {
         EXPECT_EQ(url.error().code, *c.refusal);
         EXPECT_TRUE(NetError::isRequestBuildFailure(url.error()));
 
-        HttpResult blocking = client.postBlocking(c.url, {{"password", "secret"}});
-        ASSERT_TRUE(blocking.error);
-        EXPECT_EQ(blocking.error->code, *c.refusal);
+        auto blocking = client.postBlocking(c.url, {{"password", "secret"}});
+        ASSERT_FALSE(blocking);
+        EXPECT_EQ(blocking.error().code, *c.refusal);
 
         // The asynchronous road answers the same, later, on the main loop.
         bool called = false;
@@ -237,11 +247,11 @@ TEST_F(HttpClientTest, ASilentServerReleasesABlockingCallWithinItsBound) {
     kit::Settings::shared().set("net.requestTimeout", "0.4");
     HttpClient client({server.baseUrl(), false});
     const auto started = std::chrono::steady_clock::now();
-    HttpResult r = client.postBlocking("never", {});
+    auto r = client.postBlocking("never", {});
     const double waited =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    ASSERT_TRUE(r.error);
-    EXPECT_EQ(r.error->code, NetError::TimedOut);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, NetError::TimedOut);
     EXPECT_GE(waited, 0.35);
     EXPECT_LT(waited, 5.0);
     EXPECT_EQ(loop().pendingTaskCount(), 0u);  // it never went through the main loop
@@ -251,11 +261,11 @@ TEST_F(HttpClientTest, ABlockingCallWorksWhileTheMainLoopIsNotTurning) {
     LoopbackServer server([](const auto&) { return Reply::answer(200, "{}"); });
     HttpClient client({server.baseUrl(), false});
     // From another thread too: nothing in the blocking road waits for the main loop.
-    HttpResult fromWorker;
-    std::thread worker([&] { fromWorker = client.postBlocking("a", {}); });
+    std::optional<json> fromWorker;
+    std::thread worker([&] { fromWorker = split(client.postBlocking("a", {})).first; });
     worker.join();
-    EXPECT_EQ(fromWorker.answer, json::object());
-    EXPECT_EQ(client.postBlocking("b", {}).answer, json::object());
+    EXPECT_EQ(fromWorker, json::object());
+    EXPECT_EQ(split(client.postBlocking("b", {})).first, json::object());
 }
 
 TEST_F(HttpClientTest, AnAsynchronousRequestWithoutProgressGivesUp) {

@@ -41,13 +41,14 @@ TEST(JsonAnswer, StatusAndBodyDecideTheOutcome) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto r = JsonAnswer::read(c.status, c.body, c.removeNulls);
-        EXPECT_EQ(r.statusCode, c.status);
-        EXPECT_EQ(r.answer, c.answer);
-        ASSERT_EQ(r.error.has_value(), c.errorCode.has_value());
-        if (r.error) {
-            EXPECT_EQ(r.error->domain, "kit.net");
-            EXPECT_EQ(r.error->code, *c.errorCode);
-            EXPECT_FALSE(r.error->description.empty());
+        ASSERT_EQ(!r, c.errorCode.has_value());
+        if (r) {
+            EXPECT_EQ(r->statusCode, c.status);
+            EXPECT_EQ(r->answer, c.answer);
+        } else {
+            EXPECT_EQ(r.error().domain, "kit.net");
+            EXPECT_EQ(r.error().code, *c.errorCode);
+            EXPECT_FALSE(r.error().description.empty());
         }
     }
 }

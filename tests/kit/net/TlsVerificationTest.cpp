@@ -34,14 +34,13 @@ TEST_F(TlsVerificationTest, ThePeerCertificateAndTheHostNameAreBothChecked) {
         kit::Settings::shared().clear();
         if (c.trusted) kit::Settings::shared().set("net.caFile", server.certificateFile());
         HttpClient client({"https://127.0.0.1:" + std::to_string(server.port()) + "/", false});
-        kit::HttpResult r = client.postBlocking("uc/oauth2/access_token", {{"a", 1}});
+        auto r = client.postBlocking("uc/oauth2/access_token", {{"a", 1}});
         if (c.errorCode) {
-            ASSERT_TRUE(r.error);
-            EXPECT_EQ(r.error->code, *c.errorCode) << r.error->description;
-            EXPECT_FALSE(r.answer);
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().code, *c.errorCode) << r.error().description;
         } else {
-            ASSERT_FALSE(r.error) << *r.error;
-            EXPECT_EQ(r.answer, nlohmann::json({{"ok", true}}));
+            ASSERT_TRUE(r) << r.error();
+            EXPECT_EQ(r->answer, nlohmann::json({{"ok", true}}));
         }
     }
 }
