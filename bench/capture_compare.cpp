@@ -84,7 +84,7 @@ void BM_CaptureAndExport(benchmark::State& state) {
         const fs::path mp4 = workFolder() / ("take" + std::to_string(n++) + ".mp4");
         auto finished = std::make_shared<Finished>();
         output->startRecording(mov, finished);
-        kit::RunLoop::main().advance(kSeconds);
+        kit::RunLoop::main().advance(kit::Duration(kSeconds));
         output->stopRecording();
         finished->signal.wait();
         auto exporter = kit::ExportSession::create(mov, kit::ExportSession::kPresetHighestQuality);

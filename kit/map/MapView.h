@@ -66,8 +66,8 @@ class MapView : public View {
 public:
     static constexpr double kMinZoomLevel = 3;
     static constexpr double kMaxZoomLevel = 21;
-    static constexpr double kAnimationDuration = 0.3;  // seconds, for every animated change
-    static constexpr double kFrameInterval = 1.0 / 30;
+    static constexpr Duration kAnimationDuration = std::chrono::milliseconds(300);  // every change
+    static constexpr Duration kFrameInterval = Duration(1.0 / 30);
     // Annotation views are made while their point lies this far around the bounds.
     static constexpr double kViewMargin = 64;
 

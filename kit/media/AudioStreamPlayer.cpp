@@ -13,6 +13,8 @@ extern "C" {
 
 namespace kit {
 
+using namespace std::chrono_literals;
+
 namespace {
 
 struct ProbeInput {
@@ -94,7 +96,7 @@ void AudioStreamPlayer::startClockTimer() {
     if (clockTimer_) return;
     // The kit clock moves on the main loop; each beat lets the pump read what the time played
     // has made room for.
-    clockTimer_ = RunLoop::main().scheduleRepeating(0.1, [this, alive = alive_] {
+    clockTimer_ = RunLoop::main().scheduleRepeating(100ms, [this, alive = alive_] {
         if (!alive->load()) return;
         post([this] { pump(); });
     });
@@ -114,7 +116,7 @@ void AudioStreamPlayer::playDataSource(std::shared_ptr<AudioDataSource> source,
         dataOffset_ = 0;
         duration_ = 0;
         playedBase_ = 0;
-        runStartedAt_ = -1;
+        runStartedAt_.reset();
         lastError_.reset();
     }
     bytesRead_ = 0;
@@ -136,7 +138,7 @@ void AudioStreamPlayer::playDataSource(std::shared_ptr<AudioDataSource> source,
 
 double AudioStreamPlayer::playedSecondsLocked() const {
     double played = playedBase_;
-    if (runStartedAt_ >= 0) played += clock().monotonic() - runStartedAt_;
+    if (runStartedAt_) played += (clock().monotonic() - *runStartedAt_).count();
     if (duration_ > 0) played = std::min(played, duration_);
     return played;
 }
@@ -169,7 +171,7 @@ void AudioStreamPlayer::pause() {
         {
             std::lock_guard lock(mutex_);
             playedBase_ = playedSecondsLocked();
-            runStartedAt_ = -1;
+            runStartedAt_.reset();
         }
         setState(AudioPlayerState::paused);
     });
@@ -192,7 +194,7 @@ void AudioStreamPlayer::stop() {
         {
             std::lock_guard lock(mutex_);
             playedBase_ = playedSecondsLocked();
-            runStartedAt_ = -1;
+            runStartedAt_.reset();
         }
         setState(AudioPlayerState::stopped);
     });
@@ -209,7 +211,7 @@ void AudioStreamPlayer::seekToTime(double seconds) {
             offset = dataOffset_ + static_cast<int64_t>(target * byteRate_);
             if (target == 0) offset = 0;  // from the very start, header included
             playedBase_ = target;
-            if (runStartedAt_ >= 0) runStartedAt_ = clock().monotonic();
+            if (runStartedAt_) runStartedAt_ = clock().monotonic();
         }
         sourceEnded_ = false;
         source_->seekToOffset(offset);
@@ -355,7 +357,7 @@ void AudioStreamPlayer::pump() {
     double needed = static_cast<double>(dataOffset_) + byteRate_ * played;
     if (duration_ > 0 && played >= duration_ - 1e-9 && allRead) {
         playedBase_ = duration_;
-        runStartedAt_ = -1;
+        runStartedAt_.reset();
         setState(AudioPlayerState::stopped);
         return;
     }
@@ -364,11 +366,11 @@ void AudioStreamPlayer::pump() {
         return;
     }
     bool starved = static_cast<double>(bytesRead_.load()) < needed + 1 && !allRead;
-    if (starved && runStartedAt_ >= 0) {
+    if (starved && runStartedAt_) {
         playedBase_ = played;
-        runStartedAt_ = -1;
+        runStartedAt_.reset();
         setState(AudioPlayerState::buffering);
-    } else if (!starved && runStartedAt_ < 0) {
+    } else if (!starved && !runStartedAt_) {
         runStartedAt_ = clock().monotonic();
         setState(AudioPlayerState::playing);
     }
@@ -383,7 +385,7 @@ void AudioStreamPlayer::dataSourceErrorOccured(AudioDataSource&) {
         std::lock_guard lock(mutex_);
         lastError_ = "音频数据源出错";
         playedBase_ = playedSecondsLocked();
-        runStartedAt_ = -1;
+        runStartedAt_.reset();
     }
     setState(AudioPlayerState::error);
 }

@@ -90,8 +90,8 @@ private:
     double byteRate_ = 0;     // bytes per second of the audio data
     int64_t dataOffset_ = 0;  // where the audio data starts in the file
     double duration_ = 0;
-    double playedBase_ = 0;     // seconds played before the current run
-    double runStartedAt_ = -1;  // kit clock at the start of the current run; -1 when not running
+    double playedBase_ = 0;                      // seconds played before the current run
+    std::optional<MonotonicTime> runStartedAt_;  // kit clock at the start of the current run
     std::optional<std::string> lastError_;
 
     std::atomic<AudioPlayerState> state_{AudioPlayerState::ready};

@@ -160,13 +160,13 @@ void CaptureMovieFileOutput::startRecording(
 
 double CaptureMovieFileOutput::recordedDuration() const {
     if (!job_) return stoppedDuration_;
-    double elapsed = clock().monotonic() - startedAt_;
+    const double elapsed = (clock().monotonic() - startedAt_).count();
     return maxDuration_ > 0 ? std::min(elapsed, maxDuration_) : elapsed;
 }
 
 void CaptureMovieFileOutput::feed() {
     if (!job_) return;
-    if (maxDuration_ > 0 && clock().monotonic() - startedAt_ >= maxDuration_) {
+    if (maxDuration_ > 0 && (clock().monotonic() - startedAt_).count() >= maxDuration_) {
         finishRecording(Error{CaptureError::kDomain, CaptureError::kMaximumDurationReached,
                               "the recording reached its maximum duration"});
         return;

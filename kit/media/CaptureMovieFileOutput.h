@@ -50,7 +50,7 @@ public:
     static constexpr int kFramesPerSecond = 30;
     static constexpr int kAudioSampleRate = 44100;
     // How often the main loop hands the elapsed time to the worker.
-    static constexpr double kFeedInterval = 0.1;
+    static constexpr Duration kFeedInterval = std::chrono::milliseconds(100);
 
     CaptureMovieFileOutput();
     ~CaptureMovieFileOutput() override;
@@ -89,7 +89,7 @@ private:
     std::shared_ptr<Job> job_;  // the recording in progress, main-thread side
     std::optional<std::filesystem::path> file_;
     std::shared_ptr<std::atomic<bool>> recording_ = std::make_shared<std::atomic<bool>>(false);
-    double startedAt_ = 0;
+    MonotonicTime startedAt_{};
     double stoppedDuration_ = 0;
     double maxDuration_ = 0;
     TimerId feedTimer_ = 0;

@@ -90,10 +90,9 @@ void Player::updateHeartbeat() {
     bool running = rate_ > 0 && item_ && item_->status() == PlayerItem::Status::readyToPlay;
     if (running && !heartbeat_) {
         lastTick_ = clock().monotonic();
-        heartbeat_ =
-            RunLoop::main().scheduleRepeating(kHeartbeatSeconds, [weak = weak_from_this()] {
-                if (auto self = weak.lock()) self->heartbeat();
-            });
+        heartbeat_ = RunLoop::main().scheduleRepeating(kHeartbeat, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->heartbeat();
+        });
     } else if (!running && heartbeat_) {
         RunLoop::main().cancel(heartbeat_);
         heartbeat_ = 0;
@@ -101,8 +100,8 @@ void Player::updateHeartbeat() {
 }
 
 void Player::heartbeat() {
-    double now = clock().monotonic();
-    double elapsed = now - lastTick_;
+    const MonotonicTime now = clock().monotonic();
+    const double elapsed = (now - lastTick_).count();
     lastTick_ = now;
     if (!item_ || rate_ <= 0 || item_->status() != PlayerItem::Status::readyToPlay) return;
     double duration = item_->duration();

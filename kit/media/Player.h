@@ -18,7 +18,7 @@ class Player : public std::enable_shared_from_this<Player> {
 public:
     using TimeObserver = std::function<void(MediaSeconds time)>;
     using ObserverId = uint64_t;
-    static constexpr double kHeartbeatSeconds = 0.1;
+    static constexpr Duration kHeartbeat = std::chrono::milliseconds(100);
 
     static std::shared_ptr<Player> create(std::shared_ptr<PlayerItem> item);
     ~Player();
@@ -57,7 +57,7 @@ private:
 
     std::shared_ptr<PlayerItem> item_;
     double rate_ = 0;
-    double lastTick_ = 0;
+    MonotonicTime lastTick_{};
     TimerId heartbeat_ = 0;
     bool notifyPosted_ = false;
     std::map<ObserverId, Observer> observers_;

@@ -115,7 +115,7 @@ void StreamingConnection::cancel() {
 
 void StreamingConnection::armIdleTimer() {
     if (idleTimer_) RunLoop::main().cancel(idleTimer_);
-    idleTimer_ = RunLoop::main().postDelayed(request_.timeoutSeconds, [weak = weak_from_this()] {
+    idleTimer_ = RunLoop::main().postDelayed(request_.idleTimeout, [weak = weak_from_this()] {
         auto self = weak.lock();
         if (!self || self->ended_) return;
         self->idleTimer_ = 0;

@@ -42,7 +42,7 @@ public:
     struct Request {
         std::string url;
         std::vector<std::pair<std::string, std::string>> headers;
-        double timeoutSeconds = 60;  // idle time on the kit clock
+        Duration idleTimeout = std::chrono::seconds(60);  // on the kit clock
     };
 
     static std::shared_ptr<StreamingConnection> create(Request request,

@@ -5,9 +5,9 @@
 
 namespace kit {
 
-double RealClock::monotonic() const {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+MonotonicTime RealClock::monotonic() const {
+    return MonotonicTime(
+        std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch()));
 }
 
 Date RealClock::now() const {
@@ -18,29 +18,33 @@ Date RealClock::now() const {
 
 ManualClock::ManualClock(Date start) : wallOffset_(start.timeIntervalSince1970()) {}
 
-double ManualClock::monotonic() const {
+MonotonicTime ManualClock::monotonic() const {
     std::lock_guard lock(mutex_);
     return monotonic_;
 }
 
 Date ManualClock::now() const {
     std::lock_guard lock(mutex_);
-    return Date::fromTimeIntervalSince1970(wallOffset_ + monotonic_);
+    return Date::fromTimeIntervalSince1970(wallOffset_ + monotonic_.time_since_epoch().count());
 }
 
-void ManualClock::advance(double seconds) {
+void ManualClock::advance(Duration by) {
     std::lock_guard lock(mutex_);
-    if (seconds > 0) monotonic_ += seconds;
+    if (by > Duration::zero()) monotonic_ += by;
 }
 
-void ManualClock::setMonotonic(double seconds) {
+void ManualClock::setMonotonic(MonotonicTime to) {
     std::lock_guard lock(mutex_);
-    if (seconds > monotonic_) monotonic_ = seconds;
+    if (to > monotonic_) monotonic_ = to;
 }
 
 void ManualClock::setNow(Date now) {
     std::lock_guard lock(mutex_);
-    wallOffset_ = now.timeIntervalSince1970() - monotonic_;
+    wallOffset_ = now.timeIntervalSince1970() - monotonic_.time_since_epoch().count();
+}
+
+MonotonicClock::time_point MonotonicClock::now() {
+    return clock().monotonic();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "kit/base/Date.h"
+#include "kit/runtime/Duration.h"
 
 namespace kit {
 
@@ -11,14 +12,14 @@ namespace kit {
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual double monotonic() const = 0;  // seconds since an arbitrary origin, never going back
-    virtual Date now() const = 0;          // wall-clock time
+    virtual MonotonicTime monotonic() const = 0;  // from an arbitrary origin, never going back
+    virtual Date now() const = 0;                 // wall-clock time
     virtual bool isManual() const { return false; }
 };
 
 class RealClock final : public Clock {
 public:
-    double monotonic() const override;
+    MonotonicTime monotonic() const override;
     Date now() const override;
 };
 
@@ -27,17 +28,17 @@ class ManualClock final : public Clock {
 public:
     explicit ManualClock(
         Date start = Date::fromTimeIntervalSince1970(1781503200));  // 2026-06-15 06:00 UTC
-    double monotonic() const override;
+    MonotonicTime monotonic() const override;
     Date now() const override;
     bool isManual() const override { return true; }
 
-    void advance(double seconds);
-    void setMonotonic(double seconds);  // forward only; used by the run loop while it steps time
-    void setNow(Date now);              // moves the wall clock alone (a device clock change)
+    void advance(Duration by);
+    void setMonotonic(MonotonicTime to);  // forward only; used by the run loop while it steps time
+    void setNow(Date now);                // moves the wall clock alone (a device clock change)
 
 private:
     mutable std::mutex mutex_;
-    double monotonic_ = 0;
+    MonotonicTime monotonic_{};
     double wallOffset_;
 };
 

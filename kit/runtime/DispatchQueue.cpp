@@ -140,8 +140,8 @@ void DispatchQueue::sync(const Task& task) {
     if (failure) std::rethrow_exception(failure);
 }
 
-TimerId DispatchQueue::after(double seconds, Task task) {
-    return RunLoop::main().postDelayed(seconds,
+TimerId DispatchQueue::after(Duration delay, Task task) {
+    return RunLoop::main().postDelayed(delay,
                                        [weak = weak_from_this(), task = std::move(task)]() mutable {
                                            if (auto queue = weak.lock())
                                                queue->async(std::move(task));

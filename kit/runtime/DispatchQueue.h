@@ -43,10 +43,10 @@ public:
     // rethrown here. Called from one of this queue's own threads the task runs inline at once:
     // waiting for ourselves would deadlock, and on a serial queue we already hold its only turn.
     void sync(const Task& task);
-    // Hands the task to the queue once `seconds` have passed on the kit clock. The delay is a
+    // Hands the task to the queue once `delay` has passed on the kit clock. The delay is a
     // main-loop timer (cancel it with RunLoop::main().cancel()), so the main loop must turn for
     // the task to arrive, and tests drive it with advance().
-    TimerId after(double seconds, Task task);
+    TimerId after(Duration delay, Task task);
 
     // For tests: blocks until nothing is queued or running. It does not see after() work still
     // waiting on the main loop. Calling it from the queue's own thread is a programming error.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <limits>
 
 #include <unistd.h>
 
@@ -26,25 +25,27 @@ void RunLoop::post(Task task) {
     wake_.notify_all();
 }
 
-TimerId RunLoop::addTimer(double delay, double interval, Task task) {
+TimerId RunLoop::addTimer(Duration delay, Duration interval, Task task) {
     TimerId id;
     {
         std::lock_guard lock(mutex_);
         id = nextId_++;
-        double now = clock().monotonic();
-        timers_[id] = Timer{now + (delay > 0 ? delay : 0), interval, nextSeq_++, std::move(task)};
+        const MonotonicTime now = clock().monotonic();
+        timers_[id] =
+            Timer{now + std::max(delay, Duration::zero()), interval, nextSeq_++, std::move(task)};
     }
     wake_.notify_all();
     return id;
 }
 
-TimerId RunLoop::postDelayed(double seconds, Task task) {
-    return addTimer(seconds, 0, std::move(task));
+TimerId RunLoop::postDelayed(Duration delay, Task task) {
+    return addTimer(delay, Duration::zero(), std::move(task));
 }
 
-TimerId RunLoop::scheduleRepeating(double interval, Task task) {
+TimerId RunLoop::scheduleRepeating(Duration interval, Task task) {
     // A period of zero would spin forever inside advance(); the platform clamps tiny intervals too.
-    if (interval < 0.0001) interval = 0.0001;
+    constexpr Duration kShortestPeriod = std::chrono::microseconds(100);
+    if (interval < kShortestPeriod) interval = kShortestPeriod;
     return addTimer(interval, interval, std::move(task));
 }
 
@@ -68,7 +69,7 @@ bool RunLoop::isCurrentThread() const {
     return owner == std::this_thread::get_id();
 }
 
-bool RunLoop::takeDueTimer(double now, Task& out) {
+bool RunLoop::takeDueTimer(MonotonicTime now, Task& out) {
     // Caller holds mutex_. Earliest fire time first; equal times in scheduling order.
     auto best = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it) {
@@ -80,13 +81,13 @@ bool RunLoop::takeDueTimer(double now, Task& out) {
     }
     if (best == timers_.end()) return false;
     Timer& t = best->second;
-    if (t.interval > 0) {
+    if (t.interval > Duration::zero()) {
         out = t.task;  // the timer keeps its task for the next period
         t.fireAt += t.interval;
         if (!clock().isManual() && t.fireAt <= now) {
             // On the real clock a late timer fires once and resumes on its period, like the
             // platform.
-            double missed = std::floor((now - t.fireAt) / t.interval) + 1;
+            const double missed = std::floor((now - t.fireAt) / t.interval) + 1;
             t.fireAt += missed * t.interval;
         }
         t.seq = nextSeq_++;
@@ -119,22 +120,22 @@ void RunLoop::runUntilIdle() {
     }
 }
 
-void RunLoop::advance(double seconds) {
+void RunLoop::advance(Duration by) {
     KIT_ASSERT_MAIN_THREAD();
     auto manual = std::dynamic_pointer_cast<ManualClock>(currentClock());
     assert(manual && "advance() needs the manual clock");
     if (!manual) return;
-    const double target = manual->monotonic() + (seconds > 0 ? seconds : 0);
+    const MonotonicTime target = manual->monotonic() + std::max(by, Duration::zero());
     runUntilIdle();
     for (;;) {
-        double next = std::numeric_limits<double>::infinity();
+        std::optional<MonotonicTime> next;
         {
             std::lock_guard lock(mutex_);
             for (const auto& [id, t] : timers_)
-                next = std::min(next, t.fireAt);
+                if (!next || t.fireAt < *next) next = t.fireAt;
         }
-        if (next > target) break;
-        manual->setMonotonic(next);
+        if (!next || *next > target) break;
+        manual->setMonotonic(*next);
         runUntilIdle();
     }
     manual->setMonotonic(target);
@@ -163,12 +164,11 @@ void RunLoop::run() {
         runUntilIdle();
         std::unique_lock lock(mutex_);
         if (stopRequested_) return;
-        double wait = 0.05;
-        double now = clock().monotonic();
+        Duration wait = std::chrono::milliseconds(50);
+        const MonotonicTime now = clock().monotonic();
         for (const auto& [id, t] : timers_)
-            wait = std::min(wait, std::max(0.0, t.fireAt - now));
-        wake_.wait_for(lock, std::chrono::duration<double>(wait),
-                       [&] { return !posted_.empty() || stopRequested_; });
+            wait = std::min(wait, std::max(Duration::zero(), t.fireAt - now));
+        wake_.wait_for(lock, wait, [&] { return !posted_.empty() || stopRequested_; });
         if (stopRequested_) return;
     }
 }
@@ -186,13 +186,13 @@ size_t RunLoop::pendingTaskCount() const {
     return posted_.size() + timers_.size();
 }
 
-double RunLoop::nextTimerDelay() const {
+std::optional<Duration> RunLoop::nextTimerDelay() const {
     std::lock_guard lock(mutex_);
-    double next = std::numeric_limits<double>::infinity();
+    std::optional<MonotonicTime> next;
     for (const auto& [id, t] : timers_)
-        next = std::min(next, t.fireAt);
-    if (next == std::numeric_limits<double>::infinity()) return -1;
-    return std::max(0.0, next - clock().monotonic());
+        if (!next || t.fireAt < *next) next = t.fireAt;
+    if (!next) return std::nullopt;
+    return std::max(Duration::zero(), *next - clock().monotonic());
 }
 
 void RunLoop::reset() {
@@ -208,7 +208,7 @@ void RunLoop::reset() {
     // Tasks are destroyed outside the lock: their captures may post or cancel in destructors.
 }
 
-Timer::Timer(double interval, bool repeats, std::function<void()> fire)
+Timer::Timer(Duration interval, bool repeats, std::function<void()> fire)
     : interval_(interval), repeats_(repeats) {
     KIT_ASSERT_MAIN_THREAD();
     if (repeats_) {

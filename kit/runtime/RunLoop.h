@@ -7,7 +7,10 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
+
+#include "kit/runtime/Duration.h"
 
 namespace kit {
 
@@ -21,10 +24,11 @@ public:
     using Task = std::function<void()>;
     static RunLoop& main();
 
-    void post(Task task);                                   // any thread; runs on the next turn
-    TimerId postDelayed(double seconds, Task task);         // any thread
-    TimerId scheduleRepeating(double interval, Task task);  // fires every interval until cancelled
-    void cancel(TimerId id);                                // any thread; unknown ids are ignored
+    void post(Task task);                            // any thread; runs on the next turn
+    TimerId postDelayed(Duration delay, Task task);  // any thread
+    // Any thread; fires every interval until cancelled.
+    TimerId scheduleRepeating(Duration interval, Task task);
+    void cancel(TimerId id);  // any thread; unknown ids are ignored
     bool isScheduled(TimerId id) const;
 
     // True on the thread that last ran the loop (the test or app thread that drives it); before
@@ -36,23 +40,24 @@ public:
     void stop();  // any thread
 
     // Test drivers. A test never sleeps: it advances the manual clock.
-    void runUntilIdle();           // runs posted work and timers already due, nothing later
-    void advance(double seconds);  // steps the manual clock, running what falls due in order
+    void runUntilIdle();        // runs posted work and timers already due, nothing later
+    void advance(Duration by);  // steps the manual clock, running what falls due in order
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout);
     size_t pendingTaskCount() const;  // posted tasks plus scheduled timers
-    double nextTimerDelay() const;    // seconds until the earliest timer; negative when none
-    void reset();                     // drops every pending task and timer
+    // Time until the earliest timer; zero when one is due, nullopt when none is scheduled.
+    std::optional<Duration> nextTimerDelay() const;
+    void reset();  // drops every pending task and timer
 
 private:
     struct Timer {
-        double fireAt;
-        double interval;  // 0 for one-shot
+        MonotonicTime fireAt;
+        Duration interval;  // zero for one-shot
         uint64_t seq;
         Task task;
     };
     bool runOneReady();  // posted task first, else the earliest due timer; false when none
-    bool takeDueTimer(double now, Task& out);
-    TimerId addTimer(double delay, double interval, Task task);
+    bool takeDueTimer(MonotonicTime now, Task& out);
+    TimerId addTimer(Duration delay, Duration interval, Task task);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -68,17 +73,17 @@ private:
 // A repeating or one-shot timer object on the main loop, for code that keeps and invalidates it.
 class Timer {
 public:
-    Timer(double interval, bool repeats, std::function<void()> fire);
+    Timer(Duration interval, bool repeats, std::function<void()> fire);
     ~Timer();
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
 
     void invalidate();
     bool isValid() const;
-    double interval() const { return interval_; }
+    Duration interval() const { return interval_; }
 
 private:
-    double interval_;
+    Duration interval_;
     bool repeats_;
     TimerId id_ = 0;
 };

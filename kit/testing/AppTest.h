@@ -33,7 +33,7 @@ protected:
         SetUp();
     }
 
-    void advance(double seconds) { loop().advance(seconds); }
+    void advance(Duration by) { loop().advance(by); }
     void runUntilIdle() { loop().runUntilIdle(); }
     // For work on real threads (HTTP, disk queues): turns the main loop until done() or timeout.
     bool runUntil(const std::function<bool()>& done,

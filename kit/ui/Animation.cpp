@@ -145,7 +145,7 @@ void AnimationBlock::run(double duration, double delay, AnimationOptions options
     group->completion = std::move(completion);
     if (merged.empty()) {
         group->outstanding = 1;
-        RunLoop::main().postDelayed(std::max(0.0, delay) + std::max(0.0, duration),
+        RunLoop::main().postDelayed(Duration(std::max(0.0, delay) + std::max(0.0, duration)),
                                     [group] { settle(group, true, true); });
         return;
     }

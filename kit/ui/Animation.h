@@ -8,6 +8,7 @@
 #include "kit/graphics/AffineTransform.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Geometry.h"
+#include "kit/runtime/Duration.h"
 #include "kit/ui/Transform3D.h"
 
 namespace kit {
@@ -56,7 +57,7 @@ struct Animation {
     AnimationValue valueAt(double t) const;
 
     // Set by the layer when the animation is added.
-    double addedAt = 0;
+    MonotonicTime addedAt{};
     uint64_t serial = 0;
 };
 

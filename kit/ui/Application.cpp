@@ -136,8 +136,8 @@ void Application::makeKey(const std::shared_ptr<Window>& window) {
     key_ = window;
 }
 
-void Application::perform(double afterSeconds, std::function<void()> task) {
-    RunLoop::main().postDelayed(afterSeconds, std::move(task));
+void Application::perform(Duration after, std::function<void()> task) {
+    RunLoop::main().postDelayed(after, std::move(task));
 }
 
 }  // namespace kit

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/runtime/Duration.h"
 #include "kit/runtime/MemoryWarning.h"
 
 namespace kit {
@@ -101,7 +102,7 @@ public:
     void setNetworkActivityIndicatorVisible(bool visible) { activityIndicator_ = visible; }
 
     // Runs the task on the main run loop after a delay on the kit clock.
-    void perform(double afterSeconds, std::function<void()> task);
+    void perform(Duration after, std::function<void()> task);
 
     void reset();
 

@@ -146,7 +146,7 @@ void Layer::addAnimation(Animation animation, const std::string& key) {
     animations_[key] = std::move(animation);
     animatingLayers().insert(this);
     if (!std::isinf(active)) {
-        timers_[key] = RunLoop::main().postDelayed(std::max(0.0, active),
+        timers_[key] = RunLoop::main().postDelayed(Duration(std::max(0.0, active)),
                                                    [this, key, serial] { finish(key, serial); });
     }
 }
@@ -228,7 +228,7 @@ AnimationValue Layer::presentationValue(const std::string& key) const {
     if (it == animations_.end()) return modelValue(key);
     const Animation& a = it->second;
     if (std::holds_alternative<std::monostate>(a.fromValue)) return modelValue(key);
-    return a.valueAt(clock().monotonic() - a.addedAt);
+    return a.valueAt((clock().monotonic() - a.addedAt).count());
 }
 
 double Layer::presentationOpacity() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include "kit/runtime/Duration.h"
 #include "kit/ui/GestureRecognizer.h"
 
 namespace kit {
@@ -11,13 +12,13 @@ class LongPressGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
     std::string typeName() const override { return "LongPressGestureRecognizer"; }
-    double minimumPressDuration() const { return minimumPressDuration_; }
-    void setMinimumPressDuration(double seconds) { minimumPressDuration_ = seconds; }
+    Duration minimumPressDuration() const { return minimumPressDuration_; }
+    void setMinimumPressDuration(Duration held) { minimumPressDuration_ = held; }
     double allowableMovement() const { return allowableMovement_; }
     void setAllowableMovement(double points) { allowableMovement_ = points; }
 
 private:
-    double minimumPressDuration_ = 0.5;
+    Duration minimumPressDuration_ = std::chrono::milliseconds(500);
     double allowableMovement_ = 10;
 };
 

@@ -89,7 +89,7 @@ void ProgressHUD::hide(bool animated) {
         });
 }
 
-void ProgressHUD::hide(bool animated, double afterDelay) {
+void ProgressHUD::hide(bool animated, Duration afterDelay) {
     uint64_t generation = generation_;
     std::weak_ptr<View> weak = weak_from_this();
     RunLoop::main().postDelayed(afterDelay, [weak, generation, animated] {

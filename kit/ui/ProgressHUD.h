@@ -57,7 +57,7 @@ public:
 
     void show(bool animated);
     void hide(bool animated);
-    void hide(bool animated, double afterDelay);
+    void hide(bool animated, Duration afterDelay);
     // Between show() and the end of hiding.
     bool isShowing() const { return showing_; }
 

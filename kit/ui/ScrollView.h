@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "kit/runtime/Duration.h"
 #include "kit/ui/ScrollViewObserver.h"
 #include "kit/ui/View.h"
 
@@ -29,7 +30,7 @@ public:
 // scrolls without one through setContentOffset.
 class ScrollView : public View {
 public:
-    static constexpr double scrollAnimationDuration = 0.3;
+    static constexpr Duration scrollAnimationDuration = std::chrono::milliseconds(300);
     using View::View;
     std::string typeName() const override { return "ScrollView"; }
     void describeDetails(std::vector<std::string>& out) const override;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/runtime/Duration.h"
 #include "kit/ui/NavigationItem.h"
 #include "kit/ui/View.h"
 
@@ -27,7 +28,7 @@ enum class AppearanceState { disappeared, appearing, appeared, disappearing };
 // after it; an animated transition takes transitionDuration on the kit clock.
 class ViewController : public std::enable_shared_from_this<ViewController> {
 public:
-    static constexpr double transitionDuration = 0.35;
+    static constexpr Duration transitionDuration = std::chrono::milliseconds(350);
 
     ViewController() = default;
     virtual ~ViewController();

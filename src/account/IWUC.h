@@ -34,7 +34,7 @@ public:
 
     // The renewal margin of the stored token and the period of the timer, in seconds.
     static constexpr double kRenewalMargin = 600;
-    static constexpr double kTimerInterval = 600;
+    static constexpr kit::Duration kTimerInterval = std::chrono::minutes(10);
 
     // Created on first use with the configuration from the app's settings, its timer scheduled
     // on the main loop; lives for the process.

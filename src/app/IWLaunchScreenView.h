@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/runtime/Duration.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/View.h"
@@ -16,7 +17,7 @@ public:
     static constexpr const char* kNibName = "IWLaunchScreenView";
     static constexpr double kIntroDuration = 0.5;
     static constexpr double kBackgroundDuration = 1.5;
-    static constexpr double kRemoveAfter = 4.0;
+    static constexpr kit::Duration kRemoveAfter = std::chrono::seconds(4);
     static constexpr double kRemoveDuration = 0.6;
     static constexpr double kRemoveScale = 1.5;
 

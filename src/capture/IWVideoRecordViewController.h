@@ -43,7 +43,7 @@ public:
     static constexpr const char* kMarkSegue =
         "idIWVideoRecordViewControllerToIWLookUpMarkEditViewController";
     static constexpr const char* kIdleTitle = "按住拍";
-    static constexpr double kRecordTick = 1.0;
+    static constexpr kit::Duration kRecordTick = std::chrono::seconds(1);
     static constexpr double kClipSeconds = 11;  // the tick that reaches it stops the clip
     static constexpr double kPreviewFade = 0.3;
     static constexpr double kMaxTime = 10;

@@ -23,9 +23,10 @@ kit::Error locationError(const char* description) {
     return kit::Error{"cn.jorvista", 500, description};
 }
 
-double requestTimeout() {
+kit::Duration requestTimeout() {
+    // The setting is a number of seconds; a source is always given a moment to answer.
     const double seconds = kit::Settings::shared().getNumber("location.timeout", 15);
-    return seconds > 0 ? seconds : 15;  // a source is always given a moment to answer
+    return kit::Duration(seconds > 0 ? seconds : 15);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ public:
     static constexpr const char* kTitle = "足迹详情";
     static constexpr const char* kFailureText = "数据访问失败";
     static constexpr const char* kNoVideoText = "视频暂时无法播放";
-    static constexpr double kFailureShowTime = 0.7;
+    static constexpr kit::Duration kFailureShowTime = std::chrono::milliseconds(700);
     static constexpr double kTimeLineAnimation = 0.3;
     static constexpr double kPanelAnimation = 0.5;
     static constexpr double kTimeLineZoom = 15;

@@ -124,7 +124,7 @@ void IWScenicSixPrismSearchViewController::searchKeyword(const std::string& keyw
                     auto hud = kit::ProgressHUD::showAddedTo(me.view(), true);
                     hud->setMode(kit::HUDMode::text);
                     hud->setLabelText(kNotFound);
-                    hud->hide(true, kNotFoundSeconds);
+                    hud->hide(true, kNotFoundShownFor);
                     return;
                 }
                 me.scenicAreaList_ = std::move(*model);

@@ -27,7 +27,7 @@ public:
     static constexpr const char* kRingQueueLabel =
         "cn.jorvista.IWScenicSixPrismSearchViewController";
     static constexpr const char* kNotFound = "没有找到该景区";
-    static constexpr double kNotFoundSeconds = 1.5;
+    static constexpr kit::Duration kNotFoundShownFor = std::chrono::milliseconds(1500);
     static constexpr double kClearSeconds = 0.3;
     static constexpr double kRingSeconds = 0.5;
 

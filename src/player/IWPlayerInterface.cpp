@@ -322,7 +322,7 @@ void IWPlayerInterface::controlViewShow(bool show, bool autoHid) {
     controlView->setHidden(false);
     if (!autoHid) return;
     kit::RunLoop::main().postDelayed(
-        kAutoHideSeconds, kit::whileAlive(this, [](IWPlayerInterface& self) {
+        kAutoHideDelay, kit::whileAlive(this, [](IWPlayerInterface& self) {
             if (self.controlView && self.player_->state() == IWPlayer::kStatePlaying)
                 self.controlView->setHidden(true);
         }));

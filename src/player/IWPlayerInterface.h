@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/base/Url.h"
+#include "kit/runtime/Duration.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
@@ -20,7 +21,7 @@
 class IWPlayerInterface : public kit::View {
 public:
     static constexpr const char* kNibName = "IWFullscreenPlayer";
-    static constexpr double kAutoHideSeconds = 1.5;
+    static constexpr kit::Duration kAutoHideDelay = std::chrono::milliseconds(1500);
     static constexpr double kBarAnimationSeconds = 1.0;
 
     // initWithCoder: (it is only ever placed in a storyboard): loads the nib "IWFullscreenPlayer"

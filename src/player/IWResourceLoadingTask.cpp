@@ -123,7 +123,7 @@ void IWResourceLoadingTask::startConnection(const kit::Url& url, uint64_t from) 
     answerAccepted_ = false;
     kit::StreamingConnection::Request request;
     request.url = url.absoluteString();
-    request.timeoutSeconds = kTimeoutSeconds;
+    request.idleTimeout = kTimeout;
     if (auto range = rangeHeader(from, videoLength_)) request.headers.push_back({"Range", *range});
     // Reload from the origin; nothing on the way may answer from its own copy.
     request.headers.push_back({"Cache-Control", "no-cache"});
@@ -231,7 +231,7 @@ void IWResourceLoadingTask::connectionDidFailWithError(kit::StreamingConnection&
     closeWriter();
     if (kit::NetError::isNetError(error) && error.code == kit::NetError::TimedOut && !once_) {
         kit::RunLoop::main().postDelayed(
-            kRetryDelaySeconds, kit::whileAlive(this, &IWResourceLoadingTask::continueLoading));
+            kRetryDelay, kit::whileAlive(this, &IWResourceLoadingTask::continueLoading));
     }
     if (auto delegate = delegate_.lock())
         delegate->resourceLoadingTaskDidFailWithError(*this, error);

@@ -21,8 +21,8 @@
 class IWResourceLoadingTask : public kit::StreamingConnection::Delegate,
                               public std::enable_shared_from_this<IWResourceLoadingTask> {
 public:
-    static constexpr double kTimeoutSeconds = 20;
-    static constexpr double kRetryDelaySeconds = 1;
+    static constexpr kit::Duration kTimeout = std::chrono::seconds(20);
+    static constexpr kit::Duration kRetryDelay = std::chrono::seconds(1);
 
     static std::shared_ptr<IWResourceLoadingTask> create();  // init
     ~IWResourceLoadingTask() override;

@@ -16,7 +16,7 @@
 class IWJorvShowPubShareViewController : public IWBaseViewController {
 public:
     static constexpr const char* kSharedText = "分享成功";
-    static constexpr double kSharedHudHideDelay = 1.2;
+    static constexpr kit::Duration kSharedHudHideDelay = std::chrono::milliseconds(1200);
 
     std::string typeName() const override { return "IWJorvShowPubShareViewController"; }
 

@@ -40,8 +40,8 @@ public:
     static constexpr const char* kMusicTitleFormatPrefix = "背景音乐--";
     static constexpr const char* kUploadingText = "视频上传中";
     static constexpr const char* kUploadFailedText = "上传失败，请重试！";
-    static constexpr double kUploadHudHideDelay = 0.6;
-    static constexpr double kFailureHudHideDelay = 1.5;
+    static constexpr kit::Duration kUploadHudHideDelay = std::chrono::milliseconds(600);
+    static constexpr kit::Duration kFailureHudHideDelay = std::chrono::milliseconds(1500);
     static constexpr double kShareIconSide = 200;
 
     IWJorvShowPubViewController();

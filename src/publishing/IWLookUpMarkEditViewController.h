@@ -34,7 +34,7 @@ public:
     static constexpr const char* kPubSegue =
         "idIWLookUpMarkEditViewControllerToIWLookUpMarkUploadPubViewController";
     static constexpr const char* kPlaceholder = "点击添加描述";
-    static constexpr double kMapFrameDelay = 0.5;
+    static constexpr kit::Duration kMapFrameDelay = std::chrono::milliseconds(500);
     static constexpr size_t kMaxPhotos = 3;
 
     ~IWLookUpMarkEditViewController() override;

@@ -16,7 +16,7 @@ public:
     static constexpr const char* kNetworkLossText = "网络连接失败，请检查网络！";
     static constexpr double kNetworkLossFontSize = 13;
     static constexpr double kNetworkLossMargin = 14;
-    static constexpr double kNetworkLossShownFor = 3.5;
+    static constexpr kit::Duration kNetworkLossShownFor = std::chrono::milliseconds(3500);
 
     // The running application's delegate, when it is an AppDelegate.
     static std::shared_ptr<AppDelegate> current();

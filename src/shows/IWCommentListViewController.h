@@ -28,7 +28,7 @@ public:
     static constexpr const char* kPlaceholder = "说点什么";
     static constexpr const char* kReplyPlaceholderPrefix = "回复";
     static constexpr const char* kEmptyCommentText = "说点什么吧！";
-    static constexpr double kToastDuration = 1.6;
+    static constexpr kit::Duration kToastDuration = std::chrono::milliseconds(1600);
 
     std::string typeName() const override { return "IWCommentListViewController"; }
 

@@ -49,7 +49,7 @@ public:
     static constexpr double kFooterHeight = 44;
     static constexpr double kKeyboardDistance = 8;
     static constexpr double kDefaultKeyboardDistance = 10;
-    static constexpr double kToastDuration = 1.6;
+    static constexpr kit::Duration kToastDuration = std::chrono::milliseconds(1600);
     static constexpr double kInputBarHeight = 50;
     static constexpr const char* kReportDone = "举报成功！";
     static constexpr const char* kReportFailed = "举报失败，请重试！";

@@ -26,7 +26,7 @@ class IWCache : public std::enable_shared_from_this<IWCache> {
 public:
     using Data = kit::Bytes;
     static constexpr const char* kIndexFileName = "IWCache.plist";
-    static constexpr double kSaveDelay = 0.5;
+    static constexpr kit::Duration kSaveDelay = std::chrono::milliseconds(500);
 
     static std::shared_ptr<IWCache> globalCache();  // Caches/<bundle id>/IWCache
     static std::shared_ptr<IWCache> currentCache() { return globalCache(); }

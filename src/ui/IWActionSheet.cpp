@@ -15,7 +15,7 @@ namespace {
 constexpr double kRowHeight = 40;
 constexpr double kShowDuration = 0.2;
 constexpr double kCloseDuration = 0.3;
-constexpr double kOptionCloseDelay = 0.4;
+constexpr kit::Duration kOptionCloseDelay = std::chrono::milliseconds(400);
 constexpr double kMaskAlpha = 0.4;
 
 Color grey() {
@@ -204,7 +204,8 @@ void IWActionSheet::buttonClicked(Button& button) {
     decided_ = true;
     setSelected(button.tag());
     selectedButton_ = std::static_pointer_cast<Button>(button.shared_from_this());
-    const double delay = button.tag() == kCancelIndex ? 0 : kOptionCloseDelay;
+    const kit::Duration delay =
+        button.tag() == kCancelIndex ? kit::Duration::zero() : kOptionCloseDelay;
     auto self = std::static_pointer_cast<IWActionSheet>(shared_from_this());
     kit::RunLoop::main().postDelayed(delay, [self] { self->removeFromView(); });
 }

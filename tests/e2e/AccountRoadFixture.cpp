@@ -12,6 +12,8 @@
 #include "kit/ui/Window.h"
 #include "root/IWAppScenes.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 
 void AccountRoadTest::SetUp() {
@@ -44,7 +46,7 @@ bool AccountRoadTest::waitFor(const std::function<bool()>& done,
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         if (loop().runUntil(done, std::chrono::milliseconds(20))) return true;
-        advance(0.1);
+        advance(100ms);
     }
     return done();
 }
@@ -52,7 +54,7 @@ bool AccountRoadTest::waitFor(const std::function<bool()>& done,
 void AccountRoadTest::settle(double seconds) {
     for (double t = 0; t < seconds; t += 0.1) {
         loop().runUntil([] { return false; }, std::chrono::milliseconds(1));
-        advance(0.1);
+        advance(100ms);
     }
 }
 

@@ -10,6 +10,8 @@
 #include "screens/account/IWRegisterViewController.h"
 #include "screens/account/IWSettingsViewController.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -273,10 +275,10 @@ TEST_F(AccountSignInE2ETest, TheResendCountdownRunsSixtySecondsAndEndsWithItsScr
     ASSERT_TRUE(loop().runUntil([&] { return reg->isCountingDown(); }, std::chrono::seconds(10)));
     EXPECT_EQ(reg->reSendButton()->currentTitle(), "重发(60)");
     EXPECT_FALSE(reg->reSendButton()->isEnabled());
-    advance(59);
+    advance(59s);
     EXPECT_EQ(reg->reSendButton()->currentTitle(), "重发(1)");
     EXPECT_FALSE(reg->reSendButton()->isEnabled());
-    advance(1);
+    advance(1s);
     EXPECT_EQ(reg->reSendButton()->currentTitle(), "重发(60)");
     EXPECT_TRUE(reg->reSendButton()->isEnabled());
     EXPECT_FALSE(reg->isCountingDown());
@@ -285,7 +287,7 @@ TEST_F(AccountSignInE2ETest, TheResendCountdownRunsSixtySecondsAndEndsWithItsScr
     tap(reg->reSendButton());
     EXPECT_FALSE(reg->reSendButton()->isEnabled()) << "not disabled on the tap";
     ASSERT_TRUE(loop().runUntil([&] { return reg->isCountingDown(); }, std::chrono::seconds(10)));
-    advance(10);
+    advance(10s);
     EXPECT_EQ(reg->reSendButton()->currentTitle(), "重发(50)");
     // The countdown starts as the code's request leaves, not when it arrives.
     EXPECT_TRUE(
@@ -298,7 +300,7 @@ TEST_F(AccountSignInE2ETest, TheResendCountdownRunsSixtySecondsAndEndsWithItsScr
     authNav()->pop(false);
     settle(1);
     EXPECT_TRUE(gone.expired()) << "the countdown keeps the screen alive";
-    advance(60);
+    advance(60s);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(FeedLaunchE2ETest, LaunchShowsThePeersFirstPageAndTakesTheOverlayAway) {
     ASSERT_TRUE(delegate->launchView());
     EXPECT_EQ(delegate->launchView()->superview(), window);
     auto& table = *feed->tableView();
-    advance(IWLaunchScreenView::kRemoveDuration + 0.01);
+    advance(kit::Duration(IWLaunchScreenView::kRemoveDuration + 0.01));
     EXPECT_EQ(delegate->launchView(), nullptr);
 
     const auto answer = peer->shows().recommendList({{"page", "0"}, {"page_size", "10"}});
@@ -119,7 +119,7 @@ TEST_F(FeedLaunchE2ETest, EachVisibleRowShowsItsCoverPicture) {
     ASSERT_TRUE(feed);
     auto window = delegate->window();
     auto& table = *feed->tableView();
-    advance(IWLaunchScreenView::kRemoveDuration + 0.01);
+    advance(kit::Duration(IWLaunchScreenView::kRemoveDuration + 0.01));
     ASSERT_EQ(delegate->launchView(), nullptr);
     // The demo server makes the covers from its clips when first asked.
     auto covered = [&] {

@@ -9,6 +9,8 @@
 #include "kit/ui/TouchInjector.h"
 #include "storage/IWVideoManagerEngine.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 
 void PublishingRoadTest::SetUp() {
@@ -76,7 +78,7 @@ void PublishingRoadTest::recordClip(std::optional<kit::Coordinate2D> fix) {
         auto finger = kit::Finger::press(*r->recordButton());
         ASSERT_TRUE(runUntil([&] { return r->isRecordTimerRunning(); }))
             << "the recording did not start";
-        advance(1.5);
+        advance(1.5s);
     }
     // The place is asked for once the clip is exported; the fix is played whenever somebody
     // listens (the app may listen already), and without one the lookup is left to time out.
@@ -92,7 +94,7 @@ void PublishingRoadTest::recordClip(std::optional<kit::Coordinate2D> fix) {
             kit::LocationSimulator::deliverUserLocation(location);
         }
         if (loop().runUntil(done, std::chrono::milliseconds(20))) break;
-        if (!fix) advance(1);
+        if (!fix) advance(1s);
     }
     ASSERT_TRUE(done()) << "the clip did not reach the strip";
 }

@@ -15,6 +15,8 @@
 #include "ui/AlertCompletion.h"
 #include "ui/ScrollInsets.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 std::optional<std::vector<uint64_t>> components(const std::string& version) {
@@ -105,7 +107,7 @@ void IWAboutJorvistaTableViewController::checkForUpdate() {
 void IWAboutJorvistaTableViewController::showFailure() {
     hud_->setMode(kit::HUDMode::text);
     hud_->setLabelText("版本获取失败！");
-    hud_->hide(true, 0.6);
+    hud_->hide(true, 600ms);
 }
 
 void IWAboutJorvistaTableViewController::didLookUp(const std::optional<nlohmann::json>& answer,
@@ -127,7 +129,7 @@ void IWAboutJorvistaTableViewController::didLookUp(const std::optional<nlohmann:
     if (*order <= 0) {
         hud_->setMode(kit::HUDMode::text);
         hud_->setLabelText("已是最新版本！");
-        hud_->hide(true, 0.6);
+        hud_->hide(true, 600ms);
         return;
     }
     hud_->hide(true);

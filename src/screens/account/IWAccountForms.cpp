@@ -7,6 +7,8 @@
 #include "kit/ui/Screen.h"
 #include "ui/LayerBorder.h"
 
+using namespace std::chrono_literals;
+
 namespace IWAccountForms {
 
 namespace {
@@ -87,7 +89,7 @@ void showError(const std::shared_ptr<kit::View>& view, const std::string& text) 
     hud->setMargin(14);
     hud->setLabelFont(kit::Font::systemFont(13));
     hud->setRemoveFromSuperViewOnHide(true);
-    hud->hide(true, 1.0);
+    hud->hide(true, 1s);
 }
 
 void enableBtn(kit::Button& button, bool enable) {

@@ -135,7 +135,7 @@ void IWPhoneCheckViewController::startCountdown() {
     stopCountdown();
     count_ = kCountdownSeconds;
     enableBtn(*reSendButton_, false);
-    timer_ = std::make_unique<kit::Timer>(1.0, true,
+    timer_ = std::make_unique<kit::Timer>(std::chrono::seconds(1), true,
                                           kit::whileAlive(this, &IWPhoneCheckViewController::tick));
     tick();  // the first firing comes at once
 }

@@ -13,6 +13,8 @@
 #include "ui/ImageDrawing.h"
 #include "ui/StringIW.h"
 
+using namespace std::chrono_literals;
+
 std::string IWUserInfoEditViewController::genderText(int64_t gender) {
     if (gender == 0) return "未知";
     if (gender == 1) return "男";
@@ -115,7 +117,7 @@ void IWUserInfoEditViewController::failSave(const std::string& text) {
     if (!hud_) return;
     hud_->setMode(kit::HUDMode::text);
     hud_->setLabelText(text);
-    hud_->hide(true, 1.5);
+    hud_->hide(true, 1500ms);
 }
 
 void IWUserInfoEditViewController::saveUserInfo() {

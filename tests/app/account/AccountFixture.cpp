@@ -47,14 +47,14 @@ void AccountTest::TearDown() {
     AppTest::TearDown();
 }
 
-void AccountTest::advanceBoth(double seconds) {
-    peer.clock().advance(seconds);
-    advance(seconds);
+void AccountTest::advanceBoth(kit::Duration by) {
+    peer.clock().advance(by.count());
+    advance(by);
 }
 
-void AccountTest::skipBoth(double seconds) {
-    peer.clock().advance(seconds);
-    clock().advance(seconds);
+void AccountTest::skipBoth(kit::Duration by) {
+    peer.clock().advance(by.count());
+    clock().advance(by);
 }
 
 AccountTest::Outcome AccountTest::await(const std::function<void(IWUC::AuthCompletion)>& start) {

@@ -34,9 +34,9 @@ protected:
     IWUserService& users() { return *uc().userService(); }
 
     // Both clocks forward; the app's timers that fall due run on the way.
-    void advanceBoth(double seconds);
+    void advanceBoth(kit::Duration by);
     // Both clocks forward with the main loop standing still, as while the app is suspended.
-    void skipBoth(double seconds);
+    void skipBoth(kit::Duration by);
 
     // Starts an operation that ends in a (flag, error) completion and waits for it.
     Outcome await(const std::function<void(IWUC::AuthCompletion)>& start);

@@ -9,6 +9,8 @@
 #include "kit/base/Settings.h"
 #include "storage/IWDBService.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -51,14 +53,14 @@ TEST_F(IWUCTokenTest, FirstReadOnAnEmptyDatabaseObtainsAndStoresAClientToken) {
 TEST_F(IWUCTokenTest, TheStoredTokenIsRenewedDuringItsLastSixHundredSeconds) {
     struct Case {
         const char* name;
-        double elapsed;  // after sign-in; the peer's tokens live 7200 s
+        kit::Duration elapsed;  // after sign-in; the peer's tokens live 7200 s
         bool renewed;
     };
     const Case cases[] = {
-        {"just signed in", 0, false},
-        {"601 s before expiry", 6599, false},
-        {"599 s before expiry", 6601, true},
-        {"expired", 7300, true},
+        {"just signed in", 0s, false},
+        {"601 s before expiry", 6599s, false},
+        {"599 s before expiry", 6601s, true},
+        {"expired", 7300s, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,7 +92,7 @@ TEST_F(IWUCTokenTest, TheStoredTokenIsRenewedDuringItsLastSixHundredSeconds) {
 TEST_F(IWUCTokenTest, ARefreshAnswerThatLeavesOutTheRefreshTokenOrUidKeepsTheOldOnes) {
     ASSERT_TRUE(signInAlice().ok);
     auto before = storedToken();
-    skipBoth(7000);
+    skipBoth(7000s);
     jvpeer::PeerScript nulls;
     nulls.fields = {{"refresh_token", nullptr}, {"uid", nullptr}};
     nulls.times = 1;
@@ -122,10 +124,10 @@ TEST_F(IWUCTokenTest, ARefreshRefusedAsExpiredInAnyCaseSignsOut) {
         ASSERT_NE(uc().user(), nullptr);
         ASSERT_TRUE(IWDBService::sharedInstance().insertCmntUseful(42));
         if (c.body) {
-            skipBoth(7000);
+            skipBoth(7000s);
             peer.script(kTokenPath, answerWith(*c.body));
         } else {
-            skipBoth(31.0 * 24 * 3600);
+            skipBoth(31 * 24h);
         }
 
         EXPECT_EQ(uc().accessTokenHandle(), nullptr);
@@ -170,9 +172,9 @@ TEST_F(IWUCTokenTest, OtherRenewalFailuresGiveNoTokenButKeepTheAccount) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(signInAlice().ok);
         auto before = storedToken();
-        skipBoth(7300);
+        skipBoth(7300s);
         ASSERT_TRUE(uc().accessToken()) << "renewed once, so a stale in-memory copy exists";
-        skipBoth(7300);
+        skipBoth(7300s);
         peer.script(kTokenPath, c.script);
         peer.clearRequests();
 
@@ -195,9 +197,9 @@ TEST_F(IWUCTokenTest, WithoutAStoredRefreshTokenAClientTokenIsObtained) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(requestCount(kTokenPath, "client_credentials"), 1u);
 
-    skipBoth(6000);
+    skipBoth(6000s);
     EXPECT_EQ(uc().accessTokenHandle()->accessToken, first->accessToken);
-    skipBoth(700);  // 500 s left
+    skipBoth(700s);  // 500 s left
     auto second = uc().accessTokenHandle();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second->accessToken, first->accessToken);
@@ -251,19 +253,19 @@ TEST_F(IWUCTokenTest, TheGrantMaskDecidesWhatTheLifeCycleStepMayDo) {
         const char* name;
         int64_t mask;
         bool signedIn;
-        double elapsed;
+        kit::Duration elapsed;
         const char* wantGrant;  // the one request made, or nullptr for none
         bool wantToken;
     };
     const Case cases[] = {
-        {"no refresh: a user token near expiry is not replaced by a client one", 5, true, 7000,
+        {"no refresh: a user token near expiry is not replaced by a client one", 5, true, 7000s,
          nullptr, false},
-        {"no client credentials: nothing when nothing is stored", 3, false, 0, nullptr, false},
-        {"refresh only: a user token near expiry is refreshed", 2, true, 7000, "refresh_token",
+        {"no client credentials: nothing when nothing is stored", 3, false, 0s, nullptr, false},
+        {"refresh only: a user token near expiry is refreshed", 2, true, 7000s, "refresh_token",
          true},
-        {"client credentials only: obtained when nothing is stored", 4, false, 0,
+        {"client credentials only: obtained when nothing is stored", 4, false, 0s,
          "client_credentials", true},
-        {"neither: the stored token is still handed out while fresh", 1, true, 0, nullptr, true},
+        {"neither: the stored token is still handed out while fresh", 1, true, 0s, nullptr, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,7 +316,7 @@ TEST_F(IWUCTokenTest, TheTokenReadRenewsOnlyWhenTheGrantMaskAllows) {
         if (c.expiredInMemory) {
             inMemory = uc().accessToken();
             ASSERT_EQ(inMemory->accessToken, stored->accessToken);
-            skipBoth(7300);
+            skipBoth(7300s);
             ASSERT_TRUE(inMemory->isAccessTokenExpires());
         }
         uc().config()->setGrantType(c.mask);
@@ -372,12 +374,12 @@ TEST_F(IWUCTokenTest, TheTimerKeepsTheStoredTokenFreshOverTwelveHundredSeconds) 
         }
         peer.clearRequests();
 
-        advanceBoth(599);
+        advanceBoth(599s);
         EXPECT_EQ(requestCount(kTokenPath), 0u) << "the first firing comes at 600 s";
-        advanceBoth(1);
+        advanceBoth(1s);
         EXPECT_EQ(requestCount(kTokenPath, "refresh_token"), c.refreshesAt600);
         EXPECT_EQ(requestCount(kTokenPath, "client_credentials"), c.clientTokensAt600);
-        advanceBoth(600);
+        advanceBoth(600s);
         EXPECT_EQ(requestCount(kTokenPath, "refresh_token"), c.refreshesAt1200);
         EXPECT_EQ(requestCount(kTokenPath, "client_credentials"), c.clientTokensAt1200);
 
@@ -396,7 +398,7 @@ TEST_F(IWUCTokenTest, ATimerRenewalAlsoReplacesTheInMemoryCopyOfTheTokenItRetire
     ASSERT_NE(uc().user(), nullptr);
     uc().refreshUser();
 
-    advanceBoth(600);  // the timer refreshes; the peer retires the old token
+    advanceBoth(600s);  // the timer refreshes; the peer retires the old token
     ASSERT_EQ(requestCount(kTokenPath, "refresh_token"), 1u);
     EXPECT_FALSE(peerAccepts(*held));
     auto now = uc().accessToken();
@@ -411,7 +413,7 @@ TEST_F(IWUCTokenTest, ATimerRenewalAlsoReplacesTheInMemoryCopyOfTheTokenItRetire
 
 TEST_F(IWUCTokenTest, ReadersThatNeedATokenDuringARenewalShareIt) {
     ASSERT_TRUE(signInAlice().ok);
-    skipBoth(7300);
+    skipBoth(7300s);
     relaunch();  // so that turning the main loop below does not fire an overdue timer
     jvpeer::PeerScript slow;
     slow.delaySeconds = 2;  // ample time for this thread to ask while it waits

@@ -9,6 +9,8 @@
 #include "kit/ui/Nib.h"
 #include "kit/ui/Transform3D.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -42,49 +44,49 @@ TEST_F(LaunchOverlayTest, WithoutTheFeedTheOverlayLeavesFourSecondsInPlusTheFade
     EXPECT_EQ(duration(*company, "opacity"), 0.5);
     EXPECT_EQ(duration(*bg, "opacity"), -1);
     EXPECT_EQ(bg->alpha(), 0);
-    advance(0.25);
+    advance(250ms);
     EXPECT_GT(logo->layer().presentationOpacity(), 0);
     EXPECT_LT(logo->layer().presentationOpacity(), 1);
 
-    advance(0.25);
+    advance(250ms);
     EXPECT_EQ(logo->layer().presentationOpacity(), 1);
     EXPECT_EQ(company->layer().presentationOpacity(), 1);
     EXPECT_EQ(duration(*bg, "opacity"), 1.5);
     EXPECT_EQ(bg->alpha(), 1);
 
-    advance(3.49);  // 3.99 s
+    advance(3.49s);  // 3.99 s
     EXPECT_EQ(overlay->alpha(), 1);
     EXPECT_EQ(overlay->layer().animationForKey("opacity"), nullptr);
 
-    advance(0.01);  // 4.0 s: the fade begins
+    advance(10ms);  // 4.0 s: the fade begins
     EXPECT_EQ(duration(*overlay, "opacity"), 0.6);
     EXPECT_EQ(overlay->alpha(), 0);
     EXPECT_EQ(overlay->layer().transform(), kit::Transform3D::makeScale(1.5, 1.5, 1));
     EXPECT_TRUE(onWindow(overlay, *window()));
     EXPECT_EQ(delegate->launchView(), overlay);
 
-    advance(0.59);
+    advance(590ms);
     EXPECT_TRUE(onWindow(overlay, *window()));
-    advance(0.01);  // 4.6 s
+    advance(10ms);  // 4.6 s
     EXPECT_EQ(overlay->superview(), nullptr);
     EXPECT_EQ(delegate->launchView(), nullptr);
 
     std::weak_ptr<IWLaunchScreenView> weak = overlay;
     overlay.reset();
-    advance(10);
+    advance(10s);
     EXPECT_TRUE(weak.expired()) << "nothing keeps the overlay once it has gone";
 }
 
 TEST_F(LaunchOverlayTest, TheFeedsEarlyRemovalStandsAndTheScheduledOneChangesNothing) {
     struct Case {
         const char* name;
-        double feedAnswersAt;
+        kit::Duration feedAnswersAt;
         bool imagesStillFading;
     };
     const Case cases[] = {
-        {"while the logo fades in", 0.2, true},
-        {"while the background fades in", 1.0, true},
-        {"after the intro", 2.5, false},
+        {"while the logo fades in", 200ms, true},
+        {"while the background fades in", 1s, true},
+        {"after the intro", 2.5s, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,24 +105,24 @@ TEST_F(LaunchOverlayTest, TheFeedsEarlyRemovalStandsAndTheScheduledOneChangesNot
         EXPECT_EQ(overlay->alpha(), 0);
         EXPECT_EQ(overlay->layer().transform(), kit::Transform3D::makeScale(1.5, 1.5, 1));
 
-        advance(0.6);
+        advance(600ms);
         EXPECT_EQ(overlay->superview(), nullptr);
         EXPECT_EQ(delegate->launchView(), nullptr);
         auto subviewsAfter = window()->subviews();
 
         // The scheduled removal still runs at 4.0 s, on the overlay already gone.
-        advance(4.0 - c.feedAnswersAt - 0.6 + 0.3);
+        advance(4s - c.feedAnswersAt - 600ms + 300ms);
         EXPECT_EQ(overlay->superview(), nullptr);
         EXPECT_EQ(overlay->alpha(), 0);
         EXPECT_EQ(overlay->layer().presentationOpacity(), 0);
         EXPECT_EQ(delegate->launchView(), nullptr);
-        advance(0.3);
+        advance(300ms);
         EXPECT_EQ(overlay->superview(), nullptr);
         EXPECT_EQ(delegate->launchView(), nullptr);
         EXPECT_EQ(window()->subviews(), subviewsAfter);
         std::weak_ptr<IWLaunchScreenView> weak = overlay;
         overlay.reset();
-        advance(1);
+        advance(1s);
         EXPECT_TRUE(weak.expired()) << "the scheduled removal was the last to hold it";
     }
 }
@@ -168,7 +170,7 @@ TEST_F(LaunchOverlayTest, AMissingOrEmptyNibShowsNoOverlay) {
         EXPECT_FALSE(window()->isHidden());
         ASSERT_EQ(window()->subviews().size(), 1u);
         EXPECT_EQ(window()->subviews()[0], window()->rootViewController()->view());
-        advance(5);
+        advance(5s);
         EXPECT_EQ(window()->subviews().size(), 1u);
     }
 }

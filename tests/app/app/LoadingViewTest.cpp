@@ -10,6 +10,8 @@
 #include "kit/ui/Nib.h"
 #include "root/IWAppScenes.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -91,7 +93,7 @@ TEST_F(LoadingViewTest, WithoutALoadingViewNothingCoversTheScreen) {
         EXPECT_TRUE(screen->view()->subviews().empty());
         EXPECT_EQ(screen->loadingView(), nullptr);
         screen->dataArrived();  // nothing to remove, nothing happens
-        advance(1);
+        advance(1s);
         EXPECT_TRUE(screen->view()->subviews().empty());
     }
 }
@@ -113,7 +115,7 @@ TEST_F(LoadingViewTest, TheStockViewPulsesUntilRemovedThenGrowsAndFadesOut) {
     };
     const Pulse pulses[] = {{loading->logoImageView(), 0.8}, {loading->logoInvertedView(), 0.5}};
     // Minutes without data: still there, still pulsing.
-    advance(5 * 60);
+    advance(5min);
     EXPECT_EQ(loading->superview(), root);
     for (const auto& p : pulses) {
         const auto* pulse = p.view->layer().animationForKey("transform");
@@ -128,9 +130,9 @@ TEST_F(LoadingViewTest, TheStockViewPulsesUntilRemovedThenGrowsAndFadesOut) {
     screen->dataArrived();
     EXPECT_EQ(loading->transform(), kit::AffineTransform::makeScale(2, 2));
     EXPECT_DOUBLE_EQ(loading->alpha(), 0.2);
-    advance(0.49);
+    advance(490ms);
     EXPECT_EQ(loading->superview(), root);
-    advance(0.01);
+    advance(10ms);
     EXPECT_EQ(loading->superview(), nullptr);
     EXPECT_TRUE(root->subviews().empty());
 }

@@ -8,6 +8,8 @@
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Window.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -40,7 +42,7 @@ protected:
         window->makeKeyAndVisible();
         runUntilIdle();
     }
-    void settle() { advance(1); }
+    void settle() { advance(1s); }
 
     std::shared_ptr<kit::Window> window;
     std::shared_ptr<IWBaseNavigationViewController> nav;

@@ -7,6 +7,8 @@
 #include "kit/net/Reachability.h"
 #include "kit/ui/ProgressHUD.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -18,7 +20,7 @@ protected:
         AppShellTest::SetUp();
         ASSERT_TRUE(launch());
         // The overlay's own life is not what these tests watch.
-        advance(5);
+        advance(5s);
     }
     void report(Status status) {
         kit::Reachability::shared().injectStatus(status);
@@ -50,10 +52,10 @@ TEST_F(ReachabilityToastTest, EachLossShowsItsOwnToastForThreeAndAHalfSeconds) {
     EXPECT_TRUE(toast->isShowing());
     EXPECT_EQ(toast->frame(), window()->bounds());
 
-    advance(1);
+    advance(1s);
     report(Status::ReachableViaWiFi);  // the network coming back shows nothing
     EXPECT_EQ(toasts().size(), 1u);
-    advance(1);
+    advance(1s);
     report(Status::NotReachable);  // 2 s
     auto both = toasts();
     ASSERT_EQ(both.size(), 2u);
@@ -61,21 +63,21 @@ TEST_F(ReachabilityToastTest, EachLossShowsItsOwnToastForThreeAndAHalfSeconds) {
     EXPECT_NE(second, toast);
     EXPECT_EQ(second->labelText(), "网络连接失败，请检查网络！");
 
-    advance(1.49);  // 3.49 s
+    advance(1.49s);  // 3.49 s
     EXPECT_TRUE(toast->isShowing());
-    advance(0.01);  // 3.5 s: the first starts hiding
+    advance(10ms);  // 3.5 s: the first starts hiding
     EXPECT_EQ(toast->alpha(), 0);
     EXPECT_TRUE(second->isShowing());
     EXPECT_EQ(second->alpha(), 1);
-    advance(kit::ProgressHUD::animationDuration);
+    advance(kit::Duration(kit::ProgressHUD::animationDuration));
     EXPECT_FALSE(toast->isShowing());
     EXPECT_EQ(toasts(), std::vector<std::shared_ptr<kit::ProgressHUD>>{second});
 
-    advance(5.5 - 3.5 - kit::ProgressHUD::animationDuration - 0.01);
+    advance(5.5s - 3.5s - kit::Duration(kit::ProgressHUD::animationDuration) - 10ms);
     EXPECT_TRUE(second->isShowing());
-    advance(0.01);  // 5.5 s
+    advance(10ms);  // 5.5 s
     EXPECT_EQ(second->alpha(), 0);
-    advance(kit::ProgressHUD::animationDuration);
+    advance(kit::Duration(kit::ProgressHUD::animationDuration));
     EXPECT_TRUE(toasts().empty());
 }
 

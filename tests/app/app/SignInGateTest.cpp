@@ -21,6 +21,8 @@
 #include "peer/Peer.h"
 #include "root/IWAppScenes.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -122,7 +124,7 @@ TEST_F(SignInGateTest, SignedInCompletesAtOnceAndShowsNothing) {
     screen->checkUser(recorder());
     EXPECT_EQ(log, Log{"done YES"});  // before checkUser returned
     EXPECT_EQ(nav->presentedViewController(), nullptr);
-    advance(1);
+    advance(1s);
     EXPECT_EQ(log, Log{"done YES"});
 
     auto table = show(std::make_shared<IWBaseTableViewController>());
@@ -173,7 +175,7 @@ TEST_F(SignInGateTest, SignedOutReportsOnceWhenTheSignInScreensAreDismissed) {
         EXPECT_TRUE(log.empty());
         auth->topViewController()->dismiss(true);
         EXPECT_EQ(log, c.want);
-        advance(1);
+        advance(1s);
         EXPECT_EQ(log, c.want);
         EXPECT_EQ(nav->presentedViewController(), nullptr);
         EXPECT_FALSE(auth->authBlock()) << "the block is dropped after its report";
@@ -181,7 +183,7 @@ TEST_F(SignInGateTest, SignedOutReportsOnceWhenTheSignInScreensAreDismissed) {
         // Showing and hiding the same controller again reports nothing more.
         screen->present(auth, false);
         auth->dismiss(false);
-        advance(1);
+        advance(1s);
         EXPECT_EQ(log, c.want);
     }
 }
@@ -189,30 +191,30 @@ TEST_F(SignInGateTest, SignedOutReportsOnceWhenTheSignInScreensAreDismissed) {
 TEST_F(SignInGateTest, AScreenPresentedOverTheSignInScreensDoesNotReport) {
     auto screen = show(std::make_shared<RefreshingScreen>(log));
     screen->checkUser(recorder());
-    advance(1);
+    advance(1s);
     auto auth = presentedAuth();
     ASSERT_NE(auth, nullptr);
 
     // A social login comes over the sign-in screens and goes again.
     auto social = std::make_shared<kit::ViewController>();
     ASSERT_TRUE(auth->topViewController()->present(social, true));
-    advance(1);
+    advance(1s);
     EXPECT_EQ(auth->appearanceState(), kit::AppearanceState::disappeared);
     social->dismiss(true);
-    advance(1);
+    advance(1s);
     EXPECT_EQ(auth->appearanceState(), kit::AppearanceState::appeared);
     EXPECT_TRUE(log.empty());
 
     signIn("alice", "pw-alice");
     auth->dismiss(true);
-    advance(1);
+    advance(1s);
     EXPECT_EQ(log, (Log{"refresh alice", "done YES"}));
 }
 
 TEST_F(SignInGateTest, DismissingTheSignInScreensWithTheSocialLoginOverThemReportsOnce) {
     auto screen = show(std::make_shared<RefreshingScreen>(log));
     screen->checkUser(recorder());
-    advance(1);
+    advance(1s);
     {
         auto auth = presentedAuth();
         ASSERT_NE(auth, nullptr);
@@ -221,10 +223,10 @@ TEST_F(SignInGateTest, DismissingTheSignInScreensWithTheSocialLoginOverThemRepor
     }
     // The screen that opened them takes everything down at once.
     screen->dismiss(true);
-    advance(1);
+    advance(1s);
     EXPECT_EQ(nav->presentedViewController(), nullptr);
     EXPECT_EQ(log, (Log{"refresh nil", "done NO"}));
-    advance(1);
+    advance(1s);
     EXPECT_EQ(log, (Log{"refresh nil", "done NO"}));
 }
 
@@ -251,7 +253,7 @@ TEST_F(SignInGateTest, WhenTheSignInScreensCannotBeShownTheGateSaysNo) {
         screen->checkUser(recorder());
         EXPECT_EQ(log, Log{"done NO"});
         EXPECT_EQ(nav->presentedViewController(), other);
-        advance(1);
+        advance(1s);
         EXPECT_EQ(log, Log{"done NO"});
     }
 }

@@ -12,6 +12,8 @@
 #include "storage/IWVideoManagerEngine.h"
 #include "ui/JsonDateConversion.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 
 namespace fs = std::filesystem;
@@ -75,7 +77,7 @@ void RecordingTest::answerPlace(std::optional<kit::Coordinate2D> fix) {
         location.timestamp = kit::clock().now();
         kit::LocationSimulator::deliverUserLocation(location);
     } else {
-        advance(16);  // the location service gives up after 15 s
+        advance(16s);  // the location service gives up after 15 s
     }
 }
 
@@ -83,13 +85,13 @@ bool RecordingTest::settle() {
     return runUntil([&] { return !screen()->isBusy(); }, std::chrono::seconds(60));
 }
 
-bool RecordingTest::recordClip(double seconds, std::optional<kit::Coordinate2D> fix) {
+bool RecordingTest::recordClip(kit::Duration held, std::optional<kit::Coordinate2D> fix) {
     auto s = screen();
     {
         auto finger = kit::Finger::press(*s->recordButton());
         EXPECT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }))
             << "the recording did not start";
-        advance(seconds);
+        advance(held);
     }  // the finger lifts
     answerPlace(fix);
     return settle();

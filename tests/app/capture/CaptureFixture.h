@@ -37,10 +37,10 @@ protected:
     std::shared_ptr<IWVideoRecordViewController> screen() const;
     std::shared_ptr<kit::NavigationController> recordingNav() const;
 
-    // Holds the record button for `seconds` of the kit clock, lets go, and waits for the clip
+    // Holds the record button for `held` on the kit clock, lets go, and waits for the clip
     // to be converted; the place lookup gets `fix`, or times out when there is none. Answers
     // whether the screen went back to idle.
-    bool recordClip(double seconds,
+    bool recordClip(kit::Duration held,
                     std::optional<kit::Coordinate2D> fix = kit::Coordinate2D{30.25, 120.16});
     // Waits (on real time) until the screen has finished converting and storing.
     bool settle();

@@ -9,6 +9,8 @@
 #include "storage/IWVideoManagerEngine.h"
 #include "ui/ViewGeometry.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using jvtest::RecordingTest;
@@ -88,7 +90,7 @@ TEST_F(ClipStripTest, ALongPressStartsEditModeAndATapOutsideEndsIt) {
     strip->setVsdelegate(log);
     {
         auto finger = kit::Finger::press(tile(0));
-        advance(0.5);
+        advance(500ms);
     }
     EXPECT_EQ(kit::SystemSound::playedCount(kit::SystemSound::kVibrate), 1);
     EXPECT_TRUE(strip->editing());
@@ -101,7 +103,7 @@ TEST_F(ClipStripTest, ALongPressStartsEditModeAndATapOutsideEndsIt) {
     // Again while editing: buzzes and tells of the press, but edit mode does not start twice.
     {
         auto finger = kit::Finger::press(tile(2));
-        advance(0.5);
+        advance(500ms);
     }
     EXPECT_EQ(kit::SystemSound::playedCount(kit::SystemSound::kVibrate), 2);
     // A tap on a tile in edit mode selects nothing but is still told.
@@ -127,12 +129,12 @@ TEST_F(ClipStripTest, DraggingTheThirdClipOntoTheFirstChangesThePublishedOrder) 
         strip->addVideo(id);
     auto third = strip->itemAry()[2];
     auto finger = kit::Finger::press(*third);
-    advance(0.5);  // the long press begins and the same press drags
+    advance(500ms);  // the long press begins and the same press drags
     EXPECT_FALSE(third->shake());
     EXPECT_DOUBLE_EQ(third->alpha(), 0.7);
     finger.slideTo({middleOf(*strip->itemAry()[0]).x - 10, finger.location().y}, 12);
     finger.release();
-    advance(0.3);
+    advance(300ms);
     EXPECT_EQ(published(), (std::vector<std::string>{"c.mp4", "a.mp4", "b.mp4"}));
     EXPECT_DOUBLE_EQ(third->alpha(), 1);
     EXPECT_TRUE(third->shake());
@@ -166,7 +168,7 @@ TEST_F(ClipStripTest, ADragLetGoOverNothingOrCancelledGoesBackToItsSlot) {
             finger.cancel();
         else
             finger.release();
-        advance(0.3);
+        advance(300ms);
         EXPECT_EQ(first->frame(), (kit::Rect{{0, 0}, {50, 80}}));
         EXPECT_DOUBLE_EQ(first->alpha(), 1);
         EXPECT_TRUE(first->shake());

@@ -11,6 +11,8 @@
 #include "kit/ui/TouchInjector.h"
 #include "storage/IWVideoManagerEngine.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using jvtest::RecordingTest;
@@ -31,7 +33,7 @@ TEST_F(RecordingTest, HoldingThreeSecondsStoresALocatedClipAndAppendsItsTile) {
     EXPECT_TRUE(recordingNav()->isNavigationBarHidden());
     EXPECT_EQ(s->recordButton()->currentTitle(), "");
     EXPECT_EQ(s->recordButton()->backgroundColor(), kit::Color::fromRGB(0, 153, 224, 1));
-    advance(3.0);
+    advance(3s);
     EXPECT_EQ(s->timeProgressView()->time(), 4);
     finger.release();
     EXPECT_EQ(s->timeProgressView()->time(), 0);  // at once on release
@@ -73,7 +75,7 @@ TEST_F(RecordingTest, HoldingFifteenSecondsStopsTheClipAtTen) {
     ASSERT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }));
     for (int i = 0; i < 15; ++i) {
         shown.push_back(s->timeProgressView()->time());
-        advance(1.0);
+        advance(1s);
     }
     EXPECT_EQ(shown, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 10, 10, 10, 10}));
     EXPECT_FALSE(s->isRecordTimerRunning());
@@ -94,8 +96,8 @@ TEST_F(RecordingTest, HoldingFifteenSecondsStopsTheClipAtTen) {
 
 TEST_F(RecordingTest, TwoClipsConvertedInTheSameSecondKeepTheirOwnFiles) {
     open();  // 06:00:00.35: both conversions begin within the same second
-    ASSERT_TRUE(recordClip(0.05));
-    ASSERT_TRUE(recordClip(0.05));
+    ASSERT_TRUE(recordClip(50ms));
+    ASSERT_TRUE(recordClip(50ms));
     auto files = clipFiles();
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].filename().string(), "1781503200-2.mp4");
@@ -153,7 +155,7 @@ TEST_F(RecordingTest, AnUnreadableRecordingGivesNoClipAndLeavesNoTemporaryFile) 
     {
         auto finger = kit::Finger::press(*s->recordButton());
         ASSERT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }));
-        advance(2.0);
+        advance(2s);
     }
     // The file is complete and its news is on its way to the main loop: spoil it first.
     s->captureMovieFileOutput()->waitUntilIdle();
@@ -174,7 +176,7 @@ TEST_F(RecordingTest, TheMaximumDurationStopStillExportsButOtherRecordingErrorsD
     auto s = screen();
     // The output stopping by itself at its limit still leaves a whole clip.
     s->captureMovieFileOutput()->setMaxRecordedDuration(1.5);
-    ASSERT_TRUE(recordClip(3.0));
+    ASSERT_TRUE(recordClip(3s));
     ASSERT_EQ(clipFiles().size(), 1u);
     EXPECT_NEAR(kit::readMovieInfo(clipFiles()[0])->duration, 1.5, 0.1);
 
@@ -194,7 +196,7 @@ TEST_F(RecordingTest, SwitchingCamerasRecordsWithTheOtherOneAndKeepsTheOldWhenTh
     EXPECT_EQ(s->captureDeviceInput()->device()->position(), kit::CaptureDevicePosition::front);
     EXPECT_EQ(s->captureVideoPreviewLayer()->shownCamera()->position(),
               kit::CaptureDevicePosition::front);
-    ASSERT_TRUE(recordClip(0.5));
+    ASSERT_TRUE(recordClip(500ms));
     // The front camera's picture: warm skin tones where the back one has white.
     auto frame = kit::copyFirstFrame(clipFiles().at(0));
     ASSERT_TRUE(frame);
@@ -244,7 +246,7 @@ TEST_F(RecordingTest, AnExportThatOutlivesItsScreenStillStoresTheClip) {
         {
             auto finger = kit::Finger::press(*s->recordButton());
             ASSERT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }));
-            advance(1.0);
+            advance(1s);
         }
         s->captureMovieFileOutput()->waitUntilIdle();
         runUntilIdle();  // the news arrives and the export starts

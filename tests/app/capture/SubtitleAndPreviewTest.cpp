@@ -8,6 +8,8 @@
 #include "player/IWPlayer.h"
 #include "storage/IWVideoManagerEngine.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using jvtest::RecordingTest;
@@ -55,7 +57,7 @@ TEST_F(SubtitleTest, EachClipKeepsItsOwnSubtitleAndBlankOnesAreStoredByHowEditin
     editor().setText("   ");
     {
         auto finger = kit::Finger::press(tile(1));
-        advance(0.5);
+        advance(500ms);
     }
     EXPECT_TRUE(screen()->subtitleEditWapperView()->isHidden());
     ASSERT_TRUE(stored(a));
@@ -103,13 +105,13 @@ TEST_F(SubtitleTest, ASecondTapOnTheSelectedClipOpensThePreviewAndBackClosesIt) 
     const auto file = IWVideoManagerEngine::getVideoDocument() / "a.mp4";
     EXPECT_EQ(player->url(), kit::Url::fileUrl(file.string()));
     EXPECT_NE(player->state(), IWPlayer::kStatePlaying);
-    advance(IWVideoRecordViewController::kPreviewFade);
+    advance(kit::Duration(IWVideoRecordViewController::kPreviewFade));
     EXPECT_DOUBLE_EQ(effect->alpha(), 1);
     EXPECT_EQ(player->state(), IWPlayer::kStatePlaying);
 
     // Back closes the preview, not the screen, and lets the clip go.
     screen()->backBarButtonItem()->tap();
-    advance(IWVideoRecordViewController::kPreviewFade);
+    advance(kit::Duration(IWVideoRecordViewController::kPreviewFade));
     EXPECT_FALSE(screen()->videoPreview());
     EXPECT_TRUE(effect->isHidden());
     EXPECT_FALSE(player->url());

@@ -6,6 +6,8 @@
 #include "capture/IWTimeProgressView.h"
 #include "kit/testing/AppTest.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 class TimeBarTest : public kit::testing::AppTest {
@@ -27,7 +29,7 @@ protected:
         return count - 1;
     }
     // Runs n colour steps (a hair more time, so the last one surely falls due).
-    void steps(int n) { advance(IWColorProgressView::kStepDuration * n + 1e-6); }
+    void steps(int n) { advance(kit::Duration(IWColorProgressView::kStepDuration * n + 1e-6)); }
     std::shared_ptr<IWTimeProgressView> bar;
 };
 
@@ -55,7 +57,7 @@ TEST_F(TimeBarTest, TheBarWalksOnePercentPerStepWithTheLabelRidingOnItsEnd) {
     steps(25);
     EXPECT_EQ(colors().realProgress(), 50);
     EXPECT_EQ(bar->timeLabel()->text(), "5s");
-    advance(IWTimeProgressView::kLabelMoveDuration);
+    advance(kit::Duration(IWTimeProgressView::kLabelMoveDuration));
     EXPECT_DOUBLE_EQ(labelLeft(), 0.5 * 300 - 15);
     EXPECT_DOUBLE_EQ(colors().maskLayer()->frame().size.width, 150);
 
@@ -68,7 +70,7 @@ TEST_F(TimeBarTest, TheBarWalksOnePercentPerStepWithTheLabelRidingOnItsEnd) {
     bar->setTime(0, false);
     EXPECT_EQ(colors().realProgress(), 0);
     EXPECT_EQ(bar->timeLabel()->text(), "0s");
-    advance(IWTimeProgressView::kLabelMoveDuration);
+    advance(kit::Duration(IWTimeProgressView::kLabelMoveDuration));
     EXPECT_DOUBLE_EQ(labelLeft(), -15);
     EXPECT_DOUBLE_EQ(colors().maskLayer()->frame().size.width, 0);
 }
@@ -77,7 +79,7 @@ TEST_F(TimeBarTest, TimeIsCappedAndRepeatsChangeNothing) {
     bar->setTime(12);
     EXPECT_EQ(bar->time(), 10);
     EXPECT_EQ(colors().progress(), 1);
-    advance(IWColorProgressView::kStepDuration * 100);
+    advance(kit::Duration(IWColorProgressView::kStepDuration * 100));
     EXPECT_EQ(colors().realProgress(), 100);
     const auto before = colors().gradientLayer().colors();
     bar->setTime(11);  // still 10: nothing new to aim at
@@ -108,10 +110,10 @@ TEST_F(TimeBarTest, TheRainbowCyclesThroughATenSecondRecordingAndStopsWithItsVie
     bar->setTime(0, false);
     bar->setTime(1);
     for (int second = 2; second <= 10; ++second) {
-        advance(1.0);
+        advance(1s);
         bar->setTime(second);
     }
-    advance(1.0);
+    advance(1s);
     // A step every 0.08 s from the first change on, each moving the last colour to the front:
     // 126 steps in ten seconds (the last one falls on the very end), so the colours have turned
     // by 126 mod 73 = 53, or one less.
@@ -126,7 +128,7 @@ TEST_F(TimeBarTest, TheRainbowCyclesThroughATenSecondRecordingAndStopsWithItsVie
     bar.reset();
     runUntilIdle();
     EXPECT_EQ(loop().pendingTaskCount(), 0u);
-    advance(1.0);
+    advance(1s);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "kit/testing/AppTest.h"
 #include "kit/ui/AlertView.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using kit::Location;
@@ -61,7 +63,7 @@ TEST_F(IWLocationManagerTest, OverlappingRequestsShareTheFirstFixAndTheSourceSto
         EXPECT_FALSE(a->error);
     }
     EXPECT_EQ(LocationSimulator::runningPlatformSources(), 0);
-    advance(60);  // no late timeout answer
+    advance(60s);  // no late timeout answer
     EXPECT_EQ(first.calls, 1);
 }
 
@@ -112,10 +114,10 @@ TEST_F(IWLocationManagerTest, CachedFixFollowsTheFiveMinuteRule) {
     ASSERT_TRUE(cached && cached->location);
     EXPECT_EQ(LocationSimulator::runningMapSources(), 0);  // fresh: no new refresh
 
-    advance(300);
+    advance(300s);
     EXPECT_TRUE(service->lastBaiduLocation());
     EXPECT_EQ(LocationSimulator::runningMapSources(), 0);
-    advance(1);
+    advance(1s);
     auto stale = service->lastBaiduLocation();
     ASSERT_TRUE(stale && stale->location);
     EXPECT_EQ(stale->location->coordinate, (kit::Coordinate2D{30, 120}));
@@ -140,9 +142,9 @@ TEST_F(IWLocationManagerTest, SilentSourceIsGivenUpAfterTheTimeLimit) {
     auto service = IWLocationManager::sharedInstance();
     Answer a;
     service->getCurrentLoaction(into(a));
-    advance(14.9);
+    advance(14.9s);
     EXPECT_EQ(a.calls, 0);
-    advance(0.2);
+    advance(200ms);
     EXPECT_EQ(a.calls, 1);
     ASSERT_TRUE(a.error);
     EXPECT_EQ(a.error->code, 500);
@@ -155,7 +157,7 @@ TEST_F(IWLocationManagerTest, SilentSourceIsGivenUpAfterTheTimeLimit) {
     service->getCurrentLoaction(into(b));
     runUntilIdle();
     EXPECT_EQ(b.calls, 0);
-    advance(15);
+    advance(15s);
     EXPECT_EQ(b.calls, 1);
 }
 

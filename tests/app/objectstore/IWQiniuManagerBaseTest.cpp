@@ -7,6 +7,8 @@
 #include "storage/IWCryptoUtils.h"
 #include "storage/IWResourceCache.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using namespace jvtest;
@@ -37,7 +39,7 @@ TEST_F(ObjectStoreTest, GetUIDIsTheAccountDigestThenTimeThenARandomPart) {
     }
 
     // A fraction of a second shows in the time part, rounded to whole units.
-    advance(1.234567);
+    advance(1.234567s);
     EXPECT_EQ(manager().getUID().substr(32, time.size()), "178150320123457");
 
     // Random parts spread over the whole signed range, negatives included.

@@ -12,6 +12,8 @@
 #include "shows/IWIndexTableViewCell.h"
 #include "shows/IWJorvShowDetailViewController.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -36,7 +38,7 @@ protected:
         EXPECT_TRUE(screen) << "the scenic button did not open the scenic shows";
         if (!screen) return nullptr;
         EXPECT_TRUE(runUntil([&] { return idle(*screen, 0) && list(*screen, 1) > 0; }));
-        advance(1);  // the loading view fades away
+        advance(1s);  // the loading view fades away
         return screen;
     }
     static bool idle(const IWScenicShowsViewController& s, size_t tab) {
@@ -145,7 +147,7 @@ TEST_F(ScenicShowsTest, TabsLoadOnTheirFirstVisitOnlyAndASwipeChoosesTheTab) {
     kit::TouchInjector::tap(*screen->titleButtons()[2]);
     EXPECT_EQ(screen->scrollPage(), 2);
     ASSERT_TRUE(runUntil([&] { return idle(*screen, 2) && list(*screen, 3) > 0; }));
-    advance(0.5);
+    advance(500ms);
     EXPECT_TRUE(screen->titleButtons()[2]->isSelected());
     EXPECT_FALSE(screen->titleButtons()[0]->isSelected());
     // The chosen tab in the app's blue, the others in grey.
@@ -157,7 +159,7 @@ TEST_F(ScenicShowsTest, TabsLoadOnTheirFirstVisitOnlyAndASwipeChoosesTheTab) {
 
     // Back to the first tab: its list is still there, nothing is asked.
     kit::TouchInjector::tap(*screen->titleButtons()[0]);
-    advance(0.5);
+    advance(500ms);
     runUntilIdle();
     EXPECT_EQ(peer->requestsTo(kListPath).size(), before + 1);
 

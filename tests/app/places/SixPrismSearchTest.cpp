@@ -12,6 +12,8 @@
 #include "places/IWScenicShowsViewController.h"
 #include "places/IWScenicSixPrismSearchViewController.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -146,7 +148,7 @@ TEST_F(SixPrismSearchTest, ASearchShrinksTheOldTilesAwayBeforeItAsks) {
     EXPECT_EQ(peer->requestsTo(kAreaListPath).size(), asked);  // not before the tiles have gone
     EXPECT_EQ(screen->sixPrismAry().size(), 30u);
     EXPECT_DOUBLE_EQ(old[0]->alpha(), 0);  // fading out
-    advance(0.3);
+    advance(300ms);
     for (const auto& tile : old)
         EXPECT_EQ(tile->superview(), nullptr);
     ASSERT_TRUE(runUntil([&] { return screen->sixPrismAry().size() == 12; }));
@@ -154,7 +156,7 @@ TEST_F(SixPrismSearchTest, ASearchShrinksTheOldTilesAwayBeforeItAsks) {
     EXPECT_EQ(screen->scrollView()->contentSize(), (kit::Size{400, 560}));
 
     search("山景01");
-    advance(0.3);
+    advance(300ms);
     ASSERT_TRUE(runUntil([&] { return screen->sixPrismAry().size() == 1; }));
     EXPECT_EQ(screen->sixPrismAry()[0]->frame(), (kit::Rect{20, 20, 120, 120}));
     EXPECT_EQ(screen->scrollView()->contentSize(), (kit::Size{400, 160}));
@@ -168,7 +170,7 @@ TEST_F(SixPrismSearchTest, OnlyTheLatestOfTwoSearchesInFlightIsShown) {
     slow.times = 1;
     peer->script(kAreaListPath, slow);
     search("湖景");
-    advance(0.3);  // the old tiles have gone; the first request is on its way
+    advance(300ms);  // the old tiles have gone; the first request is on its way
     ASSERT_TRUE(screen->sixPrismAry().empty());
     search("山景01");
     ASSERT_TRUE(runUntil([&] { return peer->requestsTo(kAreaListPath).size() >= 3; }));
@@ -187,12 +189,13 @@ TEST_F(SixPrismSearchTest, AFailedSearchSaysSoForASecondAndAHalfAndLeavesNoTiles
     down.body = "down";
     peer->script(kAreaListPath, down);
     search("湖景");
-    advance(0.3);
+    advance(300ms);
     ASSERT_TRUE(runUntil([&] { return !kit::ProgressHUD::hudsIn(*screen->view()).empty(); }));
     auto hud = kit::ProgressHUD::hudsIn(*screen->view()).front();
     EXPECT_EQ(hud->labelText(), std::optional<std::string>("没有找到该景区"));
     EXPECT_TRUE(screen->sixPrismAry().empty());
-    advance(1.5 + kit::ProgressHUD::animationDuration);
+    advance(IWScenicSixPrismSearchViewController::kNotFoundShownFor +
+            kit::Duration(kit::ProgressHUD::animationDuration));
     EXPECT_TRUE(kit::ProgressHUD::hudsIn(*screen->view()).empty());
 }
 
@@ -211,7 +214,7 @@ TEST_F(SixPrismSearchTest, ScrollingRingsTheTilesOnceAtATime) {
     screen->ringQueue()->waitUntilIdle();
     runUntilIdle();
     EXPECT_DOUBLE_EQ(tile->transform().a, 0.9);
-    advance(0.5);
+    advance(500ms);
     EXPECT_FALSE(tile->animate());
     // A tile beyond the outer rectangle is left as it was.
     EXPECT_EQ(far->transform(), farTransform);
@@ -219,7 +222,7 @@ TEST_F(SixPrismSearchTest, ScrollingRingsTheTilesOnceAtATime) {
     screen->scrollView()->setContentOffset({5, 5});
     screen->ringQueue()->waitUntilIdle();
     runUntilIdle();
-    advance(0.5);
+    advance(500ms);
     screen->scrollView()->setContentOffset({0, 0});
     ASSERT_TRUE(runUntil([&] { return std::abs(tile->transform().a - 1.0) < 1e-9; }));
     EXPECT_DOUBLE_EQ(tile->effectView()->alpha(), 0);
@@ -228,7 +231,7 @@ TEST_F(SixPrismSearchTest, ScrollingRingsTheTilesOnceAtATime) {
 TEST_F(SixPrismSearchTest, ATappedTileOpensItsAreasShows) {
     open();
     search("山景01");
-    advance(0.3);
+    advance(300ms);
     ASSERT_TRUE(runUntil([&] { return screen->sixPrismAry().size() == 1; }));
     kit::TouchInjector::tap(*screen->sixPrismAry()[0]);
     advance(kit::ViewController::transitionDuration);

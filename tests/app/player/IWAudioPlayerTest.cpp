@@ -8,6 +8,8 @@
 #include "player/IWSTKHTTPDataSource.h"
 #include "storage/IWSTKCache.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -22,7 +24,7 @@ protected:
             if (s == AudioPlayerState::stopped || s == AudioPlayerState::error) break;
             runUntil([&] { return player.state() == AudioPlayerState::error; },
                      std::chrono::milliseconds(20));
-            advance(0.25);
+            advance(250ms);
         }
         runUntil(
             [&] {
@@ -74,13 +76,13 @@ TEST_F(MusicTest, PausedMusicDoesNotAdvanceAndResumesWhereItWas) {
     player->pause();
     for (int i = 0; i < 8; ++i) {
         runUntil([] { return false; }, std::chrono::milliseconds(10));
-        advance(0.25);
+        advance(250ms);
     }
     EXPECT_EQ(player->state(), AudioPlayerState::paused);
     EXPECT_DOUBLE_EQ(player->progress(), 0);
     player->resume();
     ASSERT_TRUE(runUntil([&] { return player->state() == AudioPlayerState::playing; }));
-    advance(1.0);
+    advance(1s);
     runUntilIdle();
     EXPECT_NEAR(player->progress(), 1.0, 0.11);
 }

@@ -10,6 +10,8 @@
 #include "peer/demo/DemoMedia.h"
 #include "player/IWPlayerInterface.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -36,7 +38,7 @@ protected:
     void playFor(double seconds) {
         for (double t = 0; t < seconds - 1e-9; t += 0.1) {
             runUntil([] { return false; }, std::chrono::milliseconds(2));
-            advance(0.1);
+            advance(100ms);
         }
     }
     std::shared_ptr<kit::Window> window;
@@ -147,20 +149,20 @@ TEST_F(InterfaceTest, TheBarsFollowTheVideoAndTheControlBarHidesWhilePlaying) {
     EXPECT_TRUE(ui->playButton->isSelected());
     EXPECT_TRUE(ui->controlView->isHidden());
     playFor(2.0);
-    advance(1.0);  // the bar's glide
+    advance(1s);  // the bar's glide
     double duration = ui->player()->avPlayerItem()->duration();
     EXPECT_NEAR(ui->progressView->frame().size.width, track * 2.0 / duration, 1e-6);
     EXPECT_EQ(ui->curTimeLabel->text(), "00:02");
 
     ui->showControlBtnClick();
     EXPECT_FALSE(ui->controlView->isHidden());
-    advance(IWPlayerInterface::kAutoHideSeconds);
+    advance(IWPlayerInterface::kAutoHideDelay);
     EXPECT_TRUE(ui->controlView->isHidden());  // still playing: it hides again
 
     ui->playBtnClick();  // paused: the bar stays
     EXPECT_FALSE(ui->controlView->isHidden());
     ui->showControlBtnClick();
-    advance(IWPlayerInterface::kAutoHideSeconds);
+    advance(IWPlayerInterface::kAutoHideDelay);
     EXPECT_FALSE(ui->controlView->isHidden());
 
     ui->enterNormal();
@@ -170,7 +172,7 @@ TEST_F(InterfaceTest, TheBarsFollowTheVideoAndTheControlBarHidesWhilePlaying) {
     double width = ui->progressView->frame().size.width;
     ui->player()->resume();
     playFor(1.0);
-    advance(1.0);
+    advance(1s);
     EXPECT_GT(before, 0);
     EXPECT_DOUBLE_EQ(ui->progressView->frame().size.width, width);  // no longer followed
 }

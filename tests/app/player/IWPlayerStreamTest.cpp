@@ -6,6 +6,8 @@
 #include "player/IWResourceLoader.h"
 #include "storage/IWResourceCache.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -41,7 +43,7 @@ TEST_F(PlayerStream, StreamedVideoBecomesReadyPlaysToTheEndAndLandsInTheCache) {
                 return player->avPlayerItem()->playableEnd() >= player->avPlayerItem()->duration();
             },
             std::chrono::milliseconds(200));
-        advance(0.1);
+        advance(100ms);
     }
     EXPECT_EQ(player->state(), IWPlayer::kStateStopped);
     EXPECT_DOUBLE_EQ(player->progress(), 1.0);

@@ -8,6 +8,8 @@
 #include "player/IWPlayer.h"
 #include "player/IWResourceLoader.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -38,7 +40,7 @@ protected:
     }
     void playFor(double seconds) {
         for (double t = 0; t < seconds - 1e-9; t += 0.1)
-            advance(0.1);
+            advance(100ms);
     }
 };
 
@@ -181,7 +183,7 @@ TEST_F(VideoViewTest, BrokenMoviesFailTheItemAndStopThePlayer) {
         auto player = loadedPlayer(file);
         EXPECT_EQ(player->avPlayerItem()->status(), kit::PlayerItem::Status::failed);
         player->resume();
-        advance(0.1);
+        advance(100ms);
         EXPECT_EQ(player->state(), IWPlayer::kStateStopped);
         EXPECT_EQ(player->progress(), 0);
         EXPECT_EQ(player->loadedProgress(), 0);

@@ -7,6 +7,8 @@
 #include "player/IWResourceLoader.h"
 #include "storage/IWResourceCache.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -161,11 +163,11 @@ TEST_F(LoaderTest, AStalledTransferTimesOutAndIsRetriedOnceFromWhereItStopped) {
     auto loader = start(url);
     auto whole = ask(loader, 0, 600000);
     ASSERT_TRUE(runUntil([&] { return loader->loadingTask()->downLoadingOffset() >= 250000; }));
-    advance(IWResourceLoadingTask::kTimeoutSeconds);
+    advance(IWResourceLoadingTask::kTimeout);
     ASSERT_EQ(events->failures.size(), 1u);
     EXPECT_EQ(events->failures[0].code, -1001);
     EXPECT_FALSE(loader->loadingTask()->once());
-    advance(IWResourceLoadingTask::kRetryDelaySeconds);
+    advance(IWResourceLoadingTask::kRetryDelay);
     EXPECT_TRUE(loader->loadingTask()->once());
     ASSERT_TRUE(runUntil([&] { return events->finished > 0; }));
     ASSERT_TRUE(runUntil([&] { return whole.done->has_value(); }));
@@ -185,7 +187,7 @@ TEST_F(LoaderTest, AConnectionClosedEarlyIsReportedWithoutARetryAndNotCached) {
     auto loader = start(url);
     ASSERT_TRUE(runUntil([&] { return !events->failures.empty(); }));
     EXPECT_EQ(events->failures[0].code, -1005);
-    advance(5);
+    advance(5s);
     runUntilIdle();
     EXPECT_EQ(peer.requestsTo("media/public/video/cut.mp4").size(), 1u);
     EXPECT_EQ(events->finished, 0);

@@ -12,6 +12,8 @@
 #include "publishing/IWShowAndPickerViewController.h"
 #include "publishing/MyTableViewCell.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 constexpr double kFirstPhoto = 1'780'000'000;
@@ -75,12 +77,12 @@ protected:
     void tapPhoto(size_t index) {
         ASSERT_TRUE(grid->collectionview()->cellForItem({0, index})) << "photo " << index;
         grid->collectionview()->tapItem({0, index});
-        advance(0.5);
+        advance(500ms);
     }
     void confirm() {
         kit::TouchInjector::tap(*grid->OKButton());
         ASSERT_TRUE(runUntil([&] { return !picked.empty(); }));
-        advance(1);
+        advance(1s);
     }
     bool barShown() const {
         return grid->showAndSureBtnView()->frame().minY() < grid->view()->bounds().size.height;
@@ -107,7 +109,7 @@ TEST_F(PhotoPickingTest, TheLimitIsClampedAndALimitOfOneReturnsTheTappedPhotoAtO
     EXPECT_EQ(photo.creationDate().timeIntervalSince1970(), kFirstPhoto + 86400);
     ASSERT_TRUE(photo.location());
     EXPECT_DOUBLE_EQ(photo.location()->coordinate.latitude, 30.01);
-    advance(1);
+    advance(1s);
     EXPECT_FALSE(root->presentedViewController()) << "the picker closes itself";
 }
 
@@ -171,7 +173,7 @@ TEST_F(PhotoPickingTest, AlbumsAreFoundByKindAndAMissingOrEmptyOneOpensNothing) 
                               kit::AssetCollectionSubtype::smartAlbumRecentlyAdded});
     present(3);
     nav->pop(false);
-    advance(1);
+    advance(1s);
     ASSERT_EQ(nav->topViewController(), albums);
     auto table = albums->tableview();
     const std::pair<kit::IndexPath, const char*> rows[] = {
@@ -187,11 +189,11 @@ TEST_F(PhotoPickingTest, AlbumsAreFoundByKindAndAMissingOrEmptyOneOpensNothing) 
 
     table->tapRow({0, 2});
     table->tapRow({1, 0});
-    advance(1);
+    advance(1s);
     EXPECT_EQ(nav->topViewController(), albums) << "an empty album opens nothing";
 
     table->tapRow({0, 3});
-    advance(1);
+    advance(1s);
     auto favourites =
         std::dynamic_pointer_cast<IWShowAndPickerViewController>(nav->topViewController());
     ASSERT_TRUE(favourites);
@@ -210,7 +212,7 @@ TEST_F(PhotoPickingTest, ADeletedPhotoLosesItsTickAndTheOthersKeepTheirs) {
     ASSERT_TRUE(library().deleteAsset(ids[1]));
     library().waitForNotices();
     runUntilIdle();
-    advance(0.5);
+    advance(500ms);
     ASSERT_EQ(grid->allPhotosResult().count(), 3u);
     ASSERT_EQ(grid->selectedImagesArray().size(), 1u);
     EXPECT_EQ(grid->selectedImagesArray()[0]->localIdentifier, ids[3]);
@@ -222,7 +224,7 @@ TEST_F(PhotoPickingTest, ADeletedPhotoLosesItsTickAndTheOthersKeepTheirs) {
     ASSERT_TRUE(library().deleteAsset(ids[3]));
     library().waitForNotices();
     runUntilIdle();
-    advance(0.5);
+    advance(500ms);
     EXPECT_TRUE(grid->selectedImagesArray().empty());
     EXPECT_FALSE(barShown());
 }
@@ -237,7 +239,7 @@ TEST_F(PhotoPickingTest, ANoticeQueuedForAClosedPickerReachesNobody) {
     grid.reset();
     albums.reset();
     nav.reset();
-    advance(1);
+    advance(1s);
     EXPECT_TRUE(weakGrid.expired());
     EXPECT_TRUE(weakAlbums.expired());
     library().waitForNotices();

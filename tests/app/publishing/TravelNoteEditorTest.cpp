@@ -16,6 +16,8 @@
 #include "storage/IWVideoManagerEngine.h"
 #include "ui/JsonDateConversion.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 // Stands where the travel-note publisher is: keeps what the editor hands over.
@@ -65,12 +67,12 @@ protected:
         nav = std::dynamic_pointer_cast<kit::NavigationController>(
             board->instantiateViewController(IWCaptureScenes::kNavigationScene));
         ASSERT_TRUE(root->present(nav, false));
-        advance(1);
+        advance(1s);
         auto recorder =
             std::dynamic_pointer_cast<IWVideoRecordViewController>(nav->topViewController());
         ASSERT_TRUE(recorder);
         kit::TouchInjector::tap(*recorder->markButton());
-        advance(1);
+        advance(1s);
         editor =
             std::dynamic_pointer_cast<IWLookUpMarkEditViewController>(nav->topViewController());
         ASSERT_TRUE(editor);
@@ -100,7 +102,7 @@ protected:
     // Chooses clips through the clip choice, by their ids.
     void choose(const std::vector<int64_t>& clips) {
         kit::TouchInjector::tap(*editor->addVideoButton());
-        advance(1);
+        advance(1s);
         auto choice =
             std::dynamic_pointer_cast<IWVideoChoiceViewController>(nav->presentedViewController());
         ASSERT_TRUE(choice);
@@ -110,7 +112,7 @@ protected:
             for (size_t i = 0; i < day->size(); ++i)
                 if ((*day)[i].video_id == id) choice->collectionView()->tapItem({0, i});
         kit::TouchInjector::tap(*choice->doneButton());
-        advance(1);
+        advance(1s);
     }
     void type(const std::string& text) {
         auto view = editor->contentTextView();
@@ -184,7 +186,7 @@ TEST_F(TravelNoteEditorTest, TheDescriptionOnScreenAlwaysBelongsToTheSelectedTil
     kit::TouchInjector::tap(*editor->marks()[2]);
     type("雷峰塔 \"夕照\"");
     kit::TouchInjector::tap(*editor->nextButton());
-    advance(1);
+    advance(1s);
     auto probe = std::dynamic_pointer_cast<HandoverProbe>(nav->topViewController());
     ASSERT_TRUE(probe);
     ASSERT_EQ(probe->videos_.size(), 3u);

@@ -18,6 +18,8 @@
 #include "tests/app/shows/ShowsPeerFixture.h"
 #include "ui/TextViewPlaceholder.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -261,7 +263,7 @@ TEST_F(CommentListTest, AnEmptyCommentIsNotSent) {
     ASSERT_EQ(huds.size(), 1u);
     EXPECT_EQ(huds[0]->labelText(), "说点什么吧！");
     EXPECT_TRUE(peer.requestsTo(kCommentPath).empty());
-    advance(2);
+    advance(2s);
     EXPECT_TRUE(kit::ProgressHUD::hudsIn(*screen->view()).empty());
 }
 

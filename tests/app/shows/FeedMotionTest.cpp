@@ -5,6 +5,8 @@
 #include "FeedFixture.h"
 #include "kit/ui/Screen.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -97,7 +99,7 @@ TEST_F(FeedTest, FlicksTowardsLaterRowsHideTheBarAndOthersShowIt) {
         nav()->setNavigationBarHidden(c.hiddenBefore, false);
         table().setContentOffset({0, 300});
         table().drag({0, 320}, {0, c.velocity});
-        advance(1);
+        advance(1s);
         EXPECT_EQ(nav()->isNavigationBarHidden(), c.hiddenAfter);
     }
 }

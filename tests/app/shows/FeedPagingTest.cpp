@@ -110,8 +110,9 @@ TEST_F(FeedTest, AFailureAtLaunchStillTakesTheOverlayAway) {
         EXPECT_EQ(footer().state(), RefreshState::noMoreData);
         EXPECT_EQ(header().state(), RefreshState::idle);
         // The fade is under way long before the overlay's own 4 s timer.
-        advance(IWLaunchScreenView::kRemoveDuration + 0.01);
-        EXPECT_LT(IWLaunchScreenView::kRemoveDuration + 0.01, IWLaunchScreenView::kRemoveAfter);
+        advance(kit::Duration(IWLaunchScreenView::kRemoveDuration + 0.01));
+        EXPECT_LT(kit::Duration(IWLaunchScreenView::kRemoveDuration + 0.01),
+                  IWLaunchScreenView::kRemoveAfter);
         EXPECT_EQ(delegate->launchView(), nullptr);
     }
 }
@@ -121,7 +122,7 @@ TEST_F(FeedTest, TheFirstAnswerTakesTheOverlayAwayBeforeItsOwnTimer) {
     auto overlay = delegate->launchView();
     ASSERT_TRUE(overlay);
     EXPECT_TRUE(overlay->superview());
-    advance(IWLaunchScreenView::kRemoveDuration + 0.01);
+    advance(kit::Duration(IWLaunchScreenView::kRemoveDuration + 0.01));
     EXPECT_EQ(delegate->launchView(), nullptr);
     EXPECT_FALSE(overlay->superview());
 }

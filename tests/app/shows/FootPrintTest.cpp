@@ -18,6 +18,8 @@
 #include "tests/app/shows/ShowDetailFixture.h"
 #include "tests/support/SignIn.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -40,7 +42,7 @@ protected:
     void waitForAnswer(IWFootPrintViewController& screen) {
         waitUntil([&] { return !screen.isRequestOutstanding(); }, "the footprint's answer");
         waitUntil([&] { return !screen.mapBackView()->isClustering(); }, "the first pins");
-        advance(IWFootPrintViewController::kPanelAnimation);
+        advance(kit::Duration(IWFootPrintViewController::kPanelAnimation));
     }
     size_t windowViewsOf(const std::string& type) const {
         size_t n = 0;
@@ -82,7 +84,7 @@ TEST_F(FootPrintTest, OpensFromTheShowWithItsTimeLinePanelAndMap) {
     EXPECT_EQ(timeLine->frame().origin.x, w);
     EXPECT_EQ(windowViewsOf("IWTimeLineView"), 1u);
     kit::TouchInjector::tap(*screen->timeLineButton());
-    advance(IWFootPrintViewController::kTimeLineAnimation);
+    advance(kit::Duration(IWFootPrintViewController::kTimeLineAnimation));
     EXPECT_DOUBLE_EQ(timeLine->frame().origin.x, w / 3);
     EXPECT_EQ(screen->effectView()->frame(), delegate->window()->bounds());
     auto table = timeLine->tableView();
@@ -96,7 +98,7 @@ TEST_F(FootPrintTest, OpensFromTheShowWithItsTimeLinePanelAndMap) {
     }
     // Choosing the third stop closes the line and shows that stop at zoom level 15.
     table->tapRow({0, 2});
-    advance(IWFootPrintViewController::kTimeLineAnimation);
+    advance(kit::Duration(IWFootPrintViewController::kTimeLineAnimation));
     EXPECT_EQ(timeLine->frame().origin.x, w);
     EXPECT_EQ(screen->effectView()->frame(), (kit::Rect{-1, -1, 0, 0}));
     auto map = screen->mapBackView()->mapView();
@@ -179,11 +181,11 @@ TEST_F(FootPrintTest, AChosenStopPlaysOverTheMapUntilItEnds) {
     EXPECT_FALSE(screen->playIcon()->isHidden());
     kit::TouchInjector::tap(*player);
     EXPECT_EQ(player->state(), IWPlayer::kStatePlaying);
-    advance(0.25);  // the play sign goes with the next progress notice
+    advance(250ms);  // the play sign goes with the next progress notice
     EXPECT_TRUE(screen->playIcon()->isHidden());
     EXPECT_TRUE(screen->iwPlayer());
     // Watched to its end, the video leaves with its player and the map takes touches again.
-    advance(3);
+    advance(3s);
     runUntilIdle();
     EXPECT_FALSE(screen->iwPlayer());
     EXPECT_FALSE(screen->iwPlayerBackView()->superview());
@@ -238,7 +240,7 @@ TEST_F(FootPrintTest, TheOwnerSeesAnEditItemAndFailuresShowAMessage) {
             EXPECT_EQ(huds[0]->labelText(), "数据访问失败");
             EXPECT_EQ(huds[0]->mode(), kit::HUDMode::text);
             advance(IWFootPrintViewController::kFailureShowTime +
-                    kit::ProgressHUD::animationDuration);
+                    kit::Duration(kit::ProgressHUD::animationDuration));
             EXPECT_TRUE(kit::ProgressHUD::hudsIn(*footprint->contentView()).empty());
         } else {
             EXPECT_TRUE(huds.empty());

@@ -59,7 +59,7 @@ std::shared_ptr<IWJorvShowDetailViewController> ShowDetailTest::openRow(size_t r
         },
         "the show did not finish loading");
     // The loading view grows and fades for a while before it leaves the screen.
-    advance(IWDefaultLoadingView::kRemoveDuration);
+    advance(kit::Duration(IWDefaultLoadingView::kRemoveDuration));
     if (HasFailure()) {
         auto engine = screen->engine();
         ADD_FAILURE() << "show " << (engine->jorvShowDetail() ? "in" : "missing")

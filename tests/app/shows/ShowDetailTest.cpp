@@ -21,6 +21,8 @@
 #include "shows/IWUMengShare.h"
 #include "tests/app/shows/ShowDetailFixture.h"
 
+using namespace std::chrono_literals;
+
 namespace jvtest {
 namespace {
 
@@ -192,7 +194,7 @@ TEST_F(ShowDetailTest, ReportsConfirmBothOutcomes) {
         EXPECT_EQ(requests[0].fields.at("report_type"), c.type);
         EXPECT_EQ(requests[0].fields.at("biz_code"), "jv_jorv_show");
         EXPECT_EQ(kit::ProgressHUD::hudsIn(*screen->view()).back()->labelText(), c.toast);
-        advance(2);
+        advance(2s);
     }
 }
 
@@ -212,7 +214,7 @@ TEST_F(ShowDetailTest, CommentsAppearAndAFailedOneKeepsItsText) {
     waitUntil([&] { return !kit::ProgressHUD::hudsIn(*screen->view()).empty(); }, "failure toast");
     EXPECT_EQ(kit::ProgressHUD::hudsIn(*screen->view()).back()->labelText(), "评论失败，请重试！");
     EXPECT_EQ(screen->cmntTextView()->text(), "风景真好") << "the typed text stays";
-    advance(2);
+    advance(2s);
 
     kit::TouchInjector::tap(*screen->sendButton());
     const std::string count = std::to_string(before + 1);
@@ -272,7 +274,7 @@ TEST_F(ShowDetailTest, SharesTheShowsPageThroughThePanel) {
     EXPECT_EQ(posts[0].entries.at("qq").url, panel->shareUrl()->absoluteString());
     ASSERT_TRUE(posts[0].image);
     EXPECT_EQ(posts[0].image->size(), (kit::Size{300, 300}));
-    advance(IWUMengShare::kCloseDuration);
+    advance(kit::Duration(IWUMengShare::kCloseDuration));
     EXPECT_FALSE(panel->superview());
 }
 
@@ -303,7 +305,7 @@ TEST_F(ShowDetailTest, TheListIsDraggedOverTheVideo) {
         for (double y : c.ys)
             path.push_back({100, y});
         ASSERT_TRUE(screen->panGesture()->drag(path, c.cancelled));
-        advance(IWJorvShowDetailViewController::kReleaseAnimation);
+        advance(kit::Duration(IWJorvShowDetailViewController::kReleaseAnimation));
         EXPECT_DOUBLE_EQ(top(), c.want);
         EXPECT_DOUBLE_EQ(screen->bottomTableView()->frame().minY(), c.want);
     }

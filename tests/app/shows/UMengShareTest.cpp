@@ -15,6 +15,8 @@
 #include "root/IWAppScenes.h"
 #include "shows/IWUMengShare.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 class UMengShareTest : public kit::testing::AppTest {
@@ -90,9 +92,9 @@ TEST_F(UMengShareTest, EachTargetGetsItsTextAndLinkEntry) {
         }
         // The answer closes the panel: the card moves away for 1.3 s, then the panel goes.
         EXPECT_TRUE(panel->isClosing());
-        advance(1.2);
+        advance(1.2s);
         EXPECT_TRUE(panel->superview());
-        advance(0.2);
+        advance(200ms);
         EXPECT_FALSE(panel->superview());
     }
 }
@@ -109,7 +111,7 @@ TEST_F(UMengShareTest, TheCompletionHearsTheOutcomeOnceAfterClosingStarted) {
                         closingWhenHeard = panel->isClosing();
                     });
     tapTarget(*panel, 4);
-    advance(2);
+    advance(2s);
     EXPECT_EQ(heard, std::vector<kit::ShareOutcome>{kit::ShareOutcome::cancel});
     EXPECT_TRUE(closingWhenHeard);
     EXPECT_FALSE(panel->superview());
@@ -118,7 +120,7 @@ TEST_F(UMengShareTest, TheCompletionHearsTheOutcomeOnceAfterClosingStarted) {
 TEST_F(UMengShareTest, ClosingWithoutSharingPostsNothing) {
     auto panel = openPanel();
     kit::TouchInjector::tap(*panel->buttons().back());  // 取消
-    advance(1.3);
+    advance(1.3s);
     EXPECT_FALSE(panel->superview());
     EXPECT_TRUE(sdk().posts().empty());
 }

@@ -9,6 +9,8 @@
 #include "kit/testing/AppTest.h"
 #include "kit/ui/Application.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,10 +21,10 @@ protected:
     fs::path dir() const { return home() / "cachedir"; }
     std::shared_ptr<IWCache> open() { return IWCache::initWithCacheDirectory(dir()); }
     // Lets the coalesced index save (a main-loop timer handing work to the index queue) happen.
-    void settle(const std::shared_ptr<IWCache>& cache, double seconds = IWCache::kSaveDelay) {
+    void settle(const std::shared_ptr<IWCache>& cache, kit::Duration wait = IWCache::kSaveDelay) {
         cache->allKeys();
         cache->indexWriteCount();  // the index queue has scheduled its save by now
-        advance(seconds);
+        advance(wait);
         cache->indexWriteCount();  // and has run it
         cache->waitForDiskWork();
     }
@@ -35,10 +37,10 @@ TEST_F(IWCacheTest, DefaultValidityLastsADayAndTheNextOpeningPurges) {
     settle(cache);
     EXPECT_EQ(cache->stringForKey("greeting"), "hello");
     EXPECT_EQ(cache->dateForKey("greeting"),
-              kit::Date::now().addingTimeInterval(86400 - IWCache::kSaveDelay));
+              kit::Date::now().addingTimeInterval(86400 - IWCache::kSaveDelay.count()));
     EXPECT_TRUE(fs::exists(dir() / "greeting"));
 
-    clock().advance(86400);
+    clock().advance(86400s);
     cache->clearMemeryCache();
     EXPECT_FALSE(cache->hasCacheForKey("greeting"));
     EXPECT_FALSE(cache->stringForKey("greeting"));
@@ -73,7 +75,7 @@ TEST_F(IWCacheTest, FlushWritesAWaitingIndexAtOnceAndTheDelayedSaveAddsNothing) 
     ASSERT_TRUE(index);
     EXPECT_TRUE(index->find("k"));
     EXPECT_TRUE(fs::exists(dir() / "k"));
-    advance(IWCache::kSaveDelay + 0.1);
+    advance(IWCache::kSaveDelay + 100ms);
     EXPECT_EQ(cache->indexWriteCount(), 1);
     cache->flush();  // nothing waiting: nothing written
     EXPECT_EQ(cache->indexWriteCount(), 1);
@@ -85,9 +87,9 @@ TEST_F(IWCacheTest, QuickStoresCoalesceIntoOneIndexWrite) {
         cache->setData(bytes("v" + std::to_string(i)), "k" + std::to_string(i));
     cache->indexWriteCount();
     EXPECT_EQ(cache->indexWriteCount(), 0);
-    advance(0.4);
+    advance(400ms);
     EXPECT_EQ(cache->indexWriteCount(), 0);
-    advance(0.1);
+    advance(100ms);
     EXPECT_EQ(cache->indexWriteCount(), 1);
     auto index = kit::readPropertyListFile(dir() / IWCache::kIndexFileName);
     ASSERT_TRUE(index);
@@ -115,7 +117,7 @@ TEST_F(IWCacheTest, NonPositiveValidityLivesOnlyInMemoryAndIsNeverPurged) {
 TEST_F(IWCacheTest, ExpiredEntryIsStillFoundWhileMemoryHoldsIt) {
     auto cache = open();
     cache->setData(bytes("abc"), "k", 10);
-    advance(11);
+    advance(11s);
     EXPECT_TRUE(cache->hasCacheForKey("k"));
     cache->clearMemeryCache();
     EXPECT_FALSE(cache->hasCacheForKey("k"));
@@ -196,7 +198,7 @@ TEST_F(IWCacheTest, ImagesRoundTripAndIgnoreTheIndex) {
     cache->clearMemeryCache();
     check("from the file");
     // Expired: the index no longer has it, but the file does.
-    advance(11);
+    advance(11s);
     cache->clearMemeryCache();
     EXPECT_FALSE(cache->hasCacheForKey("photo"));
     check("expired, from the file");

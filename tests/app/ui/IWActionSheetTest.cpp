@@ -12,6 +12,8 @@
 #include "kit/ui/Window.h"
 #include "ui/IWActionSheet.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using kit::Rect;
@@ -259,16 +261,16 @@ TEST_F(IWActionSheetTest, EachWayOfClosingReportsOnceAfterTheAnimation) {
         const char* name;
         bool cancel;
         Action action;
-        double closesAfter;  // when the closing animation starts
+        kit::Duration closesAfter;  // when the closing animation starts
         int64_t want;
     };
     const Case cases[] = {
-        {"option 2", true, Action::option2, 0.4, 2},
-        {"cancel row", true, Action::cancel, 0, -1},
-        {"title row", true, Action::title, 0.4, -2},
-        {"outside with cancel", true, Action::outside, 0, -1},
-        {"outside without cancel", false, Action::outside, 0, -3},
-        {"closed by code without cancel", false, Action::removeByCode, 0, -3},
+        {"option 2", true, Action::option2, 400ms, 2},
+        {"cancel row", true, Action::cancel, 0s, -1},
+        {"title row", true, Action::title, 400ms, -2},
+        {"outside with cancel", true, Action::outside, 0s, -1},
+        {"outside without cancel", false, Action::outside, 0s, -3},
+        {"closed by code without cancel", false, Action::removeByCode, 0s, -3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +280,7 @@ TEST_F(IWActionSheetTest, EachWayOfClosingReportsOnceAfterTheAnimation) {
             "标题", recorder, c.cancel ? std::optional<std::string>("取消") : std::nullopt,
             options(3));
         sheet->showInView(window);
-        advance(0.2);
+        advance(200ms);
         std::weak_ptr<IWActionSheet> weakSheet = sheet;
         auto mask = sheet->maskView();
 
@@ -308,10 +310,10 @@ TEST_F(IWActionSheetTest, EachWayOfClosingReportsOnceAfterTheAnimation) {
         }
         runUntilIdle();  // a cancel tap closes on the next turn of the loop
         const double H = kit::Screen::main().bounds().size.height;
-        if (c.closesAfter > 0) {
-            advance(c.closesAfter - 0.05);
+        if (c.closesAfter > 0s) {
+            advance(c.closesAfter - 50ms);
             EXPECT_DOUBLE_EQ(sheet->cntView()->frame().origin.y, 0);  // still up
-            advance(0.1);
+            advance(100ms);
         }
         EXPECT_DOUBLE_EQ(sheet->cntView()->frame().origin.y, H);  // sliding away
         EXPECT_DOUBLE_EQ(mask->alpha(), 0);
@@ -319,10 +321,10 @@ TEST_F(IWActionSheetTest, EachWayOfClosingReportsOnceAfterTheAnimation) {
         ASSERT_NE(slide, nullptr);
         EXPECT_DOUBLE_EQ(slide->duration, 0.3);
         EXPECT_EQ(slide->curve, kit::AnimationCurve::easeOut);
-        advance(0.25);
+        advance(250ms);
         EXPECT_TRUE(recorder->reports.empty());
         EXPECT_EQ(sheet->superview(), window);
-        advance(0.1);
+        advance(100ms);
         EXPECT_EQ(recorder->reports, (std::vector<Report>{{c.want, expectedButton}}));
         EXPECT_EQ(sheet->superview(), nullptr);
         EXPECT_EQ(mask->superview(), nullptr);
@@ -330,7 +332,7 @@ TEST_F(IWActionSheetTest, EachWayOfClosingReportsOnceAfterTheAnimation) {
         // Nothing more is ever reported, and the sheet is let go.
         sheet->removeFromView();
         if (auto cancel = sheet->cancelButton()) kit::TouchInjector::tap(*cancel);
-        advance(2);
+        advance(2s);
         EXPECT_EQ(recorder->reports.size(), 1u);
         sheet.reset();
         EXPECT_TRUE(weakSheet.expired());
@@ -342,18 +344,18 @@ TEST_F(IWActionSheetTest, TheFirstTapDecidesWhateverFollows) {
     auto recorder = std::make_shared<Recorder>();
     auto sheet = IWActionSheet::create(std::nullopt, recorder, "取消", options(3));
     sheet->showInView(window);
-    advance(0.2);
+    advance(200ms);
     auto first = sheet->buttonAry()[0];
     kit::TouchInjector::tap(*first);
-    advance(0.1);
+    advance(100ms);
     kit::TouchInjector::tap(*sheet->buttonAry()[1]);
     kit::TouchInjector::tap(*sheet->cancelButton());
     kit::TouchInjector::tap(*window, {100, 40});
-    advance(0.1);
+    advance(100ms);
     sheet->removeFromView();  // by code, while the first close is pending: the close starts now
-    advance(0.5);
+    advance(500ms);
     kit::TouchInjector::tap(*sheet->buttonAry()[2]);
-    advance(2);
+    advance(2s);
     EXPECT_EQ(recorder->reports, (std::vector<Report>{{0, first.get()}}));
     EXPECT_TRUE(first->isSelected());
     EXPECT_FALSE(sheet->buttonAry()[1]->isSelected());
@@ -380,13 +382,13 @@ TEST_F(IWActionSheetTest, ACompletionBlockTakesOverFromTheDelegate) {
             options(2));
         std::vector<int64_t> got;
         sheet->showInViewCompleteBlock(window, [&](int64_t index) { got.push_back(index); });
-        advance(0.2);
+        advance(200ms);
         if (c.tapOption) {
             kit::TouchInjector::tap(*sheet->buttonAry()[1]);
         } else {
             kit::TouchInjector::tap(*window, {100, 40});
         }
-        advance(1);
+        advance(1s);
         EXPECT_EQ(got, std::vector<int64_t>{c.want});
         EXPECT_TRUE(recorder->reports.empty());
     }
@@ -446,11 +448,11 @@ TEST_F(IWActionSheetTest, ShownAboveABottomMarginKeepsThatStripClear) {
         sheet->cancelButton()->convertRectTo(sheet->cancelButton()->bounds(), nullptr);
     EXPECT_DOUBLE_EQ(cancelOnScreen.origin.y, H - 38 - 49);
 
-    advance(0.2);
+    advance(200ms);
     kit::TouchInjector::tap(*sheet->buttonAry()[0]);
-    advance(0.4);
+    advance(400ms);
     EXPECT_DOUBLE_EQ(sheet->cntView()->frame().origin.y, H - 49);
-    advance(0.4);
+    advance(400ms);
     EXPECT_EQ(recorder->reports, (std::vector<Report>{{0, sheet->buttonAry()[0].get()}}));
     EXPECT_EQ(container->superview(), nullptr);
     EXPECT_EQ(sheet->maskView()->superview(), nullptr);
@@ -478,10 +480,10 @@ TEST_F(IWActionSheetTest, ASheetStillUpGoesWithTheViewItIsShownIn) {
             }
             weakContainer = sheet->cntOutView();
         }
-        advance(0.2);
+        advance(200ms);
         ASSERT_FALSE(weakSheet.expired());
         window.reset();
-        advance(1);
+        advance(1s);
         EXPECT_TRUE(weakSheet.expired());
         EXPECT_TRUE(weakContainer.expired());
     }

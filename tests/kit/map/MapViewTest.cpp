@@ -10,6 +10,8 @@
 #include "kit/ui/TouchInjector.h"
 #include "kit/ui/Window.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using kit::Coordinate2D;
@@ -154,7 +156,7 @@ TEST_F(MapViewTest, RegionChangesAreToldInTheSdksOrder) {
     EXPECT_EQ(rec->take(), (std::vector<std::string>{"will animated"}));
     EXPECT_TRUE(map->isAnimating());
     EXPECT_FLOAT_EQ(map->zoomLevel(), 10) << "nothing moves before the clock does";
-    advance(0.1);
+    advance(100ms);
     auto early = rec->take();
     ASSERT_FALSE(early.empty());
     EXPECT_GT(map->zoomLevel(), 10);
@@ -174,13 +176,13 @@ TEST_F(MapViewTest, RegionChangesAreToldInTheSdksOrder) {
     // A change during a flight ends the flight where it is first.
     rec->frameZooms.clear();
     map->zoomTo(14, true);
-    advance(0.1);
+    advance(100ms);
     rec->take();
     float midway = map->zoomLevel();
     map->setCenterCoordinate({31, 121}, false);
     EXPECT_EQ(rec->take(), (std::vector<std::string>{"did animated", "will", "frame", "did"}));
     EXPECT_FLOAT_EQ(map->zoomLevel(), midway);
-    advance(1);
+    advance(1s);
     EXPECT_TRUE(rec->take().empty());
 
     // A map whose screen has gone draws no frames, but still moves.

@@ -12,6 +12,8 @@
 #include "kit/runtime/DispatchQueue.h"
 #include "kit/testing/AppTest.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using namespace kit;
@@ -60,9 +62,9 @@ protected:
         session->addOutput(output);
         session->startRunning();
     }
-    std::optional<Error> record(const fs::path& file, double seconds) {
+    std::optional<Error> record(const fs::path& file, kit::Duration length) {
         output->startRecording(file, recorder);
-        advance(seconds);
+        advance(length);
         output->stopRecording();
         EXPECT_TRUE(runUntil([&] { return recorder->done(); }));
         return recorder->finished.value_or(std::nullopt);
@@ -76,7 +78,7 @@ protected:
 TEST_F(CaptureTest, RecordsAsLongAsTheKitClockRunsAndExportsAnMp4WithTheIndexFirst) {
     build();
     const fs::path mov = home() / "take.mov";
-    auto error = record(mov, 3.0);
+    auto error = record(mov, 3s);
     EXPECT_FALSE(error) << *error;
     EXPECT_TRUE(recorder->started);
     EXPECT_FALSE(recorder->calledOnMain);  // the worker calls, as the platform's output does
@@ -121,7 +123,7 @@ TEST_F(CaptureTest, TheMaximumDurationStopsTheRecordingWithAFinishedError) {
     output->setMaxRecordedDuration(2.0);
     const fs::path mov = home() / "long.mov";
     output->startRecording(mov, recorder);
-    advance(5.0);
+    advance(5s);
     ASSERT_TRUE(runUntil([&] { return recorder->done(); }));
     auto error = *recorder->finished;
     ASSERT_TRUE(error);
@@ -137,13 +139,13 @@ TEST_F(CaptureTest, RecordingsThatCannotBeMadeFinishAtOnceWithTheirReason) {
         const char* name;
         bool running;
         bool fileExists;
-        double seconds;
+        kit::Duration length;
         int64_t code;
     };
     const Case cases[] = {
-        {"session stopped", false, false, 1.0, CaptureError::kSessionNotRunning},
-        {"file already there", true, true, 1.0, CaptureError::kFileAlreadyExists},
-        {"released before the first picture", true, false, 0.0, CaptureError::kNoDataCaptured},
+        {"session stopped", false, false, 1s, CaptureError::kSessionNotRunning},
+        {"file already there", true, true, 1s, CaptureError::kFileAlreadyExists},
+        {"released before the first picture", true, false, 0s, CaptureError::kNoDataCaptured},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +154,7 @@ TEST_F(CaptureTest, RecordingsThatCannotBeMadeFinishAtOnceWithTheirReason) {
         if (!c.running) session->stopRunning();
         const fs::path mov = home() / (std::string(c.name) + ".mov");
         if (c.fileExists) std::ofstream(mov) << "keep me";
-        auto error = record(mov, c.seconds);
+        auto error = record(mov, c.length);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, c.code);
         EXPECT_FALSE(recordingSuccessfullyFinished(*error));
@@ -235,7 +237,7 @@ TEST_F(CaptureTest, ExportRefusesAnExistingDestinationAndAnUnreadableSource) {
 
     build();
     const fs::path mov = home() / "a.mov";
-    ASSERT_FALSE(record(mov, 1.0));
+    ASSERT_FALSE(record(mov, 1s));
     const fs::path taken = home() / "taken.mp4";
     std::ofstream(taken) << "a clip already";
     auto exporter = ExportSession::create(mov, ExportSession::kPresetHighestQuality);

@@ -10,6 +10,8 @@
 #include "kit/net/StreamingConnection.h"
 #include "kit/testing/AppTest.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using jvtest::TlsServer;
@@ -67,7 +69,7 @@ TEST_F(StreamTlsTest, StreamsCheckThePeerCertificateAndTheHostName) {
         ASSERT_TRUE(stream.open());
         ASSERT_TRUE(runUntil([&] { return done.load(); }));
         auto recorder = std::make_shared<Recorder>();
-        auto connection = kit::StreamingConnection::create({url, {}, 30}, recorder);
+        auto connection = kit::StreamingConnection::create({url, {}, 30s}, recorder);
         connection->start();
         ASSERT_TRUE(runUntil([&] { return recorder->ended; }));
         if (c.refused) {

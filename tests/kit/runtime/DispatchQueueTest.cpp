@@ -116,28 +116,28 @@ TEST_F(DispatchQueueTest, AfterWaitsOnTheKitClockThenRunsOnTheQueue) {
     auto queue = DispatchQueue::serial("jv.test.after");
     std::atomic<int> ran{0};
     std::string ranOn;
-    queue->after(5, [&] {
+    queue->after(5s, [&] {
         ranOn = DispatchQueue::currentLabel();
         ++ran;
     });
-    auto cancelled = queue->after(5, [&] { ran += 100; });
+    auto cancelled = queue->after(5s, [&] { ran += 100; });
     loop().cancel(cancelled);
 
-    advance(4.9);
+    advance(4.9s);
     queue->waitUntilIdle();
     EXPECT_EQ(ran, 0);
 
-    advance(0.1);
+    advance(100ms);
     queue->waitUntilIdle();
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(ranOn, "jv.test.after");
 
     // A queue that is gone by the time the delay ends drops the work.
     std::weak_ptr<DispatchQueue> weak = queue;
-    queue->after(1, [&] { ran += 1000; });
+    queue->after(1s, [&] { ran += 1000; });
     queue.reset();
     EXPECT_TRUE(weak.expired());
-    advance(1);
+    advance(1s);
     EXPECT_EQ(ran, 1);
 }
 

@@ -9,6 +9,8 @@
 #include "kit/runtime/RunLoop.h"
 #include "kit/testing/AppTest.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using kit::testing::AppTest;
@@ -58,7 +60,7 @@ TEST_F(MainThreadDeathTest, AMainOnlyEntryOffTheMainThreadStopsTheProcessNamingI
         {"a timer made on a queue",
          [] {
              kit::DispatchQueue::serial("jv.test.timers")->sync([] {
-                 kit::Timer timer(1, false, [] {});
+                 kit::Timer timer(1s, false, [] {});
              });
          },
          "Timer::Timer.* is main-thread only, but ran on the queue \"jv.test.timers\""},
@@ -74,7 +76,7 @@ TEST_F(MainThreadDeathTest, AMainOnlyEntryOffTheMainThreadStopsTheProcessNamingI
         EXPECT_DEATH(c.offMain(), c.says);
     }
     // On the main thread the same calls pass.
-    kit::Timer timer(1, false, [] {});
+    kit::Timer timer(1s, false, [] {});
     runUntilIdle();
 }
 #endif

@@ -7,6 +7,8 @@
 #include "kit/ui/ViewShake.h"
 #include "kit/ui/Window.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 class AccountControlsTest : public kit::testing::AppTest {};
@@ -69,7 +71,7 @@ TEST_F(AccountControlsTest, AShakeMovesTheViewAndRestsWhereItWas) {
     bool done = false;
     kit::shake(*view, [&] { done = true; });
     ASSERT_TRUE(view->layer().animationForKey(kit::kShakeKey));
-    advance(1);
+    advance(1s);
     EXPECT_TRUE(done);
     EXPECT_FALSE(view->layer().animationForKey(kit::kShakeKey));
     EXPECT_EQ(view->frame(), (kit::Rect{20, 100, 200, 44}));

@@ -6,6 +6,8 @@
 #include "kit/testing/AppTest.h"
 #include "kit/ui/View.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using kit::AnimationCurve;
@@ -31,10 +33,10 @@ TEST_F(AnimationTest, ModelChangesAtOnceAndCompletionFollowsDelayPlusDuration) {
         EXPECT_DOUBLE_EQ(v->alpha(), 0.2);
         ASSERT_NE(v->layer().animationForKey("opacity"), nullptr);
         if (c.duration + c.delay > 0) {
-            advance(c.duration + c.delay - 0.01);
+            advance(kit::Duration(c.duration + c.delay - 0.01));
             EXPECT_TRUE(finished.empty());
         }
-        advance(0.01);
+        advance(10ms);
         EXPECT_EQ(finished, std::vector<bool>{true});
         EXPECT_EQ(v->layer().animationForKey("opacity"), nullptr);
     }
@@ -52,16 +54,16 @@ TEST_F(AnimationTest, ANewerAnimationOfTheSamePropertyReplacesTheOlder) {
             v->setFrame({5, 5, 10, 10});
         },
         [&](bool f) { log.push_back(std::string("frame ") + (f ? "yes" : "no")); });
-    advance(0.3);
+    advance(300ms);
     View::animate(
         0.5, [&] { v->setAlpha(1); },
         [&](bool f) { log.push_back(std::string("second ") + (f ? "yes" : "no")); });
     runUntilIdle();
     // The replaced one reports at once (on the next turn), not at its own end.
     EXPECT_EQ(log, (std::vector<std::string>{"first no"}));
-    advance(0.5);
+    advance(500ms);
     EXPECT_EQ(log, (std::vector<std::string>{"first no", "second yes"}));
-    advance(0.2);
+    advance(200ms);
     EXPECT_EQ(log, (std::vector<std::string>{"first no", "second yes", "frame yes"}));
 }
 
@@ -77,9 +79,9 @@ TEST_F(AnimationTest, ABlockChangingSeveralPropertiesReportsOnceAndFailsIfAnyIsR
         [&](bool f) { finished.push_back(f); });
     EXPECT_EQ(v->layer().animationKeys(), (std::vector<std::string>{"opacity", "transform"}));
     v->layer().removeAnimation("transform");
-    advance(0.5);
+    advance(500ms);
     EXPECT_TRUE(finished.empty());  // opacity still runs
-    advance(0.5);
+    advance(500ms);
     EXPECT_EQ(finished, std::vector<bool>{false});
 }
 
@@ -90,7 +92,7 @@ TEST_F(AnimationTest, RepeatingAnimationsRunUntilRemoved) {
         1.0, 0, {.curve = AnimationCurve::easeIn, .repeat = true, .autoreverse = true},
         [&] { v->setTransform(kit::AffineTransform::makeScale(0.8, 0.8)); },
         [&](bool f) { finished.push_back(f); });
-    advance(600);
+    advance(600s);
     const kit::Animation* a = v->layer().animationForKey("transform");
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->repeatsForever());
@@ -106,7 +108,7 @@ TEST_F(AnimationTest, PresentationValueFollowsTheCurveAndBeginFromCurrentStateSt
     auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
     View::performWithoutAnimation([&] { v->setAlpha(0); });
     View::animate(1.0, 0, {.curve = AnimationCurve::linear}, [&] { v->setAlpha(1); });
-    advance(0.25);
+    advance(250ms);
     EXPECT_NEAR(v->layer().presentationOpacity(), 0.25, 1e-9);
 
     View::animate(1.0, 0, {.beginFromCurrentState = true, .curve = AnimationCurve::linear},
@@ -123,9 +125,9 @@ TEST_F(AnimationTest, ABlockThatChangesNothingStillCompletesAfterItsTime) {
     std::vector<bool> finished;
     View::animate(
         0.6, [] {}, [&](bool f) { finished.push_back(f); });
-    advance(0.59);
+    advance(590ms);
     EXPECT_TRUE(finished.empty());
-    advance(0.01);
+    advance(10ms);
     EXPECT_EQ(finished, std::vector<bool>{true});
 }
 
@@ -147,7 +149,7 @@ TEST_F(AnimationTest, AViewMadeAndDroppedInsideABlockLeavesNothingBehind) {
             kept->setAlpha(0);
         },
         [&](bool f) { finished.push_back(f); });
-    advance(0.5);
+    advance(500ms);
     EXPECT_EQ(finished, std::vector<bool>{true});
 }
 

@@ -12,6 +12,8 @@
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Window.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using kit::NavigationController;
@@ -237,7 +239,7 @@ TEST_F(ControllerTest, BarHidesAndShowsWithAnAnimatedSlide) {
     nav->setNavigationBarHidden(true, true);
     EXPECT_TRUE(nav->isNavigationBarHidden());
     EXPECT_NE(bar->layer().animationForKey("position"), nullptr);
-    advance(NavigationController::barAnimationDuration);
+    advance(kit::Duration(NavigationController::barAnimationDuration));
     EXPECT_TRUE(bar->isHidden());
     EXPECT_EQ(bar->frame(), (kit::Rect{0, 20, 375, 44}));
 
@@ -246,7 +248,7 @@ TEST_F(ControllerTest, BarHidesAndShowsWithAnAnimatedSlide) {
     EXPECT_FALSE(bar->isHidden());
     nav->setNavigationBarHidden(true, true);
     nav->setNavigationBarHidden(false, true);
-    advance(1);
+    advance(1s);
     EXPECT_FALSE(bar->isHidden());
     EXPECT_EQ(bar->frame(), (kit::Rect{0, 20, 375, 44}));
 

@@ -10,6 +10,8 @@
 #include "kit/ui/PanGestureRecognizer.h"
 #include "kit/ui/Window.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using namespace kit;
@@ -65,9 +67,9 @@ protected:
 
 TEST_F(FingerTest, ALongPressBeginsOnTheClockAndReportsMovesAndTheLift) {
     auto finger = Finger::press(*tile);
-    advance(0.4);
+    advance(400ms);
     EXPECT_TRUE(log.empty());
-    advance(0.1);
+    advance(100ms);
     finger.moveBy({30, 0});
     finger.release();
     EXPECT_EQ(log, (std::vector<std::string>{"press began", "press changed", "press ended"}));
@@ -79,7 +81,7 @@ TEST_F(FingerTest, MovingEarlyFailsTheLongPressAndStartsAPan) {
     auto finger = Finger::press(*tile);
     finger.moveBy({5, 0});  // within the hysteresis: nothing yet
     finger.moveBy({15, 0});
-    advance(1.0);  // the long press was given up
+    advance(1s);  // the long press was given up
     finger.cancel();
     EXPECT_EQ(log, (std::vector<std::string>{"pan began 0", "pan changed 20", "pan cancelled 20"}));
 }
@@ -92,7 +94,7 @@ TEST_F(FingerTest, AQuickLiftIsATapAndARefusedRecogniserFails) {
     auto refuser = std::make_shared<Refuser>();
     longPress->setDelegate(refuser);
     auto finger = Finger::press(*tile);
-    advance(1.0);
+    advance(1s);
     EXPECT_TRUE(log.empty());
     finger.release();
     EXPECT_EQ(log, std::vector<std::string>{"tap"});
@@ -108,7 +110,7 @@ TEST_F(FingerTest, AControlTracksTheFingerItself) {
     {
         auto finger = Finger::press(*button);
         EXPECT_EQ(events, std::vector<std::string>{"down"});
-        advance(3.0);
+        advance(3s);
     }  // a finger that goes is lifted
     auto finger = Finger::press(*button);
     finger.moveTo({200, 300});

@@ -17,6 +17,8 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using kit::ConstraintMaker;
@@ -216,13 +218,13 @@ TEST_F(LayoutAndOverlayTest, HudShowsFadesAndHidesAfterADelayOnTheClock) {
     int hidden = 0;
     hud->setCompletion([&] { ++hidden; });
     hud->show(true);
-    hud->hide(true, 3.5);
+    hud->hide(true, 3.5s);
     EXPECT_TRUE(hud->isShowing());
     EXPECT_EQ(kit::ProgressHUD::hudsIn(*window).size(), 1u);
-    advance(3.5);
+    advance(3.5s);
     EXPECT_TRUE(hud->isShowing());  // fading out
     EXPECT_DOUBLE_EQ(hud->alpha(), 0);
-    advance(kit::ProgressHUD::animationDuration);
+    advance(kit::Duration(kit::ProgressHUD::animationDuration));
     EXPECT_FALSE(hud->isShowing());
     EXPECT_EQ(hidden, 1);
     EXPECT_TRUE(kit::ProgressHUD::hudsIn(*window).empty());
@@ -235,10 +237,10 @@ TEST_F(LayoutAndOverlayTest, ADelayedHideIsOutdatedByANewerShowOrHide) {
     auto hud = kit::ProgressHUD::showAddedTo(root, false);
     EXPECT_EQ(hud->frame(), (Rect{0, 0, 100, 100}));
     EXPECT_EQ(hud->mode(), kit::HUDMode::indeterminate);
-    hud->hide(false, 1.0);
-    advance(0.5);
+    hud->hide(false, 1s);
+    advance(500ms);
     hud->show(false);  // shown again: the pending hide no longer applies
-    advance(1.0);
+    advance(1s);
     EXPECT_TRUE(hud->isShowing());
     EXPECT_TRUE(kit::ProgressHUD::hideHUDFor(root, false));
     EXPECT_FALSE(hud->isShowing());
