@@ -12,6 +12,7 @@ void addBuiltInDrawings(ViewDrawing& drawing) {
     addNavigationBarDrawing(drawing);
     addMapViewDrawing(drawing);
     addTextFieldDrawing(drawing);
+    addVisualEffectViewDrawing(drawing);
 }
 
 }  // namespace kit

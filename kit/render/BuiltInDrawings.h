@@ -17,5 +17,6 @@ void addProgressHUDDrawing(ViewDrawing& drawing);
 void addNavigationBarDrawing(ViewDrawing& drawing);
 void addMapViewDrawing(ViewDrawing& drawing);
 void addTextFieldDrawing(ViewDrawing& drawing);
+void addVisualEffectViewDrawing(ViewDrawing& drawing);
 
 }  // namespace kit

@@ -205,6 +205,22 @@ void Canvas::drawText(std::string_view utf8, const TextStyle& style, const Rect&
     cairo_restore(cr_);
 }
 
+void Canvas::blurBehind(const Rect& rect, double radius) {
+    cairo_surface_t* window = cairo_get_target(cr_);
+    if (cairo_get_group_target(cr_) != window) {
+        cairo_save(cr_);
+        cairo_rectangle(cr_, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+        cairo_clip(cr_);
+        // In device space the window's pixels line up with the group's.
+        cairo_identity_matrix(cr_);
+        cairo_set_source_surface(cr_, window, 0, 0);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+    }
+    blurBackdrop(rect, radius);
+}
+
 void Canvas::blurBackdrop(const Rect& rect, double radius) {
     cairo_surface_t* target = cairo_get_group_target(cr_);
     if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;

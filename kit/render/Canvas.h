@@ -54,6 +54,10 @@ public:
     // What has been drawn under rect so far, blurred in place (a gaussian of the radius, in
     // points). Inside a view with alpha or a mask only what that view has drawn is blurred.
     void blurBackdrop(const Rect& rect, double radius);
+    // The same for a view that blurs whatever lies behind it: inside a view with alpha it first
+    // takes in what the window holds under rect, so the view's alpha says how much of the blur
+    // shows over the sharp picture.
+    void blurBehind(const Rect& rect, double radius);
 
     // A view that is not in the tree (a bar's title view, a HUD's custom view) drawn with its
     // frame in this canvas's coordinates, through the same routines as the tree.

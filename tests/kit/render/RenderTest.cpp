@@ -21,6 +21,7 @@
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextMetrics.h"
 #include "kit/ui/TextView.h"
+#include "kit/ui/VisualEffectView.h"
 #include "kit/ui/Window.h"
 
 namespace {
@@ -391,6 +392,53 @@ TEST_F(RenderTest, ABlurredBackdropSpreadsAnEdge) {
     EXPECT_LT(shot->pixel(21, 10).r, 235);
     EXPECT_EQ(shot->pixel(1, 10).r, 0);
     EXPECT_EQ(shot->pixel(38, 10).r, 255);
+}
+
+TEST_F(RenderTest, EffectViewsBlurWhatLiesBehindThemUnderTheirStylesWash) {
+    // Black on the left, white on the right, and an effect view over the middle only.
+    auto scene = [&](kit::BlurEffectStyle style, double alpha, bool shown) {
+        auto root = canvasView(120, 40);
+        auto left = std::make_shared<View>(Rect{0, 0, 60, 40});
+        left->setBackgroundColor(Color::black());
+        auto right = std::make_shared<View>(Rect{60, 0, 60, 40});
+        right->setBackgroundColor(Color::white());
+        auto effect = std::make_shared<kit::VisualEffectView>(style);
+        effect->setFrame({20, 0, 80, 40});
+        effect->setAlpha(alpha);
+        effect->setHidden(!shown);
+        root->addSubview(left);
+        root->addSubview(right);
+        root->addSubview(effect);
+        return render(*root);
+    };
+    const auto sharp = scene(kit::BlurEffectStyle::light, 1, false);
+    for (auto style : {kit::BlurEffectStyle::dark, kit::BlurEffectStyle::light}) {
+        SCOPED_TRACE(style == kit::BlurEffectStyle::dark ? "dark" : "light");
+        const auto shot = scene(style, 1, true);
+        // Outside the effect view nothing changes.
+        EXPECT_EQ(shot->pixel(5, 20), sharp->pixel(5, 20));
+        EXPECT_EQ(shot->pixel(115, 20), sharp->pixel(115, 20));
+        // Beside the edge the two sides run into each other: neither stays pure, and the dark
+        // side is still the darker.
+        const int nearBlack = shot->pixel(57, 20).r, nearWhite = shot->pixel(62, 20).r;
+        EXPECT_GT(nearBlack, 10);
+        EXPECT_LT(nearWhite, 245);
+        EXPECT_LT(nearBlack, nearWhite);
+        // Away from the edge the style's wash shows: a dark one greys the white, a light one
+        // the black.
+        if (style == kit::BlurEffectStyle::dark)
+            EXPECT_LT(shot->pixel(95, 20).r, 200);
+        else
+            EXPECT_GT(shot->pixel(25, 20).r, 40);
+    }
+    // Half shown, the blur still takes in what lies behind the view, and shows half as much.
+    const auto full = scene(kit::BlurEffectStyle::dark, 1, true);
+    const auto half = scene(kit::BlurEffectStyle::dark, 0.5, true);
+    for (int x : {57, 62, 95}) {
+        SCOPED_TRACE(x);
+        const int h = half->pixel(x, 20).r, f = full->pixel(x, 20).r, s = sharp->pixel(x, 20).r;
+        EXPECT_NEAR(h, (f + s) / 2.0, 3);
+    }
 }
 
 TEST_F(RenderTest, ButtonsTextViewsAndHUDsDrawTheirContent) {
