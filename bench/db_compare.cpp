@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "MedianTimes.h"
 #include "kit/base/Paths.h"
 #include "storage/IWDBService.h"
 
@@ -213,28 +214,12 @@ BENCHMARK(BM_Raw_InsertAndGetVideo)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
 
-// Shows the runs as usual and keeps each benchmark's median time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-            // An aggregate counts its repetitions as iterations: the adjusted time is the
-            // median per iteration, in the run's unit.
-            perIteration[run.run_name.function_name + "/" + run.run_name.args] =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-    }
-    std::map<std::string, double> perIteration;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    MedianTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;
@@ -246,18 +231,16 @@ int main(int argc, char** argv) {
             "journal " + d.journalMode + ", synchronous " +
             (arg[0] == '0' ? d.synchronous + " (the service's own)" : std::string("OFF")) +
             ", log limit " + d.journalSizeLimit + " bytes";
-        auto service =
-            reporter.perIteration.find(std::string("BM_Service_InsertAndGetVideo/") + arg);
-        auto raw = reporter.perIteration.find(std::string("BM_Raw_InsertAndGetVideo/") + arg);
-        if (service == reporter.perIteration.end() || raw == reporter.perIteration.end() ||
-            raw->second <= 0) {
+        auto service = reporter.times.find(std::string("BM_Service_InsertAndGetVideo/") + arg);
+        auto raw = reporter.times.find(std::string("BM_Raw_InsertAndGetVideo/") + arg);
+        if (service == reporter.times.end() || raw == reporter.times.end() || raw->second <= 0) {
             std::printf("%s: ratio not measured (run both benchmarks)\n", label.c_str());
             continue;
         }
         std::printf(
             "insertVideo+getVideo, %s: service %.1f us, raw %.1f us per clip; ratio %.2fx "
             "(goal <= 2x)\n",
-            label.c_str(), service->second * 1e6, raw->second * 1e6, service->second / raw->second);
+            label.c_str(), service->second, raw->second, service->second / raw->second);
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Stopwatch.h"
 #include "kit/base/Settings.h"
 #include "kit/runtime/RunLoop.h"
 #include "places/BMKClusterManager.h"
@@ -26,15 +27,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr size_t kStops = 10000;
 constexpr int kRuns = 5;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Stops of one long travel: around five cities, some 20 km across each, with covers and clips.
 IWLookUpBMapView::Stops travel() {

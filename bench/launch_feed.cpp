@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Stopwatch.h"
 #include "account/IWUC.h"
 #include "account/IWUCConfig.h"
 #include "demo/IWEmbeddedPeer.h"
@@ -45,15 +46,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 31;
 constexpr const char* kListPath = "api/jorv/index/get_jorv_show_recommend_list";
 constexpr const char* kTokenPath = "uc/oauth2/access_token";
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // As a new process starting over the same home. Without a stored token the launch has to fetch
 // one, as on a first start or after the stored one was dropped.

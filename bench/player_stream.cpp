@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Stopwatch.h"
 #include "kit/base/Paths.h"
 #include "kit/media/MovieWriter.h"
 #include "kit/runtime/RunLoop.h"
@@ -100,11 +101,6 @@ double streamThroughPlayer(const kit::Url& url) {
     if (!cached) std::cerr << "the movie did not reach the cache\n";
     player->dispose();
     return seconds;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

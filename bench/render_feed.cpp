@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Stopwatch.h"
 #include "demo/IWEmbeddedPeer.h"
 #include "kit/base/Paths.h"
 #include "kit/net/Reachability.h"
@@ -50,15 +51,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 60;
 constexpr double kScale = 2;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // One thing to draw, in picture points, with the clip it is drawn under.
 struct Item {

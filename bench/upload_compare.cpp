@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Stopwatch.h"
 #include "account/IWUC.h"
 #include "account/IWUCConfig.h"
 #include "config/IWConfig.h"
@@ -36,15 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 9;
 constexpr size_t kFileSize = size_t{64} << 20;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
 long statusKiB(const std::string& field) {
