@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "capture/IWClipFileName.h"
 #include "capture/IWVideoChoiceViewController.h"
 #include "device/IWLocationManager.h"
 #include "kit/base/Paths.h"
@@ -32,19 +33,6 @@ constexpr const char* kCameraAlert =
     "您的手机未开启相机服务，您可在设置中开启服务器。\r(设置-隐私-相机-开启Trevomi相机服务)";
 constexpr const char* kMicrophoneAlert =
     "您的手机未开启麦克风服务，您可在设置中开启服务。\r(设置-隐私-麦克风-开启Trevomi麦克风服务)";
-
-// "%.0f.<ext>" of the epoch seconds, unless that name is taken: then "%.0f-2.<ext>" and on, so a
-// recording or an export never lands on a clip that is already there.
-fs::path uniqueFile(const fs::path& folder, const std::string& extension) {
-    char stem[64];
-    std::snprintf(stem, sizeof stem, "%.0f", kit::clock().now().timeIntervalSince1970());
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    fs::path candidate = folder / (std::string(stem) + "." + extension);
-    for (int n = 2; fs::symlink_status(candidate, ec).type() != fs::file_type::not_found; ++n)
-        candidate = folder / (std::string(stem) + "-" + std::to_string(n) + "." + extension);
-    return candidate;
-}
 
 void removeQuietly(const fs::path& file) {
     std::error_code ec;
@@ -329,9 +317,12 @@ void IWVideoRecordViewController::startRecord() {
     // Without a running session and its output there is nothing to record with.
     if (!captureMovieFileOutput_ || !captureSession_ || !captureSession_->isRunning()) return;
     if (captureMovieFileOutput_->isRecording()) return;
+    // The last clip is not in the strip until it is exported and located; a clip begun meanwhile
+    // would be covered by the idle layout that its predecessor ends with.
+    if (isBusy()) return;
     layoutWillRecording();
     recording_ = true;
-    captureMovieFileOutput_->startRecording(uniqueFile(kit::Paths::tmp(), "mov"), relay_);
+    captureMovieFileOutput_->startRecording(IWFreeClipFileName(kit::Paths::tmp(), "mov"), relay_);
 }
 
 void IWVideoRecordViewController::stopRecord() {
@@ -379,15 +370,33 @@ void IWVideoRecordViewController::exportRecording(const fs::path& recording) {
         layoutStopRecording();
         return;
     }
-    const fs::path clip = uniqueFile(IWVideoManagerEngine::getVideoDocument(), "mp4");
-    exporter->setOutputURL(clip);
+    const auto reserved = IWReserveClipFile(IWVideoManagerEngine::getVideoDocument(), "mp4");
+    if (!reserved) {
+        removeQuietly(recording);
+        checkNextBtn();
+        layoutStopRecording();
+        return;
+    }
+    const fs::path clip = *reserved;
+    // The export never writes over a file, and the reserved name is one: it writes beside it and
+    // takes the name over when it is done.
+    const fs::path partial = fs::path(clip).concat(".part");
+    removeQuietly(partial);
+    exporter->setOutputURL(partial);
     exporter->setOutputFileType(kit::ExportFileType::mpeg4);
     // Published clips are read while they download: the index goes first.
     exporter->setShouldOptimizeForNetworkUse(true);
     converting_ = true;
     auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    exporter->exportAsynchronously([weak, exporter, recording, clip] {
-        const bool completed = exporter->status() == kit::ExportStatus::completed;
+    exporter->exportAsynchronously([weak, exporter, recording, clip, partial] {
+        bool completed = exporter->status() == kit::ExportStatus::completed;
+        std::error_code ec;
+        if (completed) fs::rename(partial, clip, ec);
+        if (!completed || ec) {
+            completed = false;
+            removeQuietly(partial);
+            removeQuietly(clip);
+        }
         kit::dispatchMain([weak, recording, clip, completed] {
             removeQuietly(recording);
             auto screen = [weak] {
@@ -461,24 +470,42 @@ void IWVideoRecordViewController::checkNextBtn() {
 
 void IWVideoRecordViewController::editSubTile(int64_t videoId) {
     subtitleEditWapperView_->setHidden(false);
-    const std::string& typed = subtitleTextView_->text();
-    subtitles_[subtitleTextView_->tag()] = IW::isEmpty(typed) ? std::string() : typed;
+    const std::string typed = subtitleTextView_->text();
+    const int64_t editing = subtitleTextView_->tag();
     subtitleTextView_->setTag(videoId);
+    if (editing == 0) {
+        // Written before any clip was chosen: it is the subtitle of the clip chosen now.
+        if (!IW::isEmpty(typed)) {
+            subtitles_[videoId] = typed;
+            return;
+        }
+    } else {
+        subtitles_[editing] = IW::isEmpty(typed) ? std::string() : typed;
+    }
     auto it = subtitles_.find(videoId);
     subtitleTextView_->setText(it != subtitles_.end() && it->second ? *it->second : std::string());
 }
 
 void IWVideoRecordViewController::stopEditSubTitle() {
     subtitleEditWapperView_->setHidden(true);
+    // With no clip chosen yet the text stays in the editor for the clip chosen next.
+    if (subtitleTextView_->tag() == 0) return;
     const std::string& typed = subtitleTextView_->text();
     subtitles_[subtitleTextView_->tag()] =
         IW::isEmpty(typed) ? std::nullopt : std::optional<std::string>(typed);
 }
 
 void IWVideoRecordViewController::storeTypedSubtitle() {
-    if (subtitleTextView_->tag() == 0) return;  // no clip's subtitle is being edited
     const std::string& typed = subtitleTextView_->text();
-    subtitles_[subtitleTextView_->tag()] = IW::isEmpty(typed) ? std::string() : typed;
+    int64_t clip = subtitleTextView_->tag();
+    if (clip == 0) {
+        // Typed with no clip chosen: it goes with the clip the show opens with.
+        if (IW::isEmpty(typed)) return;
+        const auto strip = videoEditScrollView_->getVideoList();
+        if (strip.empty() || !strip.front().video_id) return;
+        clip = *strip.front().video_id;
+    }
+    subtitles_[clip] = IW::isEmpty(typed) ? std::string() : typed;
 }
 
 // -- Strip, choice, preview ------------------------------------------------------------------
@@ -550,6 +577,7 @@ void IWVideoRecordViewController::backBtnClick() {
 }
 
 void IWVideoRecordViewController::nextBtnClick() {
+    if (isBusy()) return;  // the clip under way would be left out
     performSegue(kPubSegue);
 }
 

@@ -29,7 +29,8 @@ class IWPlayer;
 // bar running, and each finished clip is exported to MPEG-4 into the clip folder, stored as a row
 // with the place where it was stored, and appended to the clip strip. Clips are subtitled,
 // previewed, reordered and removed in the strip, earlier clips come from the clip choice, and
-// next hands the clips in strip order, with their subtitles, to show publishing.
+// next hands the clips in strip order, with their subtitles, to show publishing. One clip at a
+// time: the record button and next do nothing until the last clip is exported and located.
 // Main thread only; the capture output's callbacks are carried here from its worker.
 class IWVideoRecordViewController : public IWBaseViewController,
                                     public IWVideoEditScrollViewDelegate,

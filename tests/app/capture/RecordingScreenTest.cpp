@@ -4,7 +4,10 @@
 #include <limits>
 
 #include "CaptureFixture.h"
+#include "capture/IWClipFileName.h"
+#include "capture/IWVideoChoiceViewController.h"
 #include "kit/base/Settings.h"
+#include "kit/location/LocationManager.h"
 #include "kit/media/FrameGrabber.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Finger.h"
@@ -106,6 +109,75 @@ TEST_F(RecordingTest, TwoClipsConvertedInTheSameSecondKeepTheirOwnFiles) {
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_NE(IWVideoManagerEngine().getVideo(ids[0])->video_name,
               IWVideoManagerEngine().getVideo(ids[1])->video_name);
+}
+
+TEST_F(RecordingTest, TwoExportsBegunInOneSecondReserveNamesOfTheirOwn) {
+    // Neither export has written anything yet when the second asks for its name.
+    const auto folder = IWVideoManagerEngine::getVideoDocument();
+    auto first = IWReserveClipFile(folder, "mp4");
+    auto second = IWReserveClipFile(folder, "mp4");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->filename().string(), "1781503200.mp4");
+    EXPECT_EQ(second->filename().string(), "1781503200-2.mp4");
+    // Each name is held on disk from the moment it is handed out, for any other writer too.
+    EXPECT_TRUE(fs::is_regular_file(*first));
+    EXPECT_TRUE(fs::is_regular_file(*second));
+    EXPECT_EQ(IWReserveClipFile(folder, "mp4")->filename().string(), "1781503200-3.mp4");
+    // A folder where nothing can be made gives no name.
+    std::ofstream(folder / "blocked") << "a file, not a folder";
+    EXPECT_FALSE(IWReserveClipFile(folder / "blocked" / "inner", "mp4"));
+}
+
+// While the last clip is still being stored (exported, then located), a press of the record
+// button and the next button wait: a clip recorded meanwhile would be covered by the idle layout
+// when the earlier one is done, and publishing would be handed the strip without it.
+TEST_F(RecordingTest, APressOrNextWhileTheLastClipIsStoredIsRefused) {
+    struct Case {
+        const char* name;
+        bool placeAsked;
+    };
+    const Case cases[] = {{"while it is exported", false}, {"while its place is looked up", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        open();
+        auto s = screen();
+        const int64_t earlier = addEarlierClip("earlier.mp4", 1781500000);
+        s->videoChoiceViewController(*std::make_shared<IWVideoChoiceViewController>(),
+                                     {*IWVideoManagerEngine().getVideo(earlier)});
+        {
+            auto finger = kit::Finger::press(*s->recordButton());
+            ASSERT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }));
+            advance(1s);
+        }
+        s->captureMovieFileOutput()->waitUntilIdle();
+        runUntilIdle();  // the finished recording reaches the screen: its export starts
+        if (c.placeAsked) {
+            ASSERT_TRUE(runUntil([] { return kit::LocationSimulator::runningMapSources() > 0; }));
+        }
+        ASSERT_TRUE(s->isBusy());
+
+        {
+            auto finger = kit::Finger::press(*s->recordButton());
+            runUntilIdle();
+            ASSERT_FALSE(s->captureMovieFileOutput()->isRecording()) << "a second clip started";
+            EXPECT_FALSE(s->isRecordTimerRunning());
+            EXPECT_TRUE(s->workspaceView()->isHidden()) << "still the recording layout";
+        }
+        s->nextBarButtonItem()->tap();
+        advance(kit::ViewController::transitionDuration);
+        EXPECT_EQ(recordingNav()->topViewController(), s) << "next went on without the clip";
+
+        answerPlace(kit::Coordinate2D{30.25, 120.16});
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(stripIds().size(), 2u);
+        EXPECT_EQ(clipFiles().size(), 2u);
+        EXPECT_EQ(s->recordButton()->currentTitle(), "按住拍");
+        EXPECT_FALSE(s->workspaceView()->isHidden());
+        // Once the clip is in, the button records again.
+        ASSERT_TRUE(recordClip(500ms));
+        EXPECT_EQ(stripIds().size(), 3u);
+    }
 }
 
 TEST_F(RecordingTest, MissingOrRefusedDevicesLeaveNothingToRecordWith) {

@@ -82,6 +82,33 @@ TEST_F(SubtitleTest, NextStoresTheSubtitleStillInTheEditor) {
     EXPECT_EQ(subtitles->at(b), std::optional<std::string>("湖面像一面镜子"));
 }
 
+// The editor shows as soon as there is a clip; what is typed there before any clip is chosen
+// belongs to the clip chosen next, or, when next comes first, to the strip's first clip.
+TEST_F(SubtitleTest, ASubtitleTypedBeforeAnyClipIsChosenIsKept) {
+    ASSERT_FALSE(screen()->subtitleEditWapperView()->isHidden());
+    editor().type("断桥残雪");
+    kit::TouchInjector::tap(tile(1));
+    EXPECT_EQ(editor().tag(), b);
+    EXPECT_EQ(editor().text(), "断桥残雪");
+    kit::TouchInjector::tap(tile(0));
+    EXPECT_EQ(stored(b), std::optional<std::string>("断桥残雪"));
+    EXPECT_EQ(editor().text(), "");
+    EXPECT_FALSE(stored(0)) << "no clip has the id 0";
+
+    // A fresh screen with the same two clips, and next before any choice.
+    restart();
+    editor().type("湖光山色");
+    ASSERT_TRUE(screen()->nextBarButtonItem()->tap());
+    advance(kit::ViewController::transitionDuration);
+    auto pub =
+        std::dynamic_pointer_cast<jvtest::PubHandoverProbe>(recordingNav()->topViewController());
+    ASSERT_TRUE(pub);
+    ASSERT_TRUE(pub->subtitles_);
+    ASSERT_TRUE(pub->subtitles_->count(a));
+    EXPECT_EQ(pub->subtitles_->at(a), std::optional<std::string>("湖光山色"));
+    EXPECT_FALSE(pub->subtitles_->count(b));
+}
+
 TEST_F(SubtitleTest, RemovingTheLastClipTurnsNextOffAndHidesTheEditor) {
     screen()->videoEditScrollView()->setEditing(true);
     for (int i = 0; i < 2; ++i) {
