@@ -337,10 +337,26 @@ void IWJorvShowPubViewController::uploadFailed(const std::set<std::string>& keys
     endPublishing();
 }
 
+void IWJorvShowPubViewController::publishFailed() {
+    // The progress display of the upload may still be fading; the failure takes its place.
+    if (hud_) {
+        hud_->hide(false);
+        hud_.reset();
+    }
+    auto hud = kit::ProgressHUD::showAddedTo(view(), true);
+    hud->setMode(kit::HUDMode::text);
+    hud->setLabelText(std::string(kPublishFailedText));
+    hud->setRemoveFromSuperViewOnHide(true);
+    hud->hide(true, kFailureHudHideDelay);
+    endPublishing();
+}
+
 void IWJorvShowPubViewController::pubShows() {
     json parameters = json::object();
-    if (auto list = videosJson(videos_, subtitles_); list && !list->empty())
-        parameters["videos_json"] = *list;
+    // A show without its clips would be published empty.
+    auto list = videosJson(videos_, subtitles_);
+    if (!list || list->empty()) return publishFailed();
+    parameters["videos_json"] = *list;
     parameters["show_intro"] = showIntrTextView_->text();
     if (backgroundMusicButton_->isSelected()) {
         // Music on with no entry of that id: nothing played, so nothing is claimed.
@@ -352,6 +368,8 @@ void IWJorvShowPubViewController::pubShows() {
                                              std::optional<kit::Error> error) {
                         if (error || identifier == IWHttpService::kFailedIdentifier)
                             return s.endPublishing();
+                        // Taken, but not named: there is no show to share or to open.
+                        if (identifier <= 0) return s.publishFailed();
                         s.didPublish(identifier);
                     }));
 }

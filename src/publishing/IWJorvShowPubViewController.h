@@ -30,8 +30,10 @@ class IWAudioPlayer;
 //
 // Publishing is one attempt at a time: the button is disabled from the press until the request
 // ends, and enabled again only when the attempt failed (after a success the road goes on to the
-// share screen, and a second press would register the show twice). Upload completions that
-// arrive after the screen has gone still record the object keys in the clips' rows. Main thread.
+// share screen, and a second press would register the show twice). A show is never sent without
+// its clip list, and only an answer that names the new show counts as published. Upload completions
+// that arrive after the screen has gone still record the object keys in the clips' rows. Main
+// thread.
 class IWJorvShowPubViewController : public IWBaseViewController, public IWJorvShowPubHandover {
 public:
     static constexpr const char* kShareSegue =
@@ -40,6 +42,9 @@ public:
     static constexpr const char* kMusicTitleFormatPrefix = "背景音乐--";
     static constexpr const char* kUploadingText = "视频上传中";
     static constexpr const char* kUploadFailedText = "上传失败，请重试！";
+    // The show could not be registered: its clip list cannot be written, or the server's answer
+    // names no show.
+    static constexpr const char* kPublishFailedText = "发布失败，请重试！";
     static constexpr kit::Duration kUploadHudHideDelay = std::chrono::milliseconds(600);
     static constexpr kit::Duration kFailureHudHideDelay = std::chrono::milliseconds(1500);
     static constexpr double kShareIconSide = 200;
@@ -114,6 +119,7 @@ private:
     void uploadAndPublish();
     void uploadFailed(const std::set<std::string>& keys);
     void endPublishing();  // the attempt failed: the button works again
+    void publishFailed();  // says so, then endPublishing()
     std::shared_ptr<IWJorvShowPubViewController> self();
 
     std::vector<IWDBJvVideos> videos_;

@@ -216,6 +216,47 @@ TEST_F(PublishingRoadTest, AFailedUploadSendsTheWholeAttemptAgainAndAFailedReque
     EXPECT_EQ(clipsSent(publications().back()).size(), 2u);
 }
 
+// The show is registered only with its clip list, and it is published only when the server
+// names it: otherwise the attempt fails, says so, and can be made again.
+TEST_F(PublishingRoadTest, AClipListThatCannotBeWrittenOrAnAnswerWithoutAShowIsAFailure) {
+    openRecording();
+    recordClip(kit::Coordinate2D{30.2590, 120.1388});
+    auto pub = openPublisher();
+    ASSERT_TRUE(pub);
+    const int64_t clip = *pub->videos().at(0).video_id;
+
+    // A subtitle that is not UTF-8 cannot be put into the JSON list.
+    pub->setSubtitles({{clip, std::string("\xff\xfe断桥")}});
+    publishAndWait();
+    EXPECT_EQ(uploadCount(), 1u);
+    EXPECT_TRUE(publications().empty()) << "the show went without its clips";
+    EXPECT_EQ(toastText(pub->view()), "发布失败，请重试！");
+    EXPECT_FALSE(shareScreen());
+    EXPECT_TRUE(pub->pubButton()->isEnabled());
+    settle(2);
+
+    // The server takes the show but names none.
+    pub->setSubtitles({{clip, std::string("断桥")}});
+    jvpeer::PeerScript nameless;
+    nameless.body = R"({"server_status":"200"})";
+    nameless.times = 1;
+    peer->script("api/jorv/jorv_show/pub_jorv_show", nameless);
+    publishAndWait();
+    EXPECT_EQ(publications().size(), 1u);
+    EXPECT_EQ(toastText(pub->view()), "发布失败，请重试！");
+    EXPECT_FALSE(shareScreen()) << "a share screen for no show";
+    EXPECT_TRUE(pub->pubButton()->isEnabled());
+    settle(2);
+
+    // Once more: the show is registered and shared under the identifier the server gave.
+    publishAndWait();
+    ASSERT_TRUE(waitFor([&] { return shareScreen() != nullptr; }));
+    EXPECT_EQ(uploadCount(), 1u);
+    ASSERT_EQ(publications().size(), 2u);
+    EXPECT_EQ(clipsSent(publications().back()).at(0).at("video_subtitle"), "断桥");
+    EXPECT_GT(shareScreen()->showId(), 0);
+}
+
 TEST_F(PublishingRoadTest, KeysFromAnEarlierAttemptCountWhenTheRecordingScreenHandsOverAgain) {
     openRecording();
     recordClip(kit::Coordinate2D{30.2590, 120.1388});
