@@ -183,16 +183,20 @@ void IWCommentListViewController::keyboardWillBeHiddenAction() {
     if (cmntTextView_->tag() != 0 && IW::isEmpty(cmntTextView_->text())) resetReplyTarget();
 }
 
+void IWCommentListViewController::showToast(const std::string& text) {
+    auto hud = kit::ProgressHUD::showAddedTo(view(), true);
+    hud->setMode(kit::HUDMode::text);
+    hud->setLabelText(text);
+    hud->setRemoveFromSuperViewOnHide(true);
+    hud->hide(true, kToastDuration);
+}
+
 void IWCommentListViewController::cmntSendBtnClick() {
     checkUser(kit::whileAlive(this, [](IWCommentListViewController& self, bool ok, IWUC&) {
         if (!ok) return;
         const std::string text = self.cmntTextView_->text();
         if (IW::isEmpty(text)) {
-            auto hud = kit::ProgressHUD::showAddedTo(self.view(), true);
-            hud->setMode(kit::HUDMode::text);
-            hud->setLabelText(kEmptyCommentText);
-            hud->setRemoveFromSuperViewOnHide(true);
-            hud->hide(true, kToastDuration);
+            self.showToast(kEmptyCommentText);
             return;
         }
         IWHttpService::Parameters parameters = {{"cmnt_link_id", self.cmntLinkId_},
@@ -201,8 +205,13 @@ void IWCommentListViewController::cmntSendBtnClick() {
             parameters["parent_cmnt_id"] = self.cmntTextView_->tag();
         IWHttpService::sharedInstance().comment(
             parameters, kit::whileAlive(&self, [](IWCommentListViewController& me, int64_t,
-                                                  std::optional<kit::Error>) {
-                me.cmntTextView_->setText("");
+                                                  std::optional<kit::Error> error) {
+                // A failed comment keeps what was typed, and so its reply target, for another
+                // try; the list is refreshed either way.
+                if (error)
+                    me.showToast(kCommentFailedText);
+                else
+                    me.cmntTextView_->setText("");
                 if (auto header = kit::RefreshHeader::of(*me.tableView_)) header->beginRefreshing();
                 me.cmntTextView_->resignFirstResponder();
             }));

@@ -252,6 +252,36 @@ TEST_F(CommentListTest, RepliesCarryTheirTargetUntilTheKeyboardGoesEmpty) {
     EXPECT_EQ(input->tag(), 3);
 }
 
+// A send the server refuses keeps what was typed, and its reply target, and says it failed; the
+// list is refreshed all the same.
+TEST_F(CommentListTest, AFailedSendKeepsTheTextAndSaysSo) {
+    seedComments(3);
+    signInAlice();
+    open();
+    kit::TouchInjector::tap(*cellAt(rowOf(2))->replyButton());
+    auto input = screen->cmntTextView();
+    failNext(kCommentPath);
+    send("写了半天的评论");
+    ASSERT_EQ(peer.requestsTo(kCommentPath).size(), 1u);
+    EXPECT_EQ(input->text(), "写了半天的评论");
+    EXPECT_EQ(input->tag(), 2) << "the reply target went with a failed send";
+    auto huds = kit::ProgressHUD::hudsIn(*screen->view());
+    ASSERT_EQ(huds.size(), 1u);
+    EXPECT_EQ(huds[0]->labelText(), "评论失败，请重试！");
+    EXPECT_EQ(table().numberOfRows(0), 3u);
+    advance(2s);
+    EXPECT_TRUE(kit::ProgressHUD::hudsIn(*screen->view()).empty());
+
+    // Sending again goes through, still as the reply, and empties the input.
+    const size_t loads = peer.requestsTo(kListPath).size();
+    kit::TouchInjector::tap(*screen->sendButton());
+    waitFor([&] { return peer.requestsTo(kListPath).size() > loads && !header().isRefreshing(); });
+    EXPECT_EQ(lastFields(kCommentPath).at("parent_cmnt_id"), "2");
+    EXPECT_EQ(lastFields(kCommentPath).at("comment"), "写了半天的评论");
+    EXPECT_EQ(input->text(), "");
+    EXPECT_EQ(table().numberOfRows(0), 4u);
+}
+
 TEST_F(CommentListTest, AnEmptyCommentIsNotSent) {
     seedComments(1);
     signInAlice();
