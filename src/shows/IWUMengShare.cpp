@@ -122,6 +122,10 @@ void IWUMengShare::shareUrl(std::optional<kit::Url> url,
 }
 
 void IWUMengShare::share(const std::string& target) {
+    // One share per panel: another tap while the first is under way, or while the card slides
+    // away, would post again and answer the caller a second time.
+    if (sharing_ || closing_) return;
+    sharing_ = true;
     auto self = std::static_pointer_cast<IWUMengShare>(shared_from_this());
     // A failed fix still answers, with the last known one (or none); it is shared as it is.
     IWLocationManager::sharedInstance()->getCurrentLoaction([self, target](

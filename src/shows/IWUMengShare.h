@@ -76,6 +76,7 @@ public:
     std::shared_ptr<const kit::Image> shareIcon() const { return shareIcon_; }
     std::shared_ptr<kit::ViewController> controller() const { return controller_.lock(); }
     bool isClosing() const { return closing_; }
+    bool isSharing() const { return sharing_; }
 
 private:
     void keep(std::optional<kit::Url> url, const std::shared_ptr<kit::ViewController>& controller,
@@ -91,4 +92,5 @@ private:
     std::shared_ptr<const kit::Image> shareIcon_;
     std::weak_ptr<kit::ViewController> controller_;
     bool closing_ = false;
+    bool sharing_ = false;  // a share has been asked for; the panel shares once
 };

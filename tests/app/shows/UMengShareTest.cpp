@@ -117,6 +117,35 @@ TEST_F(UMengShareTest, TheCompletionHearsTheOutcomeOnceAfterClosingStarted) {
     EXPECT_FALSE(panel->superview());
 }
 
+// One share per panel: a second tap while the first is under way, or a tap while the panel
+// closes, posts nothing more, and the completion hears the one answer once.
+TEST_F(UMengShareTest, ASecondTapOrATapWhileClosingPostsNothingMore) {
+    auto panel = IWUMengShare::fromNib();
+    window->addSubview(panel);
+    int heard = 0;
+    panel->shareUrl(IWUMengShare::showLink(7), screen, "t", nullptr, "c",
+                    [&](const kit::ShareResponse&) { ++heard; });
+    kit::TouchInjector::tap(*panel->buttons().at(0));
+    tapTarget(*panel, 1);  // before the first share was answered
+    ASSERT_EQ(sdk().posts().size(), 1u);
+    EXPECT_EQ(sdk().posts()[0].targets, std::vector<std::string>{"wxsession"});
+    EXPECT_EQ(heard, 1);
+    ASSERT_TRUE(panel->isClosing());
+    tapTarget(*panel, 2);  // while the card slides away
+    EXPECT_EQ(sdk().posts().size(), 1u);
+    EXPECT_EQ(heard, 1);
+    advance(1.3s);
+    EXPECT_FALSE(panel->superview());
+
+    // Closed by the user: a target tapped while it goes posts nothing.
+    auto closed = openPanel();
+    kit::TouchInjector::tap(*closed->buttons().back());  // 取消
+    tapTarget(*closed, 0);
+    EXPECT_EQ(sdk().posts().size(), 1u);
+    advance(1.3s);
+    EXPECT_FALSE(closed->superview());
+}
+
 TEST_F(UMengShareTest, ClosingWithoutSharingPostsNothing) {
     auto panel = openPanel();
     kit::TouchInjector::tap(*panel->buttons().back());  // 取消
