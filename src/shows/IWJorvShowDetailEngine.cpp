@@ -23,6 +23,8 @@ std::optional<float> side(const nlohmann::json& stream, const char* key) {
     return std::nullopt;
 }
 
+constexpr const char* kNoShowText = "返回数据中没有这个作品";
+
 }  // namespace
 
 kit::Error IWJorvShowDetailEngine::showNotLoadedError() {
@@ -41,7 +43,10 @@ void IWJorvShowDetailEngine::getJorvShowDetail(Completion done) {
     IWHttpService::sharedInstance().getJorvShowDetail(
         showId_, [self = shared_from_this(), done = std::move(done)](
                      std::optional<IWRespJorvShowDetail> model, std::optional<kit::Error> error) {
-            if (!error && model) self->jorvShowDetail_ = std::move(model);
+            // Every later load reads the show's identifiers: an answer without one is no show.
+            if (!error && (!model || !model->show_id))
+                error = kit::Error{IWHttpService::kErrorDomain, 500, kNoShowText};
+            if (!error) self->jorvShowDetail_ = std::move(model);
             if (done) done(!error, error);
         });
 }

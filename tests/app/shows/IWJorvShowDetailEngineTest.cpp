@@ -103,6 +103,39 @@ TEST_F(DetailEngineTest, DetailLoadsAndAFailedReloadKeepsTheShow) {
     EXPECT_FALSE(missing->jorvShowDetail());
 }
 
+// An answer that holds no show is no show: the load fails, and a show loaded earlier stays.
+TEST_F(DetailEngineTest, AnAnswerWithoutAShowIsAFailure) {
+    struct Case {
+        const char* name;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"nothing but the status", R"({"server_status":"200"})"},
+        {"a show without its identifier", R"({"server_status":"200","show_intro":"无名"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        jvpeer::PeerScript empty;
+        empty.body = c.body;
+        empty.times = 1;
+        peer.script(kDetailPath, empty);
+        auto fresh = IWJorvShowDetailEngine::initWithShowId(101);
+        auto outcome = run([&](auto done) { fresh->getJorvShowDetail(done); });
+        EXPECT_FALSE(outcome.ok);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->domain, "cn.jorvista");
+        EXPECT_EQ(outcome.error->code, 500);
+        EXPECT_FALSE(outcome.error->description.empty());
+        EXPECT_FALSE(fresh->jorvShowDetail());
+
+        auto engine = loaded(101);
+        peer.script(kDetailPath, empty);
+        EXPECT_FALSE(run([&](auto done) { engine->getJorvShowDetail(done); }).ok);
+        ASSERT_TRUE(engine->jorvShowDetail());
+        EXPECT_EQ(engine->jorvShowDetail()->show_id, 101);
+    }
+}
+
 TEST_F(DetailEngineTest, OperationsBeforeTheShowArrivedSendNothingAndFail) {
     auto engine = IWJorvShowDetailEngine::initWithShowId(101);
     using Start = std::function<void(IWJorvShowDetailEngine::Completion)>;
