@@ -174,6 +174,7 @@ void IWPlayerInterface::play(const std::optional<kit::Url>& video,
     if (audioPlay_) audioPlay_->dispose();
     audioPlay_.reset();
     audioUrl_ = audio;
+    restartMusic_ = false;
     if (!audio) return;
     audioPlay_ = IWAudioPlayer::create();
     audioPlay_->playURLWithCache(*audio);
@@ -183,6 +184,7 @@ void IWPlayerInterface::play(const std::optional<kit::Url>& video,
 void IWPlayerInterface::stop() {
     player_->stop();
     if (audioPlay_) audioPlay_->stop();
+    restartMusic_ = true;
 }
 
 void IWPlayerInterface::playerStateChange() {
@@ -191,14 +193,17 @@ void IWPlayerInterface::playerStateChange() {
         case IWPlayer::kStateStopped:
             audioPlay_->seekToTime(0);
             audioPlay_->pause();
+            restartMusic_ = true;
             break;
         case IWPlayer::kStatePlaying:
-            if (audioPlay_->state() == kit::AudioPlayerState::stopped && audioUrl_) {
+            if (restartMusic_ && audioPlay_->state() == kit::AudioPlayerState::stopped &&
+                audioUrl_) {
                 // A stopped music player has let go of its source: start it again from the top.
                 audioPlay_->playURLWithCache(*audioUrl_);
             } else {
                 audioPlay_->resume();
             }
+            restartMusic_ = false;
             break;
         default:
             audioPlay_->pause();

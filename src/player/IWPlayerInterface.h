@@ -84,6 +84,10 @@ private:
     std::shared_ptr<kit::View> fullscreenPlayer_;
     std::shared_ptr<IWAudioPlayer> audioPlay_;
     std::optional<kit::Url> audioUrl_;
+    // The video has stopped (ended, or the callers' stop) since it last played: a music player
+    // that has stopped meanwhile starts again from the top when the video plays. A track that
+    // ends on its own while the video goes on stays ended, whoever posts a state notice.
+    bool restartMusic_ = false;
     bool fullscreen_ = false;
     kit::ObserverToken stateObserver_;
     kit::ObserverToken progressObserver_;

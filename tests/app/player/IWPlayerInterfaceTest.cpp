@@ -8,6 +8,7 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
 #include "peer/demo/DemoMedia.h"
+#include "player/IWPlayer.h"
 #include "player/IWPlayerInterface.h"
 
 using namespace std::chrono_literals;
@@ -83,6 +84,42 @@ TEST_F(InterfaceTest, MusicFollowsTheVideoAndStartsAgainAfterItsEnd) {
 
     ui->stop();  // the callers' stop: the music can still be heard again from the top
     ASSERT_TRUE(musicIs(AudioPlayerState::stopped));
+    ui->player()->resume();
+    ASSERT_TRUE(musicIs(AudioPlayerState::playing));
+    EXPECT_LT(ui->audioPlay()->progress(), 0.3);
+}
+
+// The music ran out before the video: a state notice from another video view re-applies this
+// video's state, which must not start the music again in the middle of the video. It is heard
+// again from its start once the video has ended and is played anew.
+TEST_F(InterfaceTest, MusicThatEndedOnItsOwnStaysEndedWhenAnotherViewPostsItsState) {
+    auto video = serve("video/long.mp4", makeClip("long.mp4", 160, 120, 40));  // 3.9 s
+    auto music = serveBytes("music/short.wav", jvpeer::DemoMedia::tune(3, 1.0));
+    ui->play(video, music);
+    loadItem();
+    ASSERT_TRUE(musicIs(AudioPlayerState::paused));
+    ui->player()->resume();
+    ASSERT_TRUE(musicIs(AudioPlayerState::playing));
+    playFor(1.5);
+    ASSERT_TRUE(musicIs(AudioPlayerState::stopped)) << "the tune did not end";
+    ASSERT_EQ(ui->player()->state(), IWPlayer::kStatePlaying);
+
+    auto other = IWPlayer::create({0, 0, 160, 120});
+    window->addSubview(other);
+    other->play(serve("video/other.mp4", makeClip("other.mp4", 160, 120, 10)));
+    ASSERT_TRUE(runUntil([&] {
+        auto item = other->avPlayerItem();
+        return item && item->status() != kit::PlayerItem::Status::unknown;
+    }));
+    other->resume();
+    other->pause();
+    runUntilIdle();
+    EXPECT_EQ(ui->audioPlay()->state(), AudioPlayerState::stopped)
+        << "the music started again in the middle of the video";
+    EXPECT_EQ(ui->player()->state(), IWPlayer::kStatePlaying);
+
+    playFor(3);  // the video ends, and is played again: so is the music, from its start
+    ASSERT_EQ(ui->player()->state(), IWPlayer::kStateStopped);
     ui->player()->resume();
     ASSERT_TRUE(musicIs(AudioPlayerState::playing));
     EXPECT_LT(ui->audioPlay()->progress(), 0.3);
