@@ -291,6 +291,7 @@ void IWUC::logout() {
         user_.reset();
         accessToken_.reset();
     }
+    ++accountGeneration_;
     discardUnstoredToken();
     auto& db = IWDBService::sharedInstance();
     db.cleanUcInfo();
@@ -336,4 +337,5 @@ void IWUC::forgetInMemoryAccount() {
     std::lock_guard lock(mutex_);
     user_.reset();
     accessToken_.reset();
+    ++accountGeneration_;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -86,6 +87,10 @@ public:
     // Forgets the cached user so that the next user() read fetches it again.
     void refreshUser();
 
+    // Changes with every sign-out and every sign-in, so that an answer asked for by one account
+    // can be told from one for the next (IWNewestAnswer). Any thread.
+    uint64_t accountGeneration() const { return accountGeneration_.load(); }
+
 private:
     IWUC();
     void resetForNewProcess();
@@ -106,6 +111,7 @@ private:
     std::shared_ptr<IWUserService> userService_;
     std::shared_ptr<IWAccessToken> accessToken_;
     std::shared_ptr<IWUser> user_;
+    std::atomic<uint64_t> accountGeneration_{0};
     std::unique_ptr<kit::Timer> timer_;
 
     // The renewal under way, if any, and the result the callers who waited for it share.

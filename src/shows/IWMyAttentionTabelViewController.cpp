@@ -40,9 +40,11 @@ void IWMyAttentionTabelViewController::viewDidLoad() {
 
 void IWMyAttentionTabelViewController::loadData() {
     IWHttpService::sharedInstance().getAttentionUserList(kit::whileAlive(
-        this, [](IWMyAttentionTabelViewController& self,
-                 std::optional<IWRespAttentionUserList> model, std::optional<kit::Error> error) {
-            if (error || !model) return;  // a failed load keeps the list
+        this, [ticket = listAnswers_.ask()](IWMyAttentionTabelViewController& self,
+                                            std::optional<IWRespAttentionUserList> model,
+                                            std::optional<kit::Error> error) {
+            if (!self.listAnswers_.take(ticket)) return;  // overtaken, or another account's
+            if (error || !model) return;                  // a failed load keeps the list
             self.dataAry_ = model->list.value_or(std::vector<IWRespAttentionUserListDetail>{});
             self.tableView()->reloadData();
         }));
@@ -50,6 +52,7 @@ void IWMyAttentionTabelViewController::loadData() {
 
 void IWMyAttentionTabelViewController::unAttentionBtnClick(const kit::Button& button) {
     const int64_t userId = button.tag();
+    if (userId <= 0) return;  // a row without its user: there is nobody to unfollow
     auto alert = std::make_shared<kit::AlertView>(std::nullopt, "是否确定取消关注？",
                                                   std::weak_ptr<kit::AlertViewDelegate>(), "确定",
                                                   std::vector<std::string>{"取消"});
@@ -86,5 +89,6 @@ std::shared_ptr<kit::TableViewCell> IWMyAttentionTabelViewController::cellForRow
     cell->fansLabel()->setText(counter("粉丝", user.count_fans));
     cell->attentionsLabel()->setText(counter("关注", user.count_attention));
     cell->unAttentionButton()->setTag(user.id.value_or(0));
+    cell->unAttentionButton()->setEnabled(user.id && *user.id > 0);
     return cell;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "account/IWNewestAnswer.h"
 #include "app/IWBaseTableViewController.h"
 #include "kit/ui/Button.h"
 #include "net/IWRespAttentionUserList.h"
@@ -20,6 +21,8 @@ public:
     void unAttentionBtnClick(const kit::Button& button);
 
     const std::vector<IWRespAttentionUserListDetail>& dataAry() const { return dataAry_; }
+    // The list's loads: only the newest answer for the account still signed in is shown.
+    const IWNewestAnswer& listAnswers() const { return listAnswers_; }
 
     size_t numberOfSections(kit::TableView&) override { return 1; }
     size_t numberOfRows(kit::TableView&, size_t section) override;
@@ -28,4 +31,5 @@ public:
 
 private:
     std::vector<IWRespAttentionUserListDetail> dataAry_;
+    IWNewestAnswer listAnswers_;
 };

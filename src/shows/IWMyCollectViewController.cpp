@@ -63,8 +63,10 @@ void IWMyCollectViewController::viewWillAppear(bool animated) {
 
 void IWMyCollectViewController::loadData() {
     IWHttpService::sharedInstance().myJorvShowCollectList(kit::whileAlive(
-        this, [](IWMyCollectViewController& self, std::optional<IWRespMyJorvShowCollectList> model,
-                 std::optional<kit::Error>) {
+        this, [ticket = listAnswers_.ask()](IWMyCollectViewController& self,
+                                            std::optional<IWRespMyJorvShowCollectList> model,
+                                            std::optional<kit::Error>) {
+            if (!self.listAnswers_.take(ticket)) return;  // overtaken, or another account's
             // Success or not, the list is replaced: a failed load leaves it empty.
             std::vector<IWMyCollectDetailModel> rows;
             if (model && model->list) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "account/IWNewestAnswer.h"
 #include "app/IWBaseViewController.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
@@ -43,6 +44,8 @@ public:
     std::shared_ptr<kit::View> editBarView() const { return editBarView_; }
     std::shared_ptr<kit::Button> allSelectButton() const { return allSelectButton_; }
     std::shared_ptr<kit::Button> delButton() const { return delButton_; }
+    // The list's loads: only the newest answer for the account still signed in is shown.
+    const IWNewestAnswer& listAnswers() const { return listAnswers_; }
 
     // Table.
     size_t numberOfRows(kit::TableView&, size_t section) override;
@@ -51,6 +54,7 @@ public:
 
 private:
     std::vector<IWMyCollectDetailModel> dataAry_;
+    IWNewestAnswer listAnswers_;
     bool editState_ = false;
     std::shared_ptr<kit::TableView> tableView_;
     std::shared_ptr<kit::BarButtonItem> editBarButtonItem_;

@@ -45,8 +45,10 @@ void IWMyVideosViewController::viewDidLoad() {
     tableView_->registerCell(IWMyVideosTableViewCell::kReuseIdentifier,
                              [] { return IWMyVideosTableViewCell::make(); });
     IWHttpService::sharedInstance().myJorvShowList(kit::whileAlive(
-        this, [](IWMyVideosViewController& me, std::optional<IWRespMyJorvShowList> model,
-                 std::optional<kit::Error>) {
+        this, [ticket = listAnswers_.ask()](IWMyVideosViewController& me,
+                                            std::optional<IWRespMyJorvShowList> model,
+                                            std::optional<kit::Error>) {
+            if (!me.listAnswers_.take(ticket)) return;  // another account's
             me.dataAry_ =
                 model && model->list ? *model->list : std::vector<IWRespMyJorvShowListDetail>{};
             me.tableView_->reloadData();

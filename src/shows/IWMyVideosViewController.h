@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "account/IWNewestAnswer.h"
 #include "app/IWBaseViewController.h"
 #include "kit/ui/TableView.h"
 #include "net/IWRespMyJorvShowList.h"
@@ -33,6 +34,7 @@ public:
 
 private:
     std::vector<IWRespMyJorvShowListDetail> dataAry_;
+    IWNewestAnswer listAnswers_;
     std::shared_ptr<kit::TableView> tableView_;
     std::shared_ptr<kit::View> vlineView_;
 };

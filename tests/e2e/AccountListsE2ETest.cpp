@@ -144,6 +144,71 @@ TEST_F(AccountListsE2ETest, FollowedUsersUnfollowAfterTheAlert) {
     EXPECT_EQ(peerList(peer->shows().attentionUserList(kDemoUid)).size(), before.size() - 1);
 }
 
+// The screen loads the list and, while that answer is held up, an uncollect loads it again:
+// the older answer, which comes last, must not bring the uncollected shows back.
+TEST_F(AccountListsE2ETest, OverlappingCollectionLoadsShowTheNewestAnswer) {
+    auto screen = openRow<IWMyCollectViewController>(*centre->tableView(), {0, 1});
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->dataAry().size() >= 5; }));
+    const size_t all = screen->dataAry().size();
+    auto stale = peer->shows().myCollectList(kDemoUid);
+    stale["server_status"] = "200";
+    jvpeer::PeerScript late;
+    late.body = stale.dump();
+    late.delaySeconds = 2;
+    late.times = 1;
+    peer->script("api/jorv/user/my_jorv_show_collect_list", late);
+    const size_t answered = screen->listAnswers().answered();
+    screen->loadData();
+
+    screen->editBarButtonItem()->tap();
+    tap(collectCell(*screen, 0)->selectButton());
+    tap(collectCell(*screen, 2)->selectButton());
+    tap(screen->delButton());
+    ASSERT_TRUE(waitFor([&] { return screen->dataAry().size() == all - 2; }));
+    ASSERT_TRUE(waitFor([&] { return screen->listAnswers().answered() == answered + 2; },
+                        std::chrono::seconds(10)));
+    EXPECT_EQ(screen->dataAry().size(), all - 2) << "the older answer was shown last";
+    EXPECT_EQ(screen->tableView()->numberOfRows(0), all - 2);
+}
+
+// A followed user that the answer gives without an identifier has nobody to unfollow: its
+// button does nothing and nothing is sent for user 0.
+TEST_F(AccountListsE2ETest, AFollowedUserWithoutAnIdCannotBeUnfollowed) {
+    auto answer = peer->shows().attentionUserList(kDemoUid);
+    ASSERT_GE(peerList(answer).size(), 2u) << "the demo account follows fewer than two users";
+    answer["list"][0].erase("id");
+    answer["server_status"] = "200";
+    jvpeer::PeerScript nameless;
+    nameless.body = answer.dump();
+    nameless.times = 1;
+    peer->script("uc/user/attention/get_attention_user_list", nameless);
+    auto screen = openRow<IWMyAttentionTabelViewController>(*centre->tableView(), {0, 2});
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->dataAry().size() == answer["list"].size(); }));
+    auto cell = [&](size_t row) {
+        return std::dynamic_pointer_cast<IWMyAttentionTableViewCell>(
+            screen->tableView()->cellForRow({0, row}));
+    };
+    ASSERT_TRUE(cell(0) && cell(1));
+    EXPECT_FALSE(cell(0)->unAttentionButton()->isEnabled());
+    tap(cell(0)->unAttentionButton());
+    screen->unAttentionBtnClick(*cell(0)->unAttentionButton());  // even an action that gets there
+    EXPECT_TRUE(kit::AlertView::visibleAlerts().empty());
+    runUntilIdle();
+    EXPECT_TRUE(peer->requestsTo("uc/user/attention/un_attention_user").empty());
+
+    // The others still can be.
+    EXPECT_TRUE(cell(1)->unAttentionButton()->isEnabled());
+    tap(cell(1)->unAttentionButton());
+    ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
+    kit::AlertView::visibleAlerts().front()->tapButton(0);
+    ASSERT_TRUE(
+        waitFor([&] { return !peer->requestsTo("uc/user/attention/un_attention_user").empty(); }));
+    EXPECT_EQ(peer->requestsTo("uc/user/attention/un_attention_user")[0].fields.at("followed_id"),
+              std::to_string(answer["list"][1].value("id", int64_t{0})));
+}
+
 TEST_F(AccountListsE2ETest, PublishedShowsListWithTheirMonthAndDay) {
     peer->seed({{"shows",
                  {{{"show_id", int64_t{5000000001}},

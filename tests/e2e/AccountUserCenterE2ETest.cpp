@@ -44,6 +44,40 @@ TEST_F(AccountUserCenterE2ETest, ASignedOutUserGetsTheSignInInsteadOfAList) {
     EXPECT_EQ(userCenterNav()->viewControllers().size(), 1u);
 }
 
+// The centre asks for the counters each time it appears; an answer asked for by a user who has
+// signed out before it came is not shown on the signed-out centre.
+TEST_F(AccountUserCenterE2ETest, ALateAnswerForAUserWhoHasSignedOutIsNotShown) {
+    auto centre = signInAsDemo();
+    ASSERT_TRUE(centre);
+    ASSERT_TRUE(waitFor([&] { return centre->attentionButton()->currentTitle() != "关注"; }))
+        << "the demo account follows nobody";
+    auto settings = openRow<IWSettingsViewController>(*centre->tableView(), {1, 0});
+    ASSERT_TRUE(settings);
+    jvpeer::PeerScript slow;
+    slow.delaySeconds = 2;
+    slow.times = 1;
+    peer->script("api/jorv/user/get_user_info", slow);
+    const size_t answered = centre->userInfoAnswers().answered();
+    userCenterNav()->pop(false);  // back to the centre: it asks, and the answer is held up
+    ASSERT_TRUE(waitForScreen<IWUserCenterViewController>(On::userCenter));
+
+    settings = openRow<IWSettingsViewController>(*centre->tableView(), {1, 0});
+    ASSERT_TRUE(settings);
+    tap(settings->tableView()->cellForRow({4, 0}));
+    ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
+    kit::AlertView::visibleAlerts()[0]->tapButton(1);  // "退出"
+    ASSERT_TRUE(waitFor([&] {
+        return topOf<IWUserCenterViewController>(userCenterNav()) == centre &&
+               centre->appearanceState() == kit::AppearanceState::appeared;
+    }));
+    EXPECT_FALSE(centre->regAndLoginButton()->isHidden());
+    ASSERT_TRUE(waitFor([&] { return centre->userInfoAnswers().answered() > answered; }))
+        << "the held-up answer never came";
+    EXPECT_EQ(centre->videoButton()->currentTitle(), "视频");
+    EXPECT_EQ(centre->fansButton()->currentTitle(), "粉丝");
+    EXPECT_EQ(centre->attentionButton()->currentTitle(), "关注");
+}
+
 TEST_F(AccountUserCenterE2ETest, PullingTheUserCentreDownStretchesItsHeader) {
     auto centre = openUserCenter();
     ASSERT_TRUE(centre);

@@ -88,10 +88,12 @@ void IWUserCenterViewController::viewWillAppear(bool animated) {
     kit::setImageWithUrl(avatarImageView_, avatar, kit::Image::named(kAvatarPlaceholder));
     if (!user->id) return;
     IWHttpService::sharedInstance().getUserInfo(
-        *user->id, kit::whileAlive(this, [](IWUserCenterViewController& self,
-                                            std::optional<IWRespUserInfo> info,
-                                            std::optional<kit::Error> error) {
-            if (error || !info) return;  // the counters keep their titles
+        *user->id,
+        kit::whileAlive(this, [ticket = userInfoAnswers_.ask()](IWUserCenterViewController& self,
+                                                                std::optional<IWRespUserInfo> info,
+                                                                std::optional<kit::Error> error) {
+            if (!self.userInfoAnswers_.take(ticket)) return;  // late: another user or request
+            if (error || !info) return;                       // the counters keep their titles
             self.videoButton_->setTitle(counterTitle("视频", info->count_shows));
             self.fansButton_->setTitle(counterTitle("粉丝", info->count_fans));
             self.attentionButton_->setTitle(counterTitle("关注", info->count_attention));

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "account/IWNewestAnswer.h"
 #include "app/IWBaseTableViewController.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
@@ -60,6 +61,8 @@ public:
     std::shared_ptr<kit::Button> attentionButton() const { return attentionButton_; }
     std::shared_ptr<kit::View> headerView() const { return headerView_; }
     std::shared_ptr<kit::Button> closeButton() const { return closeButton_; }
+    // The counters' requests: only the newest answer for the account still signed in is shown.
+    const IWNewestAnswer& userInfoAnswers() const { return userInfoAnswers_; }
 
     // "视频 %@" with the count when it is 1 or more, else the bare word.
     static std::string counterTitle(const std::string& word, std::optional<int64_t> count);
@@ -76,4 +79,5 @@ private:
     std::shared_ptr<kit::Button> attentionButton_;
     std::shared_ptr<kit::View> headerView_;
     std::shared_ptr<kit::Button> closeButton_;
+    IWNewestAnswer userInfoAnswers_;
 };
