@@ -89,6 +89,9 @@ std::shared_ptr<kit::TableViewCell> IWMyAttentionTabelViewController::cellForRow
     cell->fansLabel()->setText(counter("粉丝", user.count_fans));
     cell->attentionsLabel()->setText(counter("关注", user.count_attention));
     cell->unAttentionButton()->setTag(user.id.value_or(0));
-    cell->unAttentionButton()->setEnabled(user.id && *user.id > 0);
+    // A row that came without its user's id offers no unfollow: there is nobody to send it for.
+    const bool known = user.id && *user.id > 0;
+    cell->unAttentionButton()->setEnabled(known);
+    cell->unAttentionButton()->setHidden(!known);
     return cell;
 }

@@ -192,6 +192,7 @@ TEST_F(AccountListsE2ETest, AFollowedUserWithoutAnIdCannotBeUnfollowed) {
     };
     ASSERT_TRUE(cell(0) && cell(1));
     EXPECT_FALSE(cell(0)->unAttentionButton()->isEnabled());
+    EXPECT_TRUE(cell(0)->unAttentionButton()->isHidden());
     tap(cell(0)->unAttentionButton());
     screen->unAttentionBtnClick(*cell(0)->unAttentionButton());  // even an action that gets there
     EXPECT_TRUE(kit::AlertView::visibleAlerts().empty());
@@ -200,6 +201,7 @@ TEST_F(AccountListsE2ETest, AFollowedUserWithoutAnIdCannotBeUnfollowed) {
 
     // The others still can be.
     EXPECT_TRUE(cell(1)->unAttentionButton()->isEnabled());
+    EXPECT_FALSE(cell(1)->unAttentionButton()->isHidden());
     tap(cell(1)->unAttentionButton());
     ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
     kit::AlertView::visibleAlerts().front()->tapButton(0);
