@@ -54,7 +54,7 @@ TEST_F(AccountUserCenterE2ETest, ALateAnswerForAUserWhoHasSignedOutIsNotShown) {
     auto settings = openRow<IWSettingsViewController>(*centre->tableView(), {1, 0});
     ASSERT_TRUE(settings);
     jvpeer::PeerScript slow;
-    slow.delaySeconds = 2;
+    slow.delaySeconds = 3;  // ample for the sign-out below, even under the sanitizers
     slow.times = 1;
     peer->script("api/jorv/user/get_user_info", slow);
     const size_t answered = centre->userInfoAnswers().answered();
