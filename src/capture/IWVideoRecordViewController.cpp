@@ -11,6 +11,7 @@
 #include "kit/media/ExportSession.h"
 #include "kit/runtime/Clock.h"
 #include "kit/runtime/DispatchQueue.h"
+#include "kit/image/Image.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
@@ -140,6 +141,8 @@ void IWVideoRecordViewController::loadView() {
     recordButton_ = std::make_shared<kit::Button>(kit::Rect{{10, 15}, {80, 80}});
     recordButton_->layer().setCornerRadius(40);
     recordButton_->setTitleColor(kit::Color::white());
+    // The ring marks the button on any picture; its own colour inside says whether it records.
+    recordButton_->setBackgroundImage(kit::Image::named("vr_record"));
     recordView_->addSubview(recordButton_);
     root->addSubview(recordView_);
 
