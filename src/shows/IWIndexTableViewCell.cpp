@@ -41,18 +41,18 @@ std::shared_ptr<IWIndexTableViewCell> IWIndexTableViewCell::make(
     cell->titleLabel_->setNumberOfLines(2);
     // Each count and the scenic area follow their mark (an eye, a heart, a speech bubble, a
     // pin), so the numbers say what they count.
-    auto mark = [&](const char* name, double x) {
-        auto icon = std::make_shared<kit::ImageView>(kit::Image::named(name));
+    auto mark = [&](std::shared_ptr<const kit::Image> image, double x) {
+        auto icon = std::make_shared<kit::ImageView>(std::move(image));
         icon->setFrame({x, 62, 12, 12});
         cell->titleMaskView_->addSubview(icon);
     };
-    mark("index_count_view", 12);
+    mark(kit::Image::named("index_count_view"), 12);
     cell->countViewLabel_ = label({28, 58, 56, 20}, 11);
-    mark("index_count_like", 88);
+    mark(kit::Image::named("index_count_like"), 88);
     cell->countLikeLabel_ = label({104, 58, 48, 20}, 11);
-    mark("index_count_comment", 156);
+    mark(kit::Image::named("index_count_comment"), 156);
     cell->countCmntLabel_ = label({172, 58, 48, 20}, 11);
-    mark("index_scenic", width - 132);
+    mark(kit::Image::named("index_scenic"), width - 132);
     cell->scenicLabel_ = label({width - 116, 58, 104, 20}, 11);
     cell->scenicButton_ = std::make_shared<kit::Button>();
     cell->scenicButton_->setFrame({width - 132, 52, 120, 32});

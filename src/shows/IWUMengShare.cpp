@@ -22,15 +22,20 @@ constexpr double kTargetIconSide = 48;
 struct TargetButton {
     const char* title;
     void (IWUMengShare::*action)();
-    const char* image;  // the network's mark, drawn above the title
+    std::shared_ptr<const kit::Image> (*image)();  // the network's mark, above the title
 };
 
 const TargetButton kTargets[] = {
-    {"微信好友", &IWUMengShare::shareWXBtnClick, "share_wechat"},
-    {"微信朋友圈", &IWUMengShare::shareWXPenyouBtnClick, "share_moments"},
-    {"新浪微博", &IWUMengShare::shareWeiboBtnClick, "share_weibo"},
-    {"QQ空间", &IWUMengShare::shareQQZoneBtnClick, "share_qzone"},
-    {"QQ", &IWUMengShare::shareQQBtnClick, "share_qq"},
+    {"微信好友", &IWUMengShare::shareWXBtnClick,
+     [] { return kit::Image::named("share_wechat"); }},
+    {"微信朋友圈", &IWUMengShare::shareWXPenyouBtnClick,
+     [] { return kit::Image::named("share_moments"); }},
+    {"新浪微博", &IWUMengShare::shareWeiboBtnClick,
+     [] { return kit::Image::named("share_weibo"); }},
+    {"QQ空间", &IWUMengShare::shareQQZoneBtnClick,
+     [] { return kit::Image::named("share_qzone"); }},
+    {"QQ", &IWUMengShare::shareQQBtnClick,
+     [] { return kit::Image::named("share_qq"); }},
 };
 
 }  // namespace
@@ -62,7 +67,7 @@ std::vector<std::shared_ptr<kit::View>> IWUMengShare::buildNib(const kit::Nib::O
         button->titleLabel()->setFont(kit::Font::systemFont(12));
         button->setContentVerticalAlignment(kit::ContentVerticalAlignment::bottom);
         button->setContentEdgeInsets({0, 0, 10, 0});
-        auto icon = std::make_shared<kit::ImageView>(kit::Image::named(target.image));
+        auto icon = std::make_shared<kit::ImageView>(target.image());
         icon->setFrame({(slot - kTargetIconSide) / 2, 8, kTargetIconSide, kTargetIconSide});
         button->addSubview(icon);
         button->addAction(
