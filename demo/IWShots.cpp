@@ -53,7 +53,7 @@ bool tourStep(IWTourContext& ctx) {
     return walkTo(ctx, {Legs...}, Step);
 }
 
-constexpr char kDetailLiked[] = "liked by the demo account";
+constexpr char kDetailLiked[] = "back on the show";
 constexpr char kComments[] = "all comments";
 constexpr char kFootprint[] = "the show's footprint";
 constexpr char kScenic[] = "the first row's scenic button";
@@ -68,7 +68,8 @@ constexpr char kSignIn[] = "the sign-in screen";
 constexpr char kTravelNote[] = "done: the photos belong";
 constexpr char kPhotoPicker[] = "two photos ticked";
 
-// The show detail with its table dragged up under the video: what scrolls stays below it.
+// The show detail, liked, with its table scrolled to its end under the video: what scrolls
+// stays below the video.
 bool detailScrolled(IWTourContext& ctx) {
     if (!walkTo(ctx, {IWTourShowDetailLeg}, kDetailLiked)) return false;
     auto screen = std::dynamic_pointer_cast<IWJorvShowDetailViewController>(

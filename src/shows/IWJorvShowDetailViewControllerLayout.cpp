@@ -8,6 +8,7 @@
 #include "kit/ui/Screen.h"
 #include "player/IWPlayerInterface.h"
 #include "shows/IWJorvShowDetailViewController.h"
+#include "ui/TextViewPlaceholder.h"
 
 namespace {
 
@@ -225,6 +226,8 @@ void IWJorvShowDetailViewController::buildInputBar(double width, double height) 
     cmntTextView_ =
         std::make_shared<kit::TextView>(kit::Rect{10, 7, width - 80, kInputBarHeight - 14});
     cmntTextView_->setFont(kit::Font::systemFont(14));
+    // An empty box beside "发送" does not say what it is for; the comment list's words do.
+    IW::setPlaceholder(*cmntTextView_, std::string(kInputPlaceholder));
     bar->addSubview(cmntTextView_);
     sendButton_ = actionButton(bar, {width - 64, 7, 54, kInputBarHeight - 14}, "发送",
                                &IWJorvShowDetailViewController::cmntSendBtnClick);
