@@ -44,8 +44,8 @@ bool walkTo(IWTourContext& ctx, std::initializer_list<IWTourLeg> legs, const cha
 bool closeToFeed(IWTourContext& ctx) {
     auto root = ctx.window->rootViewController();
     if (root && root->presentedViewController()) root->dismiss(false);
-    return ctx.loop->runUntil(
-        [&] { return root && !root->presentedViewController(); }, ctx.stepTimeout);
+    return ctx.loop->runUntil([&] { return root && !root->presentedViewController(); },
+                              ctx.stepTimeout);
 }
 
 template <const char* Step, IWTourLeg... Legs>
@@ -72,8 +72,8 @@ constexpr char kPhotoPicker[] = "two photos ticked";
 // stays below the video.
 bool detailScrolled(IWTourContext& ctx) {
     if (!walkTo(ctx, {IWTourShowDetailLeg}, kDetailLiked)) return false;
-    auto screen = std::dynamic_pointer_cast<IWJorvShowDetailViewController>(
-        ctx.visibleViewController());
+    auto screen =
+        std::dynamic_pointer_cast<IWJorvShowDetailViewController>(ctx.visibleViewController());
     if (!screen) return ctx.fail("the show detail is not on screen");
     auto table = screen->bottomTableView();
     table->setContentOffset({0, std::max(0.0, table->maxContentOffset().y)});
@@ -83,8 +83,7 @@ bool detailScrolled(IWTourContext& ctx) {
 // The comment list after a reply to its first comment: the reply row quotes that comment.
 bool commentReply(IWTourContext& ctx) {
     if (!walkTo(ctx, {IWTourShowDetailLeg}, kComments)) return false;
-    auto list =
-        std::dynamic_pointer_cast<IWCommentListViewController>(ctx.visibleViewController());
+    auto list = std::dynamic_pointer_cast<IWCommentListViewController>(ctx.visibleViewController());
     if (!list) return ctx.fail("the comment list is not on screen");
     auto first = std::dynamic_pointer_cast<IWCommentListTableViewCell>(
         list->tableView()->cellForRow({0, 0}));
@@ -132,8 +131,7 @@ const Shot kShots[] = {
     {"recording", tourStep<kRecording, IWTourRecordingLeg>},
     {"clip-choice", tourStep<kClipChoice, IWTourRecordingLeg>},
     {"publishing", tourStep<kPublishing, IWTourRecordingLeg, IWTourPublishingLeg>},
-    {"share-screen",
-     tourStep<kShare, IWTourAccountLeg, IWTourRecordingLeg, IWTourPublishingLeg>},
+    {"share-screen", tourStep<kShare, IWTourAccountLeg, IWTourRecordingLeg, IWTourPublishingLeg>},
     {"user-centre", tourStep<kUserCentre, IWTourAccountLeg>},
     {"sign-in", tourStep<kSignIn, IWTourAccountLeg>},
     {"photo-picker", tourStep<kPhotoPicker, IWTourRecordingLeg, closeToFeed, IWTourTravelNoteLeg>},

@@ -17,9 +17,9 @@ void addLabelDrawing(ViewDrawing& drawing) {
         // ellipsis when text is left.
         const double height = label.bounds().size.height;
         const double lineHeight = label.font().lineHeight();
-        const int fits =
-            lineHeight > 0 ? std::max(1, static_cast<int>(std::floor(height / lineHeight + 1e-6)))
-                           : 1;
+        const int fits = lineHeight > 0
+                             ? std::max(1, static_cast<int>(std::floor(height / lineHeight + 1e-6)))
+                             : 1;
         const int limit = label.numberOfLines();
         const int lines = limit > 0 ? std::min(limit, fits) : fits;
         canvas.drawText(*text,

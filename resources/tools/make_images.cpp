@@ -110,14 +110,16 @@ Shape without(Shape a, Shape b) {
 // The feed's heart, scaled from its 12-point drawing to a square of side s at (x, y).
 Shape heart(double x, double y, double s) {
     const double k = s / 12;
-    return either(either(disc(x + 3.6 * k, y + 4.3 * k, 2.8 * k), disc(x + 8.4 * k, y + 4.3 * k, 2.8 * k)),
-                  triangle(x + 0.95 * k, y + 5.3 * k, x + 11.05 * k, y + 5.3 * k, x + 6 * k, y + 10.8 * k));
+    return either(
+        either(disc(x + 3.6 * k, y + 4.3 * k, 2.8 * k), disc(x + 8.4 * k, y + 4.3 * k, 2.8 * k)),
+        triangle(x + 0.95 * k, y + 5.3 * k, x + 11.05 * k, y + 5.3 * k, x + 6 * k, y + 10.8 * k));
 }
 // A speech bubble in a square of side s at (x, y).
 Shape bubble(double x, double y, double s) {
     const double k = s / 12;
-    return either(roundedRect(x + 0.5 * k, y + 1 * k, 11 * k, 8 * k, 2 * k),
-                  triangle(x + 2.5 * k, y + 8 * k, x + 6 * k, y + 8 * k, x + 2.5 * k, y + 11.5 * k));
+    return either(
+        roundedRect(x + 0.5 * k, y + 1 * k, 11 * k, 8 * k, 2 * k),
+        triangle(x + 2.5 * k, y + 8 * k, x + 6 * k, y + 8 * k, x + 2.5 * k, y + 11.5 * k));
 }
 
 // A straight-alpha RGBA canvas sized in points.
@@ -542,18 +544,18 @@ const std::map<std::string, Drawing>& drawings() {
         {"cmnt_useful",
          [] {
              Canvas c(20, 20);
-             const Shape thumb = either(
-                 either(roundedRect(7, 8, 10.5, 10, 2), stroke({{9, 9}, {11.5, 2.5}}, 3.4)),
-                 roundedRect(2, 9, 3.5, 9, 1));
+             const Shape thumb =
+                 either(either(roundedRect(7, 8, 10.5, 10, 2), stroke({{9, 9}, {11.5, 2.5}}, 3.4)),
+                        roundedRect(2, 9, 3.5, 9, 1));
              c.fill(thumb, kMidGrey);
              return c;
          }},
         {"cmnt_useful_selected",
          [] {
              Canvas c(20, 20);
-             const Shape thumb = either(
-                 either(roundedRect(7, 8, 10.5, 10, 2), stroke({{9, 9}, {11.5, 2.5}}, 3.4)),
-                 roundedRect(2, 9, 3.5, 9, 1));
+             const Shape thumb =
+                 either(either(roundedRect(7, 8, 10.5, 10, 2), stroke({{9, 9}, {11.5, 2.5}}, 3.4)),
+                        roundedRect(2, 9, 3.5, 9, 1));
              c.fill(thumb, kOrange);
              return c;
          }},
@@ -601,7 +603,7 @@ const std::map<std::string, Drawing>& drawings() {
          [] {
              Canvas c(48, 48);
              c.fill(disc(24, 24, 23.5), rgb(255, 255, 255));
-             const Colour petals[] = {rgb(250, 80, 70), rgb(255, 190, 40), rgb(80, 200, 90),
+             const Colour petals[] = {rgb(250, 80, 70),  rgb(255, 190, 40), rgb(80, 200, 90),
                                       rgb(60, 150, 240), rgb(160, 90, 220), rgb(255, 120, 40)};
              for (int i = 0; i < 6; ++i) {
                  const double a = i * M_PI / 3;

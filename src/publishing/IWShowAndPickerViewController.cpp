@@ -6,10 +6,10 @@
 
 #include "kit/base/WhileAlive.h"
 #include "kit/runtime/DispatchQueue.h"
-#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Screen.h"
 #include "publishing/MyCollectionCell.h"
 

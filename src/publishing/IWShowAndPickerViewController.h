@@ -8,10 +8,10 @@
 
 #include "kit/photos/ImageManager.h"
 #include "kit/photos/PhotoLibrary.h"
-#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/CollectionView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/ViewController.h"
 #include "publishing/IWUIImageWithMoreInfo.h"
 

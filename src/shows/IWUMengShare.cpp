@@ -26,16 +26,13 @@ struct TargetButton {
 };
 
 const TargetButton kTargets[] = {
-    {"微信好友", &IWUMengShare::shareWXBtnClick,
-     [] { return kit::Image::named("share_wechat"); }},
+    {"微信好友", &IWUMengShare::shareWXBtnClick, [] { return kit::Image::named("share_wechat"); }},
     {"微信朋友圈", &IWUMengShare::shareWXPenyouBtnClick,
      [] { return kit::Image::named("share_moments"); }},
     {"新浪微博", &IWUMengShare::shareWeiboBtnClick,
      [] { return kit::Image::named("share_weibo"); }},
-    {"QQ空间", &IWUMengShare::shareQQZoneBtnClick,
-     [] { return kit::Image::named("share_qzone"); }},
-    {"QQ", &IWUMengShare::shareQQBtnClick,
-     [] { return kit::Image::named("share_qq"); }},
+    {"QQ空间", &IWUMengShare::shareQQZoneBtnClick, [] { return kit::Image::named("share_qzone"); }},
+    {"QQ", &IWUMengShare::shareQQBtnClick, [] { return kit::Image::named("share_qq"); }},
 };
 
 }  // namespace

@@ -24,7 +24,8 @@ struct Source {
 std::vector<Source> appSources() {
     std::vector<Source> out;
     for (const char* folder : {"src", "demo"}) {
-        for (const auto& entry : fs::recursive_directory_iterator(fs::path(JV_SOURCE_DIR) / folder)) {
+        for (const auto& entry :
+             fs::recursive_directory_iterator(fs::path(JV_SOURCE_DIR) / folder)) {
             const auto ext = entry.path().extension();
             if (ext != ".cpp" && ext != ".h") continue;
             std::ifstream in(entry.path());
@@ -80,9 +81,8 @@ Asked collectAskedNames() {
             } else {
                 bool forwarded = false;
                 for (const auto& [helper, parameter] : forwardingHelpers)
-                    forwarded |= arg == parameter &&
-                                  s.text.find(helper + "(const std::string& " + parameter) !=
-                                      std::string::npos;
+                    forwarded |= arg == parameter && s.text.find(helper + "(const std::string& " +
+                                                                 parameter) != std::string::npos;
                 if (!forwarded)
                     asked.unexplained.push_back(where + ":" + std::to_string(lineOf(s.text, at)) +
                                                 " Image::named(" + arg + ")");

@@ -179,8 +179,8 @@ TEST_F(PhotoPickingTest, ConfirmingShowsASpinnerUntilThePhotosHaveCome) {
     EXPECT_EQ(spinner->mode(), kit::HUDMode::indeterminate);
     EXPECT_EQ(kit::ProgressHUD::hudsIn(*grid->view()).size(), 1u);
     const kit::Rect screen = kit::Screen::main().bounds();
-    const kit::Point centre = spinner->convertPointTo(
-        {spinner->bounds().midX(), spinner->bounds().midY()}, window.get());
+    const kit::Point centre =
+        spinner->convertPointTo({spinner->bounds().midX(), spinner->bounds().midY()}, window.get());
     EXPECT_NEAR(centre.x, screen.midX(), 1);
     EXPECT_NEAR(centre.y, screen.midY(), 1);
     ASSERT_TRUE(runUntil([&] { return !picked.empty(); }));

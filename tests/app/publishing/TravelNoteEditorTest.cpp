@@ -150,8 +150,7 @@ TEST_F(TravelNoteEditorTest, TheMapsScaleBarLiesClearOfTheFloatingButtons) {
     ASSERT_TRUE(map->showsScaleBar());
     // The bar with its label: its length is at most 80 points, its label above it.
     const kit::Point at = map->mapScaleBarPosition();
-    const kit::Rect bar =
-        map->convertRectTo({at.x, at.y - 4, 80, 18}, editor->view().get());
+    const kit::Rect bar = map->convertRectTo({at.x, at.y - 4, 80, 18}, editor->view().get());
     EXPECT_TRUE(editor->view()->bounds().contains(bar));
     for (const auto& button : {editor->backButton(), editor->nextButton()}) {
         const kit::Rect f = button->convertRectTo(button->bounds(), editor->view().get());

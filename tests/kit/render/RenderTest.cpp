@@ -201,10 +201,17 @@ TEST_F(RenderTest, EveryKindOfViewKeepsWhatItHoldsInsideItsBoundsWhenItClips) {
         {"effect view",
          [] { return std::make_shared<kit::VisualEffectView>(kit::BlurEffectStyle::light); },
          false},
-        {"map", [] { return kit::MapView::create({0, 0, 60, 60}); }, true},
+        {"map",
+         [] {
+             return kit::MapView::create({0, 0, 60, 60});
+         },
+         true},
         {"scroll view", [] { return std::make_shared<kit::ScrollView>(); }, true},
         {"scroll view with a frame",
-         [] { return std::make_shared<kit::ScrollView>(Rect{0, 0, 60, 60}); }, true},
+         [] {
+             return std::make_shared<kit::ScrollView>(Rect{0, 0, 60, 60});
+         },
+         true},
         {"table", [] { return std::make_shared<kit::TableView>(); }, true},
         {"collection view", [] { return std::make_shared<kit::CollectionView>(); }, true},
         {"text view", [] { return std::make_shared<kit::TextView>(); }, true},
@@ -255,9 +262,9 @@ TEST_F(RenderTest, ALabelWithoutALineLimitShowsTheLinesItsFrameHolds) {
     const Font font = Font::systemFont(15);
     struct Case {
         const char* name;
-        int lines;             // the label's own limit (0: none)
-        double frameLines;     // the frame's height in lines of the font
-        size_t wantLines;      // lines with ink
+        int lines;          // the label's own limit (0: none)
+        double frameLines;  // the frame's height in lines of the font
+        size_t wantLines;   // lines with ink
     };
     const Case cases[] = {
         {"no limit, two lines high", 0, 2, 2},
