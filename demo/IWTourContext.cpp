@@ -52,6 +52,10 @@ bool IWTourContext::reach(const std::string& title, const std::function<bool()>&
                           const std::string& waitingFor) {
     if (loop->runUntil(done, stepTimeout)) {
         print(title);
+        if (stopAt && title.rfind(*stopAt, 0) == 0) {
+            stopped = true;
+            return false;
+        }
         return true;
     }
     return notReached(title, waitingFor);

@@ -28,6 +28,11 @@ struct IWTourContext {
     int step = 0;
     // When set, each printed step is also drawn there as "<nn>-<first words of the title>.png".
     std::optional<std::filesystem::path> pictures;
+    // When set, the walk ends at the first step whose title starts with these words: that step
+    // is printed, `stopped` turns true and reach() answers false, so the legs return at once and
+    // the window stays as that step left it (how `jorvista shot` reaches a step of the tour).
+    std::optional<std::string> stopAt;
+    bool stopped = false;
 
     // Prints "== <n>. <title>" and the window's view tree (and draws the picture).
     void print(const std::string& title);

@@ -27,11 +27,13 @@ public:
 };
 
 // A view whose bounds origin is the content offset. drag() stands in for a finger; a test
-// scrolls without one through setContentOffset.
+// scrolls without one through setContentOffset. Like the platform's, it clips its content to
+// its bounds from the start, so what is scrolled out of it is not drawn over its neighbours.
 class ScrollView : public View {
 public:
     static constexpr Duration scrollAnimationDuration = std::chrono::milliseconds(300);
-    using View::View;
+    ScrollView() { setClipsToBounds(true); }
+    explicit ScrollView(Rect frame) : View(frame) { setClipsToBounds(true); }
     std::string typeName() const override { return "ScrollView"; }
     void describeDetails(std::vector<std::string>& out) const override;
 

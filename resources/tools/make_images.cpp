@@ -43,6 +43,8 @@ const Colour kWhite = rgb(255, 255, 255);
 const Colour kGrey = rgb(94, 94, 94);
 const Colour kLightGrey = rgb(200, 200, 200);
 const Colour kAvatarGrey = rgb(214, 214, 214);
+const Colour kMidGrey = rgb(140, 140, 140);
+const Colour kLikeRed = rgb(240, 70, 70);
 
 // Shapes answer whether a point, in points from the top-left corner, lies inside them.
 using Shape = std::function<bool(double x, double y)>;
@@ -101,6 +103,23 @@ Shape both(Shape a, Shape b) {
 }
 Shape either(Shape a, Shape b) {
     return [=](double x, double y) { return a(x, y) || b(x, y); };
+}
+Shape without(Shape a, Shape b) {
+    return [=](double x, double y) { return a(x, y) && !b(x, y); };
+}
+// The feed's heart, scaled from its 12-point drawing to a square of side s at (x, y).
+Shape heart(double x, double y, double s) {
+    const double k = s / 12;
+    return either(
+        either(disc(x + 3.6 * k, y + 4.3 * k, 2.8 * k), disc(x + 8.4 * k, y + 4.3 * k, 2.8 * k)),
+        triangle(x + 0.95 * k, y + 5.3 * k, x + 11.05 * k, y + 5.3 * k, x + 6 * k, y + 10.8 * k));
+}
+// A speech bubble in a square of side s at (x, y).
+Shape bubble(double x, double y, double s) {
+    const double k = s / 12;
+    return either(
+        roundedRect(x + 0.5 * k, y + 1 * k, 11 * k, 8 * k, 2 * k),
+        triangle(x + 2.5 * k, y + 8 * k, x + 6 * k, y + 8 * k, x + 2.5 * k, y + 11.5 * k));
 }
 
 // A straight-alpha RGBA canvas sized in points.
@@ -499,6 +518,139 @@ const std::map<std::string, Drawing>& drawings() {
          [] {
              Canvas c(3, 64);
              c.fill(roundedRect(0.5, 0, 2, 64, 1), rgb(40, 180, 112));
+             return c;
+         }},
+        // The show detail's like control (22 x 22 pt): a grey outlined heart, filled red once
+        // liked; and its comment count's mark, a grey outlined speech bubble.
+        {"detail_like",
+         [] {
+             Canvas c(22, 22);
+             c.fill(without(heart(1, 1.5, 20), heart(3, 3.4, 16)), kMidGrey);
+             return c;
+         }},
+        {"detail_like_selected",
+         [] {
+             Canvas c(22, 22);
+             c.fill(heart(1, 1.5, 20), kLikeRed);
+             return c;
+         }},
+        {"detail_comment",
+         [] {
+             Canvas c(22, 22);
+             c.fill(without(bubble(1, 1.5, 20), bubble(2.8, 3.2, 16.4)), kMidGrey);
+             return c;
+         }},
+        // A comment's useful mark (20 x 20 pt): a thumb up, grey, orange once marked.
+        {"cmnt_useful",
+         [] {
+             Canvas c(20, 20);
+             const Shape thumb =
+                 either(either(roundedRect(7, 8, 10.5, 10, 2), stroke({{9, 9}, {11.5, 2.5}}, 3.4)),
+                        roundedRect(2, 9, 3.5, 9, 1));
+             c.fill(thumb, kMidGrey);
+             return c;
+         }},
+        {"cmnt_useful_selected",
+         [] {
+             Canvas c(20, 20);
+             const Shape thumb =
+                 either(either(roundedRect(7, 8, 10.5, 10, 2), stroke({{9, 9}, {11.5, 2.5}}, 3.4)),
+                        roundedRect(2, 9, 3.5, 9, 1));
+             c.fill(thumb, kOrange);
+             return c;
+         }},
+        // The clip choice's check marks on a cover and beside a day (22 x 22 pt): a white ring
+        // on a shaded disc, readable on a picture and on white alike, and an orange disc with a
+        // white hook once chosen.
+        {"vd_check",
+         [] {
+             Canvas c(22, 22);
+             c.fill(disc(11, 11, 10), rgb(0, 0, 0, 0.25));
+             c.fill(ring(11, 11, 8.2, 10), kWhite);
+             return c;
+         }},
+        {"vd_check_selected",
+         [] {
+             Canvas c(22, 22);
+             c.fill(disc(11, 11, 10), kOrange);
+             c.fill(stroke({{6.2, 11.4}, {9.6, 14.8}, {15.8, 7.6}}, 2.2), kWhite);
+             return c;
+         }},
+        // The recording screen's record button (80 x 80 pt): a thick white ring round the
+        // button's own colour.
+        {"vr_record",
+         [] {
+             Canvas c(80, 80);
+             c.fill(ring(40, 40, 33, 39), kWhite);
+             return c;
+         }},
+        // The share panel's targets (48 x 48 pt), each a disc in its network's colour with a
+        // white sign: two chat bubbles, a shutter, an eye, a star and a round head.
+        {"share_wechat",
+         [] {
+             Canvas c(48, 48);
+             c.fill(disc(24, 24, 23.5), rgb(7, 193, 96));
+             c.fill(either(ellipse(20, 21, 10, 8.5), triangle(13, 26, 18, 28, 12, 33)), kWhite);
+             c.fill(either(ellipse(30, 29, 8.5, 7), triangle(34, 33, 38, 31, 37, 37)),
+                    rgb(7, 193, 96));
+             c.fill(either(ellipse(30, 29, 7.2, 5.8), triangle(34, 32.5, 37, 31, 36.4, 35.6)),
+                    kWhite);
+             c.fill(disc(16.5, 19, 1.5), rgb(7, 193, 96));
+             c.fill(disc(23.5, 19, 1.5), rgb(7, 193, 96));
+             return c;
+         }},
+        {"share_moments",
+         [] {
+             Canvas c(48, 48);
+             c.fill(disc(24, 24, 23.5), rgb(255, 255, 255));
+             const Colour petals[] = {rgb(250, 80, 70),  rgb(255, 190, 40), rgb(80, 200, 90),
+                                      rgb(60, 150, 240), rgb(160, 90, 220), rgb(255, 120, 40)};
+             for (int i = 0; i < 6; ++i) {
+                 const double a = i * M_PI / 3;
+                 c.fill(ellipse(24 + 8 * std::cos(a), 24 + 8 * std::sin(a), 7, 7), petals[i]);
+             }
+             c.fill(disc(24, 24, 5.5), kWhite);
+             c.fill(ring(24, 24, 22.5, 23.5), kLightGrey);
+             return c;
+         }},
+        {"share_weibo",
+         [] {
+             Canvas c(48, 48);
+             c.fill(disc(24, 24, 23.5), rgb(230, 22, 45));
+             c.fill(ellipse(22, 27, 13, 9.5), kWhite);
+             c.fill(ellipse(21, 28, 6, 4.5), rgb(30, 30, 30));
+             c.fill(disc(19.5, 29, 1.6), kWhite);
+             c.fill(stroke({{29, 13}, {34.5, 14.5}, {36, 20}}, 2.2), rgb(255, 200, 40));
+             return c;
+         }},
+        {"share_qzone",
+         [] {
+             Canvas c(48, 48);
+             c.fill(disc(24, 24, 23.5), rgb(255, 190, 0));
+             // A five-pointed star from its ten corners, as triangles about the centre.
+             std::vector<std::pair<double, double>> corners;
+             for (int i = 0; i < 10; ++i) {
+                 const double a = -M_PI / 2 + i * M_PI / 5;
+                 const double r = i % 2 ? 6.5 : 15.5;
+                 corners.push_back({24 + r * std::cos(a), 25 + r * std::sin(a)});
+             }
+             for (int i = 0; i < 10; ++i) {
+                 const auto& p = corners[i];
+                 const auto& q = corners[(i + 1) % 10];
+                 c.fill(triangle(24, 25, p.first, p.second, q.first, q.second), kWhite);
+             }
+             return c;
+         }},
+        {"share_qq",
+         [] {
+             Canvas c(48, 48);
+             c.fill(disc(24, 24, 23.5), rgb(18, 183, 245));
+             c.fill(ellipse(24, 27, 10, 12.5), rgb(30, 30, 30));
+             c.fill(ellipse(24, 31, 7, 8), kWhite);
+             c.fill(disc(20.5, 21, 2.2), kWhite);
+             c.fill(disc(27.5, 21, 2.2), kWhite);
+             c.fill(ellipse(24, 26, 5, 1.8), rgb(255, 190, 0));
+             c.fill(ellipse(24, 40, 8, 2.2), rgb(255, 190, 0));
              return c;
          }},
         // Shown until a cover or a stop's picture arrives (60 x 60 pt): a grey frame with hills

@@ -11,8 +11,8 @@ IWVideoManagerCollectionReusableView::create() {
     titleLabel_->setFont(kit::Font::systemFont(14));
     header->addSubview(titleLabel_);
     selectButton_ = std::make_shared<kit::Button>();
-    selectButton_->setImage(kit::Image::named("cm_hook_placeholder"));
-    selectButton_->setImage(kit::Image::named("cm_hook"), kit::ControlState::selected);
+    selectButton_->setImage(kit::Image::named("vd_check"));
+    selectButton_->setImage(kit::Image::named("vd_check_selected"), kit::ControlState::selected);
     header->addSubview(selectButton_);
     return header;
 }

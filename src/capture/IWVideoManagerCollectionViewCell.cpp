@@ -12,8 +12,8 @@ std::shared_ptr<IWVideoManagerCollectionViewCell> IWVideoManagerCollectionViewCe
     imageView_->setClipsToBounds(true);
     contentView()->addSubview(imageView_);
     button_ = std::make_shared<kit::Button>();
-    button_->setImage(kit::Image::named("cm_hook_placeholder"));
-    button_->setImage(kit::Image::named("cm_hook"), kit::ControlState::selected);
+    button_->setImage(kit::Image::named("vd_check"));
+    button_->setImage(kit::Image::named("vd_check_selected"), kit::ControlState::selected);
     // The mark only shows the choice; a tap anywhere on the cell makes it.
     button_->setUserInteractionEnabled(false);
     contentView()->addSubview(button_);

@@ -9,6 +9,7 @@
 #include "device/IWLocationManager.h"
 #include "kit/base/Paths.h"
 #include "kit/base/WhileAlive.h"
+#include "kit/image/Image.h"
 #include "kit/media/ExportSession.h"
 #include "kit/runtime/Clock.h"
 #include "kit/runtime/DispatchQueue.h"
@@ -128,6 +129,8 @@ void IWVideoRecordViewController::loadView() {
     recordButton_ = std::make_shared<kit::Button>(kit::Rect{{10, 15}, {80, 80}});
     recordButton_->layer().setCornerRadius(40);
     recordButton_->setTitleColor(kit::Color::white());
+    // The ring marks the button on any picture; its own colour inside says whether it records.
+    recordButton_->setBackgroundImage(kit::Image::named("vr_record"));
     recordView_->addSubview(recordButton_);
     root->addSubview(recordView_);
 

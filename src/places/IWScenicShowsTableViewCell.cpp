@@ -5,6 +5,7 @@
 #include "config/IWConfig.h"
 #include "kit/base/Url.h"
 #include "kit/graphics/Color.h"
+#include "kit/image/Image.h"
 #include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Nib.h"
@@ -36,8 +37,11 @@ std::string decimal(const std::optional<int64_t>& number) {
     return number ? std::to_string(*number) : std::string();
 }
 
-std::shared_ptr<kit::Button> counter() {
+// A count over the cover, after its mark (an eye, a heart, a speech bubble).
+std::shared_ptr<kit::Button> counter(std::shared_ptr<const kit::Image> mark) {
     auto button = std::make_shared<kit::Button>();
+    button->setImage(std::move(mark));
+    button->setTitleEdgeInsets({0, 3, 0, 0});
     button->titleLabel()->setFont(kit::Font::systemFont(10));
     button->setTitleColor(kit::Color::white());
     button->setUserInteractionEnabled(false);
@@ -88,9 +92,9 @@ void IWScenicShowsTableViewCell::registerNib() {
             cell->coverImageView_->setClipsToBounds(true);
             cell->coverImageView_->setBackgroundColor(kit::Color::white(0.85));
             content->addSubview(cell->coverImageView_);
-            cell->countViewButton_ = counter();
-            cell->countLikeButton_ = counter();
-            cell->countCmntButton_ = counter();
+            cell->countViewButton_ = counter(kit::Image::named("index_count_view"));
+            cell->countLikeButton_ = counter(kit::Image::named("index_count_like"));
+            cell->countCmntButton_ = counter(kit::Image::named("index_count_comment"));
             for (const auto& b :
                  {cell->countViewButton_, cell->countLikeButton_, cell->countCmntButton_})
                 content->addSubview(b);

@@ -90,6 +90,12 @@ void IWLookUpMarkEditViewController::viewDidLoad() {
         map->setZoomLevel(13);
     }
     BGMapView_->addSubview(mapView_);
+    // The map lies under the floating back button here, where the map view's own place for its
+    // scale bar is: the bar moves beside the button, clear of the grid's labels on the left.
+    if (auto map = mapView_->mapView()) {
+        const kit::Rect back = backButton_->convertRectTo(backButton_->bounds(), map.get());
+        map->setMapScaleBarPosition({back.maxX() + kScaleBarGap, back.minY() + 4});
+    }
     // After the layout has settled the map takes its holder's size once more.
     mapFrameTimer_ = std::make_unique<kit::Timer>(
         kMapFrameDelay, false,

@@ -29,6 +29,7 @@ class IWLookUpMarkEditViewController : public IWBaseViewController,
                                        public IWLookUpVideoImageMarkDelegate,
                                        public kit::TextViewDelegate {
 public:
+    static constexpr double kScaleBarGap = 12;  // between the back button and the scale bar
     static constexpr const char* kChoiceSegue =
         "idIWLookUpMarkEditViewControllerToIWVideoChoiceViewController";
     static constexpr const char* kPubSegue =

@@ -9,6 +9,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Screen.h"
 #include "publishing/MyCollectionCell.h"
 
@@ -242,20 +243,31 @@ void IWShowAndPickerViewController::animateBadge() {
 void IWShowAndPickerViewController::selectedOverAndCallback() {
     if (confirming_ || selectedImagesArray_.empty()) return;
     confirming_ = true;
+    const uint64_t round = ++confirmRound_;
     picked_.assign(selectedImagesArray_.size(), nullptr);
     pickedCount_ = 0;
+    // One spinner in the middle of the screen while the photos load.
+    confirmIndicator_ = kit::ProgressHUD::showAddedTo(view(), true);
+    confirmIndicator_->setMode(kit::HUDMode::indeterminate);
+    confirmIndicator_->setRemoveFromSuperViewOnHide(true);
     const double scale = kit::Screen::main().scale();
     const kit::Size pixels{itemSize_.width * scale, itemSize_.height * scale};
     for (size_t i = 0; i < selectedImagesArray_.size(); ++i) {
         const auto asset = selectedImagesArray_[i];
         kit::ImageManager::defaultManager().requestImage(
             asset, pixels, kit::ImageContentMode::aspectFit, std::nullopt,
-            kit::whileAlive(this, [asset, i](IWShowAndPickerViewController& s,
-                                             std::shared_ptr<const kit::Image> image,
-                                             const kit::ImageRequestInfo& info) {
+            kit::whileAlive(this, [asset, i, round](IWShowAndPickerViewController& s,
+                                                    std::shared_ptr<const kit::Image> image,
+                                                    const kit::ImageRequestInfo& info) {
+                if (round != s.confirmRound_ || !s.confirming_) return;
                 // The quick stand-in is not what the user picked; the final image is.
                 if (info.degraded || i >= s.picked_.size() || s.picked_[i]) return;
-                if (!image) return;  // a photo that cannot be read keeps the confirmation waiting
+                if (!image) {
+                    // Waiting on would leave a spinner up for good; say so and let the user
+                    // choose again.
+                    s.abandonConfirming();
+                    return;
+                }
                 s.picked_[i] = std::make_shared<const IWUIImageWithMoreInfo>(
                     *image, asset->creationDate, asset->modificationDate, locationOf(*asset));
                 if (++s.pickedCount_ == s.picked_.size()) s.finishConfirming();
@@ -266,7 +278,22 @@ void IWShowAndPickerViewController::selectedOverAndCallback() {
 void IWShowAndPickerViewController::finishConfirming() {
     IWPickedPhotos photos(picked_.begin(), picked_.end());
     if (photosCallback_) photosCallback_(photos);
+    if (confirmIndicator_) confirmIndicator_->hide(true);
+    confirmIndicator_.reset();
     dismissAction();
+}
+
+void IWShowAndPickerViewController::abandonConfirming() {
+    confirming_ = false;
+    picked_.clear();
+    pickedCount_ = 0;
+    if (confirmIndicator_) confirmIndicator_->hide(false);
+    confirmIndicator_.reset();
+    auto toast = kit::ProgressHUD::showAddedTo(view(), true);
+    toast->setMode(kit::HUDMode::text);
+    toast->setLabelText(kUnreadablePhotoText);
+    toast->setRemoveFromSuperViewOnHide(true);
+    toast->hide(true, kUnreadableToastDuration);
 }
 
 void IWShowAndPickerViewController::dismissAction() {

@@ -11,6 +11,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/CollectionView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/ViewController.h"
 #include "publishing/IWUIImageWithMoreInfo.h"
 
@@ -62,6 +63,10 @@ public:
     const std::vector<bool>& imageArray() const { return imageArray_; }
     const std::vector<kit::AssetPtr>& selectedImagesArray() const { return selectedImagesArray_; }
     bool isConfirming() const { return confirming_; }
+    // The spinner shown while the picked photos load; null when none is.
+    const std::shared_ptr<kit::ProgressHUD>& confirmIndicator() const { return confirmIndicator_; }
+    static constexpr const char* kUnreadablePhotoText = "有照片无法读取，请重新选择";
+    static constexpr kit::Duration kUnreadableToastDuration = std::chrono::milliseconds(1600);
     kit::Size itemSize() const { return itemSize_; }
     const std::shared_ptr<kit::CollectionView>& collectionview() const { return collectionview_; }
     const std::shared_ptr<kit::View>& showAndSureBtnView() const { return showAndSureBtnView_; }
@@ -78,6 +83,7 @@ private:
     void slideBar();
     void animateBadge();
     void finishConfirming();
+    void abandonConfirming();
 
     int64_t maxAmount_;
     kit::FetchResult<kit::Asset> photoResult_;
@@ -91,6 +97,9 @@ private:
     bool fromAlbum_ = false;
     std::vector<std::shared_ptr<const IWUIImageWithMoreInfo>> picked_;  // by tick position
     size_t pickedCount_ = 0;
+    // Each confirmation's deliveries carry its number; a later one ignores an earlier one's.
+    uint64_t confirmRound_ = 0;
+    std::shared_ptr<kit::ProgressHUD> confirmIndicator_;
     std::shared_ptr<LibraryRelay> relay_;
 
     std::shared_ptr<kit::CollectionView> collectionview_;

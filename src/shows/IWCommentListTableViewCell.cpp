@@ -97,7 +97,11 @@ std::shared_ptr<IWCommentListTableViewCell> IWCommentListTableViewCell::make(
             make.top().equalTo(cell->cmntLabel_->bottomAnchor()).offset(kGapCollapsed);
             make.left().equalTo(kTextLeft);
         });
+        // The quoted name is the reply label's own first words; the button lies exactly over
+        // them, in the label's font, as a tap target that draws no second copy of the name.
         cell->replyNicknameButton_ = button(nullptr, &IWCommentListTableViewCell::replyBtnClick);
+        cell->replyNicknameButton_->titleLabel()->setFont(kTextFont);
+        cell->replyNicknameButton_->setTitleColor(kit::Color::clear());
         cell->replyNicknameButton_->makeConstraints([&](kit::ConstraintMaker& make) {
             make.top().equalTo(cell->replyLabel_->topAnchor());
             make.left().equalTo(kTextLeft);

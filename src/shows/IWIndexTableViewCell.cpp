@@ -1,7 +1,9 @@
 #include "shows/IWIndexTableViewCell.h"
 
 #include "kit/graphics/Color.h"
+#include "kit/image/Image.h"
 #include "kit/ui/Font.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/Screen.h"
 
 IWIndexTableViewCell::IWIndexTableViewCell()
@@ -37,10 +39,21 @@ std::shared_ptr<IWIndexTableViewCell> IWIndexTableViewCell::make(
     };
     cell->titleLabel_ = label({12, 8, width - 24, 40}, 15);
     cell->titleLabel_->setNumberOfLines(2);
-    cell->countViewLabel_ = label({12, 58, 60, 20}, 11);
-    cell->countLikeLabel_ = label({76, 58, 60, 20}, 11);
-    cell->countCmntLabel_ = label({140, 58, 60, 20}, 11);
-    cell->scenicLabel_ = label({width - 132, 58, 120, 20}, 11);
+    // Each count and the scenic area follow their mark (an eye, a heart, a speech bubble, a
+    // pin), so the numbers say what they count.
+    auto mark = [&](std::shared_ptr<const kit::Image> image, double x) {
+        auto icon = std::make_shared<kit::ImageView>(std::move(image));
+        icon->setFrame({x, 62, 12, 12});
+        cell->titleMaskView_->addSubview(icon);
+    };
+    mark(kit::Image::named("index_count_view"), 12);
+    cell->countViewLabel_ = label({28, 58, 56, 20}, 11);
+    mark(kit::Image::named("index_count_like"), 88);
+    cell->countLikeLabel_ = label({104, 58, 48, 20}, 11);
+    mark(kit::Image::named("index_count_comment"), 156);
+    cell->countCmntLabel_ = label({172, 58, 48, 20}, 11);
+    mark(kit::Image::named("index_scenic"), width - 132);
+    cell->scenicLabel_ = label({width - 116, 58, 104, 20}, 11);
     cell->scenicButton_ = std::make_shared<kit::Button>();
     cell->scenicButton_->setFrame({width - 132, 52, 120, 32});
     cell->titleMaskView_->addSubview(cell->scenicButton_);

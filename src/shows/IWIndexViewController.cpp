@@ -71,6 +71,9 @@ void IWIndexViewController::loadView() {
                                  self.searchBtnClick();
                              }));
     navigationItem().setTitleView(searchButton_);
+    // The bar shows its title view without making it a subview, so nothing else lays it out:
+    // unlaid, the magnifier has no size and the placeholder sits above the field.
+    searchButton_->layoutIfNeeded();
 }
 
 void IWIndexViewController::viewDidLoad() {

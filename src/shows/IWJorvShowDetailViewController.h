@@ -41,6 +41,11 @@ public:
     static constexpr const char* kRelatedShowSegue =
         "idIWJorvShowDetailViewControllerToIWJorvShowDetailViewController";
     static constexpr const char* kAvatarPlaceholder = "cm_avatar_small";
+    static constexpr const char* kLikeImage = "detail_like";
+    static constexpr const char* kLikedImage = "detail_like_selected";
+    static constexpr const char* kCommentCountImage = "detail_comment";
+    static constexpr const char* kPlayImage = "jvd_play";
+    static constexpr const char* kInputPlaceholder = "说点什么";
     static constexpr double kEstimatedRowHeight = 44;
     static constexpr double kMinTopHeight = 140;
     static constexpr double kReleaseThreshold = 30;

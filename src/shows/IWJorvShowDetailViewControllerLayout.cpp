@@ -2,11 +2,13 @@
 // actions wired to them.
 #include "kit/base/WhileAlive.h"
 #include "kit/graphics/Color.h"
+#include "kit/image/Image.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "player/IWPlayerInterface.h"
 #include "shows/IWJorvShowDetailViewController.h"
+#include "ui/TextViewPlaceholder.h"
 
 namespace {
 
@@ -125,8 +127,9 @@ void IWJorvShowDetailViewController::buildTopArea(double width) {
             .equalTo(coverWapperView_->heightAnchor())
             .multipliedBy(1 / IWJorvShowDetailEngine::kDefaultAspectRatio);
     });
-    playButton_ = actionButton(coverWapperView_, {width / 2 - 30, height / 2 - 30, 60, 60}, "播放",
+    playButton_ = actionButton(coverWapperView_, {width / 2 - 30, height / 2 - 30, 60, 60}, nullptr,
                                &IWJorvShowDetailViewController::playBtnClick);
+    playButton_->setImage(kit::Image::named(kPlayImage));
     playButton_->makeConstraints([&](kit::ConstraintMaker& make) {
         make.center().equalTo(coverWapperView_);
         make.size().equalTo(kit::Size{60, 60});
@@ -161,23 +164,34 @@ void IWJorvShowDetailViewController::buildInfoHeader(double width) {
     createTimeLabel_->setTextColor(kit::Color::gray());
     intrLabel_ = addLabel(infoHeaderView_, {12, 54, width - 24, 40}, 14, 2);
 
+    // One like control: a heart that shows whether the show is liked and, beside it, the like
+    // count; it is also the like-count outlet, so the count a tap changes is the one shown.
+    // The comment count carries a speech bubble, so it does not read as a collect count.
     const double y = 104;
-    const double slot = (width - 24) / 6;
+    const double slot = (width - 24) / 5;
     double x = 12;
-    likeButton_ = senderButton(infoHeaderView_, {x, y, slot, 30}, "赞",
+    likeButton_ = senderButton(infoHeaderView_, {x, y, slot, 30}, nullptr,
                                &IWJorvShowDetailViewController::likeBtnClick);
-    likeButton_->setTitle("已赞", kit::ControlState::selected);
-    countLikeButton_ = senderButton(infoHeaderView_, {x += slot, y, slot, 30}, nullptr,
-                                    &IWJorvShowDetailViewController::likeBtnClick);
+    likeButton_->setImage(kit::Image::named(kLikeImage));
+    likeButton_->setImage(kit::Image::named(kLikedImage), kit::ControlState::selected);
+    likeButton_->setTitleEdgeInsets({0, 4, 0, 0});
+    countLikeButton_ = likeButton_;
+    countCmntButton_ = actionButton(infoHeaderView_, {x += slot, y, slot, 30}, nullptr,
+                                    &IWJorvShowDetailViewController::cmntBtnClick);
+    countCmntButton_->setImage(kit::Image::named(kCommentCountImage));
+    countCmntButton_->setTitleEdgeInsets({0, 4, 0, 0});
     collectButton_ = senderButton(infoHeaderView_, {x += slot, y, slot, 30}, "收藏",
                                   &IWJorvShowDetailViewController::collectBtnClick);
     collectButton_->setTitle("已收藏", kit::ControlState::selected);
-    countCmntButton_ = actionButton(infoHeaderView_, {x += slot, y, slot, 30}, nullptr,
-                                    &IWJorvShowDetailViewController::cmntBtnClick);
     shareButton_ = actionButton(infoHeaderView_, {x += slot, y, slot, 30}, "分享",
                                 &IWJorvShowDetailViewController::shareBtnClick);
     footerButton_ = actionButton(infoHeaderView_, {x += slot, y, slot, 30}, "足迹",
                                  &IWJorvShowDetailViewController::footerBtnClick);
+    for (const auto& button :
+         {likeButton_, countCmntButton_, collectButton_, shareButton_, footerButton_}) {
+        button->titleLabel()->setFont(kit::Font::systemFont(14));
+        button->setTitleColor(kit::Color::darkGray());
+    }
     bottomTableView_->setTableHeaderView(infoHeaderView_);
 }
 
@@ -212,6 +226,8 @@ void IWJorvShowDetailViewController::buildInputBar(double width, double height) 
     cmntTextView_ =
         std::make_shared<kit::TextView>(kit::Rect{10, 7, width - 80, kInputBarHeight - 14});
     cmntTextView_->setFont(kit::Font::systemFont(14));
+    // An empty box beside "发送" does not say what it is for; the comment list's words do.
+    IW::setPlaceholder(*cmntTextView_, std::string(kInputPlaceholder));
     bar->addSubview(cmntTextView_);
     sendButton_ = actionButton(bar, {width - 64, 7, 54, kInputBarHeight - 14}, "发送",
                                &IWJorvShowDetailViewController::cmntSendBtnClick);
@@ -233,6 +249,13 @@ void IWJorvShowDetailViewController::buildCardAndMenu(double width) {
     cardCountVideoLabel_ = addLabel(userInfoCardView_, {16, 62, third, 18}, 13);
     cardCountFansLabel_ = addLabel(userInfoCardView_, {16 + third, 62, third, 18}, 13);
     cardCountAttentionLabel_ = addLabel(userInfoCardView_, {16 + 2 * third, 62, third, 18}, 13);
+    // Each count has its caption under it; bare numbers side by side say nothing.
+    const char* captions[] = {"视频", "粉丝", "关注"};
+    for (int i = 0; i < 3; ++i) {
+        auto caption = addLabel(userInfoCardView_, {16 + i * third, 80, third, 14}, 11);
+        caption->setText(captions[i]);
+        caption->setTextColor(kit::Color::gray());
+    }
     userAttentionButton_ = senderButton(userInfoCardView_, {16, 96, w - 32, 36}, "关注",
                                         &IWJorvShowDetailViewController::userAttentionBtnClick);
     userAttentionButton_->setTitle("已关注", kit::ControlState::selected);

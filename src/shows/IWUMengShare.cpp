@@ -6,6 +6,8 @@
 #include "kit/graphics/Color.h"
 #include "kit/image/Image.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Utf16.h"
 #include "kit/ui/Window.h"
@@ -15,17 +17,22 @@ namespace {
 
 constexpr double kCardHeight = 168;
 
+constexpr double kTargetIconSide = 48;
+
 struct TargetButton {
     const char* title;
     void (IWUMengShare::*action)();
+    std::shared_ptr<const kit::Image> (*image)();  // the network's mark, above the title
 };
 
 const TargetButton kTargets[] = {
-    {"微信好友", &IWUMengShare::shareWXBtnClick},
-    {"微信朋友圈", &IWUMengShare::shareWXPenyouBtnClick},
-    {"新浪微博", &IWUMengShare::shareWeiboBtnClick},
-    {"QQ空间", &IWUMengShare::shareQQZoneBtnClick},
-    {"QQ", &IWUMengShare::shareQQBtnClick},
+    {"微信好友", &IWUMengShare::shareWXBtnClick, [] { return kit::Image::named("share_wechat"); }},
+    {"微信朋友圈", &IWUMengShare::shareWXPenyouBtnClick,
+     [] { return kit::Image::named("share_moments"); }},
+    {"新浪微博", &IWUMengShare::shareWeiboBtnClick,
+     [] { return kit::Image::named("share_weibo"); }},
+    {"QQ空间", &IWUMengShare::shareQQZoneBtnClick, [] { return kit::Image::named("share_qzone"); }},
+    {"QQ", &IWUMengShare::shareQQBtnClick, [] { return kit::Image::named("share_qq"); }},
 };
 
 }  // namespace
@@ -54,6 +61,12 @@ std::vector<std::shared_ptr<kit::View>> IWUMengShare::buildNib(const kit::Nib::O
         auto button = std::make_shared<kit::Button>(kit::Rect{x, 16, slot, 88});
         button->setTitle(target.title);
         button->setTitleColor(kit::Color::black());
+        button->titleLabel()->setFont(kit::Font::systemFont(12));
+        button->setContentVerticalAlignment(kit::ContentVerticalAlignment::bottom);
+        button->setContentEdgeInsets({0, 0, 10, 0});
+        auto icon = std::make_shared<kit::ImageView>(target.image());
+        icon->setFrame({(slot - kTargetIconSide) / 2, 8, kTargetIconSide, kTargetIconSide});
+        button->addSubview(icon);
         button->addAction(
             kit::ControlEvent::touchUpInside,
             kit::whileAlive(weak, [action = target.action](IWUMengShare& self, kit::Control&) {

@@ -243,9 +243,15 @@ TEST_F(AccountUserCenterE2ETest, TheProfileEditorSendsTheChangedNicknameGenderAn
     EXPECT_EQ(editor->sexButton()->tag(), 2);
     EXPECT_EQ(editor->phoneLabel()->text(), "13800138000");
     EXPECT_FALSE(editor->nickNameTextField()->isEnabled());
+    // One nickname on screen: the label while viewing, the field in its place while editing.
+    EXPECT_FALSE(editor->nickNameLabel()->isHidden());
+    EXPECT_TRUE(editor->nickNameTextField()->isHidden());
 
     tap(editor->editButton());
     ASSERT_TRUE(editor->isEditing());
+    EXPECT_TRUE(editor->nickNameLabel()->isHidden());
+    EXPECT_FALSE(editor->nickNameTextField()->isHidden());
+    EXPECT_EQ(editor->nickNameTextField()->frame(), editor->nickNameLabel()->frame());
     type(editor->nickNameTextField(), "山里的猫");
     tap(editor->sexButton());
     auto sheet = sheetIn(editor->view());

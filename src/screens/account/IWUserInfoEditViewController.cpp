@@ -37,8 +37,10 @@ void IWUserInfoEditViewController::loadView() {
     avatarButton_ = IWAccountForms::addButton(headerView_, {w / 2 - 45, 70, 90, 90}, "");
 
     auto nickRow = IWAccountForms::makeRow("昵称");
-    nickNameLabel_ = IWAccountForms::addLabel(nickRow->contentView(), {80, 0, 130, 44}, "");
-    nickNameTextField_ = std::make_shared<kit::TextField>(kit::Rect{215, 0, 150, 44});
+    // The label shows the nickname and the field, in the same place, edits it: one at a time,
+    // so the name is never drawn twice.
+    nickNameLabel_ = IWAccountForms::addLabel(nickRow->contentView(), {80, 0, 285, 44}, "");
+    nickNameTextField_ = std::make_shared<kit::TextField>(kit::Rect{80, 0, 285, 44});
     nickNameTextField_->setPlaceholder("请输入昵称");
     nickRow->contentView()->addSubview(nickNameTextField_);
     auto phoneRow = IWAccountForms::makeRow("手机");
@@ -89,6 +91,8 @@ void IWUserInfoEditViewController::setEditing(bool editing) {
     editing_ = editing;
     editButton_->setSelected(editing);
     nickNameTextField_->setEnabled(editing);
+    nickNameTextField_->setHidden(!editing);
+    nickNameLabel_->setHidden(editing);
     sexButton_->setEnabled(editing);
     areaButton_->setEnabled(editing);
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "kit/image/JpegCodec.h"
 #include "kit/photos/PhotoLibrary.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TouchInjector.h"
 #include "kit/ui/Window.h"
@@ -161,6 +165,56 @@ TEST_F(PhotoPickingTest, TapsAndConfirmsAfterConfirmingAreIgnored) {
     runUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(picked.size(), 1u);
     EXPECT_EQ(picked[0].size(), 1u);
+}
+
+TEST_F(PhotoPickingTest, ConfirmingShowsASpinnerUntilThePhotosHaveCome) {
+    addPhotos(3);
+    present(3);
+    tapPhoto(0);
+    tapPhoto(2);
+    kit::TouchInjector::tap(*grid->OKButton());
+    // At once, before any photo has loaded: one spinner, in the middle of the screen.
+    auto spinner = grid->confirmIndicator();
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->mode(), kit::HUDMode::indeterminate);
+    EXPECT_EQ(kit::ProgressHUD::hudsIn(*grid->view()).size(), 1u);
+    const kit::Rect screen = kit::Screen::main().bounds();
+    const kit::Point centre =
+        spinner->convertPointTo({spinner->bounds().midX(), spinner->bounds().midY()}, window.get());
+    EXPECT_NEAR(centre.x, screen.midX(), 1);
+    EXPECT_NEAR(centre.y, screen.midY(), 1);
+    ASSERT_TRUE(runUntil([&] { return !picked.empty(); }));
+    EXPECT_EQ(picked[0].size(), 2u);
+    EXPECT_FALSE(grid->confirmIndicator());
+}
+
+TEST_F(PhotoPickingTest, APhotoThatCannotBeReadEndsTheWaitWithASign) {
+    addPhotos(2);
+    present(3);
+    tapPhoto(0);
+    tapPhoto(1);
+    // Both files are damaged after the grid has shown them.
+    for (const auto& entry : std::filesystem::directory_iterator(*library().folder()))
+        if (entry.path().extension() == ".jpg" || entry.path().extension() == ".jpeg") {
+            std::ofstream damaged(entry.path(), std::ios::trunc);
+            damaged << "not a picture";
+        }
+    kit::TouchInjector::tap(*grid->OKButton());
+    ASSERT_TRUE(grid->isConfirming());
+    auto toastShown = [&] {
+        for (const auto& hud : kit::ProgressHUD::hudsIn(*grid->view()))
+            if (hud->labelText() == IWShowAndPickerViewController::kUnreadablePhotoText)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(runUntil(toastShown));
+    EXPECT_FALSE(grid->isConfirming());
+    EXPECT_FALSE(grid->confirmIndicator());
+    EXPECT_TRUE(picked.empty());
+    EXPECT_EQ(root->presentedViewController(), nav) << "the picker stays for another choice";
+    EXPECT_EQ(grid->selectedImagesArray().size(), 2u) << "the ticks stay";
+    advance(2s);
+    EXPECT_TRUE(kit::ProgressHUD::hudsIn(*grid->view()).empty());
 }
 
 TEST_F(PhotoPickingTest, AlbumsAreFoundByKindAndAMissingOrEmptyOneOpensNothing) {

@@ -144,6 +144,20 @@ TEST_F(TravelNoteEditorTest, ReachedFromTheRecordingScreenWithNextOffUntilClipsC
     EXPECT_TRUE(editor->marks().empty());
 }
 
+TEST_F(TravelNoteEditorTest, TheMapsScaleBarLiesClearOfTheFloatingButtons) {
+    auto map = editor->mapView()->mapView();
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->showsScaleBar());
+    // The bar with its label: its length is at most 80 points, its label above it.
+    const kit::Point at = map->mapScaleBarPosition();
+    const kit::Rect bar = map->convertRectTo({at.x, at.y - 4, 80, 18}, editor->view().get());
+    EXPECT_TRUE(editor->view()->bounds().contains(bar));
+    for (const auto& button : {editor->backButton(), editor->nextButton()}) {
+        const kit::Rect f = button->convertRectTo(button->bounds(), editor->view().get());
+        EXPECT_FALSE(f.intersects(bar)) << button->currentTitle().value_or("");
+    }
+}
+
 TEST_F(TravelNoteEditorTest, FiveClipsMakeFiveTilesAQuarterOfTheRowEach) {
     choose(ids);
     auto marks = editor->marks();

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/IWBaseNavigationViewController.h"
+#include "kit/render/Renderer.h"
+#include "kit/testing/AppTest.h"
 #include "kit/ui/AutoRefreshFooter.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/RefreshHeader.h"
@@ -35,6 +37,46 @@ std::string repeated(const std::string& piece, int times) {
     for (int i = 0; i < times; ++i)
         s += piece;
     return s;
+}
+
+class CommentRowTest : public kit::testing::AppTest {};
+
+TEST_F(CommentRowTest, AReplyRowDrawsTheQuotedNameOnceUnderATapTargetOverIt) {
+    auto cell = IWCommentListTableViewCell::make(IWCommentListTableViewCell::kReplyIdentifier);
+    auto model = std::make_shared<IWCommentListDetailModel>();
+    model->cmnt_id = 7;
+    model->nick_name = "鲍勃";
+    model->comment = "说得对";
+    model->reply_id = 3;
+    model->reply_nick_name = "爱丽丝";
+    model->reply_comment = "这里的日落最好看";
+    cell->setData(model);
+    cell->layoutIfNeeded();
+
+    auto label = cell->replyLabel();
+    auto button = cell->replyNicknameButton();
+    ASSERT_TRUE(label && button);
+    EXPECT_EQ(label->text(), "//爱丽丝：这里的日落最好看");
+    EXPECT_EQ(button->currentTitle(), "//爱丽丝：");
+    // The button covers the name as the label draws it: same place, same font, its width.
+    const kit::Size name = kit::TextMetrics::size("//爱丽丝：", label->font(), 0);
+    EXPECT_DOUBLE_EQ(button->frame().minX(), label->frame().minX());
+    EXPECT_DOUBLE_EQ(button->frame().minY(), label->frame().minY());
+    EXPECT_NEAR(button->frame().size.width, name.width, 0.5);
+    EXPECT_GE(button->frame().size.height, name.height - 0.5);
+
+    // And it adds no ink of its own: the row looks the same with it and without it.
+    auto& renderer = kit::Renderer::shared();
+    auto with = renderer.render(*cell, 2);
+    button->setHidden(true);
+    auto without = renderer.render(*cell, 2);
+    ASSERT_EQ(with->bytes().size(), without->bytes().size());
+    EXPECT_TRUE(std::equal(with->bytes().begin(), with->bytes().end(), without->bytes().begin()));
+
+    // The useful mark is drawn in both states.
+    auto useful = cell->usefulButton();
+    EXPECT_TRUE(useful->imageForState(kit::ControlState::normal));
+    EXPECT_TRUE(useful->imageForState(kit::ControlState::selected));
 }
 
 class CommentListTest : public ShowsPeerTest {

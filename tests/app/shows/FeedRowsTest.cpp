@@ -6,6 +6,7 @@
 #include "account/IWUC.h"
 #include "kit/image/Image.h"
 #include "kit/image/ImageCache.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/TouchInjector.h"
@@ -37,6 +38,58 @@ TEST_F(FeedTest, RowsShowTheAnswerTextsAndCounters) {
         EXPECT_EQ(cell->scenicButton()->tag(), static_cast<int64_t>(r));
         EXPECT_EQ(cell->reuseIdentifier(), IWIndexViewController::kCellIdentifier);
     }
+}
+
+TEST_F(FeedTest, EachCounterAndTheAreaFollowTheirMark) {
+    launchWithShows(10);
+    auto cell = cellAt(0);
+    ASSERT_TRUE(cell);
+    struct Case {
+        const char* name;
+        std::shared_ptr<kit::Label> label;
+        const char* mark;
+    };
+    const Case cases[] = {
+        {"views", cell->countViewLabel(), "index_count_view"},
+        {"likes", cell->countLikeLabel(), "index_count_like"},
+        {"comments", cell->countCmntLabel(), "index_count_comment"},
+        {"scenic area", cell->scenicLabel(), "index_scenic"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kit::Rect label = c.label->frame();
+        // The mark sits just before its label, on its line, and nothing overlaps the label.
+        std::shared_ptr<kit::ImageView> mark;
+        for (const auto& v : cell->titleMaskView()->subviews()) {
+            auto icon = std::dynamic_pointer_cast<kit::ImageView>(v);
+            if (!icon) continue;
+            const kit::Rect f = icon->frame();
+            EXPECT_FALSE(f.intersects(label)) << icon->image()->name();
+            if (f.maxX() <= label.minX() && label.minX() - f.maxX() <= 8 &&
+                f.midY() > label.minY() && f.midY() < label.maxY())
+                mark = icon;
+        }
+        ASSERT_TRUE(mark);
+        ASSERT_TRUE(mark->image());
+        EXPECT_EQ(mark->image()->name(), c.mark);
+    }
+}
+
+TEST_F(FeedTest, TheSearchPlaceholderSitsInsideItsFieldAfterTheMagnifier) {
+    launchWithShows(1);
+    auto search = feed()->searchButton();
+    ASSERT_EQ(feed()->navigationItem().titleView(), search);
+    const kit::Rect bounds = search->bounds();
+    const kit::Rect title = search->titleLabel()->frame();
+    const kit::Rect magnifier = search->imageView()->frame();
+    EXPECT_EQ(search->currentTitle(), "搜索景区");
+    EXPECT_GT(title.size.width, 0);
+    EXPECT_GT(magnifier.size.width, 0);
+    for (const kit::Rect& r : {title, magnifier}) {
+        EXPECT_TRUE(bounds.contains(r)) << r.origin.x << "," << r.origin.y;
+        EXPECT_NEAR(r.midY(), bounds.midY(), 0.5);
+    }
+    EXPECT_LE(magnifier.maxX(), title.minX());
 }
 
 TEST_F(FeedTest, MissingCountsLeaveTheLabelsEmptyEvenInAReusedCell) {

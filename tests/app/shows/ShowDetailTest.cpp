@@ -147,6 +147,60 @@ TEST_F(ShowDetailTest, LikeCollectAndFollowFlipOnThePeer) {
     EXPECT_TRUE(screen->userInfoCardView()->isHidden());
 }
 
+TEST_F(ShowDetailTest, OneLikeControlLikesUnlikesAndShowsTheCountItChanges) {
+    launchWithShows(10);
+    signInDemo();
+    auto screen = openRow(1);
+    ASSERT_TRUE(screen);
+    const int64_t showId = screen->showId();
+    auto like = screen->likeButton();
+    // The like-count outlet is the like control itself: one count on screen, the one a tap
+    // changes.
+    EXPECT_EQ(screen->countLikeButton(), like);
+    auto engineCount = [&] {
+        return std::to_string(screen->engine()->jorvShowDetail()->count_like.value_or(0));
+    };
+    auto imageName = [&](uint32_t state) {
+        auto image = like->imageForState(state);
+        return image ? image->name() : std::string("(none)");
+    };
+    EXPECT_EQ(imageName(kit::ControlState::normal), "detail_like");
+    EXPECT_EQ(imageName(kit::ControlState::selected), "detail_like_selected");
+    ASSERT_FALSE(peer->shows().isLiked(showId, "u-demo"));
+    ASSERT_FALSE(like->isSelected());
+    const int64_t before = screen->engine()->jorvShowDetail()->count_like.value_or(0);
+    EXPECT_EQ(like->currentTitle(), std::to_string(before));
+
+    struct Step {
+        const char* name;
+        bool liked;
+        int64_t count;
+    };
+    const Step steps[] = {{"liked", true, before + 1}, {"unliked", false, before}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        kit::TouchInjector::tap(*like);
+        EXPECT_EQ(like->isSelected(), step.liked);
+        EXPECT_EQ(like->currentTitle(), std::to_string(step.count));
+        EXPECT_EQ(engineCount(), std::to_string(step.count));
+        waitUntil([&] { return peer->shows().isLiked(showId, "u-demo") == step.liked; }, "like");
+        // Reading the relations again keeps the same count and state on the one control.
+        screen->refreshUserAbout();
+        waitUntil([&] { return screen->engine()->showLiked() == step.liked; }, "refresh");
+        advance(1s);
+        EXPECT_EQ(like->isSelected(), step.liked);
+        EXPECT_EQ(like->currentTitle(), std::to_string(step.count));
+    }
+
+    // The comment count carries its own mark beside the number.
+    auto comments = screen->countCmntButton();
+    ASSERT_TRUE(comments->imageForState(kit::ControlState::normal));
+    EXPECT_EQ(comments->imageForState(kit::ControlState::normal)->name(), "detail_comment");
+    EXPECT_EQ(comments->currentTitle(),
+              std::to_string(screen->engine()->jorvShowDetail()->count_comments.value_or(0)));
+    EXPECT_NE(comments, like);
+}
+
 TEST_F(ShowDetailTest, ReportsConfirmBothOutcomes) {
     launchWithShows(10);
     signInDemo();

@@ -14,10 +14,13 @@
 #include "kit/testing/AppTest.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/CollectionView.h"
 #include "kit/ui/GradientLayer.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ProgressHUD.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/TableView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextMetrics.h"
 #include "kit/ui/TextView.h"
@@ -181,6 +184,119 @@ TEST_F(RenderTest, HiddenViewsAndViewsOutsideAClippingParentLeaveNoInk) {
     // Without clipping the same child shows beyond its parent.
     clipping->setClipsToBounds(false);
     EXPECT_EQ(count(*render(*root), {50, 50, 50, 50}, inked), 20 * 20 + 30 * 10);
+}
+
+TEST_F(RenderTest, EveryKindOfViewKeepsWhatItHoldsInsideItsBoundsWhenItClips) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<View>()> make;
+        bool clipsByDefault;
+    };
+    const Case cases[] = {
+        {"plain view", [] { return std::make_shared<View>(); }, false},
+        {"label", [] { return std::make_shared<kit::Label>(); }, false},
+        {"button", [] { return std::make_shared<kit::Button>(); }, false},
+        {"image view", [] { return std::make_shared<kit::ImageView>(); }, false},
+        {"text field", [] { return std::make_shared<kit::TextField>(); }, false},
+        {"effect view",
+         [] { return std::make_shared<kit::VisualEffectView>(kit::BlurEffectStyle::light); },
+         false},
+        {"map",
+         [] {
+             return kit::MapView::create({0, 0, 60, 60});
+         },
+         true},
+        {"scroll view", [] { return std::make_shared<kit::ScrollView>(); }, true},
+        {"scroll view with a frame",
+         [] {
+             return std::make_shared<kit::ScrollView>(Rect{0, 0, 60, 60});
+         },
+         true},
+        {"table", [] { return std::make_shared<kit::TableView>(); }, true},
+        {"collection view", [] { return std::make_shared<kit::CollectionView>(); }, true},
+        {"text view", [] { return std::make_shared<kit::TextView>(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parent = c.make();
+        EXPECT_EQ(parent->clipsToBounds(), c.clipsByDefault);
+        parent->setClipsToBounds(true);
+        parent->setFrame({20, 20, 60, 60});
+        auto child = std::make_shared<View>(Rect{-20, -20, 100, 100});  // wider on every side
+        child->setBackgroundColor(Color::blue());
+        parent->addSubview(child);
+        auto root = canvasView(100, 100);
+        root->addSubview(parent);
+        auto shot = render(*root);
+        EXPECT_EQ(count(*shot, {0, 0, 100, 100}, inked), 60 * 60);
+        EXPECT_EQ(count(*shot, {20, 20, 60, 60}, inked), 60 * 60);
+    }
+}
+
+TEST_F(RenderTest, AScrolledViewShowsOnlyTheContentInItsWindowOverItsNeighbours) {
+    // A strip above a table, as a tab strip sits above its list: scrolled rows stay under it.
+    auto root = canvasView(100, 100);
+    auto strip = std::make_shared<View>(Rect{0, 0, 100, 20});
+    root->addSubview(strip);
+    auto table = std::make_shared<kit::ScrollView>(Rect{0, 20, 100, 80});
+    table->setContentSize({100, 400});
+    for (int i = 0; i < 10; ++i) {
+        auto row = std::make_shared<View>(Rect{0, i * 40.0, 100, 40});
+        row->setBackgroundColor(i % 2 ? Color::red() : Color::green());
+        table->addSubview(row);
+    }
+    root->addSubview(table);
+    table->setContentOffset({0, 100});
+    auto shot = render(*root);
+    EXPECT_EQ(count(*shot, {0, 0, 100, 20}, inked), 0);
+    // Offset 100 puts the middle of the third row (green) at the table's top.
+    EXPECT_EQ(shot->pixel(50, 21), (Rgba8{0, 255, 0, 255}));
+    EXPECT_EQ(shot->pixel(50, 20 + 25), (Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(count(*shot, {0, 20, 100, 80}, inked), 100 * 80);
+}
+
+TEST_F(RenderTest, ALabelWithoutALineLimitShowsTheLinesItsFrameHolds) {
+    const std::string text =
+        "清晨的断桥，薄雾还没散，湖面安静得像一面镜子。雷峰塔下看日落，整个西湖都是金色的。"
+        "苏堤春晓，柳枝拂过水面，游船慢慢划过三潭印月。";
+    const Font font = Font::systemFont(15);
+    struct Case {
+        const char* name;
+        int lines;          // the label's own limit (0: none)
+        double frameLines;  // the frame's height in lines of the font
+        size_t wantLines;   // lines with ink
+    };
+    const Case cases[] = {
+        {"no limit, two lines high", 0, 2, 2},
+        {"no limit, two and a half lines high", 0, 2.5, 2},
+        {"no limit, lower than one line", 0, 0.6, 1},
+        {"a limit of one in a higher frame", 1, 3, 1},
+        {"a limit above what the frame holds", 5, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double lineHeight = font.lineHeight();
+        auto root = canvasView(200, 400);
+        auto label = std::make_shared<kit::Label>(Rect{0, 0, 200, c.frameLines * lineHeight});
+        label->setFont(font);
+        label->setNumberOfLines(c.lines);
+        label->setText(text);
+        root->addSubview(label);
+        auto shot = render(*root);
+        // Lines of text are runs of inked pixel rows with blank rows between them.
+        size_t inkedLines = 0;
+        bool inLine = false;
+        for (int y = 0; y < 400; ++y) {
+            const bool ink = count(*shot, {0, double(y), 200, 1}, inked) > 0;
+            if (ink && !inLine) ++inkedLines;
+            inLine = ink;
+        }
+        EXPECT_EQ(inkedLines, c.wantLines);
+        // Nothing below the frame (a descender may reach into the leading under it), except
+        // where a frame lower than a line still shows that line.
+        const double bottom = std::max(label->frame().maxY(), lineHeight) + 3;
+        EXPECT_EQ(count(*shot, {0, std::ceil(bottom), 200, 400}, inked), 0);
+    }
 }
 
 TEST_F(RenderTest, ACornerRadiusLeavesTheCornersTransparent) {
