@@ -371,6 +371,18 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
         if (request.has_header("Range")) range = request.get_header_value("Range");
         auto media = MediaAnswer::forRequest(media_, objectStore_, path, request.target, range,
                                              script && script->ignoreRange, clock_.now());
+        if (script && script->rangeShift != 0 && media.status == 206 && media.bytes) {
+            const auto size = static_cast<int64_t>(media.bytes->size());
+            const auto shifted = std::clamp<int64_t>(
+                static_cast<int64_t>(media.offset) + script->rangeShift, 0, size - 1);
+            media.offset = static_cast<uint64_t>(shifted);
+            media.length = std::min<uint64_t>(media.length, static_cast<uint64_t>(size - shifted));
+            for (auto& [name, value] : media.headers)
+                if (name == "Content-Range")
+                    value = "bytes " + std::to_string(shifted) + "-" +
+                            std::to_string(shifted + static_cast<int64_t>(media.length) - 1) + "/" +
+                            std::to_string(size);
+        }
         response.status = script && script->status ? *script->status : media.status;
         for (const auto& [name, value] : media.headers)
             response.set_header(name, value);

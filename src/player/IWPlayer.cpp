@@ -197,8 +197,15 @@ void IWPlayer::resourceLoaderURLConnectionDidFinishLoadingWithTask(IWResourceLoa
     KIT_ASSERT_MAIN_THREAD();
 }
 
-void IWPlayer::resourceLoaderURLConnectionDidFailLoadingWithTask(IWResourceLoader&,
-                                                                 IWResourceLoadingTask&,
-                                                                 const kit::Error&) {
+void IWPlayer::resourceLoaderURLConnectionDidFailLoadingWithTask(IWResourceLoader& loader,
+                                                                 IWResourceLoadingTask& task,
+                                                                 const kit::Error& error) {
     KIT_ASSERT_MAIN_THREAD();
+    // A timeout that is retried is not the end; any other failure leaves the item without the
+    // bytes it waits for, so it fails and the view stops instead of playing a frozen picture.
+    if (task.retryPending() || &loader != resourceLoader_.get() || !avPlayerItem_) return;
+    if (avPlayerItem_->status() == kit::PlayerItem::Status::failed && state_ == kStateStopped)
+        return;
+    avPlayerItem_->failWithError(error);
+    stop();
 }

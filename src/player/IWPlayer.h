@@ -79,7 +79,8 @@ public:
     // The end of some player item: only the view whose own item ended stops.
     void playerItemDidPlayToEndTime(const kit::Notification& notification);
 
-    // IWResourceLoaderDelegate: the download's end and failure are not this view's concern.
+    // IWResourceLoaderDelegate: the download's end is not this view's concern; a failure that
+    // will not be retried fails the item and stops the view (state 3).
     void resourceLoaderURLConnectionDidFinishLoadingWithTask(IWResourceLoader& loader,
                                                              IWResourceLoadingTask& task) override;
     void resourceLoaderURLConnectionDidFailLoadingWithTask(IWResourceLoader& loader,
