@@ -323,8 +323,9 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
     }
     {
         std::lock_guard lock(mutex_);
-        PeerRequest logged{request.method, path, fields, std::nullopt};
+        PeerRequest logged{request.method, path, fields, std::nullopt, std::nullopt};
         if (request.has_header("Range")) logged.range = request.get_header_value("Range");
+        if (request.has_header("If-Range")) logged.ifRange = request.get_header_value("If-Range");
         log_.push_back(std::move(logged));
     }
 
@@ -357,6 +358,8 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
         return;
     }
     if (script && script->body) {
+        // Sent as scripted: the server library would otherwise answer a Range header by itself.
+        const_cast<httplib::Request&>(request).ranges.clear();
         response.status = script->status.value_or(200);
         response.set_content(*script->body, script->contentType.value_or(kJson));
         return;
@@ -369,8 +372,10 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
         const_cast<httplib::Request&>(request).ranges.clear();
         std::optional<std::string> range;
         if (request.has_header("Range")) range = request.get_header_value("Range");
+        std::optional<std::string> ifRange;
+        if (request.has_header("If-Range")) ifRange = request.get_header_value("If-Range");
         auto media = MediaAnswer::forRequest(media_, objectStore_, path, request.target, range,
-                                             script && script->ignoreRange, clock_.now());
+                                             ifRange, script && script->ignoreRange, clock_.now());
         if (script && script->rangeShift != 0 && media.status == 206 && media.bytes) {
             const auto size = static_cast<int64_t>(media.bytes->size());
             const auto shifted = std::clamp<int64_t>(
@@ -494,7 +499,7 @@ void Peer::handleUpload(const httplib::Request& request, httplib::Response& resp
         logged.emplace(name, value);
     {
         std::lock_guard lock(mutex_);
-        log_.push_back({request.method, path, std::move(logged), std::nullopt});
+        log_.push_back({request.method, path, std::move(logged), std::nullopt, std::nullopt});
     }
     if (script && script->delaySeconds > 0) waitFor(script->delaySeconds);
     if (reply.dropped) {
@@ -504,6 +509,8 @@ void Peer::handleUpload(const httplib::Request& request, httplib::Response& resp
     }
     response.set_header("X-Request-Id", wire::randomHex(8));
     if (script && script->body) {
+        // Sent as scripted: the server library would otherwise answer a Range header by itself.
+        const_cast<httplib::Request&>(request).ranges.clear();
         response.status = script->status.value_or(200);
         response.set_content(*script->body, kJson);
         return;
