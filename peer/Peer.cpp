@@ -509,8 +509,6 @@ void Peer::handleUpload(const httplib::Request& request, httplib::Response& resp
     }
     response.set_header("X-Request-Id", wire::randomHex(8));
     if (script && script->body) {
-        // Sent as scripted: the server library would otherwise answer a Range header by itself.
-        const_cast<httplib::Request&>(request).ranges.clear();
         response.status = script->status.value_or(200);
         response.set_content(*script->body, kJson);
         return;
