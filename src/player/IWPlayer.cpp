@@ -82,6 +82,10 @@ void IWPlayer::setProgress(double progress) {
     kit::NotificationCenter::defaultCenter().post(IWPlayerProgressChangedNotification);
 }
 
+bool IWPlayer::hasFailed() const {
+    return avPlayerItem_ && avPlayerItem_->status() == kit::PlayerItem::Status::failed;
+}
+
 void IWPlayer::play(const std::optional<kit::Url>& url) {
     KIT_ASSERT_MAIN_THREAD();
     if (!url || url->absoluteString().empty()) return;

@@ -60,6 +60,9 @@ public:
     void setLoadedProgress(double loadedProgress);
     double progress() const { return progress_; }
     void setProgress(double progress);
+    // The current video cannot be played: its item failed (a broken movie, or a download that
+    // failed for good). A screen with a text for that says so.
+    bool hasFailed() const;
 
     // Loads the address without starting it (the caller resumes). The address already loaded
     // does nothing; an empty one does nothing.
