@@ -104,12 +104,18 @@ void IWResourceLoader::processPendingRequests() {
     std::vector<std::shared_ptr<kit::AssetResourceLoadingRequest>> done;
     // A copy: finishing a request may make the player ask for the next range at once.
     auto pending = waitForLoadingAry_;
+    // The player needs the length before anything else; an answer that does not say it tells it
+    // only at its end, so a request for it waits until then.
+    const bool lengthKnown = cachedFile_ || loadingTask_->videoLength() > 0;
     for (const auto& request : pending) {
         if (request->isCancelled()) {
             done.push_back(request);
             continue;
         }
-        if (auto* info = request->contentInformationRequest()) fillInContentInformation(*info);
+        if (auto* info = request->contentInformationRequest()) {
+            if (!lengthKnown) continue;
+            fillInContentInformation(*info);
+        }
         if (respondWithDataForRequest(request->dataRequest())) {
             done.push_back(request);
             request->finishLoading();
@@ -154,10 +160,16 @@ void IWResourceLoader::resourceLoadingTaskDidFinishWithTempFile(IWResourceLoadin
     auto self = shared_from_this();
     if (auto delegate = delegate_.lock())
         delegate->resourceLoaderURLConnectionDidFinishLoadingWithTask(*this, task);
-    if (!task.isFinishLoad() || !task.url() || !looksLikeMovie(task, file)) return;
+    if (!task.isFinishLoad() || !task.url() || !looksLikeMovie(task, file)) {
+        processPendingRequests();
+        return;
+    }
     auto target = IWResourceCache::getCacheFile(*task.url());
     std::error_code ec;
-    if (std::filesystem::exists(target, ec)) return;  // the task deletes its file
+    if (std::filesystem::exists(target, ec)) {
+        processPendingRequests();
+        return;  // the task deletes its file
+    }
     std::filesystem::rename(file, target, ec);
     if (ec) {
         // Another file system: copy, then let the task delete its own.
@@ -165,6 +177,7 @@ void IWResourceLoader::resourceLoadingTaskDidFinishWithTempFile(IWResourceLoadin
         std::filesystem::copy_file(file, target, ec);
         if (ec) {
             std::filesystem::remove(target, ec);
+            processPendingRequests();
             return;
         }
     } else {

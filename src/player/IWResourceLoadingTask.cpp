@@ -238,6 +238,9 @@ void IWResourceLoadingTask::connectionDidFinishLoading(kit::StreamingConnection&
         fail(kit::NetError::make(kit::NetError::CannotDecodeContent, "视频数据的范围不符"));
         return;
     }
+    // An answer that did not say its length has told it now, when it was the whole video.
+    if (videoLength_ <= 0 && offset_ == 0 && taskArr_.size() <= 1)
+        videoLength_ = static_cast<int64_t>(downLoadingOffset_);
     // Only one uninterrupted transfer of the whole video, from its first byte, may go into the
     // cache.
     isFinishLoad_ = taskArr_.size() <= 1 && offset_ == 0 && videoLength_ > 0 &&
