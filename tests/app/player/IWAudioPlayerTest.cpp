@@ -167,15 +167,41 @@ TEST_F(MusicTest, APartialCacheIsContinuedOnlyWhenTheServerConfirmsTheSameFile) 
     }
 }
 
+// A file cached whole by an earlier play is read from the cache: its request only asks beyond
+// the cached end. Bytes without the record of the file they came from are fetched again.
 TEST_F(MusicTest, AFullyCachedFileIsReadFromTheCache) {
-    auto tune = jvpeer::DemoMedia::tune(6, 2.0);
-    auto url = serveBytes("music/6.wav", tune);
-    writeCache(url, asString(tune));
-    auto player = IWAudioPlayer::create();
-    player->playURLWithCache(url);
-    EXPECT_EQ(playOut(*player, 8), AudioPlayerState::stopped);
-    EXPECT_EQ(player->bytesRead(), static_cast<int64_t>(tune.size()));
-    EXPECT_EQ(readFile(IWSTKCache::getCacheFile(url)), asString(tune));
+    struct Case {
+        const char* name;
+        bool byAnEarlierPlay;  // else the bytes were put there without their record
+    };
+    const Case cases[] = {{"cached by an earlier play", true}, {"bytes without a record", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tune = jvpeer::DemoMedia::tune(6 + n, 2.0);
+        std::string key = "music/whole" + std::to_string(n++) + ".wav";
+        auto url = serveBytes(key, tune);
+        if (c.byAnEarlierPlay) {
+            auto first = IWAudioPlayer::create();
+            first->playURLWithCache(url);
+            ASSERT_EQ(playOut(*first, 8), AudioPlayerState::stopped);
+        } else {
+            writeCache(url, asString(tune));
+        }
+        size_t before = peer.requestsTo("media/public/" + key).size();
+        auto player = IWAudioPlayer::create();
+        player->playURLWithCache(url);
+        EXPECT_EQ(playOut(*player, 8), AudioPlayerState::stopped);
+        EXPECT_EQ(player->bytesRead(), static_cast<int64_t>(tune.size()));
+        EXPECT_EQ(readFile(IWSTKCache::getCacheFile(url)), asString(tune));
+        auto requests = peer.requestsTo("media/public/" + key);
+        ASSERT_EQ(requests.size(), before + 1);
+        if (c.byAnEarlierPlay) {
+            EXPECT_EQ(requests.back().range, "bytes=" + std::to_string(tune.size()) + "-");
+        } else {
+            EXPECT_FALSE(requests.back().range);
+        }
+    }
 }
 
 // A station's stream (an ICY answer, with no length) plays to its real end, and is never
