@@ -213,8 +213,8 @@ std::optional<std::string> IWSTKHTTPDataSource::ifRangeValidator() const {
 
 bool IWSTKHTTPDataSource::answerConfirmsCache() const {
     if (!record_) return false;
-    auto etag = header("ETag", "etag");
-    auto modified = header("Last-Modified", "last-modified");
+    auto etag = fieldAnyCase("ETag");
+    auto modified = fieldAnyCase("Last-Modified");
     if (!etag && !modified) return false;  // nothing in the answer names the file
     if (etag && *etag != record_->etag) return false;
     if (modified && !record_->lastModified.empty() && *modified != record_->lastModified)
@@ -313,6 +313,13 @@ std::optional<std::string> IWSTKHTTPDataSource::header(const std::string& name,
                                                        const std::string& lower) const {
     if (auto it = httpHeaders_.find(name); it != httpHeaders_.end()) return it->second;
     if (auto it = httpHeaders_.find(lower); it != httpHeaders_.end()) return it->second;
+    return std::nullopt;
+}
+
+std::optional<std::string> IWSTKHTTPDataSource::fieldAnyCase(const std::string& name) const {
+    const std::string wanted = lowered(name);
+    for (const auto& [field, value] : httpHeaders_)
+        if (lowered(field) == wanted) return value;
     return std::nullopt;
 }
 
@@ -503,8 +510,7 @@ bool IWSTKHTTPDataSource::parseHttpHeader() {
 
 void IWSTKHTTPDataSource::takeWholeAnswer() {
     auto length = header("Content-Length", "content-length");
-    CacheRecord fresh{header("ETag", "etag").value_or(""),
-                      header("Last-Modified", "last-modified").value_or(""),
+    CacheRecord fresh{fieldAnyCase("ETag").value_or(""), fieldAnyCase("Last-Modified").value_or(""),
                       length ? std::strtoll(length->c_str(), nullptr, 10) : 0};
     if (relativePosition_ == 0) {
         // Nothing has been handed out yet: the cache is written anew from this answer.
@@ -512,7 +518,7 @@ void IWSTKHTTPDataSource::takeWholeAnswer() {
         record_ = fresh;
         writeCacheRecord(tmpCacheFile_, fresh);
         cacheConfirmed_ = true;
-        if (fileLength_ <= 0) fileLength_ = fresh.length;
+        fileLength_ = fresh.length;
         return;
     }
     if (cacheComplete()) {

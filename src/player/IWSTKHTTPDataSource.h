@@ -95,6 +95,8 @@ private:
     void writeCache(const uint8_t* bytes, int count);
     int readNetwork(uint8_t* buffer, int size);
     std::optional<std::string> header(const std::string& name, const std::string& lower) const;
+    // A header field by its name in any letter case (the validators come in several spellings).
+    std::optional<std::string> fieldAnyCase(const std::string& name) const;
 
     std::optional<kit::Url> currentUrl_;
     AsyncUrlProvider asyncUrlProvider_;
