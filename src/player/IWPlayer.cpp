@@ -208,6 +208,8 @@ void IWPlayer::resourceLoaderURLConnectionDidFailLoadingWithTask(IWResourceLoade
     // A timeout that is retried is not the end; any other failure leaves the item without the
     // bytes it waits for, so it fails and the view stops instead of playing a frozen picture.
     if (task.retryPending() || &loader != resourceLoader_.get() || !avPlayerItem_) return;
+    // The loader of an earlier remote address stays while a local file plays: not its item.
+    if (!avURLAsset_ || avURLAsset_->url() != loader.getStreamingUrl()) return;
     if (avPlayerItem_->status() == kit::PlayerItem::Status::failed && state_ == kStateStopped)
         return;
     avPlayerItem_->failWithError(error);

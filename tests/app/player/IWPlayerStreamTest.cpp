@@ -154,5 +154,42 @@ TEST_F(PlayerStream, ARetryAnsweredBadlyStopsTheViewAndAWholeAnswerIsUsedFromThe
     }
 }
 
+// The loader of an earlier remote address stays while the view plays a local file; its
+// download failing later is none of the local file's business.
+TEST_F(PlayerStream, AnEarlierAddressFailingLeavesTheLocalFilePlaying) {
+    auto clip = makeNoisyClip("earlier.mp4", 60);
+    const std::string path = "media/public/video/earlier.mp4";
+    auto url = serve("video/earlier.mp4", clip);
+    jvpeer::PeerScript stall;
+    stall.stallAfterBytes = 150000;
+    stall.times = 1;
+    peer.script(path, stall);
+    auto player = IWPlayer::create({0, 0, 320, 240});
+    player->play(url);
+    auto loader = player->resourceLoader();
+    ASSERT_TRUE(runUntil([&] { return loader->loadingTask()->downLoadingOffset() >= 150000; }));
+    jvpeer::PeerScript notFound;
+    notFound.status = 404;
+    notFound.body = "gone";
+    peer.script(path, notFound);
+
+    player->play(kit::Url::fileUrl(makeClip("local.mp4", 160, 120, 300).string()));  // 30 s
+    ASSERT_EQ(player->resourceLoader(), loader);
+    ASSERT_TRUE(runUntil(
+        [&] { return player->avPlayerItem()->status() == kit::PlayerItem::Status::readyToPlay; }));
+    player->resume();
+    advance(IWResourceLoadingTask::kTimeout);
+    advance(IWResourceLoadingTask::kRetryDelay);
+    ASSERT_TRUE(runUntil([&] { return peer.requestsTo(path).size() == 2; }));
+    runUntil(
+        [&] {
+            return loader->waitForLoadingAry().empty() && !loader->loadingTask()->retryPending();
+        },
+        std::chrono::milliseconds(200));
+    advance(1s);
+    EXPECT_FALSE(player->hasFailed());
+    EXPECT_EQ(player->state(), IWPlayer::kStatePlaying);
+}
+
 }  // namespace
 }  // namespace jvtest
