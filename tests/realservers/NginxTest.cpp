@@ -142,7 +142,7 @@ TEST_F(NginxTest, TheVideoViewPlaysEachWayTheFileIsServedOrStopsCleanly) {
         std::string path;
         bool tls;
         bool trusted;
-        bool seeksAhead;  // once playing, jumps to 4.5 s, far beyond the download
+        bool seeksAhead;  // once playing, jumps to 5.5 s, far beyond the download
         bool plays;
         std::optional<bool> cached;  // unset: the download's timing decides, either is right
     };
@@ -170,7 +170,7 @@ TEST_F(NginxTest, TheVideoViewPlaysEachWayTheFileIsServedOrStopsCleanly) {
         auto player = watch(
             address,
             [&](IWPlayer& p) {
-                if (c.seeksAhead) p.player()->seekTo(4.5);
+                if (c.seeksAhead) p.player()->seekTo(5.5);
             },
             [&](IWPlayer& p) {
                 auto task = p.resourceLoader()->loadingTask();
