@@ -28,7 +28,8 @@ bool MediaAnswer::isMediaPath(std::string_view path) {
 
 MediaAnswer MediaAnswer::forRequest(const MediaLibrary& media, const ObjectStore& objects,
                                     std::string_view path, std::string_view target,
-                                    const std::optional<std::string>& range, bool ignoreRange,
+                                    const std::optional<std::string>& range,
+                                    const std::optional<std::string>& ifRange, bool ignoreRange,
                                     double now) {
     using Host = MediaLibrary::Host;
     std::string_view prefix = MediaLibrary::kPrimaryPath;
@@ -62,9 +63,11 @@ MediaAnswer MediaAnswer::forRequest(const MediaLibrary& media, const ObjectStore
     a.bytes = body->bytes;
     uint64_t size = body->bytes->size();
     a.length = size;
+    a.headers.push_back({"ETag", body->etag});
     if (ignoreRange) return a;
     a.headers.push_back({"Accept-Ranges", "bytes"});
     if (!range) return a;
+    if (ifRange && *ifRange != body->etag) return a;  // another version: the whole of this one
     ByteRange r = ByteRange::parse(*range, size);
     switch (r.kind) {
         case ByteRange::Kind::Whole:

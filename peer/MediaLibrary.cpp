@@ -1,6 +1,7 @@
 #include "peer/MediaLibrary.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -29,7 +30,7 @@ void MediaLibrary::addData(Host host, const std::string& key, std::vector<uint8_
     checkKey(key);
     auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     std::lock_guard lock(mutex_);
-    entries_[{host, key}] = Entry{std::nullopt, std::move(shared), nullptr};
+    entries_[{host, key}] = Entry{std::nullopt, std::move(shared), nullptr, ++versions_};
 }
 
 bool MediaLibrary::has(Host host, const std::string& key) const {
@@ -70,7 +71,19 @@ std::optional<MediaLibrary::Body> MediaLibrary::body(Host host, const std::strin
         if (in.bad()) return std::nullopt;
         entry.bytes = std::move(bytes);
     }
-    return Body{entry.bytes, contentTypeFor(key)};
+    char etag[64];
+    if (entry.file) {
+        // As file servers do: the file's modification time and size.
+        std::error_code error;
+        auto modified = std::filesystem::last_write_time(*entry.file, error);
+        std::snprintf(etag, sizeof etag, "\"%llx-%zx\"",
+                      static_cast<unsigned long long>(modified.time_since_epoch().count()),
+                      entry.bytes->size());
+    } else {
+        std::snprintf(etag, sizeof etag, "\"v%llu-%zx\"",
+                      static_cast<unsigned long long>(entry.version), entry.bytes->size());
+    }
+    return Body{entry.bytes, contentTypeFor(key), etag};
 }
 
 std::string MediaLibrary::contentTypeFor(const std::string& key) {

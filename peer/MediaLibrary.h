@@ -47,6 +47,7 @@ public:
     struct Body {
         std::shared_ptr<const std::vector<uint8_t>> bytes;
         std::string contentType;
+        std::string etag;  // a strong validator: changes whenever the body does
     };
     std::optional<Body> body(Host host, const std::string& key) const;
 
@@ -58,10 +59,12 @@ private:
         std::optional<std::filesystem::path> file;
         std::shared_ptr<const std::vector<uint8_t>> bytes;
         Maker make;
+        uint64_t version = 0;  // of a body held in memory: each addData counts one up
     };
     mutable std::mutex mutex_;
     mutable std::mutex making_;
     std::map<std::pair<Host, std::string>, Entry> entries_;
+    uint64_t versions_ = 0;
 };
 
 }  // namespace jvpeer

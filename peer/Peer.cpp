@@ -323,8 +323,9 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
     }
     {
         std::lock_guard lock(mutex_);
-        PeerRequest logged{request.method, path, fields, std::nullopt};
+        PeerRequest logged{request.method, path, fields, std::nullopt, std::nullopt};
         if (request.has_header("Range")) logged.range = request.get_header_value("Range");
+        if (request.has_header("If-Range")) logged.ifRange = request.get_header_value("If-Range");
         log_.push_back(std::move(logged));
     }
 
@@ -357,6 +358,8 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
         return;
     }
     if (script && script->body) {
+        // Sent as scripted: the server library would otherwise answer a Range header by itself.
+        const_cast<httplib::Request&>(request).ranges.clear();
         response.status = script->status.value_or(200);
         response.set_content(*script->body, script->contentType.value_or(kJson));
         return;
@@ -369,8 +372,22 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
         const_cast<httplib::Request&>(request).ranges.clear();
         std::optional<std::string> range;
         if (request.has_header("Range")) range = request.get_header_value("Range");
+        std::optional<std::string> ifRange;
+        if (request.has_header("If-Range")) ifRange = request.get_header_value("If-Range");
         auto media = MediaAnswer::forRequest(media_, objectStore_, path, request.target, range,
-                                             script && script->ignoreRange, clock_.now());
+                                             ifRange, script && script->ignoreRange, clock_.now());
+        if (script && script->rangeShift != 0 && media.status == 206 && media.bytes) {
+            const auto size = static_cast<int64_t>(media.bytes->size());
+            const auto shifted = std::clamp<int64_t>(
+                static_cast<int64_t>(media.offset) + script->rangeShift, 0, size - 1);
+            media.offset = static_cast<uint64_t>(shifted);
+            media.length = std::min<uint64_t>(media.length, static_cast<uint64_t>(size - shifted));
+            for (auto& [name, value] : media.headers)
+                if (name == "Content-Range")
+                    value = "bytes " + std::to_string(shifted) + "-" +
+                            std::to_string(shifted + static_cast<int64_t>(media.length) - 1) + "/" +
+                            std::to_string(size);
+        }
         response.status = script && script->status ? *script->status : media.status;
         for (const auto& [name, value] : media.headers)
             response.set_header(name, value);
@@ -482,7 +499,7 @@ void Peer::handleUpload(const httplib::Request& request, httplib::Response& resp
         logged.emplace(name, value);
     {
         std::lock_guard lock(mutex_);
-        log_.push_back({request.method, path, std::move(logged), std::nullopt});
+        log_.push_back({request.method, path, std::move(logged), std::nullopt, std::nullopt});
     }
     if (script && script->delaySeconds > 0) waitFor(script->delaySeconds);
     if (reply.dropped) {

@@ -11,7 +11,8 @@ struct PeerRequest {
     std::string method;
     std::string path;
     std::map<std::string, std::string> fields;
-    std::optional<std::string> range;  // the "Range" header, when the request had one
+    std::optional<std::string> range;    // the "Range" header, when the request had one
+    std::optional<std::string> ifRange;  // the "If-Range" header, when the request had one
 };
 
 }  // namespace jvpeer

@@ -32,6 +32,9 @@ struct PeerScript {
     double stallSeconds = 30;
     // A media path sends this many bytes of its answer and closes the connection early.
     std::optional<uint64_t> closeAfterBytes;
+    // A media path answers a range request with 206 for bytes this far from the asked start
+    // (its Content-Range saying so truthfully), as a broken cache on the way might.
+    int64_t rangeShift = 0;
     // The ICY station sends header lines without the empty line that ends them.
     bool icyHeaderWithoutEnd = false;
 };

@@ -128,6 +128,7 @@ void AudioStreamPlayer::playDataSource(std::shared_ptr<AudioDataSource> source,
         probe_.clear();
         headerKnown_ = false;
         sourceEnded_ = false;
+        sourceDrained_ = false;
         wantsToPlay_ = true;
         if (!source_) return;
         source_->setDelegate(this);
@@ -214,6 +215,7 @@ void AudioStreamPlayer::seekToTime(double seconds) {
             if (runStartedAt_) runStartedAt_ = clock().monotonic();
         }
         sourceEnded_ = false;
+        sourceDrained_ = false;
         source_->seekToOffset(offset);
         bytesRead_ = source_->position();
         if (state() == AudioPlayerState::stopped && wantsToPlay_)
@@ -309,14 +311,18 @@ void AudioStreamPlayer::pump() {
         while (probe_.size() < kHeaderProbeBytes) {
             int want = static_cast<int>(
                 std::min<size_t>(sizeof buffer, kHeaderProbeBytes - probe_.size()));
+            bool ended = sourceEnded_;
             int n = source_->readIntoBuffer(buffer, want);
             if (n < 0) return dataSourceErrorOccured(*source_);
-            if (n == 0) break;
+            if (n == 0) {
+                sourceDrained_ = ended;
+                break;
+            }
             probe_.insert(probe_.end(), buffer, buffer + n);
             bytesRead_ += n;
         }
         int64_t length = source_->length();
-        bool enough = probe_.size() >= kHeaderProbeBytes || sourceEnded_ ||
+        bool enough = probe_.size() >= kHeaderProbeBytes || sourceDrained_ ||
                       (length > 0 && static_cast<int64_t>(probe_.size()) >= length);
         if (!enough) return;
         if (!probeHeader()) {
@@ -341,13 +347,19 @@ void AudioStreamPlayer::pump() {
         int want = static_cast<int>(
             std::min<double>(sizeof buffer, allowedBytes - static_cast<double>(bytesRead_.load())));
         if (want <= 0) break;
+        bool ended = sourceEnded_;
         int n = source_->readIntoBuffer(buffer, want);
         if (n < 0) return dataSourceErrorOccured(*source_);
-        if (n == 0) break;
+        if (n == 0) {
+            sourceDrained_ = ended;
+            break;
+        }
         bytesRead_ += n;
     }
     int64_t length = source_->length();
-    bool allRead = sourceEnded_ || (length > 0 && bytesRead_.load() >= length);
+    // The end is where the bytes run out, not where the source says it ended: on a real
+    // network its end often comes while the last bytes still wait to be read.
+    bool allRead = sourceDrained_ || (length > 0 && bytesRead_.load() >= length);
     std::lock_guard lock(mutex_);
     if (allRead && !(duration_ > 0) && byteRate_ > 0) {
         // A stream that never said its length: its duration is what it brought.

@@ -82,7 +82,10 @@ private:
     std::shared_ptr<AudioDataSource> source_;
     std::vector<uint8_t> probe_;
     bool headerKnown_ = false;
+    // The source said it reached its end; its reads may still hold bytes that came before.
     bool sourceEnded_ = false;
+    // A read after that end gave nothing: every byte of the source has been read.
+    bool sourceDrained_ = false;
     bool wantsToPlay_ = true;  // the user's choice: paused or not
 
     // Shared, under mutex_.

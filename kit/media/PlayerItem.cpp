@@ -35,6 +35,12 @@ void PlayerItem::detach() {
     reading_.reset();
 }
 
+void PlayerItem::failWithError(Error error) {
+    status_ = Status::failed;
+    error_ = std::move(error);
+    if (auto player = player_.lock()) player->itemChanged();
+}
+
 void PlayerItem::assetLoaded() {
     if (asset_->status() == UrlAsset::Status::failed) {
         status_ = Status::failed;

@@ -40,6 +40,10 @@ public:
     // How far playback may go with the bytes that have arrived.
     MediaSeconds playableEnd() const;
 
+    // Fails the item for good (a read it depends on cannot be answered): status failed, the
+    // error kept, and the attached player hears of it.
+    void failWithError(Error error);
+
     // For the player.
     void attach(const std::shared_ptr<Player>& player);
     void setCurrentTime(MediaSeconds time);  // also moves the reading to the new place

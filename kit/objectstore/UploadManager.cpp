@@ -44,6 +44,7 @@ struct Job {
     std::string token;
     UploadManager::Completion done;
     UploadOption option;
+    std::optional<uint64_t> size;  // of what was sent, once known
     uint64_t generation = 0;
     double reported = -1;  // upload thread only
 
@@ -60,10 +61,38 @@ struct Job {
     }
 
     void finish(UploadWire::Answer answer) {
+        if (answer.info.ok()) confirmStored(answer);
         if (answer.info.ok()) progress(1);
         dispatchMain([self = shared(), answer = std::move(answer)] {
             if (self->current() && self->done) self->done(answer.info, self->key, answer.response);
         });
+    }
+
+    // A 200 answer is a stored object only when it names the key that was sent (and the size,
+    // where it gives one): an answer about another object, or about none, is a failure that
+    // carries the store's own message when it sent one.
+    void confirmStored(UploadWire::Answer& answer) const {
+        const json& r = answer.response;
+        auto storedKey = r.find("key");
+        bool named =
+            storedKey != r.end() && storedKey->is_string() && storedKey->get<std::string>() == key;
+        bool sized = true;
+        if (auto fsize = r.find("fsize"); fsize != r.end() && size) {
+            if (fsize->is_number_unsigned())
+                sized = fsize->get<uint64_t>() == *size;
+            else if (fsize->is_string())
+                sized = fsize->get<std::string>() == std::to_string(*size);
+            else
+                sized = false;
+        }
+        if (named && sized) return;
+        std::string message =
+            named ? "上传服务器存下的文件大小不符" : "上传服务器没有确认存下这个文件";
+        if (auto text = r.find("error");
+            text != r.end() && text->is_string() && !text->get<std::string>().empty())
+            message = text->get<std::string>();
+        answer.info.error =
+            Error{UploadResponseInfo::kErrorDomain, answer.info.statusCode, std::move(message)};
     }
 
     std::shared_ptr<Job> shared() { return self.lock(); }
@@ -201,6 +230,7 @@ void UploadManager::putFile(const fs::path& file, const std::string& key, const 
         uint64_t size = fs::file_size(file, ec);
         if (ec || !fs::is_regular_file(file))
             return job->finish(refused("找不到要上传的文件：" + file.filename().string()));
+        job->size = size;
         job->progress(0);
         if (size > blockSize) return putBlocks(job, file, size, blockSize, recorder);
         job->finish(UploadWire::postForm(job->host, job->token, job->key, &file, nullptr,
@@ -215,6 +245,7 @@ void UploadManager::putData(std::vector<uint8_t> data, const std::string& key,
     run([job, bytes] {
         if (!isHeaderSafe(job->token) || !isHeaderSafe(job->key))
             return job->finish(refused("上传凭证或文件名含有非法字符"));
+        job->size = bytes->size();
         job->progress(0);
         job->finish(UploadWire::postForm(job->host, job->token, job->key, nullptr, bytes.get(),
                                          sentAs(job, 0, std::max<size_t>(bytes->size(), 1))));

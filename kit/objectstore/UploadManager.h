@@ -25,7 +25,9 @@ namespace kit {
 //   the whole blocks sent so far are recorded after each block together with the file's size
 //   and modification time; a later put of the same key and unchanged file skips those blocks.
 //   The record goes once the object is whole, or when the store no longer knows a block.
-// A success answer is the store's JSON object ({"key", "hash", "fsize"} at least).
+// A success answer is the store's JSON object ({"key", "hash", "fsize"} at least), and counts
+// only when it names the key that was sent and, where it gives "fsize", the size sent; any
+// other 200 answer fails with the store's "error" text when it has one.
 //
 // Plain http is allowed to loopback only and TLS is always verified (kit/net/HttpCall.h); the
 // connection and stall limits are the HTTP layer's settings.

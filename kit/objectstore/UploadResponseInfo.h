@@ -11,9 +11,10 @@ namespace kit {
 //
 // ok() only when the store answered 200 with a JSON object and no error came up. An error is
 // present for a transport failure (domain "kit.net", NetError codes), for a 200 answer that is
-// not a JSON object, and for a refusal whose body carries the store's "error" text (domain
-// "kit.objectstore", the HTTP status as code). A refusal without such a text is not ok and
-// carries no error: the caller decides how to name it.
+// not a JSON object, for one that does not name the key sent or gives another size (domain
+// "kit.objectstore", code 200, the store's "error" text when it sent one), and for a refusal whose
+// body carries the store's "error" text (domain "kit.objectstore", the HTTP status as code). A
+// refusal without such a text is not ok and carries no error: the caller decides how to name it.
 struct UploadResponseInfo {
     static constexpr const char* kErrorDomain = "kit.objectstore";
 

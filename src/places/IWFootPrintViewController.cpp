@@ -382,6 +382,12 @@ void IWFootPrintViewController::removeIWPlayerWithDismissButton() {
 }
 
 void IWFootPrintViewController::removeIWPlayer() {
+    if (iwPlayer_ && iwPlayer_->hasFailed()) {
+        // The stop's video cannot be played after all: say so, as when it has no address.
+        removeIWPlayerWithDismissButton();
+        setDefaultAlertWithTitle(kNoVideoText);
+        return;
+    }
     if (iwPlayer_ && iwPlayer_->progress() == 1) removeIWPlayerWithDismissButton();
     if (!iwPlayer_ || !playIcon_) return;
     switch (iwPlayer_->state()) {

@@ -82,6 +82,10 @@ void IWPlayer::setProgress(double progress) {
     kit::NotificationCenter::defaultCenter().post(IWPlayerProgressChangedNotification);
 }
 
+bool IWPlayer::hasFailed() const {
+    return avPlayerItem_ && avPlayerItem_->status() == kit::PlayerItem::Status::failed;
+}
+
 void IWPlayer::play(const std::optional<kit::Url>& url) {
     KIT_ASSERT_MAIN_THREAD();
     if (!url || url->absoluteString().empty()) return;
@@ -197,8 +201,17 @@ void IWPlayer::resourceLoaderURLConnectionDidFinishLoadingWithTask(IWResourceLoa
     KIT_ASSERT_MAIN_THREAD();
 }
 
-void IWPlayer::resourceLoaderURLConnectionDidFailLoadingWithTask(IWResourceLoader&,
-                                                                 IWResourceLoadingTask&,
-                                                                 const kit::Error&) {
+void IWPlayer::resourceLoaderURLConnectionDidFailLoadingWithTask(IWResourceLoader& loader,
+                                                                 IWResourceLoadingTask& task,
+                                                                 const kit::Error& error) {
     KIT_ASSERT_MAIN_THREAD();
+    // A timeout that is retried is not the end; any other failure leaves the item without the
+    // bytes it waits for, so it fails and the view stops instead of playing a frozen picture.
+    if (task.retryPending() || &loader != resourceLoader_.get() || !avPlayerItem_) return;
+    // The loader of an earlier remote address stays while a local file plays: not its item.
+    if (!avURLAsset_ || avURLAsset_->url() != loader.getStreamingUrl()) return;
+    if (avPlayerItem_->status() == kit::PlayerItem::Status::failed && state_ == kStateStopped)
+        return;
+    avPlayerItem_->failWithError(error);
+    stop();
 }

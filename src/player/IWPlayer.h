@@ -60,6 +60,9 @@ public:
     void setLoadedProgress(double loadedProgress);
     double progress() const { return progress_; }
     void setProgress(double progress);
+    // The current video cannot be played: its item failed (a broken movie, or a download that
+    // failed for good). A screen with a text for that says so.
+    bool hasFailed() const;
 
     // Loads the address without starting it (the caller resumes). The address already loaded
     // does nothing; an empty one does nothing.
@@ -79,7 +82,8 @@ public:
     // The end of some player item: only the view whose own item ended stops.
     void playerItemDidPlayToEndTime(const kit::Notification& notification);
 
-    // IWResourceLoaderDelegate: the download's end and failure are not this view's concern.
+    // IWResourceLoaderDelegate: the download's end is not this view's concern; a failure that
+    // will not be retried fails the item and stops the view (state 3).
     void resourceLoaderURLConnectionDidFinishLoadingWithTask(IWResourceLoader& loader,
                                                              IWResourceLoadingTask& task) override;
     void resourceLoaderURLConnectionDidFailLoadingWithTask(IWResourceLoader& loader,

@@ -9,6 +9,19 @@
 
 namespace {
 
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The box types a movie file (ISO base media or QuickTime) may begin with.
+bool isLeadingMovieBox(std::string_view type) {
+    static constexpr std::string_view kTypes[] = {"ftyp", "moov", "mdat", "free",
+                                                  "skip", "wide", "pnot", "uuid"};
+    return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
+
 std::string mimeTypeForSuffix(const std::string& suffix) {
     std::string s = suffix;
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -81,20 +94,28 @@ void IWResourceLoader::dealWithLoadingRequest(
     uint64_t start = loadingTask_->offset();
     uint64_t end = start + loadingTask_->downLoadingOffset();
     if (request->isFinished()) return;
-    if (position > end + kLookAheadBytes || position < start)
+    if (downloadFailed_ || position > end + kLookAheadBytes || position < start) {
+        downloadFailed_ = false;
         loadingTask_->setUrl(videoURL_, position);
+    }
 }
 
 void IWResourceLoader::processPendingRequests() {
     std::vector<std::shared_ptr<kit::AssetResourceLoadingRequest>> done;
     // A copy: finishing a request may make the player ask for the next range at once.
     auto pending = waitForLoadingAry_;
+    // The player needs the length before anything else; an answer that does not say it tells it
+    // only at its end, so a request for it waits until then.
+    const bool lengthKnown = cachedFile_ || loadingTask_->videoLength() > 0;
     for (const auto& request : pending) {
         if (request->isCancelled()) {
             done.push_back(request);
             continue;
         }
-        if (auto* info = request->contentInformationRequest()) fillInContentInformation(*info);
+        if (auto* info = request->contentInformationRequest()) {
+            if (!lengthKnown) continue;
+            fillInContentInformation(*info);
+        }
         if (respondWithDataForRequest(request->dataRequest())) {
             done.push_back(request);
             request->finishLoading();
@@ -139,10 +160,16 @@ void IWResourceLoader::resourceLoadingTaskDidFinishWithTempFile(IWResourceLoadin
     auto self = shared_from_this();
     if (auto delegate = delegate_.lock())
         delegate->resourceLoaderURLConnectionDidFinishLoadingWithTask(*this, task);
-    if (!task.isFinishLoad() || !task.url()) return;
+    if (!task.isFinishLoad() || !task.url() || !looksLikeMovie(task, file)) {
+        processPendingRequests();
+        return;
+    }
     auto target = IWResourceCache::getCacheFile(*task.url());
     std::error_code ec;
-    if (std::filesystem::exists(target, ec)) return;  // the task deletes its file
+    if (std::filesystem::exists(target, ec)) {
+        processPendingRequests();
+        return;  // the task deletes its file
+    }
     std::filesystem::rename(file, target, ec);
     if (ec) {
         // Another file system: copy, then let the task delete its own.
@@ -150,6 +177,7 @@ void IWResourceLoader::resourceLoadingTaskDidFinishWithTempFile(IWResourceLoadin
         std::filesystem::copy_file(file, target, ec);
         if (ec) {
             std::filesystem::remove(target, ec);
+            processPendingRequests();
             return;
         }
     } else {
@@ -160,8 +188,33 @@ void IWResourceLoader::resourceLoadingTaskDidFinishWithTempFile(IWResourceLoadin
     processPendingRequests();
 }
 
+bool IWResourceLoader::looksLikeMovie(const IWResourceLoadingTask& task,
+                                      const std::filesystem::path& file) const {
+    auto type = lowered(task.contentType());
+    if (type.starts_with("text/") || type.find("html") != std::string::npos) return false;
+    char head[8];
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ssize_t n = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    return n == sizeof head && isLeadingMovieBox(std::string_view(head + 4, 4));
+}
+
+void IWResourceLoader::failPendingRequests(const kit::Error& error) {
+    auto pending = std::move(waitForLoadingAry_);
+    waitForLoadingAry_.clear();
+    for (const auto& request : pending)
+        request->finishLoadingWithError(error);
+}
+
 void IWResourceLoader::resourceLoadingTaskDidFailWithError(IWResourceLoadingTask& task,
                                                            const kit::Error& error) {
+    auto self = shared_from_this();
+    if (!task.retryPending()) {
+        // Nothing more will come for the waiting requests: they fail rather than wait for good.
+        downloadFailed_ = true;
+        failPendingRequests(error);
+    }
     if (auto delegate = delegate_.lock())
         delegate->resourceLoaderURLConnectionDidFailLoadingWithTask(*this, task, error);
 }

@@ -15,7 +15,10 @@
 // "streaming", so it asks this loader for every byte range; the loader answers from one download
 // of its own into a temporary file (IWResourceLoadingTask), and when that download completes in
 // one piece the file moves into the video file cache (IWResourceCache), from where later reads
-// and later plays are served. Main thread only; the download stops when the loader goes.
+// and later plays are served. Only a movie goes into the cache: not an answer typed as text or
+// HTML, nor bytes that do not begin with a movie's box. A failure the task will not retry
+// fails every waiting request (the player then fails its item); a later request starts the
+// download again. Main thread only; the download stops when the loader goes.
 class IWResourceLoader : public kit::AssetResourceLoaderDelegate,
                          public IWResourceLoadingTaskDelegate,
                          public std::enable_shared_from_this<IWResourceLoader> {
@@ -75,6 +78,8 @@ private:
     // What can be answered now: [first, end) of the video, in the temporary or the cache file.
     std::pair<uint64_t, uint64_t> available() const;
     std::optional<std::string> read(uint64_t start, uint64_t count) const;
+    void failPendingRequests(const kit::Error& error);
+    bool looksLikeMovie(const IWResourceLoadingTask& task, const std::filesystem::path& file) const;
 
     kit::Url videoURL_;
     std::string mimeType_;
@@ -83,4 +88,5 @@ private:
     std::weak_ptr<IWResourceLoaderDelegate> delegate_;
     std::optional<std::filesystem::path> cachedFile_;
     int64_t cachedLength_ = 0;
+    bool downloadFailed_ = false;  // the task gave up and nothing is running
 };

@@ -111,6 +111,7 @@ void IWResourceLoadingTask::setUrl(const kit::Url& url, uint64_t offset) {
 }
 
 void IWResourceLoadingTask::continueLoading() {
+    retryPending_ = false;
     if (!url_) return;
     once_ = true;
     startConnection(*url_, offset_ + downLoadingOffset_);
@@ -121,6 +122,8 @@ void IWResourceLoadingTask::startConnection(const kit::Url& url, uint64_t from) 
     closeWriter();
     requestStart_ = from;
     answerAccepted_ = false;
+    skipBytes_ = 0;
+    retryPending_ = false;
     kit::StreamingConnection::Request request;
     request.url = url.absoluteString();
     request.idleTimeout = kTimeout;
@@ -175,9 +178,13 @@ void IWResourceLoadingTask::connectionDidReceiveResponse(
     isFinishLoad_ = false;
     auto contentRange = response.header("Content-Range");
     auto range = contentRange ? parseContentRange(*contentRange) : std::nullopt;
-    bool fits = (response.statusCode == 200 && requestStart_ == 0) ||
-                (response.statusCode == 206 && range &&
-                 range->first == static_cast<int64_t>(requestStart_));
+    // A server that ignores Range sends the whole video: its bytes are right, only earlier than
+    // asked, so they are skipped up to the requested one.
+    bool fits = response.statusCode == 200 || (response.statusCode == 206 && range &&
+                                               range->first == static_cast<int64_t>(requestStart_));
+    if (response.statusCode == 200 && response.expectedContentLength >= 0 &&
+        static_cast<uint64_t>(response.expectedContentLength) < requestStart_)
+        fits = false;  // a whole video shorter than the place asked for: not this video
     if (!fits) {
         // Bytes from another place than asked for would corrupt the file's positions.
         long status = response.statusCode;
@@ -187,6 +194,8 @@ void IWResourceLoadingTask::connectionDidReceiveResponse(
         return;
     }
     answerAccepted_ = true;
+    skipBytes_ = response.statusCode == 200 ? requestStart_ : 0;
+    contentType_ = response.header("Content-Type").value_or("");
     if (range && range->total > 0)
         videoLength_ = range->total;
     else if (response.statusCode == 200 && response.expectedContentLength > 0)
@@ -201,6 +210,12 @@ void IWResourceLoadingTask::connectionDidReceiveData(kit::StreamingConnection& c
                                                      const std::string& data) {
     if (&connection != connection_.get() || !answerAccepted_ || fileHandle_ < 0) return;
     size_t done = 0;
+    if (skipBytes_ > 0) {
+        done = static_cast<size_t>(std::min<uint64_t>(skipBytes_, data.size()));
+        skipBytes_ -= done;
+        if (done == data.size()) return;
+    }
+    const size_t first = done;
     while (done < data.size()) {
         ssize_t n = ::write(fileHandle_, data.data() + done, data.size() - done);
         if (n <= 0) {
@@ -209,14 +224,23 @@ void IWResourceLoadingTask::connectionDidReceiveData(kit::StreamingConnection& c
         }
         done += static_cast<size_t>(n);
     }
-    downLoadingOffset_ += data.size();
+    downLoadingOffset_ += data.size() - first;
     if (auto delegate = delegate_.lock())
-        delegate->resourceLoadingTaskDidReceiveVideoData(*this, data);
+        delegate->resourceLoadingTaskDidReceiveVideoData(*this,
+                                                         first == 0 ? data : data.substr(first));
 }
 
 void IWResourceLoadingTask::connectionDidFinishLoading(kit::StreamingConnection& connection) {
     if (&connection != connection_.get() || !answerAccepted_) return;
     closeWriter();
+    if (skipBytes_ > 0) {
+        // The whole video ended before the requested byte.
+        fail(kit::NetError::make(kit::NetError::CannotDecodeContent, "视频数据的范围不符"));
+        return;
+    }
+    // An answer that did not say its length has told it now, when it was the whole video.
+    if (videoLength_ <= 0 && offset_ == 0 && taskArr_.size() <= 1)
+        videoLength_ = static_cast<int64_t>(downLoadingOffset_);
     // Only one uninterrupted transfer of the whole video, from its first byte, may go into the
     // cache.
     isFinishLoad_ = taskArr_.size() <= 1 && offset_ == 0 && videoLength_ > 0 &&
@@ -230,6 +254,7 @@ void IWResourceLoadingTask::connectionDidFailWithError(kit::StreamingConnection&
     if (&connection != connection_.get()) return;
     closeWriter();
     if (kit::NetError::isNetError(error) && error.code == kit::NetError::TimedOut && !once_) {
+        retryPending_ = true;
         kit::RunLoop::main().postDelayed(
             kRetryDelay, kit::whileAlive(this, &IWResourceLoadingTask::continueLoading));
     }

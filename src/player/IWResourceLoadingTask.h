@@ -15,9 +15,10 @@
 // at a byte offset, retried once after a timeout. The temporary file holds exactly the bytes
 // [offset, offset + downLoadingOffset) of the video. Main thread only.
 //
-// An answer is taken only when it fits the request: 200 to a request from byte 0, or 206 whose
-// Content-Range starts at the requested byte; anything else fails the task and nothing is
-// written. The temporary file is deleted when the task goes, unless its loader moved it away.
+// An answer is taken only when its bytes can be placed: 206 whose Content-Range starts at the
+// requested byte, or 200 (the whole video, whatever range was asked), whose bytes before the
+// requested one are skipped; anything else fails the task and nothing is written. The
+// temporary file is deleted when the task goes, unless its loader moved it away.
 class IWResourceLoadingTask : public kit::StreamingConnection::Delegate,
                               public std::enable_shared_from_this<IWResourceLoadingTask> {
 public:
@@ -36,6 +37,10 @@ public:
     size_t taskCount() const { return taskArr_.size(); }  // connections that got a response
     const std::filesystem::path& tmpCacheFile() const { return tmpCacheFile_; }
     const std::shared_ptr<kit::StreamingConnection>& connection() const { return connection_; }
+    // The content type of the answer being written, "" when it gave none.
+    const std::string& contentType() const { return contentType_; }
+    // The failure just reported will be retried (the one retry after a timeout is scheduled).
+    bool retryPending() const { return retryPending_; }
 
     void setDelegate(std::weak_ptr<IWResourceLoadingTaskDelegate> delegate) {
         delegate_ = std::move(delegate);
@@ -90,5 +95,8 @@ private:
     bool isFinishLoad_ = false;
     uint64_t requestStart_ = 0;  // the first byte the current connection asked for
     bool answerAccepted_ = false;
+    uint64_t skipBytes_ = 0;  // of a whole-video answer, the bytes before the requested one
+    std::string contentType_;
+    bool retryPending_ = false;
     std::weak_ptr<IWResourceLoadingTaskDelegate> delegate_;
 };

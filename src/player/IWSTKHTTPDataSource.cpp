@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <set>
 
@@ -32,6 +33,18 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Header values never hold line breaks on the wire; the record keeps one value per line.
+std::string oneLine(std::string text) {
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    return text;
 }
 
 }  // namespace
@@ -62,6 +75,55 @@ uint32_t IWSTKHTTPDataSource::audioFileTypeHintFromMimeType(const std::string& m
     }();
     auto it = table.find(mimeType);
     return it == table.end() ? 0 : it->second;
+}
+
+std::filesystem::path IWSTKHTTPDataSource::cacheRecordFile(const std::filesystem::path& cacheFile) {
+    auto file = cacheFile;
+    file += ".validators";
+    return file;
+}
+
+std::optional<IWSTKHTTPDataSource::CacheRecord> IWSTKHTTPDataSource::readCacheRecord(
+    const std::filesystem::path& cacheFile) {
+    std::ifstream in(cacheRecordFile(cacheFile));
+    std::string etag, lastModified, length;
+    if (!in || !std::getline(in, etag) || !std::getline(in, lastModified) ||
+        !std::getline(in, length))
+        return std::nullopt;
+    char* end = nullptr;
+    long long total = std::strtoll(length.c_str(), &end, 10);
+    if (length.empty() || !end || *end != '\0' || total <= 0) return std::nullopt;
+    return CacheRecord{etag, lastModified, total};
+}
+
+namespace {
+
+void writeCacheRecord(const std::filesystem::path& cacheFile,
+                      const IWSTKHTTPDataSource::CacheRecord& record) {
+    auto file = IWSTKHTTPDataSource::cacheRecordFile(cacheFile);
+    auto part = file;
+    part += ".part";
+    {
+        std::ofstream out(part, std::ios::trunc);
+        out << oneLine(record.etag) << '\n'
+            << oneLine(record.lastModified) << '\n'
+            << record.length << '\n';
+        if (!out) return;
+    }
+    std::error_code ec;
+    std::filesystem::rename(part, file, ec);
+}
+
+}  // namespace
+
+bool IWSTKHTTPDataSource::looksLikeAudio(std::string_view head) {
+    auto at = [&](size_t i) { return static_cast<unsigned char>(head[i]); };
+    if (head.size() < 4) return false;
+    for (std::string_view magic : {"RIFF", "ID3", "OggS", "fLaC", "FORM", "caff", "#!AMR"})
+        if (startsWith(head, magic)) return true;
+    if (at(0) == 0xFF && (at(1) & 0xE0) == 0xE0) return true;  // an MPEG audio or ADTS frame
+    if (at(0) == 0x0B && at(1) == 0x77) return true;           // an AC-3 frame
+    return head.size() >= 8 && head.substr(4, 4) == "ftyp";    // MPEG-4 audio
 }
 
 std::shared_ptr<IWSTKHTTPDataSource> IWSTKHTTPDataSource::initWithURL(const kit::Url& url) {
@@ -117,6 +179,74 @@ void IWSTKHTTPDataSource::openCache(const kit::Url& url) {
         return;
     }
     cachedLength_ = info.st_size;
+    record_ = readCacheRecord(tmpCacheFile_);
+    // Bytes whose file is not known, or more bytes than their file has, cannot be continued.
+    if (cachedLength_ > 0 && (!record_ || cachedLength_ > record_->length)) dropCache();
+    audioChecked_ = cachedLength_ >= 4;
+    cacheConfirmed_ = cacheComplete();
+    if (cacheComplete()) fileLength_ = record_->length;
+}
+
+void IWSTKHTTPDataSource::dropCache() {
+    if (!caching_) return;
+    if (fileHandle_ >= 0 && ::ftruncate(fileHandle_, 0) != 0) {
+    }
+    cachedLength_ = 0;
+    record_.reset();
+    cacheConfirmed_ = false;
+    audioChecked_ = false;
+    std::error_code ec;
+    std::filesystem::remove(cacheRecordFile(tmpCacheFile_), ec);
+}
+
+bool IWSTKHTTPDataSource::cacheComplete() const {
+    return caching_ && record_ && record_->length > 0 && cachedLength_ == record_->length;
+}
+
+std::optional<std::string> IWSTKHTTPDataSource::ifRangeValidator() const {
+    if (!record_) return std::nullopt;
+    // If-Range takes a strong entity tag or a date; a weak tag cannot confirm a byte range.
+    if (!record_->etag.empty() && !startsWith(record_->etag, "W/")) return record_->etag;
+    if (!record_->lastModified.empty()) return record_->lastModified;
+    return std::nullopt;
+}
+
+bool IWSTKHTTPDataSource::answerConfirmsCache() const {
+    if (!record_) return false;
+    auto etag = fieldAnyCase("ETag");
+    auto modified = fieldAnyCase("Last-Modified");
+    if (!etag && !modified) return false;  // nothing in the answer names the file
+    if (etag && *etag != record_->etag) return false;
+    if (modified && !record_->lastModified.empty() && *modified != record_->lastModified)
+        return false;
+    auto range = header("Content-Range", "content-range");
+    if (!range) return false;
+    auto slash = range->rfind('/');
+    if (slash == std::string::npos) return false;
+    return std::strtoll(range->c_str() + slash + 1, nullptr, 10) == record_->length;
+}
+
+void IWSTKHTTPDataSource::writeCache(const uint8_t* bytes, int count) {
+    if (!caching_ || count <= 0) return;
+    if (relativePosition_ != cachedLength_) {
+        stopCaching();  // a write elsewhere would leave a hole in the file
+        return;
+    }
+    ssize_t written = ::pwrite(fileHandle_, bytes, static_cast<size_t>(count), cachedLength_);
+    if (written != count) {
+        stopCaching();  // the file keeps its last good length; the bytes still play
+        return;
+    }
+    cachedLength_ += count;
+    if (!audioChecked_ && cachedLength_ >= 4) {
+        audioChecked_ = true;
+        char head[12];
+        ssize_t n = ::pread(fileHandle_, head, sizeof head, 0);
+        if (n < 4 || !looksLikeAudio(std::string_view(head, static_cast<size_t>(n)))) {
+            dropCache();
+            stopCaching();
+        }
+    }
 }
 
 void IWSTKHTTPDataSource::stopCaching() {
@@ -135,8 +265,14 @@ void IWSTKHTTPDataSource::stopCaching() {
 }
 
 void IWSTKHTTPDataSource::open() {
-    // A partly cached file is continued from its end, so the bytes that arrive belong there.
-    if (caching_ && cachedLength_ > 0 && seekStart_ == 0) seekStart_ = cachedLength_;
+    // A cached file is asked for from its end, so the bytes that arrive belong there; a partial
+    // one only when a validator can make sure they are of the same file.
+    if (caching_ && cachedLength_ > 0 && seekStart_ == 0) {
+        if (cacheComplete() || ifRangeValidator())
+            seekStart_ = cachedLength_;
+        else
+            dropCache();
+    }
     openForSeek(false);
 }
 
@@ -146,11 +282,15 @@ void IWSTKHTTPDataSource::openForSeek(bool forSeek) {
         if (serial != requestSerialNumber_ || !url) return;
         currentUrl_ = *url;
         std::vector<std::pair<std::string, std::string>> headers;
-        bool continuesCache = caching_ && seekStart_ == cachedLength_;
+        bool continuesCache = caching_ && cachedLength_ > 0 && seekStart_ == cachedLength_;
         if (seekStart_ >= 1 && (supportsSeek_ || continuesCache)) {
             char range[48];
             std::snprintf(range, sizeof range, "bytes=%" PRId64 "-", seekStart_);
             headers.emplace_back("Range", range);
+            if (continuesCache) {
+                if (auto validator = ifRangeValidator())
+                    headers.emplace_back("If-Range", *validator);
+            }
         } else {
             seekStart_ = 0;
         }
@@ -159,6 +299,7 @@ void IWSTKHTTPDataSource::openForSeek(bool forSeek) {
         headers.emplace_back("Accept", "*/*");
         headers.emplace_back("Ice-MetaData", "0");
         httpStatusCode_ = 0;
+        bodyUsable_ = false;
         httpHeaderNotAvailable_ = false;
         iceHeaderSearchComplete_ = false;
         iceHeaderAvailable_ = false;
@@ -172,6 +313,13 @@ std::optional<std::string> IWSTKHTTPDataSource::header(const std::string& name,
                                                        const std::string& lower) const {
     if (auto it = httpHeaders_.find(name); it != httpHeaders_.end()) return it->second;
     if (auto it = httpHeaders_.find(lower); it != httpHeaders_.end()) return it->second;
+    return std::nullopt;
+}
+
+std::optional<std::string> IWSTKHTTPDataSource::fieldAnyCase(const std::string& name) const {
+    const std::string wanted = lowered(name);
+    for (const auto& [field, value] : httpHeaders_)
+        if (lowered(field) == wanted) return value;
     return std::nullopt;
 }
 
@@ -244,6 +392,10 @@ bool IWSTKHTTPDataSource::parseHttpHeader() {
                     // Handed over before anything else; they are the file's first bytes.
                     networkPosition_ = seekStart_ + static_cast<int64_t>(prefixBytes_.size());
                     httpStatusCode_ = 200;
+                    // An answer without any header is a station's live stream.
+                    dropCache();
+                    stopCaching();
+                    bodyUsable_ = true;
                     return true;
                 }
                 if (iceHeaderData_.size() > kMaxIcyHeader) {
@@ -264,17 +416,34 @@ bool IWSTKHTTPDataSource::parseHttpHeader() {
     }
     if (httpHeaders_.count("Accept-Ranges") || httpHeaders_.count("accept-ranges"))
         supportsSeek_ = true;
+    const bool icy = httpHeaderNotAvailable_ ||
+                     std::any_of(httpHeaders_.begin(), httpHeaders_.end(), [](const auto& field) {
+                         return lowered(field.first).starts_with("icy-");
+                     });
     if (httpStatusCode_ == 200) {
         networkPosition_ = 0;  // the whole file, whatever was asked
+        auto length = header("Content-Length", "content-length");
         if (seekStart_ == 0) {
-            auto length = header("Content-Length", "content-length");
             fileLength_ = length ? std::strtoll(length->c_str(), nullptr, 10) : 0;
             if (auto type = header("Content-Type", "content-type")) {
                 if (uint32_t hint = audioFileTypeHintFromMimeType(*type)) audioFileTypeHint_ = hint;
             }
         }
         if (!prefixBytes_.empty()) networkPosition_ = static_cast<int64_t>(prefixBytes_.size());
-        return true;
+        bool live = icy || !length || std::strtoll(length->c_str(), nullptr, 10) <= 0;
+        auto type = lowered(header("Content-Type", "content-type").value_or(""));
+        bool notAudio = type.starts_with("text/") || type.find("html") != std::string::npos;
+        bodyUsable_ = true;
+        if (caching_) {
+            if (live || notAudio) {
+                // Played, never kept: a station replayed from the cache would be yesterday's.
+                dropCache();
+                stopCaching();
+            } else {
+                takeWholeAnswer();
+            }
+        }
+        return bodyUsable_;
     }
     if (httpStatusCode_ == 206) {
         if (auto range = header("Content-Range", "content-range")) {
@@ -284,9 +453,39 @@ bool IWSTKHTTPDataSource::parseHttpHeader() {
             long long first = -1;
             if (std::sscanf(range->c_str(), "bytes %lld-", &first) == 1) networkPosition_ = first;
         }
+        supportsSeek_ = true;
+        bool continuesCache = caching_ && cachedLength_ > 0 && seekStart_ == cachedLength_;
+        if (continuesCache && !answerConfirmsCache()) {
+            // The range is of another file than the one cached: the cache starts over.
+            close();
+            dropCache();
+            if (relativePosition_ > 0) {
+                stopCaching();
+                seekStart_ = relativePosition_;
+                openForSeek(true);
+            } else {
+                seekStart_ = 0;
+                openForSeek(false);
+            }
+            return false;
+        }
+        if (continuesCache) cacheConfirmed_ = true;
+        if (icy) {
+            dropCache();
+            stopCaching();
+        }
+        bodyUsable_ = true;
         return true;
     }
     if (httpStatusCode_ == 416) {
+        close();  // its body is a page about the error, not audio
+        if (caching_ && cachedLength_ > 0 && !cacheComplete() && relativePosition_ == 0) {
+            // The server's file is no longer than the part cached: start over.
+            dropCache();
+            seekStart_ = 0;
+            openForSeek(false);
+            return false;
+        }
         if (auto range = header("Content-Range", "content-range")) {
             auto slash = range->find('/');
             if (slash != std::string::npos) {
@@ -298,10 +497,43 @@ bool IWSTKHTTPDataSource::parseHttpHeader() {
         signalEof();
         return false;
     }
-    if (httpStatusCode_ < 300) return true;
+    if (httpStatusCode_ < 300) {
+        bodyUsable_ = true;
+        return true;
+    }
+    // An error's body never reaches the cache or the player.
+    close();
     setErrorState(true);
     signalErrorOccured();
     return false;
+}
+
+void IWSTKHTTPDataSource::takeWholeAnswer() {
+    auto length = header("Content-Length", "content-length");
+    CacheRecord fresh{fieldAnyCase("ETag").value_or(""), fieldAnyCase("Last-Modified").value_or(""),
+                      length ? std::strtoll(length->c_str(), nullptr, 10) : 0};
+    if (relativePosition_ == 0) {
+        // Nothing has been handed out yet: the cache is written anew from this answer.
+        dropCache();
+        record_ = fresh;
+        writeCacheRecord(tmpCacheFile_, fresh);
+        cacheConfirmed_ = true;
+        fileLength_ = fresh.length;
+        return;
+    }
+    if (cacheComplete()) {
+        // The file changed on the server under a copy already playing: the copy plays to its
+        // end, and without its record the next play starts over.
+        std::error_code ec;
+        std::filesystem::remove(cacheRecordFile(tmpCacheFile_), ec);
+        close();
+        bodyUsable_ = false;
+        signalEof();
+        return;
+    }
+    // A continued part turned out to be of another file: play on from the network, keep nothing.
+    dropCache();
+    stopCaching();
 }
 
 void IWSTKHTTPDataSource::dataAvailable() {
@@ -337,49 +569,31 @@ int IWSTKHTTPDataSource::readNetwork(uint8_t* buffer, int size) {
 int IWSTKHTTPDataSource::readIntoBuffer(uint8_t* buffer, int size) {
     if (size <= 0) return 0;
     if (prefixBytesRead_ < static_cast<int32_t>(prefixBytes_.size())) {
+        // Bytes of a live answer without a header: handed over first, never cached.
         int n = std::min<int>(size, static_cast<int>(prefixBytes_.size()) - prefixBytesRead_);
         std::memcpy(buffer, prefixBytes_.data() + prefixBytesRead_, static_cast<size_t>(n));
         prefixBytesRead_ += n;
         if (prefixBytesRead_ >= static_cast<int32_t>(prefixBytes_.size())) {
-            // The prefix is part of the file: it goes into the cache like any network byte.
-            if (caching_ && relativePosition_ == cachedLength_) {
-                ssize_t w = ::pwrite(fileHandle_, buffer, static_cast<size_t>(n), cachedLength_);
-                if (w == n)
-                    cachedLength_ += n;
-                else
-                    stopCaching();
-            }
             prefixBytes_.clear();
             prefixBytesRead_ = 0;
-        } else if (caching_ && relativePosition_ == cachedLength_) {
-            ssize_t w = ::pwrite(fileHandle_, buffer, static_cast<size_t>(n), cachedLength_);
-            if (w == n)
-                cachedLength_ += n;
-            else
-                stopCaching();
         }
         relativePosition_ += n;
         return n;
     }
     if (caching_ && relativePosition_ < cachedLength_) {
-        // The cache serves what it holds, and no more.
+        // Until the answer confirms the cached part is of the server's file, it waits.
+        if (!cacheConfirmed_) return 0;
         int want = static_cast<int>(std::min<int64_t>(size, cachedLength_ - relativePosition_));
         ssize_t n = ::pread(fileHandle_, buffer, static_cast<size_t>(want), relativePosition_);
         if (n < 0) return -1;
         relativePosition_ += n;
         return static_cast<int>(n);
     }
-    if (caching_ && fileLength_ > 0 && cachedLength_ >= fileLength_) return 0;
-    if (httpStatusCode_ == 0 || !stream()) return 0;
+    if (cacheComplete()) return 0;
+    if (!bodyUsable_ || httpStatusCode_ == 0 || !stream()) return 0;
     int n = readNetwork(buffer, size);
     if (n <= 0) return n;
-    if (caching_) {
-        ssize_t w = ::pwrite(fileHandle_, buffer, static_cast<size_t>(n), relativePosition_);
-        if (w == n)
-            cachedLength_ += n;
-        else
-            stopCaching();  // the file keeps its last good length; the bytes still play
-    }
+    writeCache(buffer, n);
     relativePosition_ += n;
     return n;
 }

@@ -15,9 +15,16 @@
 // The music's network source: HTTP (and the ICY variant of it) through the kit's pull-style read
 // stream, with every byte read from the network also written into the audio cache file
 // (IWSTKCache) at its own position, and reads served from that file wherever it already holds
-// the bytes. A first request on a partly cached file continues it ("bytes=<cached>-"). One
-// source at a time writes a given cache file; another for the same address reads through
-// without caching. Created on the main thread; used on the audio player's thread.
+// the bytes. One source at a time writes a given cache file; another for the same address
+// reads through without caching. Created on the main thread; used on the audio player's thread.
+//
+// What the cache keeps: only the audio of a file with a length. Beside each cache file a small
+// record keeps the server's validators (ETag, Last-Modified) and the file's length. A partly
+// cached file is continued ("bytes=<cached>-" with If-Range) only when the answer confirms the
+// same file; until it does, no cached byte is handed out, and otherwise the cache starts over.
+// A cache without its record starts over. The body of an answer with status 300 or above is
+// never read; a live stream (no length, or an ICY station), an answer typed as text or HTML
+// and bytes that do not begin like audio play without being cached.
 class IWSTKHTTPDataSource : public kit::AudioStreamDataSource {
 public:
     using UrlCompletion = std::function<void(std::optional<kit::Url>)>;
@@ -62,6 +69,17 @@ public:
     // Whether data may be read: reads the answer's header (HTTP, or ICY from the body).
     bool parseHttpHeader();
 
+    // The cache file's record: the validators and length of the file its bytes come from.
+    struct CacheRecord {
+        std::string etag;
+        std::string lastModified;
+        int64_t length = 0;
+    };
+    static std::optional<CacheRecord> readCacheRecord(const std::filesystem::path& cacheFile);
+    static std::filesystem::path cacheRecordFile(const std::filesystem::path& cacheFile);
+    // Whether bytes at the start of a file look like audio of a kind the player may meet.
+    static bool looksLikeAudio(std::string_view head);
+
 protected:
     void dataAvailable() override;
 
@@ -69,8 +87,16 @@ private:
     explicit IWSTKHTTPDataSource(AsyncUrlProvider provider);
     void openCache(const kit::Url& url);
     void stopCaching();
+    void dropCache();  // empties the cache file and forgets its record
+    bool cacheComplete() const;
+    std::optional<std::string> ifRangeValidator() const;
+    bool answerConfirmsCache() const;
+    void takeWholeAnswer();
+    void writeCache(const uint8_t* bytes, int count);
     int readNetwork(uint8_t* buffer, int size);
     std::optional<std::string> header(const std::string& name, const std::string& lower) const;
+    // A header field by its name in any letter case (the validators come in several spellings).
+    std::optional<std::string> fieldAnyCase(const std::string& name) const;
 
     std::optional<kit::Url> currentUrl_;
     AsyncUrlProvider asyncUrlProvider_;
@@ -94,4 +120,8 @@ private:
     int fileHandle_ = -1;
     bool caching_ = false;  // this source is the cache file's one writer
     int64_t cachedLength_ = 0;
+    std::optional<CacheRecord> record_;
+    bool cacheConfirmed_ = false;  // the cached bytes are of the file the server holds
+    bool bodyUsable_ = false;      // the current answer's body is the audio
+    bool audioChecked_ = false;    // the cache file's first bytes were found to be audio
 };

@@ -176,6 +176,51 @@ TEST_F(ObjectStoreTest, FailuresBeforeAndAfterTheBytesReachTheCaller) {
     EXPECT_EQ(error.domain, kit::UploadResponseInfo::kErrorDomain);
 }
 
+// A 200 answer is a stored object only when it names the key sent (and its size, where it
+// gives one); anything else fails, with the store's own message when it sent one.
+TEST_F(ObjectStoreTest, AnAnswerCountsAsStoredOnlyWhenItNamesTheKeySent) {
+    signInAlice();
+    auto file = makeFile("b.mp4", 4096, 3);
+    const std::string key = "jorv_show/2026/06/b.mp4";
+    struct Case {
+        const char* name;
+        json answer;
+        std::optional<std::string> failure;  // the description the caller gets; none: success
+    };
+    const Case cases[] = {
+        {"the key and size sent", {{"key", key}, {"hash", "Fh8x"}, {"fsize", 4096}}, std::nullopt},
+        {"the key sent, no size", {{"key", key}, {"hash", "Fh8x"}}, std::nullopt},
+        {"another key",
+         {{"key", "jorv_show/2026/06/other.mp4"}, {"hash", "Fh8x"}, {"fsize", 4096}},
+         "上传服务器没有确认存下这个文件"},
+        {"no key at all", json::object(), "上传服务器没有确认存下这个文件"},
+        {"another size", {{"key", key}, {"fsize", 4000}}, "上传服务器存下的文件大小不符"},
+        {"the store's own message", {{"error", "空间已满"}}, "空间已满"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        jvpeer::PeerScript answer;
+        answer.body = c.answer.dump();
+        answer.times = 1;
+        peer.script(kFormPath, answer);
+        auto r = std::make_shared<Outcome>();
+        manager().uploadFile(file, 1, key, onProgress(r), onComplete(r), onFailure(r));
+        wait(r);
+        EXPECT_EQ(r->key, key);
+        if (!c.failure) {
+            EXPECT_EQ(r->completes, 1);
+            EXPECT_EQ(r->failures, 0);
+            continue;
+        }
+        EXPECT_EQ(r->completes, 0);
+        ASSERT_EQ(r->failures, 1);
+        ASSERT_TRUE(r->error);
+        EXPECT_EQ(r->error->description, *c.failure);
+        for (const auto& [k, fraction] : r->progress)
+            EXPECT_LT(fraction, 1.0) << "an unconfirmed upload never reports completion";
+    }
+}
+
 TEST_F(ObjectStoreTest, TheRecordFolderLiesBesideCaches) {
     auto folder = IWQiniuManager::recordFolder();
     EXPECT_EQ(folder.filename(), "CachesQiniu");

@@ -104,6 +104,38 @@ TEST_F(ResumableUploadTest, AWholeUploadGoesInThreeBlocksWithGrowingProgress) {
     EXPECT_TRUE(peer.objectStore().hasObject(1, key));
 }
 
+// The join's answer must name the key sent and the whole size; one that does not is no stored
+// object, and the upload fails with what the store did not confirm.
+TEST_F(ResumableUploadTest, AJoinThatDoesNotConfirmTheObjectFails) {
+    struct Case {
+        const char* name;
+        json answer;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"another key",
+         {{"key", "jorv_show/2026/06/other.mp4"}, {"fsize", 10 * kMiB}},
+         "上传服务器没有确认存下这个文件"},
+        {"a part of the size", {{"key", key}, {"fsize", 4 * kMiB}}, "上传服务器存下的文件大小不符"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        jvpeer::PeerScript join;
+        join.body = c.answer.dump();
+        join.times = 1;
+        peer.script(kFilesPath, join);
+        auto r = upload();
+        EXPECT_EQ(r->completes, 0);
+        ASSERT_EQ(r->failures, 1);
+        ASSERT_TRUE(r->error);
+        EXPECT_EQ(r->error->description, c.failure);
+        EXPECT_FALSE(peer.objectStore().hasObject(1, "jorv_show/2026/06/other.mp4"));
+    }
+    auto r = upload();
+    ASSERT_EQ(r->completes, 1) << r->error.value_or(kit::Error{});
+    EXPECT_TRUE(peer.objectStore().hasObject(1, key));
+}
+
 TEST_F(ResumableUploadTest, ARecordIsDroppedWhenItNoLongerFits) {
     struct Case {
         const char* name;

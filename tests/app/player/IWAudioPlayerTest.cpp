@@ -41,6 +41,20 @@ protected:
         auto file = IWSTKCache::getCacheFile(url);
         std::ofstream(file, std::ios::binary) << bytes;
     }
+    // Plays the start of the music and stops, as a viewer leaving a show does; returns how much
+    // of it the cache then holds.
+    int64_t playPartly(const kit::Url& url) {
+        {
+            auto player = IWAudioPlayer::create();
+            player->playURLWithCache(url);
+            EXPECT_TRUE(runUntil([&] { return player->state() == AudioPlayerState::playing; }));
+            player->stop();
+            EXPECT_TRUE(runUntil([&] { return player->state() == AudioPlayerState::stopped; }));
+        }
+        std::error_code ec;
+        auto size = std::filesystem::file_size(IWSTKCache::getCacheFile(url), ec);
+        return ec ? 0 : static_cast<int64_t>(size);
+    }
 };
 
 TEST_F(MusicTest, FirstPlayFillsTheCacheAndKnowsTheDuration) {
@@ -87,53 +101,142 @@ TEST_F(MusicTest, PausedMusicDoesNotAdvanceAndResumesWhereItWas) {
     EXPECT_NEAR(player->progress(), 1.0, 0.11);
 }
 
-TEST_F(MusicTest, PartlyCachedMusicIsContinuedFromItsCachedEnd) {
+// A partial cache is continued only when the server confirms it holds the same file (If-Range
+// with the ETag it gave); a changed file, a server without ranges, or a cache without its
+// record starts over, and the cache then holds exactly the server's file.
+TEST_F(MusicTest, APartialCacheIsContinuedOnlyWhenTheServerConfirmsTheSameFile) {
     struct Case {
         const char* name;
-        bool serverIgnoresRange;
+        bool recorded;       // the part was cached by an earlier play (with its record)
+        bool fileChanges;    // the server holds another file when the music is played again
+        bool ignoresRanges;  // the server answers every request with the whole file
     };
-    const Case cases[] = {{"range honoured", false}, {"range ignored", true}};
+    const Case cases[] = {
+        {"same file", true, false, false},
+        {"file changed on the server", true, true, false},
+        {"server without ranges", true, false, true},
+        {"part without its record", false, false, false},
+    };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto tune = jvpeer::DemoMedia::tune(3 + n, 3.0);
+        auto tune = jvpeer::DemoMedia::tune(3 + n, 10.0);
+        auto changed = jvpeer::DemoMedia::tune(13 + n, 9.0);
         std::string key = "music/partial" + std::to_string(n++) + ".wav";
+        std::string path = "media/public/" + key;
         auto url = serveBytes(key, tune);
-        writeCache(url, asString(tune).substr(0, 10000));
-        if (c.serverIgnoresRange) {
+        auto file = IWSTKCache::getCacheFile(url);
+        int64_t part = 0;
+        if (c.recorded) {
+            part = playPartly(url);
+            ASSERT_GT(part, 4000);
+            ASSERT_LT(part, static_cast<int64_t>(tune.size()));
+            EXPECT_EQ(readFile(file), asString(tune).substr(0, static_cast<size_t>(part)));
+            ASSERT_TRUE(IWSTKHTTPDataSource::readCacheRecord(file));
+        } else {
+            part = 10000;
+            writeCache(url, asString(tune).substr(0, static_cast<size_t>(part)));
+        }
+        const auto& served = c.fileChanges ? changed : tune;
+        if (c.fileChanges) serveBytes(key, changed);
+        if (c.ignoresRanges) {
             jvpeer::PeerScript script;
             script.ignoreRange = true;
-            peer.script("media/public/" + key, script);
+            peer.script(path, script);
         }
+        size_t before = peer.requestsTo(path).size();
         auto player = IWAudioPlayer::create();
         player->playURLWithCache(url);
-        EXPECT_EQ(playOut(*player, 10), AudioPlayerState::stopped);
-        EXPECT_EQ(readFile(IWSTKCache::getCacheFile(url)), asString(tune));
-        auto requests = peer.requestsTo("media/public/" + key);
-        ASSERT_EQ(requests.size(), 1u);
-        EXPECT_EQ(requests[0].range, "bytes=10000-");
+        EXPECT_EQ(playOut(*player, 20), AudioPlayerState::stopped)
+            << player->lastError().value_or("");
+        EXPECT_EQ(player->bytesRead(), static_cast<int64_t>(served.size()));
+        EXPECT_EQ(readFile(file), asString(served));
+        auto record = IWSTKHTTPDataSource::readCacheRecord(file);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->length, static_cast<int64_t>(served.size()));
+        auto requests = peer.requestsTo(path);
+        ASSERT_EQ(requests.size(), before + 1);
+        const auto& asked = requests.back();
+        if (c.recorded) {
+            EXPECT_EQ(asked.range, "bytes=" + std::to_string(part) + "-");
+            EXPECT_TRUE(asked.ifRange && !asked.ifRange->empty());
+        } else {
+            EXPECT_FALSE(asked.range);
+        }
+        peer.clearScripts();
     }
 }
 
+// A file cached whole by an earlier play is read from the cache: its request only asks beyond
+// the cached end. Bytes without the record of the file they came from are fetched again.
 TEST_F(MusicTest, AFullyCachedFileIsReadFromTheCache) {
-    auto tune = jvpeer::DemoMedia::tune(6, 2.0);
-    auto url = serveBytes("music/6.wav", tune);
-    writeCache(url, asString(tune));
-    auto player = IWAudioPlayer::create();
-    player->playURLWithCache(url);
-    EXPECT_EQ(playOut(*player, 8), AudioPlayerState::stopped);
-    EXPECT_EQ(player->bytesRead(), static_cast<int64_t>(tune.size()));
-    EXPECT_EQ(readFile(IWSTKCache::getCacheFile(url)), asString(tune));
+    struct Case {
+        const char* name;
+        bool byAnEarlierPlay;  // else the bytes were put there without their record
+    };
+    const Case cases[] = {{"cached by an earlier play", true}, {"bytes without a record", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tune = jvpeer::DemoMedia::tune(6 + n, 2.0);
+        std::string key = "music/whole" + std::to_string(n++) + ".wav";
+        auto url = serveBytes(key, tune);
+        if (c.byAnEarlierPlay) {
+            auto first = IWAudioPlayer::create();
+            first->playURLWithCache(url);
+            ASSERT_EQ(playOut(*first, 8), AudioPlayerState::stopped);
+        } else {
+            writeCache(url, asString(tune));
+        }
+        size_t before = peer.requestsTo("media/public/" + key).size();
+        auto player = IWAudioPlayer::create();
+        player->playURLWithCache(url);
+        EXPECT_EQ(playOut(*player, 8), AudioPlayerState::stopped);
+        EXPECT_EQ(player->bytesRead(), static_cast<int64_t>(tune.size()));
+        EXPECT_EQ(readFile(IWSTKCache::getCacheFile(url)), asString(tune));
+        auto requests = peer.requestsTo("media/public/" + key);
+        ASSERT_EQ(requests.size(), before + 1);
+        if (c.byAnEarlierPlay) {
+            EXPECT_EQ(requests.back().range, "bytes=" + std::to_string(tune.size()) + "-");
+        } else {
+            EXPECT_FALSE(requests.back().range);
+        }
+    }
 }
 
-TEST_F(MusicTest, AnIcyAnswerIsParsedFromTheBody) {
-    auto tune = jvpeer::DemoMedia::tune(7, 2.0);
-    serveBytes("music/7.wav", tune);
-    auto url = *kit::Url::parse(peer.icyBaseUrl() + "media/public/music/7.wav");
-    auto player = IWAudioPlayer::create();
-    player->playURLWithCache(url);
-    EXPECT_EQ(playOut(*player, 8), AudioPlayerState::stopped) << player->lastError().value_or("");
-    EXPECT_EQ(readFile(IWSTKCache::getCacheFile(url)), asString(tune));
+// A station's stream (an ICY answer, with no length) plays to its real end, and is never
+// cached: the next visit hears the station again, not a recording of the last one.
+TEST_F(MusicTest, AnIcyAnswerPlaysToItsEndAndIsNeverCached) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"WAV", jvpeer::DemoMedia::tune(7, 6.0), 6.0},
+        // Longer than the player's first look at the header: only the stream's end tells it.
+        {"MP3 with no length in it", jvpeer::DemoMedia::tuneMp3(7, 30.0), 30.0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        std::string key = "music/icy" + std::to_string(n) + (n == 0 ? ".wav" : ".mp3");
+        ++n;
+        serveBytes(key, c.bytes);
+        auto url = *kit::Url::parse(peer.icyBaseUrl() + "media/public/" + key);
+        for (int visit = 0; visit < 2; ++visit) {
+            SCOPED_TRACE(visit == 0 ? "first visit" : "second visit");
+            auto player = IWAudioPlayer::create();
+            player->playURLWithCache(url);
+            EXPECT_EQ(playOut(*player, 40), AudioPlayerState::stopped)
+                << player->lastError().value_or("");
+            EXPECT_EQ(player->bytesRead(), static_cast<int64_t>(c.bytes.size()));
+            EXPECT_NEAR(player->progress(), c.seconds, 0.3);
+            EXPECT_EQ(std::filesystem::file_size(IWSTKCache::getCacheFile(url)), 0u);
+            EXPECT_FALSE(IWSTKHTTPDataSource::readCacheRecord(IWSTKCache::getCacheFile(url)));
+        }
+    }
 }
 
 TEST_F(MusicTest, FailingAnswersPutThePlayerInError) {
@@ -163,6 +266,92 @@ TEST_F(MusicTest, FailingAnswersPutThePlayerInError) {
         EXPECT_EQ(playOut(*player, 5), AudioPlayerState::error);
         EXPECT_EQ(std::filesystem::file_size(IWSTKCache::getCacheFile(url)), 0u);
     }
+}
+
+// The body of an answer with status 400 or above is a page about the error: it never reaches
+// the cache file or the player, also when it answers the continuation of a cached part.
+TEST_F(MusicTest, AnErrorAnswersBodyNeverReachesTheCacheOrThePlayer) {
+    const std::string page =
+        "<html><body><h1>出错了</h1>" + std::string(3000, 'x') + "</body></html>";
+    struct Case {
+        const char* name;
+        int status;
+        bool afterAPart;  // the answer is to the continuation of a part cached earlier
+        AudioPlayerState ends;
+    };
+    const Case cases[] = {
+        {"404", 404, false, AudioPlayerState::error},
+        {"500 to a continuation", 500, true, AudioPlayerState::error},
+        {"416 to a continuation", 416, true, AudioPlayerState::stopped},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tune = jvpeer::DemoMedia::tune(20 + n, 10.0);
+        std::string key = "music/error" + std::to_string(n++) + ".wav";
+        auto url = serveBytes(key, tune);
+        auto file = IWSTKCache::getCacheFile(url);
+        int64_t part = c.afterAPart ? playPartly(url) : 0;
+        jvpeer::PeerScript error;
+        error.status = c.status;
+        error.body = page;
+        error.contentType = "text/html";
+        error.times = 1;
+        peer.script("media/public/" + key, error);
+        auto player = IWAudioPlayer::create();
+        player->playURLWithCache(url);
+        EXPECT_EQ(playOut(*player, 20), c.ends);
+        auto cached = readFile(file);
+        EXPECT_EQ(cached.find("<html>"), std::string::npos);
+        if (c.ends == AudioPlayerState::error) {
+            EXPECT_EQ(player->bytesRead(), 0);
+            EXPECT_EQ(cached, asString(tune).substr(0, static_cast<size_t>(part)));
+        } else {
+            // The server's file is no longer than the part: the music starts over and plays.
+            EXPECT_EQ(player->bytesRead(), static_cast<int64_t>(tune.size()));
+            EXPECT_EQ(cached, asString(tune));
+        }
+    }
+}
+
+// Only audio is kept: a page served with status 200, or bytes that do not begin like audio,
+// are never written into the music cache.
+TEST_F(MusicTest, OnlyAudioIsCached) {
+    std::string page = "<html><body>请稍后再试</body></html>" + std::string(40000, ' ');
+    std::vector<uint8_t> noise(40000);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<uint8_t>(i * 7 + 3);
+    struct Case {
+        const char* name;
+        std::optional<std::string> scriptedPage;  // answered as text/html with status 200
+        std::vector<uint8_t> served;
+    };
+    const Case cases[] = {
+        {"an HTML page", page, {}},
+        {"bytes that are not audio, typed as audio", std::nullopt, noise},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string key = "music/notaudio" + std::to_string(n++) + ".mp3";
+        auto url = serveBytes(key, c.served.empty() ? std::vector<uint8_t>{1} : c.served);
+        if (c.scriptedPage) {
+            jvpeer::PeerScript script;
+            script.body = c.scriptedPage;
+            script.contentType = "text/html; charset=utf-8";
+            peer.script("media/public/" + key, script);
+        }
+        auto player = IWAudioPlayer::create();
+        player->playURLWithCache(url);
+        EXPECT_EQ(playOut(*player, 10), AudioPlayerState::error);
+        EXPECT_EQ(std::filesystem::file_size(IWSTKCache::getCacheFile(url)), 0u);
+        EXPECT_FALSE(IWSTKHTTPDataSource::readCacheRecord(IWSTKCache::getCacheFile(url)));
+    }
+    EXPECT_TRUE(IWSTKHTTPDataSource::looksLikeAudio("RIFF\x24\0\0\0WAVE"));
+    EXPECT_TRUE(IWSTKHTTPDataSource::looksLikeAudio("ID3\x04"));
+    EXPECT_TRUE(IWSTKHTTPDataSource::looksLikeAudio("\xFF\xFB\x90\x64"));
+    EXPECT_FALSE(IWSTKHTTPDataSource::looksLikeAudio("<htm"));
+    EXPECT_FALSE(IWSTKHTTPDataSource::looksLikeAudio("ID3"));
 }
 
 TEST_F(MusicTest, AfterStopAndASeekToTheStartTheMusicPlaysAgain) {

@@ -37,11 +37,15 @@ struct Asked {
 
 class LoaderTest : public PlayerTest {
 protected:
+    // Noise that begins like a movie file (a "free" box of 8 bytes), so only the rule under
+    // test decides whether it is cached.
     static std::vector<uint8_t> randomBytes(size_t size, unsigned seed) {
         std::mt19937 random(seed);
         std::vector<uint8_t> out(size);
         for (auto& b : out)
             b = static_cast<uint8_t>(random());
+        const uint8_t box[8] = {0, 0, 0, 8, 'f', 'r', 'e', 'e'};
+        std::copy(box, box + std::min<size_t>(8, size), out.begin());
         return out;
     }
     static std::string text(const std::vector<uint8_t>& bytes) {
@@ -194,15 +198,15 @@ TEST_F(LoaderTest, AConnectionClosedEarlyIsReportedWithoutARetryAndNotCached) {
     EXPECT_FALSE(IWResourceCache::checkCacheURL(url));
 }
 
-TEST_F(LoaderTest, AnswersThatDoNotFitTheRequestFailTheTaskAndWriteNothing) {
+TEST_F(LoaderTest, AnswersThatDoNotFitTheRequestFailTheTaskAndItsWaitingRequests) {
     auto body = randomBytes(1000000, 5);
     struct Case {
         const char* name;
         jvpeer::PeerScript script;
         bool onRestart;  // the script answers the restart, not the first request
     };
-    jvpeer::PeerScript ignoreRange;
-    ignoreRange.ignoreRange = true;
+    jvpeer::PeerScript shifted;
+    shifted.rangeShift = 1000;
     jvpeer::PeerScript unsatisfiable;
     unsatisfiable.status = 416;
     unsatisfiable.body = "";
@@ -210,7 +214,7 @@ TEST_F(LoaderTest, AnswersThatDoNotFitTheRequestFailTheTaskAndWriteNothing) {
     notFound.status = 404;
     notFound.body = "<html><body>没有这个视频</body></html>";
     notFound.contentType = "text/html";
-    const Case cases[] = {{"a 200 to a range", ignoreRange, true},
+    const Case cases[] = {{"206 at another offset", shifted, true},
                           {"416", unsatisfiable, true},
                           {"404 with a page", notFound, false}};
     int n = 0;
@@ -225,20 +229,102 @@ TEST_F(LoaderTest, AnswersThatDoNotFitTheRequestFailTheTaskAndWriteNothing) {
         slow.times = 1;
         peer.script("media/public/" + key, c.onRestart ? slow : c.script);
         auto loader = start(url);
+        std::optional<Asked> waiting;
         if (c.onRestart) {
             ASSERT_TRUE(runUntil([&] { return loader->loadingTask()->downLoadingOffset() > 0; }));
             peer.script("media/public/" + key, c.script);
-            ask(loader, 900000, 10);
+            waiting = ask(loader, 900000, 10);
+        } else {
+            waiting = ask(loader, 0, 2, true);
         }
         ASSERT_TRUE(runUntil([&] { return !events->failures.empty(); }));
         runUntilIdle();
         if (c.onRestart) {
             EXPECT_EQ(loader->loadingTask()->offset(), 900000u);
         }
+        EXPECT_FALSE(loader->loadingTask()->retryPending());
         EXPECT_EQ(loader->loadingTask()->downLoadingOffset(), 0u);
         EXPECT_EQ(std::filesystem::file_size(loader->loadingTask()->tmpCacheFile()), 0u);
         EXPECT_FALSE(IWResourceCache::checkCacheURL(url));
+        // The waiting request is not left waiting for bytes that will never come.
+        ASSERT_TRUE(waiting->done->has_value());
+        EXPECT_TRUE(waiting->done->value());
+        EXPECT_TRUE(loader->waitForLoadingAry().empty());
+        // A later request starts the download again.
         peer.clearScripts();
+        auto again = ask(loader, 500000, 1000);
+        ASSERT_TRUE(runUntil([&] { return again.done->has_value(); }));
+        EXPECT_FALSE(again.done->value());
+        EXPECT_EQ(*again.bytes, text(body).substr(500000, 1000));
+    }
+}
+
+TEST_F(LoaderTest, AWholeVideoAnsweringARangeIsUsedFromTheAskedByte) {
+    auto body = randomBytes(1000000, 7);
+    auto url = serveBytes("video/whole.mp4", body);
+    jvpeer::PeerScript slow;
+    slow.stallAfterBytes = 100000;
+    slow.stallSeconds = 5;
+    slow.times = 1;
+    peer.script("media/public/video/whole.mp4", slow);
+    auto loader = start(url);
+    ASSERT_TRUE(runUntil([&] { return loader->loadingTask()->downLoadingOffset() > 0; }));
+    jvpeer::PeerScript ignoreRange;
+    ignoreRange.ignoreRange = true;
+    peer.script("media/public/video/whole.mp4", ignoreRange);
+    auto far = ask(loader, 900000, 50000);
+    ASSERT_TRUE(runUntil([&] { return far.done->has_value(); }));
+    EXPECT_FALSE(far.done->value());
+    EXPECT_EQ(*far.bytes, text(body).substr(900000, 50000));
+    ASSERT_TRUE(finished(loader));
+    EXPECT_TRUE(events->failures.empty());
+    EXPECT_EQ(loader->loadingTask()->offset(), 900000u);
+    EXPECT_EQ(loader->loadingTask()->downLoadingOffset(), 100000u);
+    EXPECT_EQ(readFile(loader->loadingTask()->tmpCacheFile()), text(body).substr(900000));
+    auto requests = peer.requestsTo("media/public/video/whole.mp4");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].range, "bytes=900000-999999");
+}
+
+// Only a movie may become the cached copy of a video: an error page, even one of the length
+// the player expects, would otherwise be played from the cache every time after.
+TEST_F(LoaderTest, OnlyAMovieIsMovedIntoTheCache) {
+    auto movie = readFile(makeClip("cached.mp4", 160, 120, 10));
+    std::string page = "<html><body>服务器繁忙</body></html>";
+    page.resize(movie.size(), ' ');  // of the very length of the movie
+    std::string notAMovie = movie;
+    notAMovie.replace(4, 4, "abcd");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> contentType;  // sent as a scripted answer; else the host's
+        bool cached;
+    };
+    const Case cases[] = {
+        {"a movie", movie, std::nullopt, true},
+        {"an HTML page of the movie's length", page, "text/html; charset=utf-8", false},
+        {"the movie sent as text", movie, "text/plain", false},
+        {"bytes that do not begin with a movie box", notAMovie, std::nullopt, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events = std::make_shared<LoaderEvents>();
+        std::string key = "video/only" + std::to_string(n++) + ".mp4";
+        auto url = serveBytes(key, std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+        if (c.contentType) {
+            jvpeer::PeerScript answer;
+            answer.body = c.bytes;
+            answer.contentType = c.contentType;
+            peer.script("media/public/" + key, answer);
+        }
+        auto loader = start(url);
+        ASSERT_TRUE(finished(loader));
+        EXPECT_EQ(events->finished, 1);
+        EXPECT_EQ(IWResourceCache::checkCacheURL(url), c.cached);
+        if (c.cached) {
+            EXPECT_EQ(readFile(IWResourceCache::getCacheFile(url)), c.bytes);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "kit/media/MovieWriter.h"
 #include "kit/net/HttpEngine.h"
@@ -31,6 +32,26 @@ std::filesystem::path PlayerTest::makeClip(const std::string& name, int width, i
     auto written = kit::writeMovie(file, options, frames, [&](int n) {
         return kit::solidFrame(width, height, static_cast<uint8_t>(n * 7),
                                static_cast<uint8_t>(255 - n * 3), static_cast<uint8_t>(n * 13));
+    });
+    EXPECT_TRUE(written) << written.error();
+    return file;
+}
+
+std::filesystem::path PlayerTest::makeNoisyClip(const std::string& name, int frames, int bitRate) {
+    auto file = home() / "clips" / name;
+    std::filesystem::create_directories(file.parent_path());
+    kit::MovieWriter::Options options;
+    options.width = 320;
+    options.height = 240;
+    options.framesPerSecond = 10;
+    options.bitRate = bitRate;
+    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>{}(name)));
+    auto written = kit::writeMovie(file, options, frames, [&](int) {
+        kit::RgbaFrame frame{options.width, options.height, {}};
+        frame.pixels.resize(static_cast<size_t>(options.width) * options.height * 4);
+        for (auto& p : frame.pixels)
+            p = static_cast<uint8_t>(random());
+        return frame;
     });
     EXPECT_TRUE(written) << written.error();
     return file;

@@ -198,6 +198,45 @@ TEST_F(FootPrintTest, AChosenStopPlaysOverTheMapUntilItEnds) {
     EXPECT_FALSE(screen->iwPlayerBackView()->superview());
 }
 
+TEST_F(FootPrintTest, AStopWhoseVideoCannotBeLoadedSaysSoAndLeavesTheMap) {
+    launchWithShows(30);
+    auto screen = openFootprint();
+    ASSERT_TRUE(screen);
+    waitForAnswer(*screen);
+    auto mapView = screen->mapBackView();
+    auto map = mapView->mapView();
+    const auto first = mapView->dataSource().front();
+    ASSERT_TRUE(first.video);
+    jvpeer::PeerScript gone;
+    gone.status = 404;
+    gone.body = "<html><body>404 Not Found</body></html>";
+    gone.contentType = "text/html";
+    peer->script("media/private/" + *first.video, gone);
+
+    std::shared_ptr<IWClusterAnnotation> pin;
+    for (const auto& a : map->annotations()) {
+        auto c = std::dynamic_pointer_cast<IWClusterAnnotation>(a);
+        for (const auto& m : c->models())
+            if (m->travel_intro == first.travel_intro) pin = c;
+    }
+    ASSERT_TRUE(pin);
+    kit::TouchInjector::tap(*map->viewForAnnotation(*pin));
+    advance(kit::MapView::kAnimationDuration);
+    const auto& covers = mapView->nailScrollView()->subviews();
+    size_t chosen = 0;
+    while (pin->models()[chosen]->travel_intro != first.travel_intro)
+        ++chosen;
+    kit::TouchInjector::tap(*delegate->window(), covers[chosen]->convertPointTo({20, 8}, nullptr));
+    auto player = screen->iwPlayer();
+    ASSERT_TRUE(player);
+    waitUntil([&] { return !screen->iwPlayer(); }, "the failed video's player to leave");
+    EXPECT_EQ(player->state(), IWPlayer::kStateStopped);
+    EXPECT_FALSE(screen->iwPlayerBackView()->superview());
+    auto huds = kit::ProgressHUD::hudsIn(*screen->contentView());
+    ASSERT_EQ(huds.size(), 1u);
+    EXPECT_EQ(huds[0]->labelText(), IWFootPrintViewController::kNoVideoText);
+}
+
 TEST_F(FootPrintTest, TheOwnerSeesAnEditItemAndFailuresShowAMessage) {
     launchWithShows(30);
     signInAs("xihuyu");  // the long trip's traveller
