@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/media/CaptureDevice.h"
 #include "kit/image/Image.h"
+#include "kit/media/CaptureDevice.h"
 #include "kit/media/VideoGravity.h"
 #include "kit/runtime/Clock.h"
 #include "kit/ui/Layer.h"

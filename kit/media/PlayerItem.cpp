@@ -48,7 +48,6 @@ void PlayerItem::failWithError(Error error) {
     if (auto player = player_.lock()) player->itemChanged();
 }
 
-
 void PlayerItem::setVideoOutput(std::optional<VideoOutput> output) {
     if (output == output_ && (decoder_ || !output)) return;
     output_ = output;

@@ -53,9 +53,9 @@ public:
     const std::optional<VideoFrame>& currentVideoFrame() const { return frame_; }
     // The decoding, while a layer shows this item: nullopt stops it (its worker at once).
     struct VideoOutput {
-        Size pixels;                   // the layer's bounds in pixels
-        bool fill = false;             // aspect fill, else aspect fit
-        bool stretch = false;          // the bounds exactly, whatever the aspect
+        Size pixels;           // the layer's bounds in pixels
+        bool fill = false;     // aspect fill, else aspect fit
+        bool stretch = false;  // the bounds exactly, whatever the aspect
         bool operator==(const VideoOutput&) const = default;
     };
     void setVideoOutput(std::optional<VideoOutput> output);

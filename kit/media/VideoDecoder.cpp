@@ -66,8 +66,8 @@ struct VideoDecoder::Codec {
     }
 };
 
-VideoDecoder::VideoDecoder(Source source, Callbacks callbacks, MediaSeconds startAt,
-                           int outWidth, int outHeight)
+VideoDecoder::VideoDecoder(Source source, Callbacks callbacks, MediaSeconds startAt, int outWidth,
+                           int outHeight)
     : source_(std::move(source)), callbacks_(std::move(callbacks)) {
     outWidth_ = std::max(1, outWidth);
     outHeight_ = std::max(1, outHeight);
@@ -164,7 +164,8 @@ int VideoDecoder::readBytes(uint8_t* out, int size) {
             const int64_t end = piece->first + static_cast<int64_t>(piece->second.size());
             if (end <= readPosition_) break;
             const auto from = static_cast<size_t>(readPosition_ - piece->first);
-            const size_t n = std::min(static_cast<size_t>(size) - copied, piece->second.size() - from);
+            const size_t n =
+                std::min(static_cast<size_t>(size) - copied, piece->second.size() - from);
             std::memcpy(out + copied, piece->second.data() + from, n);
             copied += n;
             readPosition_ += static_cast<int64_t>(n);
@@ -226,8 +227,8 @@ bool VideoDecoder::open(Codec& c) {
     av_log_set_level(AV_LOG_QUIET);  // the app writes no log, and neither does its media layer
     if (source_.file.empty()) {
         auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBufferSize));
-        c.io = avio_alloc_context(buffer, kReadBufferSize, 0, this, readPacket, nullptr,
-                                  seekPacket);
+        c.io =
+            avio_alloc_context(buffer, kReadBufferSize, 0, this, readPacket, nullptr, seekPacket);
         if (!c.io) {
             av_free(buffer);
             fail(decodeError("内存不足"));
@@ -296,9 +297,8 @@ void VideoDecoder::run() {
 }
 
 bool VideoDecoder::canContinue(std::unique_lock<std::mutex>& lock) {
-    wake_.wait(lock, [&] {
-        return stop_ || seekTo_ || (!ended_ && queue_.size() < kQueuedFrames);
-    });
+    wake_.wait(lock,
+               [&] { return stop_ || seekTo_ || (!ended_ && queue_.size() < kQueuedFrames); });
     return !stop_;
 }
 

@@ -50,9 +50,9 @@ public:
         int64_t length = 0;          // the length of a movie whose bytes are handed in
     };
     struct Callbacks {
-        std::function<void()> framesReady;            // a frame was queued
+        std::function<void()> framesReady;              // a frame was queued
         std::function<void(int64_t offset)> needBytes;  // the worker waits for this byte
-        std::function<void(Error error)> failed;      // the worker has given up
+        std::function<void(Error error)> failed;        // the worker has given up
     };
 
     VideoDecoder(Source source, Callbacks callbacks, MediaSeconds startAt, int outWidth,

@@ -21,8 +21,8 @@ void drawPicture(Canvas& canvas, const std::shared_ptr<const Image>& picture, co
     double w = bounds.size.width, h = bounds.size.height;
     if (gravity != VideoGravity::resize) {
         const double sx = w / uw, sy = h / uh;
-        const double s = gravity == VideoGravity::resizeAspectFill ? std::max(sx, sy)
-                                                                   : std::min(sx, sy);
+        const double s =
+            gravity == VideoGravity::resizeAspectFill ? std::max(sx, sy) : std::min(sx, sy);
         w = uw * s;
         h = uh * s;
     }
