@@ -60,8 +60,20 @@ bool IWTourShowDetailLeg(IWTourContext& ctx) {
         ctx.stepTimeout);
 
     kit::TouchInjector::tap(*screen->playButton());
+    // A second in, so the picture shows the video moving on from its first frame.
+    const auto& layer = screen->videoPlayer()->player()->playerLayer();
     if (!ctx.reach("play tapped: the video plays with its music, the cover gone",
-                   [&] { return playing(*screen); }))
+                   [&] { return playing(*screen) && layer.currentFrameTime() >= 1.0; }))
+        return false;
+    screen->fullscreenBtnClick();
+    const double enteredAt = layer.currentFrameTime();
+    if (!ctx.reach("full screen: the wide video turned across the screen, still playing",
+                   [&] { return playing(*screen) && layer.currentFrameTime() >= enteredAt + 0.5; }))
+        return false;
+    screen->videoPlayer()->backBtnClick();
+    if (!ctx.reach("back from full screen: the video in its place again", [&] {
+            return screen->videoPlayer()->player()->superview() == screen->videoPlayer();
+        }))
         return false;
 
     // Liking needs an account. The account leg signs the demo account in through its screens;
