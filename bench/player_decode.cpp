@@ -115,8 +115,7 @@ int playThroughPlayer(const fs::path& movie, const Sizes& s) {
     auto& loop = kit::RunLoop::main();
     const double scale = kit::Screen::main().scale();
     auto window = std::make_shared<kit::Window>(kit::Rect{0, 0, 1000, 1000});
-    auto item =
-        kit::PlayerItem::create(kit::UrlAsset::create(kit::Url::fileUrl(movie.string())));
+    auto item = kit::PlayerItem::create(kit::UrlAsset::create(kit::Url::fileUrl(movie.string())));
     auto player = kit::Player::create(item);
     auto view = kit::PlayerView::create({0, 0, s.width / scale, s.height / scale});
     view->playerLayer().setPlayer(player);
@@ -147,7 +146,7 @@ int playThroughPlayer(const fs::path& movie, const Sizes& s) {
 
 int main(int argc, char** argv) {
     const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
-    const Sizes s = smoke ? Sizes{160, 120, kFps, 1} : Sizes{640, 480, 10 * kFps, 5};
+    const Sizes s = smoke ? Sizes{160, 120, kFps, 1} : Sizes{640, 480, 10 * kFps, 9};
     auto home = fs::temp_directory_path() / ("jorvista-bench-decode-" + std::to_string(getpid()));
     fs::create_directories(home);
     kit::Paths::setHome(home);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "PlayerFixture.h"
 #include "kit/ui/Window.h"
@@ -28,14 +29,13 @@ protected:
         PlayerTest::TearDown();
     }
 
-    // A video view in the window, loaded with the address and ready.
+    // A video view in the window, loaded with the address, its item ready (or failed already).
     std::shared_ptr<IWPlayer> shown(const kit::Url& url, double top) {
         auto player = IWPlayer::create({0, top, 160, 120});
         window->addSubview(player);
         player->play(url);
-        EXPECT_TRUE(runUntil([&] {
-            return player->avPlayerItem()->status() == kit::PlayerItem::Status::readyToPlay;
-        }));
+        EXPECT_TRUE(runUntil(
+            [&] { return player->avPlayerItem()->status() != kit::PlayerItem::Status::unknown; }));
         return player;
     }
 
@@ -59,6 +59,7 @@ TEST_F(PlayerVideoTest, AStreamedMovieShowsTheSameFramesAsTheFile) {
     auto file = shown(kit::Url::fileUrl(movie.string()), 0);
     auto stream = shown(serve("video/numbered.mp4", movie), 200);
     ASSERT_TRUE(stream->resourceLoader());
+    ASSERT_EQ(stream->avPlayerItem()->status(), kit::PlayerItem::Status::readyToPlay);
     // Both show their first frame before playing; the stream's bytes come through the loader.
     ASSERT_TRUE(settles(*file));
     ASSERT_TRUE(settles(*stream));
@@ -132,6 +133,64 @@ TEST_F(PlayerVideoTest, WhereTheNextFramesBytesHaveNotComeThePictureAndTheClockW
     runUntilIdle();
     EXPECT_DOUBLE_EQ(item->currentTime(), held);
     EXPECT_EQ(shownNumber(*stream), heldFrame);
+}
+
+TEST_F(PlayerVideoTest, AMovieThatCannotBeShownStopsTheViewWithItsError) {
+    const auto whole = readFile(movie);
+    const auto mdat = whole.find("mdat");
+    ASSERT_NE(mdat, std::string::npos);
+    auto noise = whole;
+    for (size_t i = mdat + 4; i < noise.size(); ++i)
+        noise[i] = static_cast<char>(0x5A ^ (i * 131));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool streamed;
+        const char* says;  // part of the error's text
+        int lastFrame;     // -1: none shows
+    };
+    const Case cases[] = {
+        {"pictures of noise, from a file", noise, false, "没有一帧能解码", -1},
+        {"pictures of noise, streamed", noise, true, "没有一帧能解码", -1},
+        {"cut after 60%, from a file", whole.substr(0, whole.size() * 6 / 10), false, "中断", 0},
+        {"cut after 60%, streamed", whole.substr(0, whole.size() * 6 / 10), true, "中断", 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto name = "broken" + std::to_string(n++) + ".mp4";
+        const auto file = home() / "clips" / name;
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << c.bytes;
+        }
+        auto url = c.streamed ? serve("video/" + name, file) : kit::Url::fileUrl(file.string());
+        auto player = shown(url, 0);
+        player->resume();
+        for (int i = 0; i < 60 && player->state() == IWPlayer::kStatePlaying; ++i) {
+            advance(100ms);
+            runUntil(
+                [&] {
+                    return player->avPlayerItem()->status() == kit::PlayerItem::Status::failed ||
+                           shownNumber(*player) == dueNumber(*player);
+                },
+                1s);
+        }
+        EXPECT_EQ(player->state(), IWPlayer::kStateStopped) << "never a frozen \"playing\"";
+        auto item = player->avPlayerItem();
+        ASSERT_EQ(item->status(), kit::PlayerItem::Status::failed);
+        ASSERT_TRUE(item->error());
+        EXPECT_NE(item->error()->description.find(c.says), std::string::npos)
+            << item->error()->description;
+        if (c.lastFrame < 0) {
+            EXPECT_FALSE(player->playerLayer().isReadyForDisplay());
+        } else {
+            // The frames up to the cut were shown; the last of them stays.
+            EXPECT_GT(shownNumber(*player), 10);
+            EXPECT_LT(shownNumber(*player), kFrames * 6 / 10 + 1);
+        }
+        player->removeFromSuperview();
+    }
 }
 
 TEST_F(PlayerVideoTest, AViewOutsideAWindowDecodesNothingAndDisposeStopsTheWorker) {
