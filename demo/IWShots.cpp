@@ -35,6 +35,7 @@ const Shot kShots[] = {
     {"launch", launchScreen},
     {"feed", IWTourReachFeed},
     {"feed-further-down", IWTourReachFeedFurtherDown},
+    {"show-playing", IWTourReachShowPlaying},
 };
 
 }  // namespace
