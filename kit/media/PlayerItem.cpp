@@ -51,22 +51,27 @@ void PlayerItem::failWithError(Error error) {
 void PlayerItem::setVideoOutput(std::optional<VideoOutput> output) {
     if (output == output_ && (decoder_ || !output)) return;
     output_ = output;
-    // Nothing shown: the worker stops at once. Another size: it starts again at the present
-    // time, converting to the new one.
-    decoder_.reset();
+    if (!output_) {
+        decoder_.reset();  // nothing shows it: the worker stops at once
+        return;
+    }
+    // Another size (a layer growing under a drag): frames from now on are converted to it.
+    if (decoder_) {
+        if (auto size = outputPixels()) decoder_->setOutputSize(size->first, size->second);
+        return;
+    }
     startDecoding();
 }
 
-void PlayerItem::startDecoding() {
-    if (decoder_ || !output_ || player_.expired() || status_ != Status::readyToPlay) return;
+std::optional<std::pair<int, int>> PlayerItem::outputPixels() const {
     auto tracks = asset_->videoTracks();
-    if (tracks.empty()) return;
+    if (tracks.empty() || !output_) return std::nullopt;
     // Converted at the size the layer shows the picture, never above the movie's own.
     const Size natural = tracks.front().naturalSize;
     const bool turned = tracks.front().quarterTurns() % 2 == 1;
     const double uw = turned ? natural.height : natural.width;
     const double uh = turned ? natural.width : natural.height;
-    if (!(uw > 0) || !(uh > 0)) return;
+    if (!(uw > 0) || !(uh > 0)) return std::nullopt;
     double sx = output_->pixels.width / uw, sy = output_->pixels.height / uh;
     if (!output_->stretch) sx = sy = output_->fill ? std::max(sx, sy) : std::min(sx, sy);
     sx = std::min(sx, 1.0);
@@ -74,6 +79,14 @@ void PlayerItem::startDecoding() {
     int outW = std::max(1, static_cast<int>(std::lround(uw * sx)));
     int outH = std::max(1, static_cast<int>(std::lround(uh * sy)));
     if (turned) std::swap(outW, outH);
+    return std::pair{outW, outH};
+}
+
+void PlayerItem::startDecoding() {
+    if (decoder_ || !output_ || player_.expired() || status_ != Status::readyToPlay) return;
+    const auto size = outputPixels();
+    if (!size) return;
+    const auto [outW, outH] = *size;
 
     VideoDecoder::Source source;
     if (asset_->isLocalFile())

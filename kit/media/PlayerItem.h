@@ -79,6 +79,7 @@ private:
     void received(int64_t offset, std::string_view bytes);
     void readFrom(int64_t offset);
     void startDecoding();
+    std::optional<std::pair<int, int>> outputPixels() const;
     void decoderNeeds(int64_t offset);
     void presentFrame();
     int64_t byteAt(MediaSeconds time) const;

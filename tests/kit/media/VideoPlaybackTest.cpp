@@ -178,6 +178,17 @@ TEST_F(VideoPlaybackTest, OnlyAShownLayerDecodesAndTheWorkerStopsWithTheItem) {
     window->addSubview(view);
     EXPECT_EQ(shownNumberWhenSettled(10), 10);
 
+    // A view that shrinks gets smaller pictures from the same worker (pixels: points x 2).
+    const VideoDecoder* worker = item->decoder();
+    view->setFrame({0, 0, 40, 30});
+    EXPECT_EQ(item->decoder(), worker);
+    advance(1s);
+    ASSERT_TRUE(runUntil([&] {
+        auto frame = view->playerLayer().currentFrame();
+        return frame && frame->pixelWidth() == 80 && frame->pixelHeight() == 60;
+    }));
+    EXPECT_EQ(shownNumberWhenSettled(20 - 1), 19) << "the end of the 2 s movie";
+
     // A view with no area shows nothing, so nothing is decoded for it.
     view->setFrame({0, 0, 0, 0});
     EXPECT_FALSE(item->isDecoding());
