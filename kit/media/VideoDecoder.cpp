@@ -381,6 +381,8 @@ void VideoDecoder::decodeLoop(Codec& c) {
             if (seekTo_) {
                 const MediaSeconds to = *seekTo_;
                 seekTo_.reset();
+                // An end the worker reached after the seek was asked for is not this one.
+                ended_ = false;
                 c.generation = generation_;
                 lock.unlock();
                 if (c.io) {
@@ -404,9 +406,10 @@ void VideoDecoder::decodeLoop(Codec& c) {
             // the last frame is kept whatever the time.
             avcodec_send_packet(c.codec, nullptr);
             receive();
+            // Said before the last frame goes out, so whoever takes it knows it is the last.
+            ended_ = true;
             queuePending();
             avcodec_flush_buffers(c.codec);
-            ended_ = true;
             if (c.decodedFrames == 0) return fail(decodeError("没有一帧能解码"));
             if (c.trackEnd > 0 && c.lastTime + 2 * c.frameDuration < c.trackEnd)
                 return fail(decodeError("影片的数据在轨道结束前中断"));

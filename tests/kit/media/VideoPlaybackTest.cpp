@@ -5,8 +5,10 @@ extern "C" {
 }
 
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@ extern "C" {
 #include "kit/media/PlayerItem.h"
 #include "kit/media/PlayerLayer.h"
 #include "kit/media/UrlAsset.h"
+#include "kit/media/VideoDecoder.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/Window.h"
 #include "tests/support/NumberedMovie.h"
@@ -280,6 +283,84 @@ TEST_F(VideoPlaybackTest, FailWithErrorStopsThePlayerAndTheWorker) {
     EXPECT_EQ(item->error()->code, 7);
     EXPECT_FALSE(item->isDecoding());
     EXPECT_EQ(player->rate(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What a decoder's worker reports, for a test on the other side of its thread.
+struct WorkerNews {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int64_t> asked;
+    int ready = 0;
+    std::optional<kit::Error> failure;
+
+    kit::VideoDecoder::Callbacks callbacks() {
+        kit::VideoDecoder::Callbacks c;
+        c.framesReady = [this] { tell([&] { ++ready; }); };
+        c.needBytes = [this](int64_t offset) { tell([&] { asked.push_back(offset); }); };
+        c.failed = [this](kit::Error error) { tell([&] { failure = error; }); };
+        return c;
+    }
+    void tell(const std::function<void()>& change) {
+        std::lock_guard lock(mutex);
+        change();
+        changed.notify_all();
+    }
+    bool waitFor(const std::function<bool()>& done) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), done);
+    }
+};
+
+TEST(VideoDecoderTest, StreamedBytesAreAskedForWhereTheyEndAndDecodedAsTheyCome) {
+    kit::testing::TempDir dir;
+    const auto file = dir.path() / "numbered.mp4";
+    jvtest::writeNumberedMovie(file, 160, 120, kFps, 20);
+    const std::string bytes = readAll(file);
+    const auto half = static_cast<int64_t>(bytes.size() / 2);
+
+    WorkerNews news;
+    kit::VideoDecoder decoder({{}, static_cast<int64_t>(bytes.size())}, news.callbacks(), 0, 160,
+                              120);
+    // Nothing has come: the worker asks for the start and waits, the picture at time 0.
+    ASSERT_TRUE(news.waitFor([&] { return !news.asked.empty(); }));
+    EXPECT_EQ(news.asked.front(), 0);
+    EXPECT_TRUE(decoder.isWaitingForBytes());
+    EXPECT_EQ(decoder.decodedUpTo(), 0);
+
+    // The first half: frames come (taken as they do, as the player would), then it asks for
+    // exactly the first byte still missing, with the newest frame handed over.
+    std::optional<kit::VideoFrame> newest;
+    auto drain = [&] {
+        news.mutex.unlock();
+        while (auto f = decoder.take(INFINITY))
+            newest = f;
+        news.mutex.lock();
+    };
+    decoder.addBytes(0, std::string_view(bytes).substr(0, static_cast<size_t>(half)));
+    ASSERT_TRUE(news.waitFor([&] {
+        drain();
+        return news.asked.back() == half && newest &&
+               std::abs(newest->time - decoder.decodedUpTo()) < 1e-6;
+    }));
+    EXPECT_TRUE(decoder.isWaitingForBytes());
+    EXPECT_GT(newest->time, 0.3);
+    EXPECT_LT(newest->time, 1.9);
+    EXPECT_EQ(jvtest::readNumber(*newest->image),
+              static_cast<int>(std::lround(newest->time * kFps)));
+
+    // The rest: it reads on to the end, and the last frame is there.
+    decoder.addBytes(half, std::string_view(bytes).substr(static_cast<size_t>(half)));
+    ASSERT_TRUE(news.waitFor([&] {
+        drain();
+        return decoder.reachedEnd() && std::abs(newest->time - 1.9) < 1e-6;
+    }));
+    EXPECT_FALSE(decoder.isWaitingForBytes());
+    EXPECT_EQ(jvtest::readNumber(*newest->image), 19);
+    EXPECT_FALSE(news.failure);
 }
 
 }  // namespace
