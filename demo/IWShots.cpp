@@ -136,6 +136,7 @@ const Shot kShots[] = {
     {"sign-in", tourStep<kSignIn, IWTourAccountLeg>},
     {"photo-picker", tourStep<kPhotoPicker, IWTourRecordingLeg, closeToFeed, IWTourTravelNoteLeg>},
     {"travel-note", tourStep<kTravelNote, IWTourRecordingLeg, closeToFeed, IWTourTravelNoteLeg>},
+    {"show-playing", IWTourReachShowPlaying},
 };
 
 }  // namespace

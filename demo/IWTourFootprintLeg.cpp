@@ -151,8 +151,10 @@ bool IWTourFootprintLeg(IWTourContext& ctx) {
     kit::TouchInjector::tap(*screen->iwPlayer());
     if (!ctx.reach("tapped twice: the stop plays, the play sign gone", [&] {
             auto player = screen->iwPlayer();
+            // A second in, so the picture shows the stop's video moving on.
             return player && player->state() == IWPlayer::kStatePlaying &&
-                   screen->playIcon()->isHidden();
+                   screen->playIcon()->isHidden() &&
+                   player->playerLayer().currentFrameTime() >= 1.0;
         }))
         return false;
 

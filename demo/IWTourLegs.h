@@ -40,6 +40,8 @@ bool IWTourScenicLeg(IWTourContext& ctx);
 // The first row's show on its detail screen: played with its music, liked by the demo account,
 // all its comments, and back.
 bool IWTourShowDetailLeg(IWTourContext& ctx);
+// From launch to the first row's show playing for a second on its detail screen.
+bool IWTourReachShowPlaying(IWTourContext& ctx);
 
 // From the first row's show, its footprint: the travel's pins and first stop, the time line,
 // the map spread two levels in, a pin's strip of covers and one stop played over the map.

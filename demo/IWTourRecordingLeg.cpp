@@ -11,6 +11,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TouchInjector.h"
 #include "kit/ui/Window.h"
+#include "player/IWPlayer.h"
 #include "shows/IWIndexViewController.h"
 
 namespace {
@@ -73,6 +74,16 @@ bool IWTourRecordingLeg(IWTourContext& ctx) {
     kit::TouchInjector::tap(*first);
     screen->subtitleTextView()->type("清晨的断桥，薄雾还没散");
     ctx.print("the first clip selected, its subtitle typed");
+    // Tapped again, the selected clip plays in the preview over the screen.
+    kit::TouchInjector::tap(*first);
+    auto preview = screen->videoPreviewPlayer();
+    if (!ctx.reach("tapped again: the clip plays in the preview", [&] {
+            return screen->videoPreview() && preview->state() == IWPlayer::kStatePlaying &&
+                   preview->playerLayer().currentFrameTime() >= 1.0;
+        }))
+        return false;
+    screen->outVideoPreviewClick();
+    if (!ctx.reach("the preview closed", [&] { return !screen->videoPreview(); })) return false;
 
     {
         auto finger = kit::Finger::press(*second);

@@ -36,12 +36,14 @@ bool playing(const IWJorvShowDetailViewController& screen) {
 
 }  // namespace
 
-bool IWTourShowDetailLeg(IWTourContext& ctx) {
-    auto feed = IWTourFeedWithRows(ctx);
-    if (!feed) return false;
-    auto nav = IWTourRootNavigation(ctx);
-    auto& loop = *ctx.loop;
+namespace {
 
+// The first row's show opened from the feed and played for a second, or nullptr when a step did
+// not come.
+std::shared_ptr<IWJorvShowDetailViewController> openFirstShowAndPlay(IWTourContext& ctx) {
+    auto feed = IWTourFeedWithRows(ctx);
+    if (!feed) return nullptr;
+    auto nav = IWTourRootNavigation(ctx);
     feed->tableView()->tapRow({0, 0});
     std::shared_ptr<IWJorvShowDetailViewController> screen;
     if (!ctx.reach("the first row's show: its cover, comments and related shows, video ready", [&] {
@@ -49,9 +51,9 @@ bool IWTourShowDetailLeg(IWTourContext& ctx) {
                 std::dynamic_pointer_cast<IWJorvShowDetailViewController>(nav->topViewController());
             return screen && loaded(*screen) && !nav->isTransitioning();
         }))
-        return false;
+        return nullptr;
     // The loading view grows and fades before it leaves the screen; taps go to it until then.
-    loop.runUntil(
+    ctx.loop->runUntil(
         [&] {
             for (const auto& v : screen->view()->subviews())
                 if (std::dynamic_pointer_cast<IWDefaultLoadingView>(v)) return false;
@@ -60,8 +62,35 @@ bool IWTourShowDetailLeg(IWTourContext& ctx) {
         ctx.stepTimeout);
 
     kit::TouchInjector::tap(*screen->playButton());
+    // A second in, so the picture shows the video moving on from its first frame.
+    const auto& layer = screen->videoPlayer()->player()->playerLayer();
     if (!ctx.reach("play tapped: the video plays with its music, the cover gone",
-                   [&] { return playing(*screen); }))
+                   [&] { return playing(*screen) && layer.currentFrameTime() >= 1.0; }))
+        return nullptr;
+    return screen;
+}
+
+}  // namespace
+
+bool IWTourReachShowPlaying(IWTourContext& ctx) {
+    return IWTourReachFeed(ctx) && openFirstShowAndPlay(ctx);
+}
+
+bool IWTourShowDetailLeg(IWTourContext& ctx) {
+    auto nav = IWTourRootNavigation(ctx);
+    auto& loop = *ctx.loop;
+    auto screen = openFirstShowAndPlay(ctx);
+    if (!screen) return false;
+    const auto& layer = screen->videoPlayer()->player()->playerLayer();
+    screen->fullscreenBtnClick();
+    const double enteredAt = layer.currentFrameTime();
+    if (!ctx.reach("full screen: the wide video turned across the screen, still playing",
+                   [&] { return playing(*screen) && layer.currentFrameTime() >= enteredAt + 0.5; }))
+        return false;
+    screen->videoPlayer()->backBtnClick();
+    if (!ctx.reach("back from full screen: the video in its place again", [&] {
+            return screen->videoPlayer()->player()->superview() == screen->videoPlayer();
+        }))
         return false;
 
     // Liking needs an account. The account leg signs the demo account in through its screens;

@@ -14,6 +14,7 @@ int httpAnswer(const uint8_t* data, size_t size);    // an HTTP answer into resp
 int byteRange(const uint8_t* data, size_t size);     // the media host's Range header
 int propertyList(const uint8_t* data, size_t size);  // property lists and the value archive
 int url(const uint8_t* data, size_t size);           // URL parsing and resolution
+int movie(const uint8_t* data, size_t size);  // a movie's boxes, then its video track decoded
 
 struct NamedTarget {
     const char* name;  // also the corpus folder's name
@@ -24,6 +25,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"byte_range", byteRange},
     {"property_list", propertyList},
     {"url", url},
+    {"movie", movie},
 };
 
 }  // namespace jvfuzz

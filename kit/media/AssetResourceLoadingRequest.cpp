@@ -10,7 +10,7 @@ AssetResourceLoadingRequest::AssetResourceLoadingRequest(Url url, int64_t offset
                                                          bool wantsContentInformation, Sink sink,
                                                          Finished finished)
     : url_(std::move(url)), sink_(std::move(sink)), done_(std::move(finished)) {
-    if (wantsContentInformation) contentInformation_.emplace();
+    if (wantsContentInformation) contentInformation_.emplace(ContentInformationRequest{});
     data_.owner_ = this;
     data_.requestedOffset_ = offset;
     data_.requestedLength_ = length;

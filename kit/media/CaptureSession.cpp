@@ -1,8 +1,10 @@
 #include "kit/media/CaptureSession.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kit/media/CaptureMovieFileOutput.h"
+#include "kit/media/CaptureTestPicture.h"
 
 namespace kit {
 
@@ -77,6 +79,12 @@ void CaptureSession::removeOutput(const std::shared_ptr<CaptureOutput>& output) 
     std::erase(outputs_, output);
 }
 
+void CaptureSession::startRunning() {
+    if (running_) return;
+    running_ = true;
+    runningSince_ = clock().monotonic();
+}
+
 void CaptureSession::stopRunning() {
     if (!running_) return;
     running_ = false;
@@ -89,6 +97,33 @@ std::shared_ptr<CaptureDevice> CaptureVideoPreviewLayer::shownCamera() const {
     if (!session_ || !session_->isRunning()) return nullptr;
     auto input = session_->inputWithMediaType(CaptureMediaType::video);
     return input ? input->device() : nullptr;
+}
+
+}  // namespace kit
+
+namespace kit {
+
+int CaptureVideoPreviewLayer::currentFrameIndex() const {
+    if (!shownCamera()) return -1;
+    const double seconds = (clock().monotonic() - session_->runningSince()).count();
+    return static_cast<int>(
+        std::floor(std::max(0.0, seconds) * CaptureMovieFileOutput::kFramesPerSecond + 1e-6));
+}
+
+std::shared_ptr<const Image> CaptureVideoPreviewLayer::currentFrame() const {
+    auto camera = shownCamera();
+    if (!camera) return nullptr;
+    const int index = currentFrameIndex();
+    if (frame_ && index == frameIndex_ && camera == frameCamera_) return frame_;
+    auto [width, height] = CaptureSession::dimensions(session_->sessionPreset());
+    const double seconds = static_cast<double>(index) / CaptureMovieFileOutput::kFramesPerSecond;
+    RgbaFrame picture = captureTestPicture(width, height, camera->position(), index, seconds);
+    auto image = std::make_shared<Image>(picture.width, picture.height);
+    std::copy(picture.pixels.begin(), picture.pixels.end(), image->bytes().begin());
+    frame_ = std::move(image);
+    frameIndex_ = index;
+    frameCamera_ = camera;
+    return frame_;
 }
 
 }  // namespace kit

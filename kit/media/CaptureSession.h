@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/image/Image.h"
 #include "kit/media/CaptureDevice.h"
+#include "kit/media/VideoGravity.h"
+#include "kit/runtime/Clock.h"
 #include "kit/ui/Layer.h"
 
 namespace kit {
@@ -88,9 +91,11 @@ public:
     }
     bool isConfiguring() const { return configuring_ > 0; }
 
-    void startRunning() { running_ = true; }
+    void startRunning();
     void stopRunning();  // outputs that are recording finish their files
     bool isRunning() const { return running_; }
+    // When it last started running, on the kit clock: the cameras count their frames from it.
+    MonotonicTime runningSince() const { return runningSince_; }
 
 private:
     std::string preset_ = CaptureSessionPreset::kHigh;
@@ -98,12 +103,13 @@ private:
     std::vector<std::shared_ptr<CaptureOutput>> outputs_;
     int configuring_ = 0;
     bool running_ = false;
+    MonotonicTime runningSince_{};
 };
 
-enum class VideoGravity { resize, resizeAspect, resizeAspectFill };
-
-// Shows what the session's camera sees. Headless: it holds its session and gravity, and can
-// say which camera it shows.
+// Shows what the session's camera sees: the synthetic camera's newest picture (the frame the
+// kit clock has reached since the session started running, at the preset's size), turned
+// upright as a phone held upright shows it, placed by the gravity. Nothing while the session is
+// not running or has no camera.
 class CaptureVideoPreviewLayer : public Layer {
 public:
     explicit CaptureVideoPreviewLayer(std::shared_ptr<CaptureSession> session)
@@ -113,10 +119,19 @@ public:
     void setVideoGravity(VideoGravity gravity) { gravity_ = gravity; }
     // The camera the layer shows now: nullptr when the session is not running or has none.
     std::shared_ptr<CaptureDevice> shownCamera() const;
+    // The camera's newest picture as the sensor delivers it (landscape); nullptr when no
+    // camera is shown. Made when asked for, once per frame.
+    std::shared_ptr<const Image> currentFrame() const;
+    int currentFrameIndex() const;  // -1 when no camera is shown
+    // The sensor lies sideways in a phone held upright: pictures are turned a quarter clockwise.
+    int frameQuarterTurns() const { return 1; }
 
 private:
     std::shared_ptr<CaptureSession> session_;
     VideoGravity gravity_ = VideoGravity::resizeAspect;
+    mutable std::shared_ptr<const Image> frame_;
+    mutable int frameIndex_ = -1;
+    mutable std::shared_ptr<CaptureDevice> frameCamera_;
 };
 
 }  // namespace kit

@@ -70,6 +70,9 @@ struct MovieWriter::State {
             rc = avcodec_receive_packet(encoder, packet);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return 0;
             if (rc < 0) return rc;
+            // Every picture lasts one frame, the last one too: without its duration the track
+            // would end where the last frame begins and a player would never show it.
+            if (encoder == codec && packet->duration <= 0) packet->duration = 1;
             av_packet_rescale_ts(packet, encoder->time_base, into->time_base);
             packet->stream_index = into->index;
             rc = av_interleaved_write_frame(format, packet);

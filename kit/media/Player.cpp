@@ -5,6 +5,7 @@
 
 #include "kit/runtime/Clock.h"
 #include "kit/runtime/NotificationCenter.h"
+#include "kit/ui/Screen.h"
 
 namespace kit {
 
@@ -19,11 +20,57 @@ Player::~Player() {
     if (item_) item_->detach();
 }
 
+void Player::addLayer(PlayerLayer* layer) {
+    layers_.push_back(layer);
+    showItemFrame(*layer);
+    layersChanged();
+}
+
+void Player::removeLayer(PlayerLayer* layer) {
+    std::erase(layers_, layer);
+    layersChanged();
+}
+
+std::optional<PlayerItem::VideoOutput> Player::wantedOutput() const {
+    // The largest displayed layer decides the size frames are converted to.
+    std::optional<PlayerItem::VideoOutput> wanted;
+    const double scale = Screen::main().scale();
+    for (const PlayerLayer* layer : layers_) {
+        if (!layer->isDisplayed()) continue;
+        const Size size = layer->bounds().size;
+        PlayerItem::VideoOutput output{{size.width * scale, size.height * scale},
+                                       layer->videoGravity() == VideoGravity::resizeAspectFill,
+                                       layer->videoGravity() == VideoGravity::resize};
+        if (!wanted || output.pixels.width * output.pixels.height >
+                           wanted->pixels.width * wanted->pixels.height)
+            wanted = output;
+    }
+    return wanted;
+}
+
+void Player::layersChanged() {
+    if (item_) item_->setVideoOutput(wantedOutput());
+}
+
+void Player::showItemFrame(PlayerLayer& layer) const {
+    if (!item_ || !item_->currentVideoFrame()) return;
+    const auto& frame = *item_->currentVideoFrame();
+    auto tracks = item_->asset()->videoTracks();
+    const int turns = tracks.empty() ? 0 : tracks.front().quarterTurns();
+    layer.showFrame(frame.image, frame.time, turns);
+}
+
+void Player::videoFrameChanged() {
+    for (PlayerLayer* layer : layers_)
+        showItemFrame(*layer);
+}
+
 void Player::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
     if (item_ == item) return;
     if (item_) item_->detach();
     item_ = std::move(item);
     if (item_) item_->attach(shared_from_this());
+    if (item_) item_->setVideoOutput(wantedOutput());
     lastTick_ = clock().monotonic();
     updateHeartbeat();
     if (rate_ > 0) notifyObservers();  // a jump in what is playing
@@ -50,7 +97,7 @@ void Player::seekTo(MediaSeconds time) {
     double d = item_->duration();
     if (!std::isfinite(time) || time < 0) time = 0;
     if (std::isfinite(d) && time > d) time = d;
-    item_->setCurrentTime(time);
+    item_->seekTo(time);
     lastTick_ = clock().monotonic();
     // Observers hear a jump while playing; a paused player reports its new time when it
     // starts again.

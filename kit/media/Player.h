@@ -3,17 +3,20 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "kit/media/MediaTime.h"
 #include "kit/media/PlayerItem.h"
+#include "kit/media/PlayerLayer.h"
 #include "kit/runtime/RunLoop.h"
 
 namespace kit {
 
 // Plays one item at a time on the kit clock: while the rate is 1 and the item is ready, its
-// current time moves with the clock, held back where the loaded bytes end. Nothing is decoded
-// or shown. At the end of the item the rate falls to 0 and the item's end notice is posted.
-// Main thread only.
+// current time moves with the clock, held back where the loaded bytes end or the picture waits
+// for the bytes of its next frame. While one of its layers is displayed, the item decodes its
+// video and the layers show the frame due. At the end of the item the rate falls to 0 and the
+// item's end notice is posted. Main thread only.
 class Player : public std::enable_shared_from_this<Player> {
 public:
     using TimeObserver = std::function<void(MediaSeconds time)>;
@@ -39,6 +42,13 @@ public:
 
     // For the item: its status or loaded ranges changed.
     void itemChanged();
+    // For the item: it shows another frame.
+    void videoFrameChanged();
+
+    // For the layers that show this player.
+    void addLayer(PlayerLayer* layer);
+    void removeLayer(PlayerLayer* layer);
+    void layersChanged();  // one was displayed or hidden, or changed its size
 
 private:
     Player() = default;
@@ -54,6 +64,8 @@ private:
     // Calls each observer for which due() answers true (due may update it).
     void forEachObserver(const std::function<bool(Observer&)>& due, MediaSeconds time);
     void updateHeartbeat();
+    std::optional<PlayerItem::VideoOutput> wantedOutput() const;
+    void showItemFrame(PlayerLayer& layer) const;
 
     std::shared_ptr<PlayerItem> item_;
     double rate_ = 0;
@@ -62,16 +74,7 @@ private:
     bool notifyPosted_ = false;
     std::map<ObserverId, Observer> observers_;
     ObserverId nextObserver_ = 1;
-};
-
-// The layer a player draws into: only which player it shows.
-class PlayerLayer {
-public:
-    const std::shared_ptr<Player>& player() const { return player_; }
-    void setPlayer(std::shared_ptr<Player> player) { player_ = std::move(player); }
-
-private:
-    std::shared_ptr<Player> player_;
+    std::vector<PlayerLayer*> layers_;
 };
 
 }  // namespace kit

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/media/Player.h"
+#include "kit/runtime/RunLoop.h"
 
 namespace kit {
 
@@ -16,6 +17,7 @@ std::shared_ptr<PlayerItem> PlayerItem::create(std::shared_ptr<UrlAsset> asset) 
 }
 
 PlayerItem::~PlayerItem() {
+    decoder_.reset();
     if (reading_) asset_->cancel(reading_);
 }
 
@@ -31,14 +33,122 @@ void PlayerItem::attach(const std::shared_ptr<Player>& player) {
 
 void PlayerItem::detach() {
     player_.reset();
+    output_.reset();
+    decoder_.reset();
     if (reading_) asset_->cancel(reading_);
     reading_.reset();
 }
 
 void PlayerItem::failWithError(Error error) {
+    // The last frame the worker managed is shown and then held.
+    presentFrame();
     status_ = Status::failed;
     error_ = std::move(error);
+    decoder_.reset();
     if (auto player = player_.lock()) player->itemChanged();
+}
+
+void PlayerItem::setVideoOutput(std::optional<VideoOutput> output) {
+    if (output == output_ && (decoder_ || !output)) return;
+    output_ = output;
+    if (!output_) {
+        decoder_.reset();  // nothing shows it: the worker stops at once
+        return;
+    }
+    // Another size (a layer growing under a drag): frames from now on are converted to it.
+    if (decoder_) {
+        if (auto size = outputPixels()) decoder_->setOutputSize(size->first, size->second);
+        return;
+    }
+    startDecoding();
+}
+
+std::optional<std::pair<int, int>> PlayerItem::outputPixels() const {
+    auto tracks = asset_->videoTracks();
+    if (tracks.empty() || !output_) return std::nullopt;
+    // Converted at the size the layer shows the picture, never above the movie's own.
+    const Size natural = tracks.front().naturalSize;
+    const bool turned = tracks.front().quarterTurns() % 2 == 1;
+    const double uw = turned ? natural.height : natural.width;
+    const double uh = turned ? natural.width : natural.height;
+    if (!(uw > 0) || !(uh > 0)) return std::nullopt;
+    double sx = output_->pixels.width / uw, sy = output_->pixels.height / uh;
+    if (!output_->stretch) sx = sy = output_->fill ? std::max(sx, sy) : std::min(sx, sy);
+    sx = std::min(sx, 1.0);
+    sy = std::min(sy, 1.0);
+    int outW = std::max(1, static_cast<int>(std::lround(uw * sx)));
+    int outH = std::max(1, static_cast<int>(std::lround(uh * sy)));
+    if (turned) std::swap(outW, outH);
+    return std::pair{outW, outH};
+}
+
+void PlayerItem::startDecoding() {
+    if (decoder_ || !output_ || player_.expired() || status_ != Status::readyToPlay) return;
+    const auto size = outputPixels();
+    if (!size) return;
+    const auto [outW, outH] = *size;
+
+    VideoDecoder::Source source;
+    if (asset_->isLocalFile())
+        source.file = asset_->url().path();
+    else
+        source.length = asset_->contentLength();
+    auto weak = weak_from_this();
+    const uint64_t serial = ++decoderSerial_;
+    auto posted = std::make_shared<std::atomic<bool>>(false);
+    VideoDecoder::Callbacks callbacks;
+    callbacks.framesReady = [weak, posted] {
+        if (posted->exchange(true)) return;
+        RunLoop::main().post([weak, posted] {
+            posted->store(false);
+            if (auto self = weak.lock()) self->presentFrame();
+        });
+    };
+    callbacks.needBytes = [weak, serial](int64_t offset) {
+        RunLoop::main().post([weak, serial, offset] {
+            auto self = weak.lock();
+            if (self && self->decoderSerial_ == serial) self->decoderNeeds(offset);
+        });
+    };
+    callbacks.failed = [weak, serial](Error error) {
+        RunLoop::main().post([weak, serial, error] {
+            auto self = weak.lock();
+            if (self && self->decoder_ && self->decoderSerial_ == serial)
+                self->failWithError(error);
+        });
+    };
+    decoder_ =
+        std::make_unique<VideoDecoder>(source, std::move(callbacks), currentTime_, outW, outH);
+}
+
+void PlayerItem::decoderNeeds(int64_t offset) {
+    if (!decoder_ || offset >= asset_->contentLength()) return;
+    if (reading_) {
+        auto& data = reading_->dataRequest();
+        // The running request gets there by itself.
+        if (data.currentOffset() <= offset &&
+            offset < data.requestedOffset() + data.requestedLength())
+            return;
+        asset_->cancel(reading_);
+        reading_.reset();
+    }
+    readFailed_ = false;
+    readFrom(offset);
+}
+
+void PlayerItem::presentFrame() {
+    if (!decoder_) return;
+    if (auto frame = decoder_->take(currentTime_)) {
+        frame_ = std::move(frame);
+        if (auto player = player_.lock()) player->videoFrameChanged();
+    }
+}
+
+bool PlayerItem::isPlaybackLikelyToKeepUp() const {
+    if (status_ != Status::readyToPlay) return false;
+    const double d = duration();
+    if (std::isfinite(d) && currentTime_ >= d - 1e-9) return true;
+    return playableEnd() > currentTime_ + 1e-9;
 }
 
 void PlayerItem::assetLoaded() {
@@ -49,6 +159,7 @@ void PlayerItem::assetLoaded() {
         status_ = Status::readyToPlay;
         if (asset_->isLocalFile()) loaded_[0] = asset_->contentLength();
         readAhead();
+        startDecoding();
     }
     if (auto player = player_.lock()) player->itemChanged();
 }
@@ -91,12 +202,16 @@ MediaSeconds PlayerItem::playableEnd() const {
     if (status_ != Status::readyToPlay) return currentTime_;
     auto [start, end] = loadedBytesAround(byteAt(currentTime_));
     (void)start;
-    if (end >= asset_->contentLength()) return asset_->duration();
-    return std::max(currentTime_, timeAt(end));
+    MediaSeconds playable =
+        end >= asset_->contentLength() ? asset_->duration() : std::max(currentTime_, timeAt(end));
+    // The picture cannot go past a frame whose bytes have not come.
+    if (decoder_ && decoder_->isWaitingForBytes())
+        playable = std::min(playable, std::max(currentTime_, decoder_->decodedUpTo()));
+    return playable;
 }
 
-void PlayerItem::setCurrentTime(MediaSeconds time) {
-    currentTime_ = time;
+void PlayerItem::seekTo(MediaSeconds time) {
+    if (decoder_) decoder_->seek(time);
     if (reading_) {
         // A jump away from what is being read starts the reading again at the new place.
         auto [start, end] = loadedBytesAround(byteAt(time));
@@ -109,6 +224,15 @@ void PlayerItem::setCurrentTime(MediaSeconds time) {
     } else if (readFailed_) {
         auto [start, end] = loadedBytesAround(byteAt(time));
         if (start == end) readFailed_ = false;
+    }
+    setCurrentTime(time);
+}
+
+void PlayerItem::setCurrentTime(MediaSeconds time) {
+    currentTime_ = time;
+    if (decoder_) {
+        decoder_->setPlaybackTime(time);
+        presentFrame();
     }
     readAhead();
 }
@@ -123,12 +247,17 @@ void PlayerItem::readAhead() {
     int64_t target = std::max(byteAt(currentTime_ + kLookAheadSeconds),
                               std::min(length, position + kChunkBytes));
     if (end >= target) return;
-    int64_t count = std::min<int64_t>(kChunkBytes, length - end);
+    readFrom(end);
+}
+
+void PlayerItem::readFrom(int64_t offset) {
+    int64_t count = std::min<int64_t>(kChunkBytes, asset_->contentLength() - offset);
+    if (count <= 0) return;
     auto weak = weak_from_this();
     reading_ = asset_->requestBytes(
-        end, count,
-        [weak](int64_t offset, std::string_view bytes) {
-            if (auto self = weak.lock()) self->received(offset, static_cast<int64_t>(bytes.size()));
+        offset, count,
+        [weak](int64_t at, std::string_view bytes) {
+            if (auto self = weak.lock()) self->received(at, bytes);
         },
         [weak](std::optional<Error> error) {
             auto self = weak.lock();
@@ -145,8 +274,10 @@ void PlayerItem::readAhead() {
         });
 }
 
-void PlayerItem::received(int64_t offset, int64_t length) {
+void PlayerItem::received(int64_t offset, std::string_view bytes) {
+    const auto length = static_cast<int64_t>(bytes.size());
     if (length <= 0) return;
+    if (decoder_) decoder_->addBytes(offset, bytes);
     int64_t start = offset, end = offset + length;
     auto it = loaded_.upper_bound(start);
     if (it != loaded_.begin()) {

@@ -8,6 +8,7 @@
 #include "kit/base/Error.h"
 #include "kit/media/MediaTime.h"
 #include "kit/media/UrlAsset.h"
+#include "kit/media/VideoDecoder.h"
 
 namespace kit {
 
@@ -16,7 +17,12 @@ class Player;
 // What a player plays: an asset and the playback position in it. It becomes ready once the
 // asset's header is read, keeps asking its asset for the bytes ahead of the play position, and
 // reports what has arrived as loaded time ranges (bytes map onto time in proportion, the way a
-// movie with interleaved tracks fills). Main thread only.
+// movie with interleaved tracks fills).
+//
+// While a layer shows its player, the item decodes its video track (VideoDecoder) from the same
+// bytes the asset reads, and holds the frame due at its current time. Where the bytes of the
+// next frame have not come, playback cannot go past the newest decoded frame and the item is not
+// likely to keep up. Main thread only.
 class PlayerItem : public std::enable_shared_from_this<PlayerItem> {
 public:
     // Posted on the default centre with the item as sender when playback reaches its end.
@@ -37,8 +43,28 @@ public:
     MediaSeconds duration() const;  // NaN until ready
     std::vector<MediaTimeRange> loadedTimeRanges() const;
 
-    // How far playback may go with the bytes that have arrived.
+    // How far playback may go with the bytes that have arrived and the frames decoded.
     MediaSeconds playableEnd() const;
+    // Whether playback can go on from here now (the platform's "likely to keep up").
+    bool isPlaybackLikelyToKeepUp() const;
+
+    // The frame due at the current time, once one has been decoded; kept through a pause, a
+    // seek in progress and the end.
+    const std::optional<VideoFrame>& currentVideoFrame() const { return frame_; }
+    // The decoding, while a layer shows this item: nullopt stops it (its worker at once).
+    struct VideoOutput {
+        Size pixels;           // the layer's bounds in pixels
+        bool fill = false;     // aspect fill, else aspect fit
+        bool stretch = false;  // the bounds exactly, whatever the aspect
+        bool operator==(const VideoOutput&) const = default;
+    };
+    void setVideoOutput(std::optional<VideoOutput> output);
+    bool isDecoding() const { return decoder_ != nullptr; }
+    const VideoDecoder* decoder() const { return decoder_.get(); }
+
+    // Fails the item: status failed, the error kept, the decoding stopped, the attached player
+    // told (it stops, and so does its view).
+    void failWithError(Error error);
 
     // Fails the item for good (a read it depends on cannot be answered): status failed, the
     // error kept, and the attached player hears of it.
@@ -47,13 +73,19 @@ public:
     // For the player.
     void attach(const std::shared_ptr<Player>& player);
     void setCurrentTime(MediaSeconds time);  // also moves the reading to the new place
+    void seekTo(MediaSeconds time);          // a jump: the picture starts again there
     void detach();
 
 private:
     explicit PlayerItem(std::shared_ptr<UrlAsset> asset) : asset_(std::move(asset)) {}
     void assetLoaded();
     void readAhead();
-    void received(int64_t offset, int64_t length);
+    void received(int64_t offset, std::string_view bytes);
+    void readFrom(int64_t offset);
+    void startDecoding();
+    std::optional<std::pair<int, int>> outputPixels() const;
+    void decoderNeeds(int64_t offset);
+    void presentFrame();
     int64_t byteAt(MediaSeconds time) const;
     MediaSeconds timeAt(int64_t byte) const;
     std::pair<int64_t, int64_t> loadedBytesAround(int64_t byte) const;
@@ -67,6 +99,10 @@ private:
     std::shared_ptr<AssetResourceLoadingRequest> reading_;
     bool started_ = false;
     bool readFailed_ = false;
+    std::optional<VideoOutput> output_;
+    std::unique_ptr<VideoDecoder> decoder_;
+    uint64_t decoderSerial_ = 0;
+    std::optional<VideoFrame> frame_;
 };
 
 }  // namespace kit

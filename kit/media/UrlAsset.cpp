@@ -1,7 +1,9 @@
 #include "kit/media/UrlAsset.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <numbers>
 
 #include "kit/runtime/RunLoop.h"
 
@@ -9,6 +11,12 @@ namespace kit {
 
 std::shared_ptr<UrlAsset> UrlAsset::create(Url url) {
     return std::shared_ptr<UrlAsset>(new UrlAsset(std::move(url)));
+}
+
+int AssetTrack::quarterTurns() const {
+    const auto& t = preferredTransform;
+    const double quarters = std::atan2(t.b, t.a) / (std::numbers::pi / 2);
+    return ((static_cast<int>(std::lround(quarters)) % 4) + 4) % 4;
 }
 
 MediaSeconds UrlAsset::duration() const {

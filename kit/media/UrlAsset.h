@@ -19,6 +19,8 @@ namespace kit {
 struct AssetTrack {
     Size naturalSize;
     AffineTransform preferredTransform;
+    // The clockwise turn the transform asks for, in whole quarters (0 to 3).
+    int quarterTurns() const;
 };
 
 // A movie behind an address. A file address is read from the file; an address under any other

@@ -8,6 +8,7 @@
 #include "kit/image/PngCodec.h"
 #include "kit/render/Canvas.h"
 #include "kit/render/SystemOverlays.h"
+#include "kit/render/VideoLayerDrawing.h"
 #include "kit/render/ViewDrawing.h"
 #include "kit/runtime/Clock.h"
 #include "kit/ui/GradientLayer.h"
@@ -96,6 +97,7 @@ void drawLayer(const Layer& layer, Canvas& canvas) {
     if (auto bg = layer.backgroundColor()) canvas.fill(b, *bg, layer.cornerRadius());
     if (auto g = dynamic_cast<const GradientLayer*>(&layer)) drawGradient(*g, cr);
     if (auto shape = dynamic_cast<const ShapeLayer*>(&layer)) drawShape(*shape, cr);
+    drawVideoLayer(layer, canvas);
     if (layer.masksToBounds()) {
         cairo_save(cr);
         roundedRectPath(cr, b, layer.cornerRadius());
@@ -213,6 +215,7 @@ void Renderer::drawContent(const View& view, Canvas& canvas) {
         roundedRectPath(cr, b, radius);
         cairo_clip(cr);
     }
+    drawVideoLayer(layer, canvas);
     const ViewDrawing::Routines* routines = ViewDrawing::shared().find(view);
     if (routines && routines->content) routines->content(view, canvas);
     // The kit does not record where free-standing layers sit among the subviews' layers; they

@@ -111,7 +111,7 @@ void IWPlayer::play(const std::optional<kit::Url>& url) {
             kTickInterval, kit::whileAlive(this, [](IWPlayer& self, auto) { self.tick(); }));
         observedPlayer_ = player_;
     }
-    playerLayer_.setPlayer(player_);
+    playerLayer().setPlayer(player_);
 }
 
 void IWPlayer::playWithVideoId(int64_t videoId) {
@@ -167,6 +167,8 @@ void IWPlayer::stop() {
 void IWPlayer::dispose() {
     KIT_ASSERT_MAIN_THREAD();
     stop();
+    // The layer keeps the old player; without its item it decodes nothing more.
+    if (player_) player_->replaceCurrentItem(nullptr);
     avPlayerItem_.reset();
     url_.reset();
     player_.reset();

@@ -6,6 +6,7 @@
 #include "kit/base/Url.h"
 #include "kit/media/Player.h"
 #include "kit/media/PlayerItem.h"
+#include "kit/media/PlayerLayer.h"
 #include "kit/media/UrlAsset.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/ui/View.h"
@@ -26,8 +27,9 @@ inline constexpr const char* IWPlayerLoadProgressChangedNotification =
 // The one video view of the app. It plays a local movie file or a remote address; a remote
 // video (http or https) is streamed through the caching loader, so a video watched once is kept
 // in the video file cache. It has no controls of its own: a tap toggles pause and resume, and
-// state and fractions are published through the three notifications above. Main thread only.
-class IWPlayer : public kit::View, public IWResourceLoaderDelegate {
+// state and fractions are published through the three notifications above. Its own layer is the
+// player layer, so the video is drawn in the view itself. Main thread only.
+class IWPlayer : public kit::PlayerView, public IWResourceLoaderDelegate {
 public:
     static constexpr int64_t kStateInitial = 0;
     static constexpr int64_t kStatePlaying = 2;
@@ -44,7 +46,6 @@ public:
     void describeDetails(std::vector<std::string>& out) const override;
 
     const std::shared_ptr<kit::Player>& player() const { return player_; }
-    kit::PlayerLayer& playerLayer() { return playerLayer_; }
     const std::shared_ptr<kit::PlayerItem>& avPlayerItem() const { return avPlayerItem_; }
     const std::shared_ptr<kit::UrlAsset>& avURLAsset() const { return avURLAsset_; }
     const std::optional<kit::Url>& url() const { return url_; }
@@ -94,13 +95,12 @@ public:
     void tick();
 
 protected:
-    explicit IWPlayer(kit::Rect frame) : View(frame) {}
+    explicit IWPlayer(kit::Rect frame) : PlayerView(frame) {}
 
 private:
     void proInit();
 
     std::shared_ptr<kit::Player> player_;
-    kit::PlayerLayer playerLayer_;
     std::shared_ptr<kit::PlayerItem> avPlayerItem_;
     std::shared_ptr<kit::UrlAsset> avURLAsset_;
     std::optional<kit::Url> url_;

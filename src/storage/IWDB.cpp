@@ -335,7 +335,8 @@ void IWDB::unseal(json& dic, std::string_view column, const std::string& table) 
 
 json IWDB::rowDictionary(const kit::ResultSet& rs) {
     json dic = json::object();
-    for (auto& [column, value] : rs.resultDictionary()) {
+    for (auto& [name, value] : rs.resultDictionary()) {
+        const auto& column = name;  // clang does not let a lambda take a structured binding
         std::visit(
             [&](auto& v) {
                 using V = std::decay_t<decltype(v)>;

@@ -164,8 +164,8 @@ TEST_F(InterfaceTest, FullScreenTurnsWideVideosAndComesBack) {
             EXPECT_EQ(size, (kit::Size{screen.width, screen.height}));
             EXPECT_NEAR(fs->transform().b, 0.0, 1e-9);
         }
-        EXPECT_EQ(ui->durTimeLabel->text(), "00:00");
-        EXPECT_FALSE(ui->controlView->isHidden());  // not playing: the bar shows
+        EXPECT_EQ(ui->durTimeLabel->text(), "00:01");  // ten frames at 10 fps
+        EXPECT_FALSE(ui->controlView->isHidden());     // not playing: the bar shows
         ui->backBtnClick();
         EXPECT_FALSE(kit::Application::shared().isStatusBarHidden());
         EXPECT_EQ(ui->player()->superview(), ui);

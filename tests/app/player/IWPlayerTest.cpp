@@ -113,8 +113,8 @@ TEST_F(VideoViewTest, TheSameAddressLoadsOnceUntilDisposed) {
 }
 
 TEST_F(VideoViewTest, PlaysOnTheClockAndStopsAtTheEndKeepingItsProgress) {
-    auto player = loadedPlayer(makeClip("a.mp4", 160, 120, 30));  // 2.9 s
-    EXPECT_NEAR(player->avPlayerItem()->duration(), 2.9, 0.11);
+    auto player = loadedPlayer(makeClip("a.mp4", 160, 120, 30));  // 3 s
+    EXPECT_NEAR(player->avPlayerItem()->duration(), 3.0, 1e-6);
     player->resume();
     EXPECT_EQ(player->state(), IWPlayer::kStatePlaying);
     playFor(1.0);
