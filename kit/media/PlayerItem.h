@@ -62,12 +62,9 @@ public:
     bool isDecoding() const { return decoder_ != nullptr; }
     const VideoDecoder* decoder() const { return decoder_.get(); }
 
-    // Fails the item: status failed, the error kept, the decoding stopped, the attached player
-    // told (it stops, and so does its view).
-    void failWithError(Error error);
-
-    // Fails the item for good (a read it depends on cannot be answered): status failed, the
-    // error kept, and the attached player hears of it.
+    // Fails the item for good (a read it depends on cannot be answered, or its video cannot be
+    // decoded): status failed, the error kept, the decoding stopped, the attached player told (it
+    // stops, and so does its view).
     void failWithError(Error error);
 
     // For the player.
