@@ -82,6 +82,137 @@ struct BMKClusterAlgorithm::SearchIndex {
     // fits inside it can only find itself, so it needs no search.
     std::vector<double> clearance;
 
+    // The entries again, in the order of a curve that visits the cells of every level of the
+    // unit square's grid of 2^k by 2^k one after the other (x and y cut at 2^-31 and their bits
+    // interleaved), so that the entries of any cell of any level lie side by side. A small
+    // square then needs only the few cells it overlaps, found through a table per level,
+    // instead of a walk down the tree.
+    struct Placed {
+        std::uint64_t code;
+        double x, y;
+        std::uint32_t entry;
+    };
+    std::vector<Placed> placed;
+    static constexpr int kCodeBits = 31;
+    // For one level: where each occupied cell's entries lie in `placed`.
+    struct CellTable {
+        int level = -1;
+        std::vector<std::uint64_t> keys;  // cell code + 1; 0 for an empty slot
+        std::vector<std::uint32_t> begins, ends;
+        std::uint64_t mask = 0;
+    };
+    CellTable cells;
+
+    static std::uint64_t spread(std::uint32_t v) {
+        std::uint64_t x = v;
+        x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+        x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+        x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+        x = (x | (x << 2)) & 0x3333333333333333ull;
+        x = (x | (x << 1)) & 0x5555555555555555ull;
+        return x;
+    }
+    static std::uint64_t cellCode(std::uint32_t column, std::uint32_t row) {
+        return spread(column) | (spread(row) << 1);
+    }
+    static std::uint64_t hashOf(std::uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
+
+    void place() {
+        placed.resize(xs.size());
+        for (std::uint32_t e = 0; e < xs.size(); ++e) {
+            // Every tree point lies in 0..1, so these are exact: the cell of level k is the
+            // top k bits of each.
+            const auto qx = static_cast<std::uint32_t>(xs[e] * 0x1p31);
+            const auto qy = static_cast<std::uint32_t>(ys[e] * 0x1p31);
+            placed[e] = {cellCode(qx, qy), xs[e], ys[e], e};
+        }
+        std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+            return a.code != b.code ? a.code < b.code : a.entry < b.entry;
+        });
+    }
+
+    void tabulate(int level) {
+        if (cells.level == level) return;
+        const int shift = 2 * (kCodeBits - level);
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            if (i == 0 || placed[i].code >> shift != placed[i - 1].code >> shift) ++count;
+        }
+        std::size_t size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        cells.level = level;
+        cells.mask = size - 1;
+        cells.keys.assign(size, 0);
+        cells.begins.resize(size);
+        cells.ends.resize(size);
+        for (std::size_t i = 0; i < placed.size();) {
+            const std::uint64_t cell = placed[i].code >> shift;
+            std::size_t j = i + 1;
+            while (j < placed.size() && placed[j].code >> shift == cell)
+                ++j;
+            std::uint64_t slot = hashOf(cell) & cells.mask;
+            while (cells.keys[slot] != 0)
+                slot = (slot + 1) & cells.mask;
+            cells.keys[slot] = cell + 1;
+            cells.begins[slot] = static_cast<std::uint32_t>(i);
+            cells.ends[slot] = static_cast<std::uint32_t>(j);
+            i = j;
+        }
+    }
+
+    // The entries of `placed` lying in one cell of the tabulated level: [begin, end).
+    std::pair<std::uint32_t, std::uint32_t> cell(std::uint32_t column, std::uint32_t row) const {
+        const std::uint64_t key = cellCode(column, row) + 1;
+        for (std::uint64_t slot = hashOf(key - 1) & cells.mask;; slot = (slot + 1) & cells.mask) {
+            if (cells.keys[slot] == key) return {cells.begins[slot], cells.ends[slot]};
+            if (cells.keys[slot] == 0) return {0, 0};
+        }
+    }
+
+    // As search(), through the cells of the tabulated level when the square is at most one
+    // cell wide and its cells hold few entries; otherwise (or for a square off the grid) by
+    // the tree, which hands back large results as whole runs.
+    void searchSmall(const ClusterRect& r, std::vector<Run>& runs, std::vector<std::uint32_t>& stack,
+                     std::vector<std::uint32_t>& found) const {
+        constexpr std::uint32_t kMostCandidates = 256;
+        const double left = r.x, right = r.x + r.width, top = r.y, bottom = r.y + r.height;
+        const double scale = std::ldexp(1.0, cells.level);
+        const double lastCell = scale;  // x = 1 lies in a cell of its own
+        if (!(left >= -1 && right <= 2 && top >= -1 && bottom <= 2 && left <= right &&
+              top <= bottom))
+            return search(r, runs, stack);
+        auto cellOf = [&](double v) {
+            return static_cast<std::uint32_t>(std::clamp(std::floor(v * scale), 0.0, lastCell));
+        };
+        const std::uint32_t c0 = cellOf(left), c1 = cellOf(right);
+        const std::uint32_t r0 = cellOf(top), r1 = cellOf(bottom);
+        if (c1 - c0 > 2 || r1 - r0 > 2) return search(r, runs, stack);
+        std::pair<std::uint32_t, std::uint32_t> ranges[9];
+        std::size_t rangeCount = 0;
+        std::uint32_t candidates = 0;
+        for (std::uint32_t row = r0; row <= r1; ++row) {
+            for (std::uint32_t column = c0; column <= c1; ++column) {
+                const auto range = cell(column, row);
+                if (range.first == range.second) continue;
+                ranges[rangeCount++] = range;
+                candidates += range.second - range.first;
+            }
+        }
+        if (candidates > kMostCandidates) return search(r, runs, stack);
+        found.clear();
+        for (std::size_t k = 0; k < rangeCount; ++k) {
+            for (std::uint32_t i = ranges[k].first; i < ranges[k].second; ++i) {
+                const Placed& p = placed[i];
+                if (left <= p.x && p.x <= right && top <= p.y && p.y <= bottom)
+                    found.push_back(p.entry);
+            }
+        }
+        std::sort(found.begin(), found.end());
+        for (const std::uint32_t entry : found)
+            push(runs, entry, entry + 1);
+    }
+
     void build(const std::vector<std::shared_ptr<BMKQuadItem>>& items,
                const BMKClusterQuadtree& root) {
         constexpr std::uint32_t kUnnumbered = std::numeric_limits<std::uint32_t>::max();
@@ -113,6 +244,7 @@ struct BMKClusterAlgorithm::SearchIndex {
                 sortedEntries[node.ownBegin + k] = order[k];
             }
         }
+        place();
     }
 
     // Flattens `tree` into nodes[at] and returns the bounds of its points.
@@ -248,6 +380,19 @@ struct BMKClusterAlgorithm::SearchIndex {
     }
 };
 
+// A point's quad item lives in a chunk with those of the points added just before and after
+// it, and its copy of the caller's item likewise in a chunk of copies; every handle to either
+// keeps its chunk alive. The copies are a chunk of their own so that the quad items' handles to
+// them do not keep their own chunk alive.
+struct BMKClusterAlgorithm::QuadChunk {
+    static constexpr std::size_t kSize = 256;
+    std::array<BMKQuadItem, kSize> items;
+};
+
+struct BMKClusterAlgorithm::CopyChunk {
+    std::array<BMKClusterItem, QuadChunk::kSize> items;
+};
+
 BMKClusterAlgorithm::BMKClusterAlgorithm()
     : quadtree_(std::make_unique<BMKClusterQuadtree>(ClusterRect{0, 0, 1, 1})) {}
 
@@ -255,9 +400,18 @@ BMKClusterAlgorithm::~BMKClusterAlgorithm() = default;
 
 void BMKClusterAlgorithm::addItem(const std::shared_ptr<BMKClusterItem>& item) {
     if (!item) return;
-    auto quadItem = std::make_shared<BMKQuadItem>();
-    quadItem->setClusterItem(item);
+    const BMKClusterItem copy = *item;
+    const ClusterPoint pt = BMKQuadItem::convertCoordinateToPoint(copy.coor());
     std::lock_guard<std::recursive_mutex> hold(quadtree_->lock());
+    if (!quadChunk_ || chunkUsed_ == QuadChunk::kSize) {
+        quadChunk_ = std::make_shared<QuadChunk>();
+        copyChunk_ = std::make_shared<CopyChunk>();
+        chunkUsed_ = 0;
+    }
+    const std::size_t slot = chunkUsed_++;
+    copyChunk_->items[slot] = copy;
+    std::shared_ptr<BMKQuadItem> quadItem(quadChunk_, &quadChunk_->items[slot]);
+    quadItem->adopt(std::shared_ptr<BMKClusterItem>(copyChunk_, &copyChunk_->items[slot]), pt);
     quadItem->serial_ = static_cast<std::uint32_t>(quadItems_.size());
     quadItems_.push_back(quadItem);
     quadtree_->addItem(quadItem);
@@ -269,6 +423,8 @@ void BMKClusterAlgorithm::clearItems() {
     quadItems_.clear();
     quadtree_->clearItems();
     index_.reset();
+    quadChunk_.reset();
+    copyChunk_.reset();
 }
 
 BMKClusterAlgorithm::SearchIndex& BMKClusterAlgorithm::searchIndex() const {
@@ -306,6 +462,10 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     std::vector<PendingCluster> pending;
     std::vector<Run> runs;
     std::vector<std::uint32_t> stack;
+    std::vector<std::uint32_t> found;
+    // Cells of side 2^-z are at least as wide as the square (span is 200/256 of that), so a
+    // square overlaps at most two of them each way.
+    index.tabulate(z);
 
     for (std::uint32_t serial = 0; serial < count; ++serial) {
         const std::uint32_t seed = index.numberOf[serial];
@@ -319,7 +479,7 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
         if (known && index.clearance[seed] > half + kSlack) {
             runs.push_back({index.onlyEntry[seed], index.onlyEntry[seed] + 1});
         } else {
-            index.search(getRectWithPt(seedPt, span), runs, stack);
+            index.searchSmall(getRectWithPt(seedPt, span), runs, stack, found);
             if (known) index.learnClearance(seed, seedPt, runs, half - kSlack, kSlack);
         }
 

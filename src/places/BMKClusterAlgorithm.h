@@ -54,6 +54,13 @@ private:
     // and kept until the points change, so that a map asking for zoom after zoom pays for it once.
     struct SearchIndex;
     SearchIndex& searchIndex() const;
+    // Quad items and the copies of the callers' items are made in chunks, not one by one.
+    struct QuadChunk;
+    struct CopyChunk;
+
+    std::shared_ptr<QuadChunk> quadChunk_;  // the ones being filled
+    std::shared_ptr<CopyChunk> copyChunk_;
+    std::size_t chunkUsed_ = 0;
 
     std::vector<std::shared_ptr<BMKQuadItem>> quadItems_;
     std::unique_ptr<BMKClusterQuadtree> quadtree_;

@@ -10,6 +10,7 @@ BMKClusterQuadtree::BMKClusterQuadtree(const ClusterRect& rect) {
 }
 
 void BMKClusterQuadtree::setRect(const ClusterRect& rect) {
+    changed();
     rect_ = rect;
     const double columnScale = kStrips / rect.width;
     const double rowScale = kStrips / rect.height;
@@ -39,18 +40,36 @@ bool BMKClusterQuadtree::mayDivide() const {
 }
 
 void BMKClusterQuadtree::addItem(const std::shared_ptr<BMKQuadItem>& item) {
-    if (item) insert(item, item->pt());
+    if (!item) return;
+    const ClusterPoint pt = item->pt();
+    if (!lastTakers_.empty() && lastShape_ == *shape_ && pt.x == lastPt_.x && pt.y == lastPt_.y &&
+        std::all_of(lastTakers_.begin(), lastTakers_.end(),
+                    [](const BMKClusterQuadtree* node) { return node->takesItemItself(); })) {
+        for (BMKClusterQuadtree* node : lastTakers_)
+            node->append(item, pt);
+        return;
+    }
+    lastTakers_.clear();
+    insert(item, pt, lastTakers_);
+    lastPt_ = pt;
+    lastShape_ = *shape_;
 }
 
-void BMKClusterQuadtree::insert(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt) {
+void BMKClusterQuadtree::insert(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt,
+                                std::vector<BMKClusterQuadtree*>& takers) {
     if (!rectContainsPt(rect_, pt)) return;
-    if (quadItems_.size() >= kNodeCapacity && (children_ || mayDivide())) {
+    if (!takesItemItself()) {
         subdivide();
         for (std::size_t i = 0; i < 4; ++i) {
-            if (rectContainsPt(childRects_[i], pt)) children_[i].insert(item, pt);
+            if (rectContainsPt(childRects_[i], pt)) children_[i].insert(item, pt, takers);
         }
         return;
     }
+    takers.push_back(this);
+    append(item, pt);
+}
+
+void BMKClusterQuadtree::append(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt) {
     if (quadItems_.capacity() == 0) {
         // Room for a full node at the first item; most children of a split never get one.
         quadItems_.reserve(kNodeCapacity);
@@ -67,6 +86,7 @@ void BMKClusterQuadtree::insert(const std::shared_ptr<BMKQuadItem>& item, const 
 
 void BMKClusterQuadtree::subdivide() {
     if (children_) return;
+    changed();
     const double w = rect_.width / 2;
     const double h = rect_.height / 2;
     childRects_ = {{
@@ -79,10 +99,13 @@ void BMKClusterQuadtree::subdivide() {
     for (std::size_t i = 0; i < 4; ++i) {
         children_[i].setRect(childRects_[i]);
         children_[i].depth_ = depth_ + 1;
+        children_[i].shape_ = shape_;
     }
 }
 
 void BMKClusterQuadtree::clearItems() {
+    changed();
+    lastTakers_.clear();
     children_.reset();
     quadItems_.clear();
     xs_.clear();

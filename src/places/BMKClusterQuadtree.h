@@ -80,11 +80,18 @@ public:
 
 private:
     bool mayDivide() const;
+    // Whether insert() would append an item reaching this node to its own items.
+    bool takesItemItself() const {
+        return quadItems_.size() < kNodeCapacity || (!children_ && !mayDivide());
+    }
+    void append(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt);
+    void changed() { ++*shape_; }
     void indexSlot(std::size_t slot);
     void reindexSlots();
     std::size_t column(double x) const;
     std::size_t row(double y) const;
-    void insert(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt);
+    void insert(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt,
+                std::vector<BMKClusterQuadtree*>& takers);
     template <class Visit>
     void visitOwnInRect(const ClusterRect& r, Visit& visit) const;
 
@@ -111,6 +118,18 @@ private:
     std::array<std::uint64_t, kStrips> rowSlots_{};
     QuadItems quadItems_;
     mutable std::recursive_mutex lock_;
+    // Counts the changes to the shape of the tree this node belongs to (areas, splits,
+    // clearing), shared by the node that began the tree and everything split from it.
+    std::uint64_t ownShape_ = 0;
+    std::uint64_t* shape_ = &ownShape_;
+    // The nodes that took the item last added here, its point and the shape of the tree then.
+    // Points at one spot come in runs (the same stop filmed twice, many stops with no place,
+    // which all sit at 0, 0): a point equal to the last one reaches the same nodes again as long
+    // as the tree has kept its shape and each of them still takes items itself, so it goes
+    // straight there instead of down the whole path.
+    std::vector<BMKClusterQuadtree*> lastTakers_;
+    ClusterPoint lastPt_;
+    std::uint64_t lastShape_ = 0;
 };
 
 inline bool BMKClusterQuadtree::rectContainsPt(const ClusterRect& rect, const ClusterPoint& pt) {
