@@ -393,6 +393,27 @@ struct BMKClusterAlgorithm::CopyChunk {
     std::array<BMKClusterItem, QuadChunk::kSize> items;
 };
 
+// The clusters of one result and the room their member lists are lent. The lists end their
+// members before the room goes.
+struct BMKClusterAlgorithm::ResultBlock {
+    using Member = BMKClusterItemList::value_type;
+
+    ResultBlock(std::size_t clusterCount, std::size_t memberCount)
+        : members(std::allocator<Member>().allocate(std::max<std::size_t>(memberCount, 1))),
+          roomSize(std::max<std::size_t>(memberCount, 1)),
+          clusters(clusterCount) {}
+    ~ResultBlock() {
+        clusters.clear();
+        std::allocator<Member>().deallocate(members, roomSize);
+    }
+    ResultBlock(const ResultBlock&) = delete;
+    ResultBlock& operator=(const ResultBlock&) = delete;
+
+    Member* members;
+    std::size_t roomSize;
+    std::vector<BMKCluster> clusters;
+};
+
 BMKClusterAlgorithm::BMKClusterAlgorithm()
     : quadtree_(std::make_unique<BMKClusterQuadtree>(ClusterRect{0, 0, 1, 1})) {}
 
@@ -517,16 +538,22 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
         pending.push_back(cluster);
     }
 
-    // One block holds every cluster of the result; each handle keeps the block alive.
-    const auto block = std::make_shared<BMKCluster[]>(pending.size());
+    // One block holds every cluster of the result and the room for all their members; each
+    // handle keeps the block alive.
+    std::size_t memberCount = 0;
+    for (const PendingCluster& p : pending)
+        memberCount += p.live;
+    const auto block = std::make_shared<ResultBlock>(pending.size(), memberCount);
     Clusters clusters;
     clusters.reserve(pending.size());
+    BMKClusterItemList::value_type* room = block->members;
     for (std::size_t c = 0; c < pending.size(); ++c) {
         const PendingCluster& p = pending[c];
-        BMKCluster& cluster = block[c];
+        BMKCluster& cluster = block->clusters[c];
         cluster.setCoordinate(quadItems_[p.seed]->clusterItem()->coor());
         auto& members = cluster.clusterItems();
-        members.reserve(p.live);
+        members.lend(room, p.live);
+        room += p.live;
         for (std::uint32_t k = p.begin; k < p.end; ++k) {
             if (log[k] != kStruckOut)
                 members.push_back(quadItems_[index.serials[log[k]]]->clusterItem());

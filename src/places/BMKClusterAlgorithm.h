@@ -57,6 +57,7 @@ private:
     // Quad items and the copies of the callers' items are made in chunks, not one by one.
     struct QuadChunk;
     struct CopyChunk;
+    struct ResultBlock;
 
     std::shared_ptr<QuadChunk> quadChunk_;  // the ones being filled
     std::shared_ptr<CopyChunk> copyChunk_;
