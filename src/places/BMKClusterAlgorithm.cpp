@@ -77,10 +77,6 @@ struct BMKClusterAlgorithm::SearchIndex {
     // edge (several entries) or not at all.
     static constexpr std::uint32_t kNoEntry = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> onlyEntry;
-    // By dense number: a distance (the larger of the x and y gaps) within which no other point
-    // of the tree lies, learned from the searches of earlier clusterings. A seed whose square
-    // fits inside it can only find itself, so it needs no search.
-    std::vector<double> clearance;
 
     // The entries again, in the order of a curve that visits the cells of every level of the
     // unit square's grid of 2^k by 2^k one after the other (x and y cut at 2^-31 and their bits
@@ -91,8 +87,49 @@ struct BMKClusterAlgorithm::SearchIndex {
         std::uint64_t code;
         double x, y;
         std::uint32_t entry;
+        std::uint32_t number;
     };
     std::vector<Placed> placed;
+
+    // What a clustering reads and writes of one point, by dense number, side by side so that a
+    // seed or a hit costs one cache line: its working state (reset for each clustering), and
+    // what the index knows of it.
+    struct Point {
+        double dist;             // squared distance to the seed of the cluster holding it
+        // A distance (the larger of the x and y gaps) within which no other point of the tree
+        // lies, learned from the searches of earlier clusterings and rounded down. A seed whose
+        // square fits inside it can only find itself, so it needs no search.
+        float clearance;
+        std::uint32_t owner;     // that cluster, by position in the result
+        std::uint32_t logAt;     // its place in the membership log while it has an owner
+        std::uint32_t onlyEntry;
+        std::uint32_t serial;
+        bool visited;
+    };
+    std::vector<Point> points;
+    // The working lists of a clustering, kept for the next one.
+    std::vector<std::uint32_t> log;  // serials
+    std::vector<PendingCluster> pending;
+    std::vector<Run> runs;
+    std::vector<std::uint32_t> stack;
+    std::vector<Placed> found;
+
+    void resetPoints() {
+        if (points.size() != serials.size()) {
+            points.resize(serials.size());
+            for (std::size_t n = 0; n < points.size(); ++n) {
+                points[n].clearance = 0;
+                points[n].onlyEntry = onlyEntry[n];
+                points[n].serial = serials[n];
+            }
+        }
+        for (Point& p : points) {
+            p.dist = std::numeric_limits<double>::infinity();
+            p.owner = ItemState::kNoOwner;
+            p.visited = false;
+        }
+    }
+
     static constexpr int kCodeBits = 31;
     // For one level: where each occupied cell's entries lie in `placed`.
     struct CellTable {
@@ -124,7 +161,7 @@ struct BMKClusterAlgorithm::SearchIndex {
             // top k bits of each.
             const auto qx = static_cast<std::uint32_t>(xs[e] * 0x1p31);
             const auto qy = static_cast<std::uint32_t>(ys[e] * 0x1p31);
-            placed[e] = {cellCode(qx, qy), xs[e], ys[e], e};
+            placed[e] = {cellCode(qx, qy), xs[e], ys[e], e, numbers[e]};
         }
         std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
             return a.code != b.code ? a.code < b.code : a.entry < b.entry;
@@ -171,10 +208,11 @@ struct BMKClusterAlgorithm::SearchIndex {
     }
 
     // As search(), through the cells of the tabulated level when the square is at most one
-    // cell wide and its cells hold few entries; otherwise (or for a square off the grid) by
-    // the tree, which hands back large results as whole runs.
+    // cell wide and its cells hold few entries, into `found` (in entry order); otherwise (or
+    // for a square off the grid) by the tree into `runs`, which hands back large results as
+    // whole runs. Both start empty.
     void searchSmall(const ClusterRect& r, std::vector<Run>& runs, std::vector<std::uint32_t>& stack,
-                     std::vector<std::uint32_t>& found) const {
+                     std::vector<Placed>& found) const {
         constexpr std::uint32_t kMostCandidates = 256;
         const double left = r.x, right = r.x + r.width, top = r.y, bottom = r.y + r.height;
         const double scale = std::ldexp(1.0, cells.level);
@@ -200,17 +238,15 @@ struct BMKClusterAlgorithm::SearchIndex {
             }
         }
         if (candidates > kMostCandidates) return search(r, runs, stack);
-        found.clear();
         for (std::size_t k = 0; k < rangeCount; ++k) {
             for (std::uint32_t i = ranges[k].first; i < ranges[k].second; ++i) {
                 const Placed& p = placed[i];
                 if (left <= p.x && p.x <= right && top <= p.y && p.y <= bottom)
-                    found.push_back(p.entry);
+                    found.push_back(p);
             }
         }
-        std::sort(found.begin(), found.end());
-        for (const std::uint32_t entry : found)
-            push(runs, entry, entry + 1);
+        std::sort(found.begin(), found.end(),
+                  [](const Placed& a, const Placed& b) { return a.entry < b.entry; });
     }
 
     void build(const std::vector<std::shared_ptr<BMKQuadItem>>& items,
@@ -229,7 +265,6 @@ struct BMKClusterAlgorithm::SearchIndex {
             serials.push_back(serial);
             onlyEntry.push_back(kNoEntry);
         }
-        clearance.assign(serials.size(), 0);
         sortedXs.resize(xs.size());
         sortedEntries.resize(xs.size());
         std::vector<std::uint32_t> order;
@@ -357,17 +392,39 @@ struct BMKClusterAlgorithm::SearchIndex {
 
     // What a search around `seed` with a square of half side `half` tells about its clearance:
     // no other point within `half`, or the nearest one found.
-    void learnClearance(std::uint32_t seed, const ClusterPoint& pt, const std::vector<Run>& runs,
-                        double half, double slack) {
+    void learnClearance(std::uint32_t seed, const ClusterPoint& pt, double half, double slack) {
         double nearest = half;
+        auto near = [&](std::uint32_t number, double x, double y) {
+            if (number != seed)
+                nearest = std::min(nearest,
+                                   std::max(std::abs(x - pt.x), std::abs(y - pt.y)) - slack);
+        };
         for (const Run& run : runs) {
-            for (std::uint32_t e = run.begin; e < run.end; ++e) {
-                if (numbers[e] == seed) continue;
-                nearest = std::min(
-                    nearest, std::max(std::abs(xs[e] - pt.x), std::abs(ys[e] - pt.y)) - slack);
-            }
+            for (std::uint32_t e = run.begin; e < run.end; ++e)
+                near(numbers[e], xs[e], ys[e]);
         }
-        clearance[seed] = std::max(clearance[seed], nearest);
+        for (const Placed& p : found)
+            near(p.number, p.x, p.y);
+        float rounded = static_cast<float>(nearest);
+        if (static_cast<double>(rounded) > nearest) rounded = std::nextafter(rounded, -1.0f);
+        points[seed].clearance = std::max(points[seed].clearance, rounded);
+    }
+
+    // Calls take(number, x, y) for every entry the last search found, in entry order.
+    template <class Take>
+    void forEachFound(Take&& take) const {
+        for (const Run& run : runs) {
+            for (std::uint32_t e = run.begin; e < run.end; ++e)
+                take(numbers[e], xs[e], ys[e]);
+        }
+        for (const Placed& p : found)
+            take(p.number, p.x, p.y);
+    }
+    std::size_t foundCount() const {
+        std::size_t n = found.size();
+        for (const Run& run : runs)
+            n += run.end - run.begin;
+        return n;
     }
 
     static void push(std::vector<Run>& runs, std::uint32_t begin, std::uint32_t end) {
@@ -435,6 +492,8 @@ void BMKClusterAlgorithm::addItem(const std::shared_ptr<BMKClusterItem>& item) {
     quadItem->adopt(std::shared_ptr<BMKClusterItem>(copyChunk_, &copyChunk_->items[slot]), pt);
     quadItem->serial_ = static_cast<std::uint32_t>(quadItems_.size());
     quadItems_.push_back(quadItem);
+    points_.push_back(pt);
+    items_.push_back(quadItem->clusterItem());
     quadtree_->addItem(quadItem);
     index_.reset();
 }
@@ -442,6 +501,8 @@ void BMKClusterAlgorithm::addItem(const std::shared_ptr<BMKClusterItem>& item) {
 void BMKClusterAlgorithm::clearItems() {
     std::lock_guard<std::recursive_mutex> hold(quadtree_->lock());
     quadItems_.clear();
+    points_.clear();
+    items_.clear();
     quadtree_->clearItems();
     index_.reset();
     quadChunk_.reset();
@@ -476,63 +537,56 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     constexpr double kSlack = 1e-12;
     const double half = span / 2;
     const std::size_t count = quadItems_.size();
-    // By dense number.
-    std::vector<ItemState> state(count);
-    std::vector<bool> visited(count);
-    std::vector<std::uint32_t> log;  // dense numbers
-    std::vector<PendingCluster> pending;
-    std::vector<Run> runs;
-    std::vector<std::uint32_t> stack;
-    std::vector<std::uint32_t> found;
+    index.resetPoints();
+    auto& log = index.log;
+    auto& pending = index.pending;
+    log.clear();
+    pending.clear();
     // Cells of side 2^-z are at least as wide as the square (span is 200/256 of that), so a
     // square overlaps at most two of them each way.
     index.tabulate(z);
 
     for (std::uint32_t serial = 0; serial < count; ++serial) {
         const std::uint32_t seed = index.numberOf[serial];
-        if (visited[seed]) continue;
-        const ClusterPoint seedPt = quadItems_[serial]->pt();
+        SearchIndex::Point& s = index.points[seed];
+        if (s.visited) continue;
+        const ClusterPoint seedPt = points_[serial];
         const auto clusterIndex = static_cast<std::uint32_t>(pending.size());
         PendingCluster cluster{serial, static_cast<std::uint32_t>(log.size()), 0, 0};
-        const bool known = index.onlyEntry[seed] != SearchIndex::kNoEntry;
-
-        runs.clear();
-        if (known && index.clearance[seed] > half + kSlack) {
-            runs.push_back({index.onlyEntry[seed], index.onlyEntry[seed] + 1});
-        } else {
-            index.searchSmall(getRectWithPt(seedPt, span), runs, stack, found);
-            if (known) index.learnClearance(seed, seedPt, runs, half - kSlack, kSlack);
+        const bool known = s.onlyEntry != SearchIndex::kNoEntry;
+        index.runs.clear();
+        index.found.clear();
+        const bool alone = known && s.clearance > half + kSlack;
+        if (!alone) {
+            index.searchSmall(getRectWithPt(seedPt, span), index.runs, index.stack, index.found);
+            if (known) index.learnClearance(seed, seedPt, half - kSlack, kSlack);
         }
 
-        if (runs.size() == 1 && runs[0].end - runs[0].begin == 1) {
+        if (alone || index.foundCount() == 1) {
             // The seed joins its own cluster, even when the one point found is another
             // (a seed outside the square): that point stays free to seed later.
-            log.push_back(seed);
+            log.push_back(serial);
             cluster.live = 1;
-            visited[seed] = true;
-            state[seed].dist = 0;
+            s.visited = true;
+            s.dist = 0;
         } else {
-            for (const Run& run : runs) {
-                for (std::uint32_t e = run.begin; e < run.end; ++e) {
-                    const std::uint32_t number = index.numbers[e];
-                    ItemState& h = state[number];
-                    const double d = getDistanceSquared(seedPt, {index.xs[e], index.ys[e]});
-                    if (h.dist < d) continue;
-                    if (h.owner != ItemState::kNoOwner) {
-                        log[h.entry] = kStruckOut;
-                        --(h.owner == clusterIndex ? cluster : pending[h.owner]).live;
-                    }
-                    h.dist = d;
-                    h.owner = clusterIndex;
-                    h.entry = static_cast<std::uint32_t>(log.size());
-                    log.push_back(number);
-                    ++cluster.live;
+            index.forEachFound([&](std::uint32_t number, double x, double y) {
+                SearchIndex::Point& h = index.points[number];
+                const double d = getDistanceSquared(seedPt, {x, y});
+                if (h.dist < d) return;
+                if (h.owner != ItemState::kNoOwner) {
+                    log[h.logAt] = kStruckOut;
+                    --(h.owner == clusterIndex ? cluster : pending[h.owner]).live;
                 }
-            }
-            for (const Run& run : runs) {
-                for (std::uint32_t e = run.begin; e < run.end; ++e)
-                    visited[index.numbers[e]] = true;
-            }
+                h.dist = d;
+                h.owner = clusterIndex;
+                h.logAt = static_cast<std::uint32_t>(log.size());
+                log.push_back(h.serial);
+                ++cluster.live;
+            });
+            index.forEachFound([&](std::uint32_t number, double, double) {
+                index.points[number].visited = true;
+            });
         }
         cluster.end = static_cast<std::uint32_t>(log.size());
         pending.push_back(cluster);
@@ -550,13 +604,13 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     for (std::size_t c = 0; c < pending.size(); ++c) {
         const PendingCluster& p = pending[c];
         BMKCluster& cluster = block->clusters[c];
-        cluster.setCoordinate(quadItems_[p.seed]->clusterItem()->coor());
+        cluster.setCoordinate(items_[p.seed]->coor());
         auto& members = cluster.clusterItems();
         members.lend(room, p.live);
         room += p.live;
         for (std::uint32_t k = p.begin; k < p.end; ++k) {
             if (log[k] != kStruckOut)
-                members.push_back(quadItems_[index.serials[log[k]]]->clusterItem());
+                members.push_back(items_[log[k]]);
         }
         clusters.emplace_back(block, &cluster);
     }
