@@ -79,7 +79,7 @@ struct BMKClusterAlgorithm::SearchIndex {
     std::vector<std::uint32_t> onlyEntry;
 
     // The entries again, in the order of a curve that visits the cells of every level of the
-    // unit square's grid of 2^k by 2^k one after the other (x and y cut at 2^-31 and their bits
+    // unit square's grid of 2^k by 2^k one after the other (x and y cut at 2^-20 and their bits
     // interleaved), so that the entries of any cell of any level lie side by side. A small
     // square then needs only the few cells it overlaps, found through a table per level,
     // instead of a walk down the tree.
@@ -130,7 +130,8 @@ struct BMKClusterAlgorithm::SearchIndex {
         }
     }
 
-    static constexpr int kCodeBits = 31;
+    // Levels up to 20 are enough: the clustering's finest square is 200/256 of a cell there.
+    static constexpr int kCodeBits = 20;
     // For one level: where each occupied cell's entries lie in `placed`.
     struct CellTable {
         int level = -1;
@@ -155,14 +156,30 @@ struct BMKClusterAlgorithm::SearchIndex {
     static std::uint64_t hashOf(std::uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
 
     void place() {
-        placed.resize(xs.size());
-        for (std::uint32_t e = 0; e < xs.size(); ++e) {
+        const std::size_t n = xs.size();
+        auto codeOf = [&](std::uint32_t e) {
             // Every tree point lies in 0..1, so these are exact: the cell of level k is the
-            // top k bits of each.
-            const auto qx = static_cast<std::uint32_t>(xs[e] * 0x1p31);
-            const auto qy = static_cast<std::uint32_t>(ys[e] * 0x1p31);
-            placed[e] = {cellCode(qx, qy), xs[e], ys[e], e, numbers[e]};
+            // top k bits of each (x = 1 has a column of its own).
+            const auto qx = static_cast<std::uint32_t>(xs[e] * 0x1p20);
+            const auto qy = static_cast<std::uint32_t>(ys[e] * 0x1p20);
+            return cellCode(qx, qy);
+        };
+        placed.resize(n);
+        constexpr int kEntryBits = 64 - 2 * (kCodeBits + 1);
+        if (n < (std::size_t{1} << kEntryBits)) {
+            // Code and entry in one number, which sorts far faster than the records.
+            std::vector<std::uint64_t> keys(n);
+            for (std::uint32_t e = 0; e < n; ++e)
+                keys[e] = codeOf(e) << kEntryBits | e;
+            std::sort(keys.begin(), keys.end());
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto e = static_cast<std::uint32_t>(keys[i] & ((1u << kEntryBits) - 1));
+                placed[i] = {keys[i] >> kEntryBits, xs[e], ys[e], e, numbers[e]};
+            }
+            return;
         }
+        for (std::uint32_t e = 0; e < n; ++e)
+            placed[e] = {codeOf(e), xs[e], ys[e], e, numbers[e]};
         std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
             return a.code != b.code ? a.code < b.code : a.entry < b.entry;
         });
@@ -272,8 +289,10 @@ struct BMKClusterAlgorithm::SearchIndex {
             order.resize(node.ownEnd - node.ownBegin);
             for (std::uint32_t k = 0; k < order.size(); ++k)
                 order[k] = node.ownBegin + k;
-            std::stable_sort(order.begin(), order.end(),
-                             [&](std::uint32_t a, std::uint32_t b) { return xs[a] < xs[b]; });
+            // Equal x in entry order.
+            std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return xs[a] != xs[b] ? xs[a] < xs[b] : a < b;
+            });
             for (std::uint32_t k = 0; k < order.size(); ++k) {
                 sortedXs[node.ownBegin + k] = xs[order[k]];
                 sortedEntries[node.ownBegin + k] = order[k];

@@ -50,6 +50,7 @@ void BMKClusterQuadtree::addItem(const std::shared_ptr<BMKQuadItem>& item) {
         return;
     }
     lastTakers_.clear();
+    if (!rectContainsPt(rect_, pt)) return;
     insert(item, pt, lastTakers_);
     lastPt_ = pt;
     lastShape_ = *shape_;
@@ -57,16 +58,27 @@ void BMKClusterQuadtree::addItem(const std::shared_ptr<BMKQuadItem>& item) {
 
 void BMKClusterQuadtree::insert(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt,
                                 std::vector<BMKClusterQuadtree*>& takers) {
-    if (!rectContainsPt(rect_, pt)) return;
-    if (!takesItemItself()) {
-        subdivide();
-        for (std::size_t i = 0; i < 4; ++i) {
-            if (rectContainsPt(childRects_[i], pt)) children_[i].insert(item, pt, takers);
+    // Down the one child that holds pt, in a loop; a point on an edge the children share goes
+    // down each of them in turn.
+    BMKClusterQuadtree* node = this;
+    while (!node->takesItemItself()) {
+        node->subdivide();
+        // The node holds pt, so its west and north edges, which the children share, do too.
+        const bool west = pt.x <= node->splitX_;
+        const bool east = node->splitX_ <= pt.x && pt.x <= node->eastEdge_;
+        const bool north = pt.y <= node->splitY_;
+        const bool south = node->splitY_ <= pt.y && pt.y <= node->southEdge_;
+        const bool in[4] = {west && north, east && north, west && south, east && south};
+        if (in[0] + in[1] + in[2] + in[3] != 1) {
+            for (std::size_t i = 0; i < 4; ++i) {
+                if (in[i]) node->children_[i].insert(item, pt, takers);
+            }
+            return;
         }
-        return;
+        node = &node->children_[in[0] ? 0 : in[1] ? 1 : in[2] ? 2 : 3];
     }
-    takers.push_back(this);
-    append(item, pt);
+    takers.push_back(node);
+    node->append(item, pt);
 }
 
 void BMKClusterQuadtree::append(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt) {
@@ -95,6 +107,10 @@ void BMKClusterQuadtree::subdivide() {
         {rect_.x, rect_.y + h, w, h},
         {rect_.x + w, rect_.y + h, w, h},
     }};
+    splitX_ = childRects_[1].x;
+    eastEdge_ = childRects_[1].x + childRects_[1].width;
+    splitY_ = childRects_[2].y;
+    southEdge_ = childRects_[2].y + childRects_[2].height;
     children_ = std::make_unique<BMKClusterQuadtree[]>(4);
     for (std::size_t i = 0; i < 4; ++i) {
         children_[i].setRect(childRects_[i]);

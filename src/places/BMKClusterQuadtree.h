@@ -90,15 +90,23 @@ private:
     void reindexSlots();
     std::size_t column(double x) const;
     std::size_t row(double y) const;
+    // pt lies in rect_: the caller has checked.
     void insert(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt,
                 std::vector<BMKClusterQuadtree*>& takers);
     template <class Visit>
     void visitOwnInRect(const ClusterRect& r, Visit& visit) const;
 
-    // Descending reads the first few fields only: the area, the children and their areas
-    // (kept here too, so only the children a point or a search reaches are touched).
+    // Descending reads the first two cache lines only: the area, the children, the own items'
+    // count, then the children's edges (kept here too, so only the child a point or a search
+    // reaches is touched).
     ClusterRect rect_;
     std::unique_ptr<BMKClusterQuadtree[]> children_;  // four in one block, or none
+    QuadItems quadItems_;
+    // The edges the children's areas are made of, as subdivide() computes them: the west
+    // children end and the east ones begin at splitX_, the east ones end at eastEdge_; the
+    // same down the y axis. A point inside this node lies in child 0 exactly when it is at
+    // most splitX_ and at most splitY_, and so on.
+    double splitX_ = 0, eastEdge_ = 0, splitY_ = 0, southEdge_ = 0;
     std::array<ClusterRect, 4> childRects_{};
     std::size_t depth_ = 0;
     // The points and serials of quadItems_, side by side, so that a search tests them
@@ -116,7 +124,6 @@ private:
     double rowScale_ = 0;
     std::array<std::uint64_t, kStrips> columnSlots_{};
     std::array<std::uint64_t, kStrips> rowSlots_{};
-    QuadItems quadItems_;
     mutable std::recursive_mutex lock_;
     // Counts the changes to the shape of the tree this node belongs to (areas, splits,
     // clearing), shared by the node that began the tree and everything split from it.
