@@ -171,7 +171,7 @@ struct BMKClusterAlgorithm::SearchIndex {
             std::vector<std::uint64_t> keys(n);
             for (std::uint32_t e = 0; e < n; ++e)
                 keys[e] = codeOf(e) << kEntryBits | e;
-            std::sort(keys.begin(), keys.end());
+            if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
             for (std::size_t i = 0; i < n; ++i) {
                 const auto e = static_cast<std::uint32_t>(keys[i] & ((1u << kEntryBits) - 1));
                 placed[i] = {keys[i] >> kEntryBits, xs[e], ys[e], e, numbers[e]};
@@ -289,10 +289,12 @@ struct BMKClusterAlgorithm::SearchIndex {
             order.resize(node.ownEnd - node.ownBegin);
             for (std::uint32_t k = 0; k < order.size(); ++k)
                 order[k] = node.ownBegin + k;
-            // Equal x in entry order.
-            std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            // Equal x in entry order. Points at one spot fill whole nodes in order already.
+            auto byX = [&](std::uint32_t a, std::uint32_t b) {
                 return xs[a] != xs[b] ? xs[a] < xs[b] : a < b;
-            });
+            };
+            if (!std::is_sorted(order.begin(), order.end(), byX))
+                std::sort(order.begin(), order.end(), byX);
             for (std::uint32_t k = 0; k < order.size(); ++k) {
                 sortedXs[node.ownBegin + k] = xs[order[k]];
                 sortedEntries[node.ownBegin + k] = order[k];
@@ -412,21 +414,26 @@ struct BMKClusterAlgorithm::SearchIndex {
     // What a search around `seed` with a square of half side `half` tells about its clearance:
     // no other point within `half`, or the nearest one found.
     void learnClearance(std::uint32_t seed, const ClusterPoint& pt, double half, double slack) {
+        float& known = points[seed].clearance;
         double nearest = half;
+        // Stops as soon as nothing more can be learned (many points at one spot).
         auto near = [&](std::uint32_t number, double x, double y) {
             if (number != seed)
                 nearest = std::min(nearest,
                                    std::max(std::abs(x - pt.x), std::abs(y - pt.y)) - slack);
+            return nearest > known;
         };
         for (const Run& run : runs) {
-            for (std::uint32_t e = run.begin; e < run.end; ++e)
-                near(numbers[e], xs[e], ys[e]);
+            for (std::uint32_t e = run.begin; e < run.end; ++e) {
+                if (!near(numbers[e], xs[e], ys[e])) return;
+            }
         }
-        for (const Placed& p : found)
-            near(p.number, p.x, p.y);
+        for (const Placed& p : found) {
+            if (!near(p.number, p.x, p.y)) return;
+        }
         float rounded = static_cast<float>(nearest);
         if (static_cast<double>(rounded) > nearest) rounded = std::nextafter(rounded, -1.0f);
-        points[seed].clearance = std::max(points[seed].clearance, rounded);
+        known = std::max(known, rounded);
     }
 
     // Calls take(number, x, y) for every entry the last search found, in entry order.
