@@ -81,18 +81,20 @@ int main(int argc, char** argv) {
     auto& loop = kit::RunLoop::main();
     const auto stops = travel(stopCount);
 
-    BMKClusterManager reference;
-    for (size_t i = 0; i < stops.size(); ++i)
-        reference.addClusterItem(std::make_shared<BMKClusterItem>(
-            LocationCoordinate2D{static_cast<float>(*stops[i].lat),
-                                 static_cast<float>(*stops[i].lng)},
-            i));
 
     // Level 4 is first shown on the way back: below level 4 the view keeps what it shows, and
     // coming up from there into level 4 changes nothing (the map's own rule).
     std::map<int, std::vector<double>> clusterMs, firstMs, keptMs;
     std::map<int, size_t> pins;
     for (int run = 0; run < runs; ++run) {
+        // A new clustering each run, as the view has: both pay for their first clustering's
+        // setting up once per run.
+        BMKClusterManager reference;
+        for (size_t i = 0; i < stops.size(); ++i)
+            reference.addClusterItem(std::make_shared<BMKClusterItem>(
+                LocationCoordinate2D{static_cast<float>(*stops[i].lat),
+                                     static_cast<float>(*stops[i].lng)},
+                i));
         auto view = IWLookUpBMapView::create({0, 0, 375, 603});
         auto map = view->mapView();
         map->setCenterCoordinate({30.25, 120.15});
