@@ -134,9 +134,14 @@ struct BMKClusterAlgorithm::SearchIndex {
     static constexpr int kCodeBits = 20;
     // For one level: where each occupied cell's entries lie in `placed`.
     struct CellTable {
+        // A cell's code + 1 (0 for an empty slot) and its entries, in one place per slot so
+        // that a look-up reads one cache line.
+        struct Slot {
+            std::uint64_t key;
+            std::uint32_t begin, end;
+        };
         int level = -1;
-        std::vector<std::uint64_t> keys;  // cell code + 1; 0 for an empty slot
-        std::vector<std::uint32_t> begins, ends;
+        std::vector<Slot> slots;
         std::uint64_t mask = 0;
     };
     CellTable cells;
@@ -197,20 +202,17 @@ struct BMKClusterAlgorithm::SearchIndex {
             size *= 2;
         cells.level = level;
         cells.mask = size - 1;
-        cells.keys.assign(size, 0);
-        cells.begins.resize(size);
-        cells.ends.resize(size);
+        cells.slots.assign(size, CellTable::Slot{0, 0, 0});
         for (std::size_t i = 0; i < placed.size();) {
             const std::uint64_t cell = placed[i].code >> shift;
             std::size_t j = i + 1;
             while (j < placed.size() && placed[j].code >> shift == cell)
                 ++j;
             std::uint64_t slot = hashOf(cell) & cells.mask;
-            while (cells.keys[slot] != 0)
+            while (cells.slots[slot].key != 0)
                 slot = (slot + 1) & cells.mask;
-            cells.keys[slot] = cell + 1;
-            cells.begins[slot] = static_cast<std::uint32_t>(i);
-            cells.ends[slot] = static_cast<std::uint32_t>(j);
+            cells.slots[slot] = {cell + 1, static_cast<std::uint32_t>(i),
+                                 static_cast<std::uint32_t>(j)};
             i = j;
         }
     }
@@ -219,8 +221,9 @@ struct BMKClusterAlgorithm::SearchIndex {
     std::pair<std::uint32_t, std::uint32_t> cell(std::uint32_t column, std::uint32_t row) const {
         const std::uint64_t key = cellCode(column, row) + 1;
         for (std::uint64_t slot = hashOf(key - 1) & cells.mask;; slot = (slot + 1) & cells.mask) {
-            if (cells.keys[slot] == key) return {cells.begins[slot], cells.ends[slot]};
-            if (cells.keys[slot] == 0) return {0, 0};
+            const CellTable::Slot& at = cells.slots[slot];
+            if (at.key == key) return {at.begin, at.end};
+            if (at.key == 0) return {0, 0};
         }
     }
 
