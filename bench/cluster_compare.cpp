@@ -199,7 +199,8 @@ int run(const std::string& dir, const std::string& only) {
     return 0;
 }
 
-std::vector<std::shared_ptr<BMKClusterItem>> itemsOf(const std::vector<LocationCoordinate2D>& points) {
+std::vector<std::shared_ptr<BMKClusterItem>> itemsOf(
+    const std::vector<LocationCoordinate2D>& points) {
     std::vector<std::shared_ptr<BMKClusterItem>> items;
     items.reserve(points.size());
     for (std::size_t i = 0; i < points.size(); ++i)
@@ -286,8 +287,9 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "check") return digests(false);
     if (argc != 3 &&
         !(argc == 4 && (std::string(argv[1]) == "run" || std::string(argv[1]) == "sweep"))) {
-        std::cerr << "usage: " << argv[0]
-                  << " generate DIR | run DIR [FILE] | sweep DIR FILE | check | digests | --smoke\n";
+        std::cerr
+            << "usage: " << argv[0]
+            << " generate DIR | run DIR [FILE] | sweep DIR FILE | check | digests | --smoke\n";
         return 2;
     }
     const std::string mode = argv[1];

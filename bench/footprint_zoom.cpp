@@ -81,7 +81,6 @@ int main(int argc, char** argv) {
     auto& loop = kit::RunLoop::main();
     const auto stops = travel(stopCount);
 
-
     // Level 4 is first shown on the way back: below level 4 the view keeps what it shows, and
     // coming up from there into level 4 changes nothing (the map's own rule).
     std::map<int, std::vector<double>> clusterMs, firstMs, keptMs;

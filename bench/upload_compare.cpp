@@ -4,9 +4,10 @@
 // streamed from disk and the join to the same upload host. The upload host takes at most one
 // block per request, so one POST of the whole file is not a way a client may upload. Both run
 // against the same peer on loopback in this process, interleaved, and the medians are compared.
-// `--smoke` uploads a file of two and a bit blocks once each way and fails if either fails. Peak resident memory during each upload is measured above the
-// resident size just before it (the peak is reset through /proc/self/clear_refs first), to show
-// that the upload streams from disk rather than holding the file.
+// `--smoke` uploads a file of two and a bit blocks once each way and fails if either fails. Peak
+// resident memory during each upload is measured above the resident size just before it (the peak
+// is reset through /proc/self/clear_refs first), to show that the upload streams from disk rather
+// than holding the file.
 #include <curl/curl.h>
 #include <unistd.h>
 
@@ -151,7 +152,8 @@ private:
 
     static size_t read(char* buffer, size_t size, size_t count, void* data) {
         auto* reader = static_cast<Reader*>(data);
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(size * count, reader->remaining));
+        const size_t want =
+            static_cast<size_t>(std::min<uint64_t>(size * count, reader->remaining));
         const size_t got = want == 0 ? 0 : std::fread(buffer, 1, want, reader->in);
         if (want > 0 && got == 0) return CURL_READFUNC_ABORT;
         reader->remaining -= got;
@@ -167,8 +169,9 @@ private:
             curl_free(e);
             return out;
         };
-        const std::string form = "key=" + escape(key) + "&type=1&access_token=" +
-                                 escape(accessToken) + "&uid=" + escape(uid);
+        const std::string form = "key=" + escape(key) +
+                                 "&type=1&access_token=" + escape(accessToken) +
+                                 "&uid=" + escape(uid);
         reset(apiRoot + "api/utils/qiniu/get_upload_token", nullptr);
         curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, form.c_str());
         curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
@@ -243,7 +246,8 @@ void makeFile(const fs::path& path, size_t size) {
             x ^= x << 5;
             c = static_cast<char>(x);
         }
-        out.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), size - written)));
+        out.write(chunk.data(),
+                  static_cast<std::streamsize>(std::min(chunk.size(), size - written)));
     }
 }
 
@@ -309,8 +313,8 @@ int main(int argc, char** argv) {
         const std::string rawKey = "jorv_show/bench/raw" + std::to_string(i) + ".mp4";
         Run a = measure([&] { return appUpload(file, appKey); });
         Run r = measure([&] {
-            return rawUploader.upload(peer.baseUrl(), host, file, rawKey,
-                                      *accessToken->accessToken, *accessToken->uid);
+            return rawUploader.upload(peer.baseUrl(), host, file, rawKey, *accessToken->accessToken,
+                                      *accessToken->uid);
         });
         if (a.ms < 0 || r.ms < 0 || !peer.objectStore().hasObject(1, appKey) ||
             !peer.objectStore().hasObject(1, rawKey)) {
@@ -341,7 +345,8 @@ int main(int argc, char** argv) {
     std::printf("%-36s %10.1f  ratio %5.2fx (goal: within 1.25x)\n",
                 "IWQiniuManager (4 MiB blocks)", a, r > 0 ? a / r : 0);
     std::printf("%-36s %10.1f  (range %.1f-%.1f)\n", "raw libcurl, one connection", r,
-                *std::min_element(raw.begin(), raw.end()), *std::max_element(raw.begin(), raw.end()));
+                *std::min_element(raw.begin(), raw.end()),
+                *std::max_element(raw.begin(), raw.end()));
     std::printf(
         "peak resident memory above the start of the upload: app %.1f MiB (goal: under 16), "
         "raw %.1f MiB\n",

@@ -95,13 +95,13 @@ struct BMKClusterAlgorithm::SearchIndex {
     // seed or a hit costs one cache line: its working state (reset for each clustering), and
     // what the index knows of it.
     struct Point {
-        double dist;             // squared distance to the seed of the cluster holding it
+        double dist;  // squared distance to the seed of the cluster holding it
         // A distance (the larger of the x and y gaps) within which no other point of the tree
         // lies, learned from the searches of earlier clusterings and rounded down. A seed whose
         // square fits inside it can only find itself, so it needs no search.
         float clearance;
-        std::uint32_t owner;     // that cluster, by position in the result
-        std::uint32_t logAt;     // its place in the membership log while it has an owner
+        std::uint32_t owner;  // that cluster, by position in the result
+        std::uint32_t logAt;  // its place in the membership log while it has an owner
         std::uint32_t onlyEntry;
         std::uint32_t serial;
         bool visited;
@@ -231,8 +231,8 @@ struct BMKClusterAlgorithm::SearchIndex {
     // cell wide and its cells hold few entries, into `found` (in entry order); otherwise (or
     // for a square off the grid) by the tree into `runs`, which hands back large results as
     // whole runs. Both start empty.
-    void searchSmall(const ClusterRect& r, std::vector<Run>& runs, std::vector<std::uint32_t>& stack,
-                     std::vector<Placed>& found) const {
+    void searchSmall(const ClusterRect& r, std::vector<Run>& runs,
+                     std::vector<std::uint32_t>& stack, std::vector<Placed>& found) const {
         constexpr std::uint32_t kMostCandidates = 256;
         const double left = r.x, right = r.x + r.width, top = r.y, bottom = r.y + r.height;
         const double scale = std::ldexp(1.0, cells.level);
@@ -261,8 +261,7 @@ struct BMKClusterAlgorithm::SearchIndex {
         for (std::size_t k = 0; k < rangeCount; ++k) {
             for (std::uint32_t i = ranges[k].first; i < ranges[k].second; ++i) {
                 const Placed& p = placed[i];
-                if (left <= p.x && p.x <= right && top <= p.y && p.y <= bottom)
-                    found.push_back(p);
+                if (left <= p.x && p.x <= right && top <= p.y && p.y <= bottom) found.push_back(p);
             }
         }
         std::sort(found.begin(), found.end(),
@@ -422,8 +421,8 @@ struct BMKClusterAlgorithm::SearchIndex {
         // Stops as soon as nothing more can be learned (many points at one spot).
         auto near = [&](std::uint32_t number, double x, double y) {
             if (number != seed)
-                nearest = std::min(nearest,
-                                   std::max(std::abs(x - pt.x), std::abs(y - pt.y)) - slack);
+                nearest =
+                    std::min(nearest, std::max(std::abs(x - pt.x), std::abs(y - pt.y)) - slack);
             return nearest > known;
         };
         for (const Run& run : runs) {
@@ -613,9 +612,8 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
                 log.push_back(h.serial);
                 ++cluster.live;
             });
-            index.forEachFound([&](std::uint32_t number, double, double) {
-                index.points[number].visited = true;
-            });
+            index.forEachFound(
+                [&](std::uint32_t number, double, double) { index.points[number].visited = true; });
         }
         cluster.end = static_cast<std::uint32_t>(log.size());
         pending.push_back(cluster);
@@ -638,8 +636,7 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
         members.lend(room, p.live);
         room += p.live;
         for (std::uint32_t k = p.begin; k < p.end; ++k) {
-            if (log[k] != kStruckOut)
-                members.push_back(items_[log[k]]);
+            if (log[k] != kStruckOut) members.push_back(items_[log[k]]);
         }
         clusters.emplace_back(block, &cluster);
     }

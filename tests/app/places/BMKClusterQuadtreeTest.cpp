@@ -287,11 +287,13 @@ TEST(BMKClusterQuadtree, RepeatedPointsLandWhereALoneOneWould) {
         int times;
     };
     const std::vector<Spot> runs = {
-        {31.2304, 121.4737, 39}, {31.2304, 121.4737, 3},  // fills the root, splits it
-        {0, 0, 130},                                      // the centre: four children
-        {10, 0, 45},                                      // on the line x = 0.5
-        {31.2304, 121.4737, 1700},                        // down to the depth limit
-        {-20, 60, 1},          {-20, 60, 50},
+        {31.2304, 121.4737, 39},
+        {31.2304, 121.4737, 3},     // fills the root, splits it
+        {0, 0, 130},                // the centre: four children
+        {10, 0, 45},                // on the line x = 0.5
+        {31.2304, 121.4737, 1700},  // down to the depth limit
+        {-20, 60, 1},
+        {-20, 60, 50},
     };
     BMKClusterQuadtree inRuns({0, 0, 1, 1});
     BMKClusterQuadtree alone({0, 0, 1, 1});
@@ -320,7 +322,11 @@ TEST(BMKClusterQuadtree, RepeatedPointsLandWhereALoneOneWould) {
     const Change changes[] = {
         {"cleared", [](BMKClusterQuadtree& t) { t.clearItems(); }, 1, 0},
         {"split by hand", [](BMKClusterQuadtree& t) { t.subdivide(); }, 11, 0},
-        {"moved away", [](BMKClusterQuadtree& t) { t.setRect({0.6, 0.6, 0.4, 0.4}); }, 10, 0},
+        {"moved away",
+         [](BMKClusterQuadtree& t) {
+             t.setRect({0.6, 0.6, 0.4, 0.4});
+         },
+         10, 0},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.name);
