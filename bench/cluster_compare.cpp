@@ -8,6 +8,10 @@
 //   bench_cluster_compare sweep DIR FILE the way a map uses it: every point added once, then
 //                                        the clusters of every zoom from 3 to 20; prints set,
 //                                        points, median ms, add ms, clusters summed over zooms
+//   bench_cluster_compare check          every seeded set at every zoom against the digests of
+//                                        the results recorded in ClusterKnownDigests.h
+//   bench_cluster_compare digests        prints those digests as the clustering gives them now
+//   bench_cluster_compare --smoke        tiny sets through every zoom; exits 1 on a wrong result
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,44 +28,16 @@
 #include "places/BMKClusterAlgorithm.h"
 #include "places/BMKClusterItem.h"
 #include "places/BMKClusterManager.h"
+#include "tests/app/places/ClusterKnownDigests.h"
+#include "tests/app/places/ClusterSeededSets.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct PointSet {
-    std::string name;
-    std::vector<LocationCoordinate2D> points;
-};
-
 const int kZooms[] = {3, 12, 18};
 
-std::vector<LocationCoordinate2D> uniformWorld(std::size_t n, std::uint64_t seed) {
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> lat(-85, 85);
-    std::uniform_real_distribution<double> lon(-180, 180);
-    std::vector<LocationCoordinate2D> out(n);
-    for (auto& p : out)
-        p = {lat(rng), lon(rng)};
-    return out;
-}
-
-// Stops of travels gather around a few cities; a spread of about 20 km each.
-std::vector<LocationCoordinate2D> aroundCities(std::size_t n, std::uint64_t seed) {
-    const LocationCoordinate2D cities[] = {
-        {39.9042, 116.4074}, {31.2304, 121.4737}, {30.5728, 104.0668},
-        {48.8566, 2.3522},   {40.7128, -74.0060},
-    };
-    std::mt19937_64 rng(seed);
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(cities) - 1);
-    std::normal_distribution<double> spread(0, 0.2);
-    std::vector<LocationCoordinate2D> out(n);
-    for (auto& p : out) {
-        const auto& c = cities[pick(rng)];
-        p = {std::clamp(c.latitude + spread(rng), -85.0, 85.0), c.longitude + spread(rng)};
-    }
-    return out;
-}
+using cluster_sets::SeededSet;
 
 std::string fileFor(const std::string& dir, const std::string& name) {
     return dir + "/" + name + ".f64";
@@ -95,17 +71,9 @@ std::vector<LocationCoordinate2D> readPoints(const std::string& path) {
 }
 
 int generate(const std::string& dir) {
-    std::vector<PointSet> sets;
-    std::uint64_t seed = 20261212;
-    for (std::size_t n : {1000u, 10000u, 100000u, 1000000u}) {
-        sets.push_back({"uniform", uniformWorld(n, seed++)});
-        sets.push_back({"cities", aroundCities(n, seed++)});
-    }
-    sets.push_back({"coincident", std::vector<LocationCoordinate2D>(10000, {31.2304, 121.4737})});
-
     std::ofstream manifest(dir + "/sets.tsv");
-    for (const auto& set : sets) {
-        const std::string name = set.name + "_" + std::to_string(set.points.size());
+    for (const auto& set : cluster_sets::seededSets()) {
+        const std::string name = set.label();
         writePoints(fileFor(dir, name), set.points);
         manifest << set.name << '\t' << set.points.size() << '\t' << name << ".f64\n";
     }
@@ -231,12 +199,97 @@ int run(const std::string& dir, const std::string& only) {
     return 0;
 }
 
+std::vector<std::shared_ptr<BMKClusterItem>> itemsOf(
+    const std::vector<LocationCoordinate2D>& points) {
+    std::vector<std::shared_ptr<BMKClusterItem>> items;
+    items.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        items.push_back(std::make_shared<BMKClusterItem>(points[i], i));
+    return items;
+}
+
+// The digest of every zoom's result for every seeded set, as a map makes them: one manager,
+// every point added once, zooms 3 to 20 in turn. `print` writes them as the table of
+// ClusterKnownDigests.h; otherwise each is compared with that table.
+int digests(bool print) {
+    int wrong = 0, checked = 0;
+    for (const auto& set : cluster_sets::seededSets()) {
+        BMKClusterManager manager;
+        for (const auto& item : itemsOf(set.points))
+            manager.addClusterItem(item);
+        for (int zoom = 3; zoom <= 20; ++zoom) {
+            const auto clusters = manager.getClusters(zoom);
+            if (!clusters) return 1;
+            const std::uint64_t digest = cluster_sets::digestOf(*clusters);
+            if (print) {
+                std::printf("    {\"%s\", %d, 0x%016llxull},\n", set.label().c_str(), zoom,
+                            static_cast<unsigned long long>(digest));
+                continue;
+            }
+            const auto* known = cluster_sets::knownDigest(set.label(), zoom);
+            if (!known) continue;
+            ++checked;
+            if (known->digest != digest) {
+                std::fprintf(stderr, "%s at zoom %d: clusters differ from the recorded ones\n",
+                             set.label().c_str(), zoom);
+                ++wrong;
+            }
+        }
+    }
+    if (!print) std::printf("%d results of the seeded sets checked, %d differ\n", checked, wrong);
+    return wrong == 0 && (print || checked > 0) ? 0 : 1;
+}
+
+// Tiny sets through both ways of asking: every point of the unit square in exactly one
+// cluster at every zoom, each cluster at one of its points' coordinates.
+int smoke() {
+    int failures = 0;
+    for (const auto& set : cluster_sets::smokeSets(300)) {
+        const auto items = itemsOf(set.points);
+        const Sweep swept = sweepOnce(items);
+        std::size_t clustersSeen = 0;
+        for (int zoom = 3; zoom <= 20; ++zoom) {
+            const Run one = runOnce(items, zoom);
+            BMKClusterManager manager;
+            for (const auto& item : items)
+                manager.addClusterItem(item);
+            const auto clusters = manager.getClusters(zoom);
+            if (!clusters || clusters->size() != one.clusters) {
+                std::fprintf(stderr, "%s zoom %d: no clusters or a different count\n",
+                             set.name.c_str(), zoom);
+                ++failures;
+                continue;
+            }
+            clustersSeen += clusters->size();
+            std::vector<int> memberships(items.size());
+            for (const auto& cluster : *clusters) {
+                bool atAMember = false;
+                for (const auto& member : cluster->clusterItems()) {
+                    ++memberships[member->index()];
+                    atAMember = atAMember || member->coor() == cluster->coordinate();
+                }
+                if (!atAMember && cluster->size() > 0) ++failures;
+            }
+            for (int m : memberships)
+                if (m != 1) ++failures;
+        }
+        if (swept.clusters != clustersSeen) ++failures;
+    }
+    std::printf("cluster_compare smoke: %s\n", failures == 0 ? "ok" : "FAILED");
+    return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--smoke") return smoke();
+    if (argc == 2 && std::string(argv[1]) == "digests") return digests(true);
+    if (argc == 2 && std::string(argv[1]) == "check") return digests(false);
     if (argc != 3 &&
         !(argc == 4 && (std::string(argv[1]) == "run" || std::string(argv[1]) == "sweep"))) {
-        std::cerr << "usage: " << argv[0] << " generate DIR | run DIR [FILE] | sweep DIR FILE\n";
+        std::cerr
+            << "usage: " << argv[0]
+            << " generate DIR | run DIR [FILE] | sweep DIR FILE | check | digests | --smoke\n";
         return 2;
     }
     const std::string mode = argv[1];

@@ -307,7 +307,7 @@ void MapView::addAnnotations(const std::vector<std::shared_ptr<Annotation>>& ann
     auto keep = shared_from_this();
     present_.reserve(annotations_.size() + annotations.size());
     for (const auto& a : annotations) {
-        if (!a || !present_.insert(a.get()).second) continue;
+        if (!a || !present_.insert(a.get())) continue;
         annotations_.push_back(a);
         units_.push_back(mercator::project(a->coordinate()));
     }
@@ -333,7 +333,7 @@ void MapView::removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& 
     }
     std::unordered_set<const Annotation*> gone;
     for (const auto& a : annotations)
-        if (a && present_.count(a.get())) gone.insert(a.get());
+        if (a && present_.contains(a.get())) gone.insert(a.get());
     if (gone.empty()) return;
     if (selected_ && gone.count(selected_.get())) deselectAnnotation(selected_, false);
     size_t kept = 0;
@@ -439,7 +439,7 @@ void MapView::placeAnnotationViews() {
 
 void MapView::selectAnnotation(const std::shared_ptr<Annotation>& annotation, bool animated) {
     if (!annotation || annotation == selected_) return;
-    if (!present_.count(annotation.get())) return;
+    if (!present_.contains(annotation.get())) return;
     auto keep = shared_from_this();
     if (selected_) deselectAnnotation(selected_, animated);
     selected_ = annotation;

@@ -7,6 +7,7 @@
 
 #include "kit/location/Location.h"
 #include "kit/map/Annotation.h"
+#include "kit/map/AnnotationSet.h"
 #include "kit/map/AnnotationView.h"
 #include "kit/map/MapGeometry.h"
 #include "kit/runtime/RunLoop.h"
@@ -188,7 +189,7 @@ private:
     std::shared_ptr<View> annotationLayer_;
     std::vector<std::shared_ptr<Annotation>> annotations_;
     std::vector<Point> units_;  // each annotation's place in the square, projected once
-    std::unordered_set<const Annotation*> present_;
+    AnnotationSet present_;
     std::unordered_map<const Annotation*, std::shared_ptr<AnnotationView>> views_;
     std::unordered_map<std::string, std::vector<std::shared_ptr<AnnotationView>>> reusePool_;
     std::shared_ptr<Annotation> selected_;

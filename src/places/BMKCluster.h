@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "places/BMKClusterItem.h"
+#include "places/BMKClusterItemList.h"
 #include "places/LocationCoordinate2D.h"
 
 // One cluster of a clustering: the coordinate of the point that seeded it and its members in
 // the order they joined.
 class BMKCluster {
 public:
-    using Items = std::vector<std::shared_ptr<BMKClusterItem>>;
+    using Items = BMKClusterItemList;
 
     const LocationCoordinate2D& coordinate() const { return coordinate_; }
     void setCoordinate(LocationCoordinate2D coordinate) { coordinate_ = coordinate; }

@@ -77,10 +77,196 @@ struct BMKClusterAlgorithm::SearchIndex {
     // edge (several entries) or not at all.
     static constexpr std::uint32_t kNoEntry = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> onlyEntry;
-    // By dense number: a distance (the larger of the x and y gaps) within which no other point
-    // of the tree lies, learned from the searches of earlier clusterings. A seed whose square
-    // fits inside it can only find itself, so it needs no search.
-    std::vector<double> clearance;
+
+    // The entries again, in the order of a curve that visits the cells of every level of the
+    // unit square's grid of 2^k by 2^k one after the other (x and y cut at 2^-20 and their bits
+    // interleaved), so that the entries of any cell of any level lie side by side. A small
+    // square then needs only the few cells it overlaps, found through a table per level,
+    // instead of a walk down the tree.
+    struct Placed {
+        std::uint64_t code;
+        double x, y;
+        std::uint32_t entry;
+        std::uint32_t number;
+    };
+    std::vector<Placed> placed;
+
+    // What a clustering reads and writes of one point, by dense number, side by side so that a
+    // seed or a hit costs one cache line: its working state (reset for each clustering), and
+    // what the index knows of it.
+    struct Point {
+        double dist;  // squared distance to the seed of the cluster holding it
+        // A distance (the larger of the x and y gaps) within which no other point of the tree
+        // lies, learned from the searches of earlier clusterings and rounded down. A seed whose
+        // square fits inside it can only find itself, so it needs no search.
+        float clearance;
+        std::uint32_t owner;  // that cluster, by position in the result
+        std::uint32_t logAt;  // its place in the membership log while it has an owner
+        std::uint32_t onlyEntry;
+        std::uint32_t serial;
+        bool visited;
+    };
+    std::vector<Point> points;
+    // The working lists of a clustering, kept for the next one.
+    std::vector<std::uint32_t> log;  // serials
+    std::vector<PendingCluster> pending;
+    std::vector<Run> runs;
+    std::vector<std::uint32_t> stack;
+    std::vector<Placed> found;
+
+    void resetPoints() {
+        if (points.size() != serials.size()) {
+            points.resize(serials.size());
+            for (std::size_t n = 0; n < points.size(); ++n) {
+                points[n].clearance = 0;
+                points[n].onlyEntry = onlyEntry[n];
+                points[n].serial = serials[n];
+            }
+        }
+        for (Point& p : points) {
+            p.dist = std::numeric_limits<double>::infinity();
+            p.owner = ItemState::kNoOwner;
+            p.visited = false;
+        }
+    }
+
+    // Levels up to 20 are enough: the clustering's finest square is 200/256 of a cell there.
+    static constexpr int kCodeBits = 20;
+    // For one level: where each occupied cell's entries lie in `placed`.
+    struct CellTable {
+        // A cell's code + 1 (0 for an empty slot) and its entries, in one place per slot so
+        // that a look-up reads one cache line.
+        struct Slot {
+            std::uint64_t key;
+            std::uint32_t begin, end;
+        };
+        int level = -1;
+        std::vector<Slot> slots;
+        std::uint64_t mask = 0;
+    };
+    CellTable cells;
+
+    static std::uint64_t spread(std::uint32_t v) {
+        std::uint64_t x = v;
+        x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+        x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+        x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+        x = (x | (x << 2)) & 0x3333333333333333ull;
+        x = (x | (x << 1)) & 0x5555555555555555ull;
+        return x;
+    }
+    static std::uint64_t cellCode(std::uint32_t column, std::uint32_t row) {
+        return spread(column) | (spread(row) << 1);
+    }
+    static std::uint64_t hashOf(std::uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
+
+    void place() {
+        const std::size_t n = xs.size();
+        auto codeOf = [&](std::uint32_t e) {
+            // Every tree point lies in 0..1, so these are exact: the cell of level k is the
+            // top k bits of each (x = 1 has a column of its own).
+            const auto qx = static_cast<std::uint32_t>(xs[e] * 0x1p20);
+            const auto qy = static_cast<std::uint32_t>(ys[e] * 0x1p20);
+            return cellCode(qx, qy);
+        };
+        placed.resize(n);
+        constexpr int kEntryBits = 64 - 2 * (kCodeBits + 1);
+        if (n < (std::size_t{1} << kEntryBits)) {
+            // Code and entry in one number, which sorts far faster than the records.
+            std::vector<std::uint64_t> keys(n);
+            for (std::uint32_t e = 0; e < n; ++e)
+                keys[e] = codeOf(e) << kEntryBits | e;
+            if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto e = static_cast<std::uint32_t>(keys[i] & ((1u << kEntryBits) - 1));
+                placed[i] = {keys[i] >> kEntryBits, xs[e], ys[e], e, numbers[e]};
+            }
+            return;
+        }
+        for (std::uint32_t e = 0; e < n; ++e)
+            placed[e] = {codeOf(e), xs[e], ys[e], e, numbers[e]};
+        std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+            return a.code != b.code ? a.code < b.code : a.entry < b.entry;
+        });
+    }
+
+    void tabulate(int level) {
+        if (cells.level == level) return;
+        const int shift = 2 * (kCodeBits - level);
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            if (i == 0 || placed[i].code >> shift != placed[i - 1].code >> shift) ++count;
+        }
+        std::size_t size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        cells.level = level;
+        cells.mask = size - 1;
+        cells.slots.assign(size, CellTable::Slot{0, 0, 0});
+        for (std::size_t i = 0; i < placed.size();) {
+            const std::uint64_t cell = placed[i].code >> shift;
+            std::size_t j = i + 1;
+            while (j < placed.size() && placed[j].code >> shift == cell)
+                ++j;
+            std::uint64_t slot = hashOf(cell) & cells.mask;
+            while (cells.slots[slot].key != 0)
+                slot = (slot + 1) & cells.mask;
+            cells.slots[slot] = {cell + 1, static_cast<std::uint32_t>(i),
+                                 static_cast<std::uint32_t>(j)};
+            i = j;
+        }
+    }
+
+    // The entries of `placed` lying in one cell of the tabulated level: [begin, end).
+    std::pair<std::uint32_t, std::uint32_t> cell(std::uint32_t column, std::uint32_t row) const {
+        const std::uint64_t key = cellCode(column, row) + 1;
+        for (std::uint64_t slot = hashOf(key - 1) & cells.mask;; slot = (slot + 1) & cells.mask) {
+            const CellTable::Slot& at = cells.slots[slot];
+            if (at.key == key) return {at.begin, at.end};
+            if (at.key == 0) return {0, 0};
+        }
+    }
+
+    // As search(), through the cells of the tabulated level when the square is at most one
+    // cell wide and its cells hold few entries, into `found` (in entry order); otherwise (or
+    // for a square off the grid) by the tree into `runs`, which hands back large results as
+    // whole runs. Both start empty.
+    void searchSmall(const ClusterRect& r, std::vector<Run>& runs,
+                     std::vector<std::uint32_t>& stack, std::vector<Placed>& found) const {
+        constexpr std::uint32_t kMostCandidates = 256;
+        const double left = r.x, right = r.x + r.width, top = r.y, bottom = r.y + r.height;
+        const double scale = std::ldexp(1.0, cells.level);
+        const double lastCell = scale;  // x = 1 lies in a cell of its own
+        if (!(left >= -1 && right <= 2 && top >= -1 && bottom <= 2 && left <= right &&
+              top <= bottom))
+            return search(r, runs, stack);
+        auto cellOf = [&](double v) {
+            return static_cast<std::uint32_t>(std::clamp(std::floor(v * scale), 0.0, lastCell));
+        };
+        const std::uint32_t c0 = cellOf(left), c1 = cellOf(right);
+        const std::uint32_t r0 = cellOf(top), r1 = cellOf(bottom);
+        if (c1 - c0 > 2 || r1 - r0 > 2) return search(r, runs, stack);
+        std::pair<std::uint32_t, std::uint32_t> ranges[9];
+        std::size_t rangeCount = 0;
+        std::uint32_t candidates = 0;
+        for (std::uint32_t row = r0; row <= r1; ++row) {
+            for (std::uint32_t column = c0; column <= c1; ++column) {
+                const auto range = cell(column, row);
+                if (range.first == range.second) continue;
+                ranges[rangeCount++] = range;
+                candidates += range.second - range.first;
+            }
+        }
+        if (candidates > kMostCandidates) return search(r, runs, stack);
+        for (std::size_t k = 0; k < rangeCount; ++k) {
+            for (std::uint32_t i = ranges[k].first; i < ranges[k].second; ++i) {
+                const Placed& p = placed[i];
+                if (left <= p.x && p.x <= right && top <= p.y && p.y <= bottom) found.push_back(p);
+            }
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const Placed& a, const Placed& b) { return a.entry < b.entry; });
+    }
 
     void build(const std::vector<std::shared_ptr<BMKQuadItem>>& items,
                const BMKClusterQuadtree& root) {
@@ -98,7 +284,6 @@ struct BMKClusterAlgorithm::SearchIndex {
             serials.push_back(serial);
             onlyEntry.push_back(kNoEntry);
         }
-        clearance.assign(serials.size(), 0);
         sortedXs.resize(xs.size());
         sortedEntries.resize(xs.size());
         std::vector<std::uint32_t> order;
@@ -106,13 +291,18 @@ struct BMKClusterAlgorithm::SearchIndex {
             order.resize(node.ownEnd - node.ownBegin);
             for (std::uint32_t k = 0; k < order.size(); ++k)
                 order[k] = node.ownBegin + k;
-            std::stable_sort(order.begin(), order.end(),
-                             [&](std::uint32_t a, std::uint32_t b) { return xs[a] < xs[b]; });
+            // Equal x in entry order. Points at one spot fill whole nodes in order already.
+            auto byX = [&](std::uint32_t a, std::uint32_t b) {
+                return xs[a] != xs[b] ? xs[a] < xs[b] : a < b;
+            };
+            if (!std::is_sorted(order.begin(), order.end(), byX))
+                std::sort(order.begin(), order.end(), byX);
             for (std::uint32_t k = 0; k < order.size(); ++k) {
                 sortedXs[node.ownBegin + k] = xs[order[k]];
                 sortedEntries[node.ownBegin + k] = order[k];
             }
         }
+        place();
     }
 
     // Flattens `tree` into nodes[at] and returns the bounds of its points.
@@ -225,17 +415,44 @@ struct BMKClusterAlgorithm::SearchIndex {
 
     // What a search around `seed` with a square of half side `half` tells about its clearance:
     // no other point within `half`, or the nearest one found.
-    void learnClearance(std::uint32_t seed, const ClusterPoint& pt, const std::vector<Run>& runs,
-                        double half, double slack) {
+    void learnClearance(std::uint32_t seed, const ClusterPoint& pt, double half, double slack) {
+        float& known = points[seed].clearance;
         double nearest = half;
+        // Stops as soon as nothing more can be learned (many points at one spot).
+        auto near = [&](std::uint32_t number, double x, double y) {
+            if (number != seed)
+                nearest =
+                    std::min(nearest, std::max(std::abs(x - pt.x), std::abs(y - pt.y)) - slack);
+            return nearest > known;
+        };
         for (const Run& run : runs) {
             for (std::uint32_t e = run.begin; e < run.end; ++e) {
-                if (numbers[e] == seed) continue;
-                nearest = std::min(
-                    nearest, std::max(std::abs(xs[e] - pt.x), std::abs(ys[e] - pt.y)) - slack);
+                if (!near(numbers[e], xs[e], ys[e])) return;
             }
         }
-        clearance[seed] = std::max(clearance[seed], nearest);
+        for (const Placed& p : found) {
+            if (!near(p.number, p.x, p.y)) return;
+        }
+        float rounded = static_cast<float>(nearest);
+        if (static_cast<double>(rounded) > nearest) rounded = std::nextafter(rounded, -1.0f);
+        known = std::max(known, rounded);
+    }
+
+    // Calls take(number, x, y) for every entry the last search found, in entry order.
+    template <class Take>
+    void forEachFound(Take&& take) const {
+        for (const Run& run : runs) {
+            for (std::uint32_t e = run.begin; e < run.end; ++e)
+                take(numbers[e], xs[e], ys[e]);
+        }
+        for (const Placed& p : found)
+            take(p.number, p.x, p.y);
+    }
+    std::size_t foundCount() const {
+        std::size_t n = found.size();
+        for (const Run& run : runs)
+            n += run.end - run.begin;
+        return n;
     }
 
     static void push(std::vector<Run>& runs, std::uint32_t begin, std::uint32_t end) {
@@ -248,6 +465,40 @@ struct BMKClusterAlgorithm::SearchIndex {
     }
 };
 
+// A point's quad item lives in a chunk with those of the points added just before and after
+// it, and its copy of the caller's item likewise in a chunk of copies; every handle to either
+// keeps its chunk alive. The copies are a chunk of their own so that the quad items' handles to
+// them do not keep their own chunk alive.
+struct BMKClusterAlgorithm::QuadChunk {
+    static constexpr std::size_t kSize = 256;
+    std::array<BMKQuadItem, kSize> items;
+};
+
+struct BMKClusterAlgorithm::CopyChunk {
+    std::array<BMKClusterItem, QuadChunk::kSize> items;
+};
+
+// The clusters of one result and the room their member lists are lent. The lists end their
+// members before the room goes.
+struct BMKClusterAlgorithm::ResultBlock {
+    using Member = BMKClusterItemList::value_type;
+
+    ResultBlock(std::size_t clusterCount, std::size_t memberCount)
+        : members(std::allocator<Member>().allocate(std::max<std::size_t>(memberCount, 1))),
+          roomSize(std::max<std::size_t>(memberCount, 1)),
+          clusters(clusterCount) {}
+    ~ResultBlock() {
+        clusters.clear();
+        std::allocator<Member>().deallocate(members, roomSize);
+    }
+    ResultBlock(const ResultBlock&) = delete;
+    ResultBlock& operator=(const ResultBlock&) = delete;
+
+    Member* members;
+    std::size_t roomSize;
+    std::vector<BMKCluster> clusters;
+};
+
 BMKClusterAlgorithm::BMKClusterAlgorithm()
     : quadtree_(std::make_unique<BMKClusterQuadtree>(ClusterRect{0, 0, 1, 1})) {}
 
@@ -255,11 +506,22 @@ BMKClusterAlgorithm::~BMKClusterAlgorithm() = default;
 
 void BMKClusterAlgorithm::addItem(const std::shared_ptr<BMKClusterItem>& item) {
     if (!item) return;
-    auto quadItem = std::make_shared<BMKQuadItem>();
-    quadItem->setClusterItem(item);
+    const BMKClusterItem copy = *item;
+    const ClusterPoint pt = BMKQuadItem::convertCoordinateToPoint(copy.coor());
     std::lock_guard<std::recursive_mutex> hold(quadtree_->lock());
+    if (!quadChunk_ || chunkUsed_ == QuadChunk::kSize) {
+        quadChunk_ = std::make_shared<QuadChunk>();
+        copyChunk_ = std::make_shared<CopyChunk>();
+        chunkUsed_ = 0;
+    }
+    const std::size_t slot = chunkUsed_++;
+    copyChunk_->items[slot] = copy;
+    std::shared_ptr<BMKQuadItem> quadItem(quadChunk_, &quadChunk_->items[slot]);
+    quadItem->adopt(std::shared_ptr<BMKClusterItem>(copyChunk_, &copyChunk_->items[slot]), pt);
     quadItem->serial_ = static_cast<std::uint32_t>(quadItems_.size());
     quadItems_.push_back(quadItem);
+    points_.push_back(pt);
+    items_.push_back(quadItem->clusterItem());
     quadtree_->addItem(quadItem);
     index_.reset();
 }
@@ -267,8 +529,12 @@ void BMKClusterAlgorithm::addItem(const std::shared_ptr<BMKClusterItem>& item) {
 void BMKClusterAlgorithm::clearItems() {
     std::lock_guard<std::recursive_mutex> hold(quadtree_->lock());
     quadItems_.clear();
+    points_.clear();
+    items_.clear();
     quadtree_->clearItems();
     index_.reset();
+    quadChunk_.reset();
+    copyChunk_.reset();
 }
 
 BMKClusterAlgorithm::SearchIndex& BMKClusterAlgorithm::searchIndex() const {
@@ -299,77 +565,78 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     constexpr double kSlack = 1e-12;
     const double half = span / 2;
     const std::size_t count = quadItems_.size();
-    // By dense number.
-    std::vector<ItemState> state(count);
-    std::vector<bool> visited(count);
-    std::vector<std::uint32_t> log;  // dense numbers
-    std::vector<PendingCluster> pending;
-    std::vector<Run> runs;
-    std::vector<std::uint32_t> stack;
+    index.resetPoints();
+    auto& log = index.log;
+    auto& pending = index.pending;
+    log.clear();
+    pending.clear();
+    // Cells of side 2^-z are at least as wide as the square (span is 200/256 of that), so a
+    // square overlaps at most two of them each way.
+    index.tabulate(z);
 
     for (std::uint32_t serial = 0; serial < count; ++serial) {
         const std::uint32_t seed = index.numberOf[serial];
-        if (visited[seed]) continue;
-        const ClusterPoint seedPt = quadItems_[serial]->pt();
+        SearchIndex::Point& s = index.points[seed];
+        if (s.visited) continue;
+        const ClusterPoint seedPt = points_[serial];
         const auto clusterIndex = static_cast<std::uint32_t>(pending.size());
         PendingCluster cluster{serial, static_cast<std::uint32_t>(log.size()), 0, 0};
-        const bool known = index.onlyEntry[seed] != SearchIndex::kNoEntry;
-
-        runs.clear();
-        if (known && index.clearance[seed] > half + kSlack) {
-            runs.push_back({index.onlyEntry[seed], index.onlyEntry[seed] + 1});
-        } else {
-            index.search(getRectWithPt(seedPt, span), runs, stack);
-            if (known) index.learnClearance(seed, seedPt, runs, half - kSlack, kSlack);
+        const bool known = s.onlyEntry != SearchIndex::kNoEntry;
+        index.runs.clear();
+        index.found.clear();
+        const bool alone = known && s.clearance > half + kSlack;
+        if (!alone) {
+            index.searchSmall(getRectWithPt(seedPt, span), index.runs, index.stack, index.found);
+            if (known) index.learnClearance(seed, seedPt, half - kSlack, kSlack);
         }
 
-        if (runs.size() == 1 && runs[0].end - runs[0].begin == 1) {
+        if (alone || index.foundCount() == 1) {
             // The seed joins its own cluster, even when the one point found is another
             // (a seed outside the square): that point stays free to seed later.
-            log.push_back(seed);
+            log.push_back(serial);
             cluster.live = 1;
-            visited[seed] = true;
-            state[seed].dist = 0;
+            s.visited = true;
+            s.dist = 0;
         } else {
-            for (const Run& run : runs) {
-                for (std::uint32_t e = run.begin; e < run.end; ++e) {
-                    const std::uint32_t number = index.numbers[e];
-                    ItemState& h = state[number];
-                    const double d = getDistanceSquared(seedPt, {index.xs[e], index.ys[e]});
-                    if (h.dist < d) continue;
-                    if (h.owner != ItemState::kNoOwner) {
-                        log[h.entry] = kStruckOut;
-                        --(h.owner == clusterIndex ? cluster : pending[h.owner]).live;
-                    }
-                    h.dist = d;
-                    h.owner = clusterIndex;
-                    h.entry = static_cast<std::uint32_t>(log.size());
-                    log.push_back(number);
-                    ++cluster.live;
+            index.forEachFound([&](std::uint32_t number, double x, double y) {
+                SearchIndex::Point& h = index.points[number];
+                const double d = getDistanceSquared(seedPt, {x, y});
+                if (h.dist < d) return;
+                if (h.owner != ItemState::kNoOwner) {
+                    log[h.logAt] = kStruckOut;
+                    --(h.owner == clusterIndex ? cluster : pending[h.owner]).live;
                 }
-            }
-            for (const Run& run : runs) {
-                for (std::uint32_t e = run.begin; e < run.end; ++e)
-                    visited[index.numbers[e]] = true;
-            }
+                h.dist = d;
+                h.owner = clusterIndex;
+                h.logAt = static_cast<std::uint32_t>(log.size());
+                log.push_back(h.serial);
+                ++cluster.live;
+            });
+            index.forEachFound(
+                [&](std::uint32_t number, double, double) { index.points[number].visited = true; });
         }
         cluster.end = static_cast<std::uint32_t>(log.size());
         pending.push_back(cluster);
     }
 
-    // One block holds every cluster of the result; each handle keeps the block alive.
-    const auto block = std::make_shared<BMKCluster[]>(pending.size());
+    // One block holds every cluster of the result and the room for all their members; each
+    // handle keeps the block alive.
+    std::size_t memberCount = 0;
+    for (const PendingCluster& p : pending)
+        memberCount += p.live;
+    const auto block = std::make_shared<ResultBlock>(pending.size(), memberCount);
     Clusters clusters;
     clusters.reserve(pending.size());
+    BMKClusterItemList::value_type* room = block->members;
     for (std::size_t c = 0; c < pending.size(); ++c) {
         const PendingCluster& p = pending[c];
-        BMKCluster& cluster = block[c];
-        cluster.setCoordinate(quadItems_[p.seed]->clusterItem()->coor());
+        BMKCluster& cluster = block->clusters[c];
+        cluster.setCoordinate(items_[p.seed]->coor());
         auto& members = cluster.clusterItems();
-        members.reserve(p.live);
+        members.lend(room, p.live);
+        room += p.live;
         for (std::uint32_t k = p.begin; k < p.end; ++k) {
-            if (log[k] != kStruckOut)
-                members.push_back(quadItems_[index.serials[log[k]]]->clusterItem());
+            if (log[k] != kStruckOut) members.push_back(items_[log[k]]);
         }
         clusters.emplace_back(block, &cluster);
     }

@@ -54,8 +54,20 @@ private:
     // and kept until the points change, so that a map asking for zoom after zoom pays for it once.
     struct SearchIndex;
     SearchIndex& searchIndex() const;
+    // Quad items and the copies of the callers' items are made in chunks, not one by one.
+    struct QuadChunk;
+    struct CopyChunk;
+    struct ResultBlock;
+
+    std::shared_ptr<QuadChunk> quadChunk_;  // the ones being filled
+    std::shared_ptr<CopyChunk> copyChunk_;
+    std::size_t chunkUsed_ = 0;
 
     std::vector<std::shared_ptr<BMKQuadItem>> quadItems_;
+    // By serial, the quad items' points and copies of the items again, in flat lists, so that a
+    // clustering reads them without going through the quad items.
+    std::vector<ClusterPoint> points_;
+    std::vector<std::shared_ptr<BMKClusterItem>> items_;
     std::unique_ptr<BMKClusterQuadtree> quadtree_;
     mutable std::unique_ptr<SearchIndex> index_;  // guarded by the root's lock
     mutable std::recursive_mutex lock_;

@@ -10,6 +10,7 @@ BMKClusterQuadtree::BMKClusterQuadtree(const ClusterRect& rect) {
 }
 
 void BMKClusterQuadtree::setRect(const ClusterRect& rect) {
+    changed();
     rect_ = rect;
     const double columnScale = kStrips / rect.width;
     const double rowScale = kStrips / rect.height;
@@ -39,18 +40,48 @@ bool BMKClusterQuadtree::mayDivide() const {
 }
 
 void BMKClusterQuadtree::addItem(const std::shared_ptr<BMKQuadItem>& item) {
-    if (item) insert(item, item->pt());
-}
-
-void BMKClusterQuadtree::insert(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt) {
-    if (!rectContainsPt(rect_, pt)) return;
-    if (quadItems_.size() >= kNodeCapacity && (children_ || mayDivide())) {
-        subdivide();
-        for (std::size_t i = 0; i < 4; ++i) {
-            if (rectContainsPt(childRects_[i], pt)) children_[i].insert(item, pt);
-        }
+    if (!item) return;
+    const ClusterPoint pt = item->pt();
+    if (!lastTakers_.empty() && lastShape_ == *shape_ && pt.x == lastPt_.x && pt.y == lastPt_.y &&
+        std::all_of(lastTakers_.begin(), lastTakers_.end(),
+                    [](const BMKClusterQuadtree* node) { return node->takesItemItself(); })) {
+        for (BMKClusterQuadtree* node : lastTakers_)
+            node->append(item, pt);
         return;
     }
+    lastTakers_.clear();
+    if (!rectContainsPt(rect_, pt)) return;
+    insert(item, pt, lastTakers_);
+    lastPt_ = pt;
+    lastShape_ = *shape_;
+}
+
+void BMKClusterQuadtree::insert(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt,
+                                std::vector<BMKClusterQuadtree*>& takers) {
+    // Down the one child that holds pt, in a loop; a point on an edge the children share goes
+    // down each of them in turn.
+    BMKClusterQuadtree* node = this;
+    while (!node->takesItemItself()) {
+        node->subdivide();
+        // The node holds pt, so its west and north edges, which the children share, do too.
+        const bool west = pt.x <= node->splitX_;
+        const bool east = node->splitX_ <= pt.x && pt.x <= node->eastEdge_;
+        const bool north = pt.y <= node->splitY_;
+        const bool south = node->splitY_ <= pt.y && pt.y <= node->southEdge_;
+        const bool in[4] = {west && north, east && north, west && south, east && south};
+        if (in[0] + in[1] + in[2] + in[3] != 1) {
+            for (std::size_t i = 0; i < 4; ++i) {
+                if (in[i]) node->children_[i].insert(item, pt, takers);
+            }
+            return;
+        }
+        node = &node->children_[in[0] ? 0 : in[1] ? 1 : in[2] ? 2 : 3];
+    }
+    takers.push_back(node);
+    node->append(item, pt);
+}
+
+void BMKClusterQuadtree::append(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt) {
     if (quadItems_.capacity() == 0) {
         // Room for a full node at the first item; most children of a split never get one.
         quadItems_.reserve(kNodeCapacity);
@@ -67,6 +98,7 @@ void BMKClusterQuadtree::insert(const std::shared_ptr<BMKQuadItem>& item, const 
 
 void BMKClusterQuadtree::subdivide() {
     if (children_) return;
+    changed();
     const double w = rect_.width / 2;
     const double h = rect_.height / 2;
     childRects_ = {{
@@ -75,14 +107,21 @@ void BMKClusterQuadtree::subdivide() {
         {rect_.x, rect_.y + h, w, h},
         {rect_.x + w, rect_.y + h, w, h},
     }};
+    splitX_ = childRects_[1].x;
+    eastEdge_ = childRects_[1].x + childRects_[1].width;
+    splitY_ = childRects_[2].y;
+    southEdge_ = childRects_[2].y + childRects_[2].height;
     children_ = std::make_unique<BMKClusterQuadtree[]>(4);
     for (std::size_t i = 0; i < 4; ++i) {
         children_[i].setRect(childRects_[i]);
         children_[i].depth_ = depth_ + 1;
+        children_[i].shape_ = shape_;
     }
 }
 
 void BMKClusterQuadtree::clearItems() {
+    changed();
+    lastTakers_.clear();
     children_.reset();
     quadItems_.clear();
     xs_.clear();

@@ -80,18 +80,33 @@ public:
 
 private:
     bool mayDivide() const;
+    // Whether insert() would append an item reaching this node to its own items.
+    bool takesItemItself() const {
+        return quadItems_.size() < kNodeCapacity || (!children_ && !mayDivide());
+    }
+    void append(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt);
+    void changed() { ++*shape_; }
     void indexSlot(std::size_t slot);
     void reindexSlots();
     std::size_t column(double x) const;
     std::size_t row(double y) const;
-    void insert(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt);
+    // pt lies in rect_: the caller has checked.
+    void insert(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt,
+                std::vector<BMKClusterQuadtree*>& takers);
     template <class Visit>
     void visitOwnInRect(const ClusterRect& r, Visit& visit) const;
 
-    // Descending reads the first few fields only: the area, the children and their areas
-    // (kept here too, so only the children a point or a search reaches are touched).
+    // Descending reads the first two cache lines only: the area, the children, the own items'
+    // count, then the children's edges (kept here too, so only the child a point or a search
+    // reaches is touched).
     ClusterRect rect_;
     std::unique_ptr<BMKClusterQuadtree[]> children_;  // four in one block, or none
+    QuadItems quadItems_;
+    // The edges the children's areas are made of, as subdivide() computes them: the west
+    // children end and the east ones begin at splitX_, the east ones end at eastEdge_; the
+    // same down the y axis. A point inside this node lies in child 0 exactly when it is at
+    // most splitX_ and at most splitY_, and so on.
+    double splitX_ = 0, eastEdge_ = 0, splitY_ = 0, southEdge_ = 0;
     std::array<ClusterRect, 4> childRects_{};
     std::size_t depth_ = 0;
     // The points and serials of quadItems_, side by side, so that a search tests them
@@ -109,8 +124,19 @@ private:
     double rowScale_ = 0;
     std::array<std::uint64_t, kStrips> columnSlots_{};
     std::array<std::uint64_t, kStrips> rowSlots_{};
-    QuadItems quadItems_;
     mutable std::recursive_mutex lock_;
+    // Counts the changes to the shape of the tree this node belongs to (areas, splits,
+    // clearing), shared by the node that began the tree and everything split from it.
+    std::uint64_t ownShape_ = 0;
+    std::uint64_t* shape_ = &ownShape_;
+    // The nodes that took the item last added here, its point and the shape of the tree then.
+    // Points at one spot come in runs (the same stop filmed twice, many stops with no place,
+    // which all sit at 0, 0): a point equal to the last one reaches the same nodes again as long
+    // as the tree has kept its shape and each of them still takes items itself, so it goes
+    // straight there instead of down the whole path.
+    std::vector<BMKClusterQuadtree*> lastTakers_;
+    ClusterPoint lastPt_;
+    std::uint64_t lastShape_ = 0;
 };
 
 inline bool BMKClusterQuadtree::rectContainsPt(const ClusterRect& rect, const ClusterPoint& pt) {

@@ -27,6 +27,12 @@ public:
 private:
     friend class BMKClusterAlgorithm;
 
+    // setClusterItem with the copy made and the point projected already.
+    void adopt(std::shared_ptr<BMKClusterItem> copy, const ClusterPoint& pt) {
+        clusterItem_ = std::move(copy);
+        pt_ = pt;
+    }
+
     std::shared_ptr<BMKClusterItem> clusterItem_;
     ClusterPoint pt_;
     std::uint32_t serial_ = 0;

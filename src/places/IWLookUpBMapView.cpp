@@ -174,17 +174,17 @@ void IWLookUpBMapView::startClustering(int level) {
 }
 
 // On the clustering's queue: each cluster's stops in the travel's order, found in one pass over
-// the stops instead of a sort per cluster. Clusters without stops make no pin.
-std::vector<IWLookUpBMapView::Pin> IWLookUpBMapView::pinsOf(
+// the stops instead of a sort per cluster, into one list. Clusters without stops make no pin.
+IWLookUpBMapView::Pins IWLookUpBMapView::pinsOf(
     const std::optional<BMKClusterAlgorithm::Clusters>& clusters, size_t stopCount) {
-    std::vector<Pin> pins;
-    if (!clusters) return pins;
-    constexpr size_t kNone = static_cast<size_t>(-1);
-    std::vector<size_t> owner(stopCount, kNone);
-    std::vector<size_t> sizes;
+    Pins out;
+    if (!clusters) return out;
+    constexpr auto kNone = static_cast<uint32_t>(-1);
+    std::vector<uint32_t> owner(stopCount, kNone);
+    out.pins.reserve(clusters->size());
     for (const auto& cluster : *clusters) {
         if (!cluster) continue;
-        size_t pin = pins.size();
+        const auto pin = static_cast<uint32_t>(out.pins.size());
         size_t size = 0;
         for (const auto& item : cluster->clusterItems()) {
             if (!item || item->index() >= stopCount || owner[item->index()] != kNone) continue;
@@ -192,30 +192,39 @@ std::vector<IWLookUpBMapView::Pin> IWLookUpBMapView::pinsOf(
             ++size;
         }
         if (size == 0) continue;
-        pins.push_back({cluster->coordinate(), {}});
-        sizes.push_back(size);
+        // `end` counts the pin's stops for now; the runs are laid out below.
+        out.pins.push_back({cluster->coordinate(), 0, size});
     }
-    for (size_t p = 0; p < pins.size(); ++p)
-        pins[p].members.reserve(sizes[p]);
-    for (size_t i = 0; i < stopCount; ++i)
-        if (owner[i] != kNone) pins[owner[i]].members.push_back(i);
-    return pins;
+    size_t at = 0;
+    for (auto& pin : out.pins) {
+        pin.begin = at;
+        at += pin.end;
+        pin.end = pin.begin;
+    }
+    out.stops.resize(at);
+    for (size_t i = 0; i < stopCount; ++i) {
+        if (owner[i] != kNone) out.stops[out.pins[owner[i]].end++] = i;
+    }
+    return out;
 }
 
-void IWLookUpBMapView::applyClusters(int level, uint64_t generation, const std::vector<Pin>& pins) {
+void IWLookUpBMapView::applyClusters(int level, uint64_t generation, const Pins& pins) {
     if (generation != generation_) return;  // clustered for stops given before
     clusteringRuns_[static_cast<size_t>(level - kFirstCachedLevel)] = false;
     auto& cache = cacheFor(level);
     cache.clear();
-    cache.reserve(pins.size());
-    for (const auto& pin : pins) {
-        auto annotation = std::make_shared<IWClusterAnnotation>();
+    cache.reserve(pins.pins.size());
+    // The level's annotations in one block, which each of them keeps alive.
+    auto block = std::make_shared<std::vector<IWClusterAnnotation>>(pins.pins.size());
+    for (size_t p = 0; p < pins.pins.size(); ++p) {
+        const auto& pin = pins.pins[p];
+        std::shared_ptr<IWClusterAnnotation> annotation(block, &(*block)[p]);
         annotation->setNewCoor(pin.coordinate);
-        annotation->setSingleSize(static_cast<int64_t>(pin.members.size()));
+        annotation->setSingleSize(static_cast<int64_t>(pin.end - pin.begin));
         IWStopEntries models;
-        models.reserve(pin.members.size());
-        for (size_t index : pin.members)
-            models.push_back(entries_[index]);
+        models.reserve(pin.end - pin.begin);
+        for (size_t k = pin.begin; k < pin.end; ++k)
+            models.push_back(entries_[pins.stops[k]]);
         annotation->setModels(std::move(models));
         cache.push_back(std::move(annotation));
     }

@@ -92,14 +92,19 @@ private:
     static int clusterLevelFor(int64_t zoom);
     std::vector<std::shared_ptr<IWClusterAnnotation>>& cacheFor(int64_t level);
     void startClustering(int level);
-    // A cluster as the main loop takes it: its coordinate and its stops' indexes in order.
-    struct Pin {
-        LocationCoordinate2D coordinate;
-        std::vector<size_t> members;
+    // The clusters of a level as the main loop takes them: per pin its coordinate and its run
+    // of `stops`, the indexes of its stops in the travel's order, all pins' runs in one list.
+    struct Pins {
+        struct Pin {
+            LocationCoordinate2D coordinate;
+            size_t begin, end;
+        };
+        std::vector<Pin> pins;
+        std::vector<size_t> stops;
     };
-    static std::vector<Pin> pinsOf(const std::optional<BMKClusterAlgorithm::Clusters>& clusters,
-                                   size_t stopCount);
-    void applyClusters(int level, uint64_t generation, const std::vector<Pin>& pins);
+    static Pins pinsOf(const std::optional<BMKClusterAlgorithm::Clusters>& clusters,
+                       size_t stopCount);
+    void applyClusters(int level, uint64_t generation, const Pins& pins);
     void showAnnotations(const std::vector<std::shared_ptr<IWClusterAnnotation>>& annotations);
     void updateSingleNailData(double width, const kit::Coordinate2D& center,
                               const IWStopEntries& stops);

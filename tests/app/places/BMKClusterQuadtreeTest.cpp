@@ -267,3 +267,78 @@ TEST(BMKClusterQuadtree, MovingTheAreaKeepsSearchesExact) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole layout of a tree: per node in depth-first order, its area and its own items.
+void layout(const BMKClusterQuadtree& node,
+            std::vector<std::pair<ClusterRect, BMKClusterQuadtree::QuadItems>>& out) {
+    out.emplace_back(node.rect(), node.quadItems());
+    for (std::size_t i = 0; i < node.childCount(); ++i)
+        layout(node.child(i), out);
+}
+
+// Points at one spot come in runs; each must land exactly where a point arriving on its own
+// would, also when a run fills a node, reaches the depth limit, lies on a shared edge, or when
+// the tree changes shape (cleared, split by hand, moved) between two of its points.
+TEST(BMKClusterQuadtree, RepeatedPointsLandWhereALoneOneWould) {
+    struct Spot {
+        double latitude, longitude;
+        int times;
+    };
+    const std::vector<Spot> runs = {
+        {31.2304, 121.4737, 39},
+        {31.2304, 121.4737, 3},     // fills the root, splits it
+        {0, 0, 130},                // the centre: four children
+        {10, 0, 45},                // on the line x = 0.5
+        {31.2304, 121.4737, 1700},  // down to the depth limit
+        {-20, 60, 1},
+        {-20, 60, 50},
+    };
+    BMKClusterQuadtree inRuns({0, 0, 1, 1});
+    BMKClusterQuadtree alone({0, 0, 1, 1});
+    const auto elsewhere = quadItem(89.9, 0);  // outside the square: it goes nowhere
+    std::size_t index = 0;
+    for (const auto& spot : runs) {
+        for (int i = 0; i < spot.times; ++i) {
+            auto item = quadItem(spot.latitude, spot.longitude, index++);
+            inRuns.addItem(item);
+            alone.addItem(elsewhere);  // so that each item goes down from the root
+            alone.addItem(item);
+        }
+    }
+    std::vector<std::pair<ClusterRect, BMKClusterQuadtree::QuadItems>> a, b;
+    layout(inRuns, a);
+    layout(alone, b);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(inRuns.treeDepth(), BMKClusterQuadtree::kMaxDepth);
+
+    // A change of shape between two equal points: the second goes by the new shape.
+    struct Change {
+        const char* name;
+        std::function<void(BMKClusterQuadtree&)> apply;
+        std::size_t rootItems, firstChildItems;
+    };
+    const Change changes[] = {
+        {"cleared", [](BMKClusterQuadtree& t) { t.clearItems(); }, 1, 0},
+        {"split by hand", [](BMKClusterQuadtree& t) { t.subdivide(); }, 11, 0},
+        {"moved away",
+         [](BMKClusterQuadtree& t) {
+             t.setRect({0.6, 0.6, 0.4, 0.4});
+         },
+         10, 0},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        BMKClusterQuadtree tree({0, 0, 1, 1});
+        for (int i = 0; i < 10; ++i)
+            tree.addItem(quadItem(30, -150, i));  // north-west quarter
+        c.apply(tree);
+        tree.addItem(quadItem(30, -150, 99));
+        EXPECT_EQ(tree.quadItems().size(), c.rootItems);
+        EXPECT_EQ(tree.childCount() == 4 ? tree.child(0).quadItems().size() : 0u,
+                  c.firstChildItems);
+    }
+}
+
+}  // namespace
