@@ -18,10 +18,6 @@ const bool registered = [] {
     return true;
 }();
 
-std::string quoted(const std::string& s) {
-    return "\"" + s + "\"";
-}
-
 }  // namespace
 
 // AlertView
@@ -40,10 +36,10 @@ AlertView::AlertView(std::optional<std::string> title, std::optional<std::string
 }
 
 void AlertView::describeDetails(std::vector<std::string>& out) const {
-    if (title_) out.push_back("title=" + quoted(*title_));
-    if (message_) out.push_back("message=" + quoted(*message_));
+    if (title_) out.push_back("title=" + describeQuoted(*title_));
+    if (message_) out.push_back("message=" + describeQuoted(*message_));
     for (const auto& b : buttons_)
-        out.push_back("[" + b + "]");
+        out.push_back("[" + describeEscaped(b, false) + "]");
 }
 
 std::string AlertView::buttonTitle(int64_t index) const {
