@@ -40,8 +40,13 @@ ActionSheet::ActionSheet(std::optional<std::string> title,
 
 void ActionSheet::describeDetails(std::vector<std::string>& out) const {
     if (title_) out.push_back("title=" + describeQuoted(*title_));
-    for (const auto& b : buttons_)
-        out.push_back("[" + describeEscaped(b, false) + "]");
+    for (const auto& b : buttons_) {
+        // Built by appending: "[" + text + "]" trips a false overlap warning in GCC 12.
+        std::string item = "[";
+        item += describeEscaped(b, false);
+        item += ']';
+        out.push_back(std::move(item));
+    }
 }
 
 std::string ActionSheet::buttonTitle(int64_t index) const {
