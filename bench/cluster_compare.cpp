@@ -8,11 +8,18 @@
 //   bench_cluster_compare sweep DIR FILE the way a map uses it: every point added once, then
 //                                        the clusters of every zoom from 3 to 20; prints set,
 //                                        points, median ms, add ms, clusters summed over zooms
+//   bench_cluster_compare --smoke [DIR]  writes two sets of 1,000 points (into DIR, for the
+//                                        other side, else a temporary folder) and runs both
+//                                        modes on them once, without warming; fails when a
+//                                        set gives no clusters
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -28,6 +35,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+bool smoke = false;  // one run of each, no warming
 
 struct PointSet {
     std::string name;
@@ -176,16 +184,17 @@ int sweep(const std::string& dir, const std::string& file) {
         items.reserve(points.size());
         for (std::size_t i = 0; i < points.size(); ++i)
             items.push_back(std::make_shared<BMKClusterItem>(points[i], i));
-        sweepOnce(items);  // warms the allocator and caches, as the other side warms its JIT
+        if (!smoke) sweepOnce(items);  // warms the allocator and caches, as the other side its JIT
         std::vector<Sweep> runs;
         const auto started = Clock::now();
-        while (runs.size() < 3 ||
+        while (runs.size() < (smoke ? 1u : 3u) ||
                (runs.size() < 9 && Clock::now() - started < std::chrono::seconds(2))) {
             runs.push_back(sweepOnce(items));
         }
         std::sort(runs.begin(), runs.end(),
                   [](const Sweep& a, const Sweep& b) { return a.totalMs < b.totalMs; });
         const Sweep& median = runs[runs.size() / 2];
+        if (smoke && median.clusters == 0) throw std::runtime_error(name + ": no clusters");
         std::printf("%s\t%s\t%.3f\t%.3f\t%zu\n", name.c_str(), count.c_str(), median.totalMs,
                     median.addMs, median.clusters);
         std::fflush(stdout);
@@ -210,18 +219,20 @@ int run(const std::string& dir, const std::string& only) {
         const std::size_t depth = treeDepth(items);
         for (int zoom : kZooms) {
             // Warms caches and the allocator, as the other side warms its compiler.
-            for (auto warm = Clock::now(); Clock::now() - warm < std::chrono::milliseconds(200);) {
+            for (auto warm = Clock::now();
+                 !smoke && Clock::now() - warm < std::chrono::milliseconds(200);) {
                 runOnce(items, zoom);
             }
             std::vector<Run> runs;
             const auto started = Clock::now();
-            while (runs.size() < 3 ||
+            while (runs.size() < (smoke ? 1u : 3u) ||
                    (runs.size() < 15 && Clock::now() - started < std::chrono::seconds(1))) {
                 runs.push_back(runOnce(items, zoom));
             }
             std::sort(runs.begin(), runs.end(),
                       [](const Run& a, const Run& b) { return a.totalMs < b.totalMs; });
             const Run& median = runs[runs.size() / 2];
+            if (smoke && median.clusters == 0) throw std::runtime_error(name + ": no clusters");
             std::printf("%s\t%s\t%d\t%.3f\t%.3f\t%.3f\t%zu\t%zu\n", name.c_str(), count.c_str(),
                         zoom, median.totalMs, median.addMs, median.clusterMs, median.clusters,
                         depth);
@@ -233,7 +244,41 @@ int run(const std::string& dir, const std::string& only) {
 
 }  // namespace
 
+int smokeRun(std::string dir) {
+    smoke = true;
+    const bool temporary = dir.empty();
+    if (temporary) {
+        dir = (std::filesystem::temp_directory_path() /
+               ("jv-bench-cluster-" + std::to_string(::getpid())))
+                  .string();
+    }
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream manifest(dir + "/sets.tsv");
+        const PointSet sets[] = {{"uniform", uniformWorld(1000, 20261212)},
+                                 {"cities", aroundCities(1000, 20261213)}};
+        for (const auto& set : sets) {
+            const std::string name = set.name + "_" + std::to_string(set.points.size());
+            writePoints(fileFor(dir, name), set.points);
+            manifest << set.name << '\t' << set.points.size() << '\t' << name << ".f64\n";
+        }
+    }
+    int result = run(dir, "");
+    for (const char* file : {"uniform_1000.f64", "cities_1000.f64"})
+        if (result == 0) result = sweep(dir, file);
+    if (temporary) std::filesystem::remove_all(dir);
+    return result;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && argc <= 3 && std::string(argv[1]) == "--smoke") {
+        try {
+            return smokeRun(argc == 3 ? argv[2] : "");
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << '\n';
+            return 1;
+        }
+    }
     if (argc != 3 &&
         !(argc == 4 && (std::string(argv[1]) == "run" || std::string(argv[1]) == "sweep"))) {
         std::cerr << "usage: " << argv[0] << " generate DIR | run DIR [FILE] | sweep DIR FILE\n";

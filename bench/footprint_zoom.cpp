@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Smoke.h"
 #include "Stopwatch.h"
 #include "kit/base/Settings.h"
 #include "kit/runtime/RunLoop.h"
@@ -25,8 +26,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr size_t kStops = 10000;
-constexpr int kRuns = 5;
+size_t kStops = 10000;  // smoke: 200 stops, one run
+int kRuns = 5;
 
 // Stops of one long travel: around five cities, some 20 km across each, with covers and clips.
 IWLookUpBMapView::Stops travel() {
@@ -51,7 +52,15 @@ IWLookUpBMapView::Stops travel() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (jvbench::takeSmokeFlag(argc, argv)) {
+        kStops = 200;
+        kRuns = 1;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "usage: %s [--smoke]\n", argv[0]);
+        return 2;
+    }
     // Pins load their covers through the image cache; no media host answers here, so every
     // load fails at once on loopback instead of reaching out.
     kit::Settings::shared().set("media.primaryHost", "http://127.0.0.1:9/");

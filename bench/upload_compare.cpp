@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Smoke.h"
 #include "Stopwatch.h"
 #include "account/IWUC.h"
 #include "account/IWUCConfig.h"
@@ -35,8 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 9;
-constexpr size_t kFileSize = size_t{64} << 20;
+int kRounds = 9;  // smoke: one round of a 1 MiB file
+size_t kFileSize = size_t{64} << 20;
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
 long statusKiB(const std::string& field) {
@@ -145,7 +146,15 @@ void makeFile(const fs::path& path) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (jvbench::takeSmokeFlag(argc, argv)) {
+        kRounds = 1;
+        kFileSize = size_t{1} << 20;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "usage: %s [--smoke]\n", argv[0]);
+        return 2;
+    }
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const fs::path root =
         fs::temp_directory_path() / ("jv-bench-upload-" + std::to_string(::getpid()));
