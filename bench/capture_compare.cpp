@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "Smoke.h"
 #include "kit/base/Paths.h"
 #include "kit/media/CaptureMovieFileOutput.h"
 #include "kit/media/CaptureSession.h"
@@ -25,7 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr double kSeconds = 10;
+double kSeconds = 10;  // half a second in a smoke run
 
 fs::path workFolder() {
     static const fs::path folder = [] {
@@ -183,8 +184,19 @@ public:
 
 int main(int argc, char** argv) {
     kit::Paths::setHome(workFolder());
+    const bool smoke = jvbench::takeSmokeFlag(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (smoke) {
+        kSeconds = 0.5;
+        benchmark::ClearRegisteredBenchmarks();
+        benchmark::RegisterBenchmark("BM_CaptureAndExport", BM_CaptureAndExport)->Iterations(1);
+        benchmark::RegisterBenchmark("BM_DirectFFmpeg", BM_DirectFFmpeg)->Iterations(1);
+        const int result = jvbench::runSmokeBenchmarks();
+        std::error_code ec;
+        fs::remove_all(workFolder(), ec);
+        return result;
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

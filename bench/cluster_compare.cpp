@@ -11,12 +11,15 @@
 //   bench_cluster_compare check          every seeded set at every zoom against the digests of
 //                                        the results recorded in ClusterKnownDigests.h
 //   bench_cluster_compare digests        prints those digests as the clustering gives them now
-//   bench_cluster_compare --smoke        tiny sets through every zoom; exits 1 on a wrong result
+//   bench_cluster_compare --smoke [DIR]  tiny sets through every zoom, exits 1 on a wrong result;
+//                                        then two sets of 1,000 points timed once (written into
+//                                        DIR, for the other side, when given)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -34,6 +37,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+bool smoke = false;  // one run of each, no warming
 
 const int kZooms[] = {3, 12, 18};
 
@@ -144,16 +148,17 @@ int sweep(const std::string& dir, const std::string& file) {
         items.reserve(points.size());
         for (std::size_t i = 0; i < points.size(); ++i)
             items.push_back(std::make_shared<BMKClusterItem>(points[i], i));
-        sweepOnce(items);  // warms the allocator and caches, as the other side warms its JIT
+        if (!smoke) sweepOnce(items);  // warms the allocator and caches, as the other side its JIT
         std::vector<Sweep> runs;
         const auto started = Clock::now();
-        while (runs.size() < 3 ||
+        while (runs.size() < (smoke ? 1u : 3u) ||
                (runs.size() < 9 && Clock::now() - started < std::chrono::seconds(2))) {
             runs.push_back(sweepOnce(items));
         }
         std::sort(runs.begin(), runs.end(),
                   [](const Sweep& a, const Sweep& b) { return a.totalMs < b.totalMs; });
         const Sweep& median = runs[runs.size() / 2];
+        if (smoke && median.clusters == 0) throw std::runtime_error(name + ": no clusters");
         std::printf("%s\t%s\t%.3f\t%.3f\t%zu\n", name.c_str(), count.c_str(), median.totalMs,
                     median.addMs, median.clusters);
         std::fflush(stdout);
@@ -178,18 +183,20 @@ int run(const std::string& dir, const std::string& only) {
         const std::size_t depth = treeDepth(items);
         for (int zoom : kZooms) {
             // Warms caches and the allocator, as the other side warms its compiler.
-            for (auto warm = Clock::now(); Clock::now() - warm < std::chrono::milliseconds(200);) {
+            for (auto warm = Clock::now();
+                 !smoke && Clock::now() - warm < std::chrono::milliseconds(200);) {
                 runOnce(items, zoom);
             }
             std::vector<Run> runs;
             const auto started = Clock::now();
-            while (runs.size() < 3 ||
+            while (runs.size() < (smoke ? 1u : 3u) ||
                    (runs.size() < 15 && Clock::now() - started < std::chrono::seconds(1))) {
                 runs.push_back(runOnce(items, zoom));
             }
             std::sort(runs.begin(), runs.end(),
                       [](const Run& a, const Run& b) { return a.totalMs < b.totalMs; });
             const Run& median = runs[runs.size() / 2];
+            if (smoke && median.clusters == 0) throw std::runtime_error(name + ": no clusters");
             std::printf("%s\t%s\t%d\t%.3f\t%.3f\t%.3f\t%zu\t%zu\n", name.c_str(), count.c_str(),
                         zoom, median.totalMs, median.addMs, median.clusterMs, median.clusters,
                         depth);
@@ -242,7 +249,7 @@ int digests(bool print) {
 
 // Tiny sets through both ways of asking: every point of the unit square in exactly one
 // cluster at every zoom, each cluster at one of its points' coordinates.
-int smoke() {
+int smokeResults() {
     int failures = 0;
     for (const auto& set : cluster_sets::smokeSets(300)) {
         const auto items = itemsOf(set.points);
@@ -281,8 +288,44 @@ int smoke() {
 
 }  // namespace
 
+int smokeRun(std::string dir) {
+    smoke = true;
+    const bool temporary = dir.empty();
+    if (temporary) {
+        dir = (std::filesystem::temp_directory_path() /
+               ("jv-bench-cluster-" + std::to_string(::getpid())))
+                  .string();
+    }
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream manifest(dir + "/sets.tsv");
+        const PointSet sets[] = {{"uniform", uniformWorld(1000, 20261212)},
+                                 {"cities", aroundCities(1000, 20261213)}};
+        for (const auto& set : sets) {
+            const std::string name = set.name + "_" + std::to_string(set.points.size());
+            writePoints(fileFor(dir, name), set.points);
+            manifest << set.name << '\t' << set.points.size() << '\t' << name << ".f64\n";
+        }
+    }
+    int result = run(dir, "");
+    for (const char* file : {"uniform_1000.f64", "cities_1000.f64"})
+        if (result == 0) result = sweep(dir, file);
+    if (temporary) std::filesystem::remove_all(dir);
+    return result;
+}
+
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "--smoke") return smoke();
+    // A smoke run checks the results on tiny sets, then times them once the way scripts/bench
+    // does, writing the sets into DIR when one is given so the other side can read them.
+    if (argc >= 2 && argc <= 3 && std::string(argv[1]) == "--smoke") {
+        try {
+            const int checked = smokeResults();
+            return checked != 0 ? checked : smokeRun(argc == 3 ? argv[2] : "");
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << '\n';
+            return 1;
+        }
+    }
     if (argc == 2 && std::string(argv[1]) == "digests") return digests(true);
     if (argc == 2 && std::string(argv[1]) == "check") return digests(false);
     if (argc != 3 &&

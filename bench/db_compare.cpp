@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "MedianTimes.h"
+#include "Smoke.h"
 #include "kit/base/Paths.h"
 #include "storage/IWDBService.h"
 
@@ -217,8 +218,21 @@ BENCHMARK(BM_Raw_InsertAndGetVideo)
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool smoke = jvbench::takeSmokeFlag(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (smoke) {
+        benchmark::ClearRegisteredBenchmarks();
+        for (auto* bm : {&BM_Service_InsertAndGetVideo, &BM_Raw_InsertAndGetVideo}) {
+            const char* name = bm == &BM_Service_InsertAndGetVideo ? "BM_Service_InsertAndGetVideo"
+                                                                   : "BM_Raw_InsertAndGetVideo";
+            benchmark::RegisterBenchmark(name, bm)->Arg(0)->Arg(1)->Iterations(1);
+        }
+        const int result = jvbench::runSmokeBenchmarks();
+        std::error_code ec;
+        fs::remove_all(serviceHome(), ec);
+        return result;
+    }
     MedianTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Smoke.h"
 #include "Stopwatch.h"
 #include "kit/base/Settings.h"
 #include "kit/runtime/RunLoop.h"

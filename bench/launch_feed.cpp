@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Smoke.h"
 #include "Stopwatch.h"
 #include "account/IWUC.h"
 #include "account/IWUCConfig.h"
@@ -43,7 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 31;
+int kRounds = 31;  // one in a smoke run
 constexpr const char* kListPath = "api/jorv/index/get_jorv_show_recommend_list";
 constexpr const char* kTokenPath = "uc/oauth2/access_token";
 
@@ -143,7 +144,14 @@ double rawTokenThenPage(const std::string& root, const IWUCConfig& client) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (jvbench::takeSmokeFlag(argc, argv)) {
+        kRounds = 1;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "usage: %s [--smoke]\n", argv[0]);
+        return 2;
+    }
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const fs::path root =
         fs::temp_directory_path() / ("jv-bench-launch-" + std::to_string(::getpid()));

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MedianTimes.h"
+#include "Smoke.h"
 #include "kit/base/Calendar.h"
 #include "net/IWRespJorvShowRecommendList.h"
 #include "ui/JsonDateInstaller.h"
@@ -112,8 +113,18 @@ BENCHMARK(BM_ParseAndMapHostZone)->Arg(2000)->Apply(sizes);
 int main(int argc, char** argv) {
     kit::setDeviceTimeZone(kPinnedZone);
     IWInstallJsonDateConversion();
+    const bool smoke = jvbench::takeSmokeFlag(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (smoke) {
+        benchmark::ClearRegisteredBenchmarks();
+        benchmark::RegisterBenchmark("BM_Parse", BM_Parse)->Arg(10)->Iterations(1);
+        benchmark::RegisterBenchmark("BM_ParseAndMap", BM_ParseAndMap)->Arg(10)->Iterations(1);
+        benchmark::RegisterBenchmark("BM_ParseAndMapHostZone", BM_ParseAndMapHostZone)
+            ->Arg(10)
+            ->Iterations(1);
+        return jvbench::runSmokeBenchmarks();
+    }
     MedianTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nratio = (parse + map) / parse, same bytes, same run (medians); goal < 2\n");

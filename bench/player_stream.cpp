@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Smoke.h"
 #include "Stopwatch.h"
 #include "kit/base/Paths.h"
 #include "kit/media/MovieWriter.h"
@@ -29,8 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr uint64_t kMovieBytes = 64ull << 20;
-constexpr int kRuns = 3;
+uint64_t kMovieBytes = 64ull << 20;  // smoke: 1 MiB, one run
+int kRuns = 3;
 
 // A real clip (index first) followed by a free box that brings the file to 64 MiB: a valid
 // movie whose size is what the transfer is about.
@@ -105,7 +106,15 @@ double streamThroughPlayer(const kit::Url& url) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (jvbench::takeSmokeFlag(argc, argv)) {
+        kMovieBytes = 1ull << 20;
+        kRuns = 1;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "usage: %s [--smoke]\n", argv[0]);
+        return 2;
+    }
     auto home = fs::temp_directory_path() / ("jorvista-bench-player-" + std::to_string(getpid()));
     fs::create_directories(home);
     kit::Paths::setHome(home);

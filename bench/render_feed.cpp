@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Smoke.h"
 #include "Stopwatch.h"
 #include "demo/IWEmbeddedPeer.h"
 #include "kit/base/Paths.h"
@@ -49,7 +50,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 60;
+int kRounds = 60;  // one in a smoke run
 constexpr double kScale = 2;
 
 // One thing to draw, in picture points, with the clip it is drawn under.
@@ -222,7 +223,14 @@ void drawDirectly(const std::vector<Item>& items, cairo_t* cr, PangoContext* pan
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (jvbench::takeSmokeFlag(argc, argv)) {
+        kRounds = 1;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "usage: %s [--smoke]\n", argv[0]);
+        return 2;
+    }
     const fs::path root =
         fs::temp_directory_path() / ("jv-bench-render-" + std::to_string(::getpid()));
     fs::create_directories(root);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Smoke.h"
 #include "Stopwatch.h"
 #include "account/IWUC.h"
 #include "account/IWUCConfig.h"

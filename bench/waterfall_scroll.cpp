@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MedianTimes.h"
+#include "Smoke.h"
 #include "kit/graphics/Geometry.h"
 #include "kit/ui/TableViewCell.h"
 #include "places/IWWaterStreamView.h"
@@ -111,8 +112,16 @@ BENCHMARK(BM_PlainRects)->Arg(100000)->Apply(shape);
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool smoke = jvbench::takeSmokeFlag(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (smoke) {
+        benchmark::ClearRegisteredBenchmarks();
+        benchmark::RegisterBenchmark("BM_ScrollStep", BM_ScrollStep)->Arg(100)->Iterations(1);
+        benchmark::RegisterBenchmark("BM_Reload", BM_Reload)->Arg(100)->Iterations(1);
+        benchmark::RegisterBenchmark("BM_PlainRects", BM_PlainRects)->Arg(100)->Iterations(1);
+        return jvbench::runSmokeBenchmarks();
+    }
     MedianTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* a, const char* b, double goal, const char* what) {

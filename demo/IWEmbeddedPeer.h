@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -19,7 +21,14 @@ public:
     // temporary folder, since nothing it stored against an earlier server holds here; the demo
     // media are made once and kept under the usual home. With a configured root it returns
     // nullptr and changes nothing.
+    // Homes of earlier runs whose process no longer exists (killed before their end) are
+    // removed first.
     static std::unique_ptr<jvpeer::Peer> startIfUnconfigured();
+    // The end of such a run, once the database is closed: its home goes.
+    static void removeRunHome();
+    // The home the embedded run of process pid uses, under the system's temporary folder.
+    static std::filesystem::path runHomeOf(pid_t pid);
+    static void removeStaleRunHomes();
 
     // Starts a peer with the demo content (the newest showCount shows, media made in
     // mediaFolder when first asked for) and points every host at it, whatever is configured.

@@ -158,7 +158,7 @@ int IWRunShot(const std::string& screen, const std::filesystem::path& png, std::
         return 1;
     }
     std::ostringstream quiet;  // the steps' view trees are not wanted here
-    return IWWithLaunchedApp(quiet, err, stepTimeout, [&](IWTourContext& ctx) {
+    const int result = IWWithLaunchedApp(quiet, err, stepTimeout, [&](IWTourContext& ctx) {
         if (!shot->reach(ctx)) return false;
         ctx.window->layoutIfNeeded();
         std::error_code ec;
@@ -167,4 +167,5 @@ int IWRunShot(const std::string& screen, const std::filesystem::path& png, std::
             return ctx.fail("the picture could not be written to " + png.string());
         return true;
     });
+    return IWTourInterrupted() ? 130 : result;
 }

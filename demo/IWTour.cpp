@@ -1,8 +1,10 @@
 #include "demo/IWTour.h"
 
+#include <atomic>
 #include <memory>
 
 #include "demo/IWTourLegs.h"
+#include "kit/base/ProcessExit.h"
 #include "kit/base/Settings.h"
 #include "kit/remoteimage/ImageLoader.h"
 #include "kit/runtime/RunLoop.h"
@@ -19,7 +21,18 @@ const IWTourLeg kLegs[] = {
     IWTourRecordingLeg,  IWTourPublishingLeg, IWTourTravelNoteLeg,
 };
 
+std::atomic<bool> interrupted{false};
+
 }  // namespace
+
+void IWInterruptTour() {
+    interrupted = true;
+    kit::RunLoop::main().stop();
+}
+
+bool IWTourInterrupted() {
+    return interrupted;
+}
 
 std::chrono::milliseconds IWTourStepTimeout() {
     const double seconds = kit::Settings::shared().getNumber("tour.stepTimeout", 20);
@@ -43,6 +56,8 @@ int IWWithLaunchedApp(std::ostream& out, std::ostream& err, std::chrono::millise
         ctx.err = &err;
         ctx.stepTimeout = stepTimeout;
         result = walk(ctx) ? 0 : 1;
+        if (ctx.pictureFailed) result = 1;
+        kit::Application::shared().terminate();
     }
     // The screens and the work still scheduled for them (the overlay's own removal timer, image
     // loads) go while the run loop that their timers live on still exists, not in whatever order
@@ -51,6 +66,7 @@ int IWWithLaunchedApp(std::ostream& out, std::ostream& err, std::chrono::millise
     kit::ImageLoader::shared().waitUntilIdle();
     kit::Application::shared().setDelegate(nullptr);
     kit::RunLoop::main().reset();
+    kit::endProcessServices();
     return result;
 }
 
@@ -65,10 +81,11 @@ int IWRunTour(std::ostream& out, std::ostream& err, std::chrono::milliseconds st
             return 1;
         }
     }
-    return IWWithLaunchedApp(out, err, stepTimeout, [&](IWTourContext& ctx) {
+    const int result = IWWithLaunchedApp(out, err, stepTimeout, [&](IWTourContext& ctx) {
         ctx.pictures = pictures;
         for (IWTourLeg leg : kLegs)
             if (!leg(ctx)) return false;
         return true;
     });
+    return IWTourInterrupted() ? 130 : result;
 }

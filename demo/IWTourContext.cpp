@@ -1,5 +1,7 @@
 #include "demo/IWTourContext.h"
 
+#include "demo/IWTour.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -41,17 +43,23 @@ void IWTourContext::print(const std::string& title) {
     // A picture shows the screen as it would be drawn next: with its pending layout done.
     if (pictures) window->layoutIfNeeded();
     *out << "== " << step << ". " << title << "\n" << kit::describe(*window) << "\n";
+    out->flush();
     if (pictures) {
         const auto file = *pictures / pictureName(step, title);
-        if (!kit::Renderer::shared().writePng(*window, file))
+        if (!kit::Renderer::shared().writePng(*window, file)) {
             *err << "jorvista tour: the picture " << file.string() << " could not be written\n";
+            err->flush();
+            pictureFailed = true;
+        }
     }
 }
 
 bool IWTourContext::reach(const std::string& title, const std::function<bool()>& done,
                           const std::string& waitingFor) {
+    if (pictureFailed) return false;
     if (loop->runUntil(done, stepTimeout)) {
         print(title);
+        if (pictureFailed) return false;
         if (stopAt && title.rfind(*stopAt, 0) == 0) {
             stopped = true;
             return false;
@@ -62,6 +70,11 @@ bool IWTourContext::reach(const std::string& title, const std::function<bool()>&
 }
 
 bool IWTourContext::notReached(const std::string& title, const std::string& waitingFor) {
+    if (IWTourInterrupted()) {
+        *err << "jorvista tour: interrupted before step \"" << title << "\"\n";
+        err->flush();
+        return false;
+    }
     *err << "jorvista tour: step \"" << title << "\" was not reached within "
          << std::chrono::duration<double>(stepTimeout).count()
          << " s (the setting tour.stepTimeout)\n";
@@ -72,11 +85,13 @@ bool IWTourContext::notReached(const std::string& title, const std::string& wait
         *err << "  last request: " << last->text() << "\n";
     else
         *err << "  last request: none finished\n";
+    err->flush();
     return false;
 }
 
 bool IWTourContext::fail(const std::string& why) {
     *err << "jorvista tour: " << why << "\n";
+    err->flush();
     return false;
 }
 

@@ -33,12 +33,16 @@ struct IWTourContext {
     // the window stays as that step left it (how `jorvista shot` reaches a step of the tour).
     std::optional<std::string> stopAt;
     bool stopped = false;
+    // Set when a step's picture could not be written: the tour stops at its next step and fails.
+    bool pictureFailed = false;
 
-    // Prints "== <n>. <title>" and the window's view tree (and draws the picture).
+    // Prints "== <n>. <title>" and the window's view tree (and draws the picture), flushed, so
+    // what was printed survives an interrupt when the output goes to a file.
     void print(const std::string& title);
     // Runs the loop until done() holds and prints the step; when it does not come in time, says
     // which step was not reached, what the app was waiting for (the leg's words, the requests in
-    // flight and the last one finished) and answers false.
+    // flight and the last one finished) and answers false. Also false once the tour has been
+    // interrupted (IWInterruptTour) or a picture could not be written.
     bool reach(const std::string& title, const std::function<bool()>& done,
                const std::string& waitingFor = "");
     // The report of a step that did not come, on err; answers false.

@@ -48,9 +48,10 @@ bool IWTourFeedLeg(IWTourContext& ctx) {
     };
     auto reach = [&](const std::string& title, const std::function<bool()>& done,
                      const std::string& waitingFor) {
+        if (ctx.pictureFailed) return false;
         if (!loop.runUntil(done, ctx.stepTimeout)) return ctx.notReached(titled(title), waitingFor);
         ctx.print(titled(title));
-        return true;
+        return !ctx.pictureFailed;
     };
 
     ctx.print(titled("launch: the overlay over the feed, the first page on its way"));

@@ -16,6 +16,8 @@
 #include "demo/IWEmbeddedPeer.h"
 #include "demo/IWShots.h"
 #include "demo/IWTour.h"
+#include "kit/base/Paths.h"
+#include "kit/base/ProcessExit.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/Application.h"
 #include "peer/Peer.h"
@@ -24,10 +26,10 @@
 
 namespace {
 
-// The app itself: headless until SIGINT or SIGTERM, then a clean end. The signals are blocked in
-// every thread (the mask is inherited, so this runs before any thread starts) and one thread
-// waits for them, so the stop reaches the main loop as ordinary work rather than inside a
-// signal handler.
+// SIGINT and SIGTERM end every command the orderly way: the app's run loop stops, the tour's
+// step in progress gives up. The signals are blocked in every thread (the mask is inherited, so
+// this runs before any thread starts) and one thread waits for them, so the stop reaches the
+// main loop as ordinary work rather than inside a signal handler.
 class InterruptWatch {
 public:
     InterruptWatch() {
@@ -41,8 +43,9 @@ public:
             const timespec poll{0, 200'000'000};
             while (!done_) {
                 if (sigtimedwait(&signals_, nullptr, &poll) > 0) {
-                    // Posted rather than stopped directly: an interrupt that comes before the
+                    // Posted as well as stopped directly: an interrupt that comes before the
                     // loop runs must still end it once it does.
+                    IWInterruptTour();
                     kit::RunLoop::main().post([] { kit::RunLoop::main().stop(); });
                     return;
                 }
@@ -60,13 +63,12 @@ private:
     std::thread thread_;
 };
 
-int runApp(InterruptWatch& watch, const jvpeer::Peer* embedded) {
+int runApp(const jvpeer::Peer* embedded) {
     if (embedded)
         std::cout << "jorvista: talking to the embedded demo server at " << embedded->baseUrl();
     else
         std::cout << "jorvista: talking to " << IWConfig::apiRoot();
     std::cout << "; running headless until interrupted (Ctrl-C)" << std::endl;
-    watch.start();
     auto& app = kit::Application::shared();
     app.setDelegate(std::make_shared<AppDelegate>());
     app.launch();
@@ -90,8 +92,14 @@ int main(int argc, char** argv) {
         std::cout << IWUsage();
         return 0;
     }
-    std::unique_ptr<InterruptWatch> watch;
-    if (command.kind == IWCommand::Kind::app) watch = std::make_unique<InterruptWatch>();
+    // Before anything is stored: a home that cannot hold the app's files would otherwise fail
+    // much later, somewhere that does not point at it.
+    if (const auto reason = kit::Paths::unwritableReason()) {
+        std::cerr << "jorvista: " << *reason << "\n";
+        return 1;
+    }
+    InterruptWatch watch;
+    watch.start();
 
     IWRegisterAppScenes();
     // Without a server of its own the app talks to the peer, started here on loopback.
@@ -105,18 +113,25 @@ int main(int argc, char** argv) {
     int result = 0;
     switch (command.kind) {
         case IWCommand::Kind::tour:
-            result = IWRunTour(std::cout, std::cerr, std::chrono::seconds(20), command.png);
+            result = IWRunTour(std::cout, std::cerr, IWTourStepTimeout(), command.png);
             break;
         case IWCommand::Kind::shot:
-            result = IWRunShot(command.screen, *command.png, std::cerr);
+            result = IWRunShot(command.screen, *command.png, std::cerr, IWTourStepTimeout());
             if (result == 0) std::cout << command.png->string() << "\n";
             break;
         case IWCommand::Kind::app:
-            result = runApp(*watch, embedded.get());
+            result = runApp(embedded.get());
             break;
         case IWCommand::Kind::help:
             break;
     }
-    if (embedded) embedded->stop();
+    // Every road ends here: the services' threads joined and the database closed while
+    // everything they use still exists, then the server they talked to, then the run's home.
+    kit::endProcessServices();
+    if (embedded) {
+        embedded->stop();
+        IWEmbeddedPeer::removeRunHome();
+    }
+    std::cout.flush();
     return result;
 }

@@ -27,8 +27,51 @@ bool jsonNestingWithin(std::string_view text, int maxDepth) {
     return true;
 }
 
-std::optional<nlohmann::json> parseJson(std::string_view text) {
+size_t jsonValueCount(std::string_view text, size_t stopAfter) {
+    size_t count = 0;
+    bool inString = false;
+    bool inLiteral = false;  // inside a number, true, false or null
+    for (size_t i = 0; i < text.size() && count <= stopAfter; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+            case '"':
+                inString = true;
+                inLiteral = false;
+                ++count;
+                break;
+            case '{':
+            case '[':
+                inLiteral = false;
+                ++count;
+                break;
+            case '}':
+            case ']':
+            case ',':
+            case ':':
+            case ' ':
+            case '\t':
+            case '\r':
+            case '\n':
+                inLiteral = false;
+                break;
+            default:
+                if (!inLiteral) ++count;
+                inLiteral = true;
+        }
+    }
+    return count;
+}
+
+std::optional<nlohmann::json> parseJson(std::string_view text, size_t maxValues) {
     if (!jsonNestingWithin(text)) return std::nullopt;
+    if (jsonValueCount(text, maxValues) > maxValues) return std::nullopt;
     auto value =
         nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded()) return std::nullopt;

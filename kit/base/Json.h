@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,13 +15,27 @@ namespace kit {
 // value recurse once per level, so deeper text is refused before it is parsed.
 inline constexpr int kJsonMaxDepth = 512;
 
+// How many values (objects, arrays, strings including member names, numbers, true, false and
+// null) JSON from outside may hold. A parsed value takes tens of bytes where its text takes
+// two or three ("[{},{},...]"), so a body limit alone lets a page of tiny values grow to many
+// times its size; counted before parsing, the tree stays bounded. Answers read the limit from
+// the setting "net.maxJsonValues" (kit/net); this is its default, far above any real page (a
+// page of 2,000 shows is about 40,000 values).
+inline constexpr size_t kJsonMaxValues = 400'000;
+
 // Whether the arrays and objects of the text nest no deeper than maxDepth (brackets inside
 // strings do not count). Linear in the text and without recursion; it does not check the rest.
 bool jsonNestingWithin(std::string_view text, int maxDepth = kJsonMaxDepth);
 
+// The values of the text, counted without parsing it (kJsonMaxValues says which), up to
+// stopAfter: counting stops there. Linear, no recursion; for text that is not JSON the count
+// means nothing but stays bounded by the text's length.
+size_t jsonValueCount(std::string_view text, size_t stopAfter = SIZE_MAX);
+
 // Any JSON value; nullopt for text that is not exactly one JSON value (including invalid UTF-8
-// and empty text) and for text nested deeper than kJsonMaxDepth.
-std::optional<nlohmann::json> parseJson(std::string_view text);
+// and empty text), for text nested deeper than kJsonMaxDepth and for text of more than
+// maxValues values.
+std::optional<nlohmann::json> parseJson(std::string_view text, size_t maxValues = kJsonMaxValues);
 
 // Drops every null member of every object, at any depth (servers send null for "no value", and
 // the mapper treats a missing key the same way). Array elements keep their places: a null inside

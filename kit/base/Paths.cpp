@@ -1,6 +1,11 @@
 #include "kit/base/Paths.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace kit {
@@ -39,6 +44,27 @@ fs::path Paths::home() {
         layFolders(s.home);
     }
     return s.home;
+}
+
+std::optional<std::string> Paths::unwritableReason() {
+    const fs::path base = home();
+    for (const fs::path& folder : {documents(), caches(), tmp()}) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec || !fs::is_directory(folder, ec))
+            return "the app home " + base.string() + " cannot be written: " + folder.string() +
+                   " cannot be made" + (ec ? " (" + ec.message() + ")" : std::string());
+        const fs::path probe = folder / (".write-probe-" + std::to_string(::getpid()));
+        const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+        const int error = errno;
+        bool written = fd >= 0 && ::write(fd, "ok", 2) == 2;
+        if (fd >= 0) written = (::close(fd) == 0) && written;
+        ::unlink(probe.c_str());
+        if (!written)
+            return "the app home " + base.string() + " cannot be written: no file can be made in " +
+                   folder.string() + (fd < 0 ? " (" + std::string(std::strerror(error)) + ")" : "");
+    }
+    return std::nullopt;
 }
 
 fs::path Paths::documents() {

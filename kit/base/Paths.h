@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kit {
@@ -17,6 +18,11 @@ public:
 
     // Points the app at another home (created with its folders when missing).
     static void setHome(const std::filesystem::path& home);
+
+    // Why the home cannot hold the app's files (its folders cannot be made, or a file cannot be
+    // written in Documents, Library/Caches or tmp): a sentence naming the folder; nullopt when
+    // it can. Writes and removes one small probe file in each.
+    static std::optional<std::string> unwritableReason();
     static void setBundle(const std::filesystem::path& bundle);
 };
 

@@ -11,7 +11,7 @@ void AnnotationView::setSelected(bool selected, bool animated) {
 }
 
 void AnnotationView::describeDetails(std::vector<std::string>& out) const {
-    if (!reuseIdentifier_.empty()) out.push_back("reuse=\"" + reuseIdentifier_ + "\"");
+    if (!reuseIdentifier_.empty()) out.push_back("reuse=" + describeQuoted(reuseIdentifier_));
     if (selected_) out.push_back("selected");
 }
 

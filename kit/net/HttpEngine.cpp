@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/base/ProcessExit.h"
 #include "kit/base/ProcessReset.h"
 #include "kit/net/CurlTransfer.h"
 
@@ -58,6 +59,8 @@ HttpEngine::HttpEngine() : worker_(std::make_unique<Worker>()) {
     curl::initialise();
     worker_->thread = std::thread([w = worker_.get()] { w->run(); });
     registerProcessReset([] { HttpEngine::shared().abortAll(); });
+    // Transfers still running at the end would finish into services already stopped.
+    registerProcessExit([] { HttpEngine::shared().abortAll(); });
 }
 
 HttpEngine::~HttpEngine() {

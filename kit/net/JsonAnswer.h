@@ -12,6 +12,9 @@ namespace kit {
 class JsonAnswer {
 public:
     static Result<HttpAnswer> read(long statusCode, std::string_view body, bool removesNullValues);
+    // The most values an answer may hold: the setting "net.maxJsonValues", by default
+    // kJsonMaxValues (kit/base/Json.h).
+    static size_t maxValues();
 };
 
 }  // namespace kit

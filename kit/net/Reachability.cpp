@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "kit/base/ProcessExit.h"
 #include "kit/base/ProcessReset.h"
 #include "kit/base/Settings.h"
 #include "kit/runtime/RunLoop.h"
@@ -16,6 +17,8 @@ Reachability& Reachability::shared() {
     static Reachability* made = [] {
         auto* r = new Reachability();
         registerProcessReset([r] { r->reset(); });
+        // The monitor reads the settings between looks: it must be gone before they are.
+        registerProcessExit([r] { r->stopMonitoring(); });
         return r;
     }();
     return *made;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "kit/base/Json.h"
+#include "kit/net/JsonAnswer.h"
 #include "kit/net/NetError.h"
 #include "kit/net/Transport.h"
 
@@ -36,7 +38,10 @@ UploadWire::Answer perform(HttpRequest request, const UploadWire::Sent& sent) {
     UploadWire::Answer answer;
     answer.info.requestId = response.header("X-Request-Id").value_or("");
     answer.info.statusCode = response.status;
-    json body = response.body.empty() ? json() : json::parse(response.body, nullptr, false);
+    // Bounded like every other answer: nesting and number of values are checked first.
+    json body = response.body.empty()
+                    ? json()
+                    : parseJson(response.body, JsonAnswer::maxValues()).value_or(json());
     if (body.is_object()) answer.response = body;
     if (response.status == 200) {
         if (!body.is_object())

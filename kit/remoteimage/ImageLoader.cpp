@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "kit/base/ProcessExit.h"
 #include "kit/base/ProcessReset.h"
 #include "kit/net/HttpBytes.h"
 #include "kit/net/NetError.h"
@@ -45,6 +46,8 @@ ImageLoader& ImageLoader::shared() {
     static const bool registered = [] {
         // Work of one test must not land in the next one's home or run loop.
         registerProcessReset([] { shared().waitUntilIdle(); });
+        // Cover downloads finish while the caches and the network they write to still exist.
+        registerProcessExit([] { shared().waitUntilIdle(); });
         return true;
     }();
     (void)registered;

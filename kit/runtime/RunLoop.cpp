@@ -150,7 +150,9 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
         if (done()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, std::chrono::milliseconds(5), [&] { return !posted_.empty(); });
+        if (stopRequested_) return false;
+        wake_.wait_for(lock, std::chrono::milliseconds(5),
+                       [&] { return !posted_.empty() || stopRequested_; });
     }
 }
 
@@ -163,13 +165,20 @@ void RunLoop::run() {
     for (;;) {
         runUntilIdle();
         std::unique_lock lock(mutex_);
-        if (stopRequested_) return;
+        // The stop ends this run only: what runs the loop after it starts afresh.
+        if (stopRequested_) {
+            stopRequested_ = false;
+            return;
+        }
         Duration wait = std::chrono::milliseconds(50);
         const MonotonicTime now = clock().monotonic();
         for (const auto& [id, t] : timers_)
             wait = std::min(wait, std::max(Duration::zero(), t.fireAt - now));
         wake_.wait_for(lock, wait, [&] { return !posted_.empty() || stopRequested_; });
-        if (stopRequested_) return;
+        if (stopRequested_) {
+            stopRequested_ = false;
+            return;
+        }
     }
 }
 

@@ -42,6 +42,7 @@ public:
     // Test drivers. A test never sleeps: it advances the manual clock.
     void runUntilIdle();        // runs posted work and timers already due, nothing later
     void advance(Duration by);  // steps the manual clock, running what falls due in order
+    // Also gives up (false) once stop() has been called, until the next run() or reset().
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout);
     size_t pendingTaskCount() const;  // posted tasks plus scheduled timers
     // Time until the earliest timer; zero when one is due, nullopt when none is scheduled.

@@ -18,10 +18,6 @@ const bool registered = [] {
     return true;
 }();
 
-std::string quoted(const std::string& s) {
-    return "\"" + s + "\"";
-}
-
 }  // namespace
 
 ActionSheet::ActionSheet(std::optional<std::string> title,
@@ -43,9 +39,14 @@ ActionSheet::ActionSheet(std::optional<std::string> title,
 }
 
 void ActionSheet::describeDetails(std::vector<std::string>& out) const {
-    if (title_) out.push_back("title=" + quoted(*title_));
-    for (const auto& b : buttons_)
-        out.push_back("[" + b + "]");
+    if (title_) out.push_back("title=" + describeQuoted(*title_));
+    for (const auto& b : buttons_) {
+        // Built by appending: "[" + text + "]" trips a false overlap warning in GCC 12.
+        std::string item = "[";
+        item += describeEscaped(b, false);
+        item += ']';
+        out.push_back(std::move(item));
+    }
 }
 
 std::string ActionSheet::buttonTitle(int64_t index) const {

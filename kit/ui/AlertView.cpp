@@ -18,10 +18,6 @@ const bool registered = [] {
     return true;
 }();
 
-std::string quoted(const std::string& s) {
-    return "\"" + s + "\"";
-}
-
 }  // namespace
 
 // AlertView
@@ -40,10 +36,15 @@ AlertView::AlertView(std::optional<std::string> title, std::optional<std::string
 }
 
 void AlertView::describeDetails(std::vector<std::string>& out) const {
-    if (title_) out.push_back("title=" + quoted(*title_));
-    if (message_) out.push_back("message=" + quoted(*message_));
-    for (const auto& b : buttons_)
-        out.push_back("[" + b + "]");
+    if (title_) out.push_back("title=" + describeQuoted(*title_));
+    if (message_) out.push_back("message=" + describeQuoted(*message_));
+    for (const auto& b : buttons_) {
+        // Built by appending: "[" + text + "]" trips a false overlap warning in GCC 12.
+        std::string item = "[";
+        item += describeEscaped(b, false);
+        item += ']';
+        out.push_back(std::move(item));
+    }
 }
 
 std::string AlertView::buttonTitle(int64_t index) const {

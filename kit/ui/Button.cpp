@@ -18,7 +18,7 @@ typename M::mapped_type lookup(const M& m, uint32_t state) {
 }  // namespace
 
 void Button::describeDetails(std::vector<std::string>& out) const {
-    if (auto t = currentTitle()) out.push_back("title=\"" + *t + "\"");
+    if (auto t = currentTitle()) out.push_back("title=" + describeQuoted(*t));
     if (auto i = currentImage()) out.push_back("image=" + imageNameOf(i.get()));
     if (auto b = currentBackgroundImage()) out.push_back("background=" + imageNameOf(b.get()));
     Control::describeDetails(out);

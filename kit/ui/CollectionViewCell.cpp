@@ -3,7 +3,7 @@
 namespace kit {
 
 void CollectionViewCell::describeDetails(std::vector<std::string>& out) const {
-    if (!reuseIdentifier().empty()) out.push_back("reuse=\"" + reuseIdentifier() + "\"");
+    if (!reuseIdentifier().empty()) out.push_back("reuse=" + describeQuoted(reuseIdentifier()));
     if (selected_) out.push_back("selected");
     CollectionReusableView::describeDetails(out);
 }

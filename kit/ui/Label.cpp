@@ -6,7 +6,7 @@
 namespace kit {
 
 void Label::describeDetails(std::vector<std::string>& out) const {
-    if (text_) out.push_back("text=\"" + *text_ + "\"");
+    if (text_) out.push_back("text=" + describeQuoted(*text_));
 }
 
 void Label::setText(std::optional<std::string> text) {

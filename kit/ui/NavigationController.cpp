@@ -55,7 +55,7 @@ std::string describeItem(const BarButtonItem& item) {
 }  // namespace
 
 void NavigationBar::describeDetails(std::vector<std::string>& out) const {
-    if (title_) out.push_back("title=\"" + *title_ + "\"");
+    if (title_) out.push_back("title=" + describeQuoted(*title_));
     if (showsBack_) out.push_back("back");
     auto nav = nav_.lock();
     auto top = nav ? nav->topViewController() : nullptr;

@@ -58,8 +58,8 @@ bool ProgressHUD::hideHUDFor(const std::shared_ptr<View>& view, bool animated) {
 
 void ProgressHUD::describeDetails(std::vector<std::string>& out) const {
     out.push_back(std::string("mode=") + modeName(mode_));
-    if (label_) out.push_back("label=\"" + *label_ + "\"");
-    if (details_) out.push_back("details=\"" + *details_ + "\"");
+    if (label_) out.push_back("label=" + describeQuoted(*label_));
+    if (details_) out.push_back("details=" + describeQuoted(*details_));
 }
 
 void ProgressHUD::show(bool animated) {

@@ -42,7 +42,7 @@ void SearchBar::build() {
 }
 
 void SearchBar::describeDetails(std::vector<std::string>& out) const {
-    out.push_back("text=\"" + text_ + "\"");
+    out.push_back("text=" + describeQuoted(text_));
     if (isFirstResponder()) out.push_back("editing");
 }
 

@@ -31,7 +31,7 @@ std::shared_ptr<View> TableViewCell::contentView() {
 }
 
 void TableViewCell::describeDetails(std::vector<std::string>& out) const {
-    if (!reuseIdentifier_.empty()) out.push_back("reuse=\"" + reuseIdentifier_ + "\"");
+    if (!reuseIdentifier_.empty()) out.push_back("reuse=" + describeQuoted(reuseIdentifier_));
     if (selected_) out.push_back("selected");
     if (highlighted_) out.push_back("highlighted");
 }

@@ -16,11 +16,11 @@ size_t codePointCount(const std::string& text) {
 void TextField::describeDetails(std::vector<std::string>& out) const {
     if (!text_.empty()) {
         if (secure_)
-            out.push_back("text=\"" + std::string(codePointCount(text_), '*') + "\"");
+            out.push_back("text=" + describeQuoted(std::string(codePointCount(text_), '*')));
         else
-            out.push_back("text=\"" + text_ + "\"");
+            out.push_back("text=" + describeQuoted(text_));
     } else if (placeholder_) {
-        out.push_back("placeholder=\"" + *placeholder_ + "\"");
+        out.push_back("placeholder=" + describeQuoted(*placeholder_));
     }
     Control::describeDetails(out);
 }

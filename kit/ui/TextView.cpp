@@ -9,7 +9,7 @@
 namespace kit {
 
 void TextView::describeDetails(std::vector<std::string>& out) const {
-    out.push_back("text=\"" + text_ + "\"");
+    out.push_back("text=" + describeQuoted(text_));
     ScrollView::describeDetails(out);
 }
 

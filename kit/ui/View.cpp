@@ -408,6 +408,82 @@ std::string number(double v) {
     return s;
 }
 
+// Length of the well-formed UTF-8 sequence at text[i] (shortest form, no surrogates, at most
+// U+10FFFF), or 0.
+size_t utf8Length(std::string_view text, size_t i) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = at(i);
+    size_t length;
+    uint32_t cp;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((at(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (at(i + k) & 0x3F);
+    }
+    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string describeEscaped(std::string_view text, bool quotes) {
+    static const char* const hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t length = utf8Length(text, i);
+        if (length == 0) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+            ++i;
+            continue;
+        }
+        uint32_t cp = c;
+        if (length == 2) cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+        if (length == 3)
+            cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
+                 (static_cast<unsigned char>(text[i + 2]) & 0x3F);
+        if (quotes && (c == '\\' || c == '"')) {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 ||
+                   cp == 0x2029) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += hex[(cp >> shift) & 0xF];
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
+}
+
+namespace {
+
 void describeInto(const View& v, int depth, std::ostringstream& out) {
     Rect f = v.frame();
     out << std::string(static_cast<size_t>(depth) * 2, ' ') << v.typeName() << " ("
@@ -418,8 +494,9 @@ void describeInto(const View& v, int depth, std::ostringstream& out) {
     if (v.tag() != 0) details.push_back("tag=" + std::to_string(v.tag()));
     if (v.isHidden()) details.push_back("hidden");
     if (v.alpha() != 1) details.push_back("alpha=" + number(v.alpha()));
+    // Quoted texts arrive escaped already (describeQuoted); this catches any other word.
     for (const auto& d : details)
-        out << " " << d;
+        out << " " << describeEscaped(d, false);
     out << "\n";
     for (const auto& sub : v.subviews()) {
         if (sub->isListedInDescription()) describeInto(*sub, depth + 1, out);
@@ -427,6 +504,10 @@ void describeInto(const View& v, int depth, std::ostringstream& out) {
 }
 
 }  // namespace
+
+std::string describeQuoted(std::string_view text) {
+    return "\"" + describeEscaped(text, true) + "\"";
+}
 
 std::string describe(const View& view) {
     std::ostringstream out;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/graphics/AffineTransform.h"
@@ -203,7 +204,18 @@ private:
 };
 
 // The view tree as indented text, one view per line: type, frame, then texts, image names, tag,
-// hidden and alpha when not 1. Hidden subtrees are listed too.
+// hidden and alpha when not 1. Hidden subtrees are listed too. Texts come from servers and users,
+// and the tree is printed to terminals: nothing in a line can end it or reach the terminal as a
+// control (see describeQuoted; the other words of a line have their control characters escaped
+// the same way).
 std::string describe(const View& view);
+
+// A text as describe() shows it: in double quotes, with backslash, double quote, the control
+// characters (C0, DEL, C1), the line and paragraph separators and bytes that are not UTF-8
+// escaped: \\, \", \n, \r, \t, \u00XX for the other controls and separators, \xHH for a stray
+// byte. Everything else, Chinese included, stays as it is.
+std::string describeQuoted(std::string_view text);
+// The same escapes without the quotes; backslash and double quote only when quotes is true.
+std::string describeEscaped(std::string_view text, bool quotes);
 
 }  // namespace kit

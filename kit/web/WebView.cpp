@@ -69,8 +69,8 @@ std::string decodeEntities(const std::string& text) {
 }  // namespace
 
 void WebView::describeDetails(std::vector<std::string>& out) const {
-    if (loaded_) out.push_back("url=\"" + *loaded_ + "\"");
-    if (title_) out.push_back("title=\"" + *title_ + "\"");
+    if (loaded_) out.push_back("url=" + describeQuoted(*loaded_));
+    if (title_) out.push_back("title=" + describeQuoted(*title_));
     if (loading_) out.push_back("loading");
 }
 

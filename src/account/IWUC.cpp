@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kDefaultZone = "86";
 constexpr const char* kNotConfigured = "用户中心尚未配置！";
-constexpr const char* kNotSaved = "登录信息保存失败！";
+constexpr const char* kNotSaved = IWUC::kNotSavedText;
 
 bool mentionsExpiry(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),

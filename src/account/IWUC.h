@@ -35,6 +35,9 @@ public:
 
     // The renewal margin of the stored token and the period of the timer, in seconds.
     static constexpr double kRenewalMargin = 600;
+    // A sign-in the server accepted whose token could not be stored on the device fails with
+    // this text (code 500), so screens can tell it from a refusal.
+    static constexpr const char* kNotSavedText = "登录信息保存失败！";
     static constexpr kit::Duration kTimerInterval = std::chrono::minutes(10);
 
     // Created on first use with the configuration from the app's settings, its timer scheduled

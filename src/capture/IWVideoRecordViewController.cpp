@@ -15,6 +15,7 @@
 #include "kit/runtime/DispatchQueue.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
 #include "player/IWPlayer.h"
@@ -426,11 +427,17 @@ void IWVideoRecordViewController::exportRecording(const fs::path& recording) {
                     row.create_time = kit::clock().now();
                     IWVideoManagerEngine store;
                     const int64_t id = store.insert(row);
+                    const bool stored = id != std::numeric_limits<int64_t>::min();
+                    // A clip without its row is in no list and no strip: nothing could ever
+                    // pick it or clear it away, so it does not stay on the disk.
+                    if (!stored) removeQuietly(clip);
                     auto self = screen();
                     if (!self) return;
                     self->converting_ = false;
-                    if (id != std::numeric_limits<int64_t>::min())
+                    if (stored)
                         self->videoEditScrollView_->addVideo(id);
+                    else
+                        self->showNotStored();
                     self->checkNextBtn();
                     self->layoutStopRecording();
                 });
@@ -439,6 +446,16 @@ void IWVideoRecordViewController::exportRecording(const fs::path& recording) {
 }
 
 // -- Layouts ---------------------------------------------------------------------------------
+
+void IWVideoRecordViewController::showNotStored() {
+    auto hud = kit::ProgressHUD::forView(view());
+    hud->setRemoveFromSuperViewOnHide(true);
+    view()->addSubview(hud);
+    hud->setMode(kit::HUDMode::text);
+    hud->setLabelText(std::string(kNotStoredText));
+    hud->show(true);
+    hud->hide(true, kNotStoredShownFor);
+}
 
 void IWVideoRecordViewController::layoutWillRecording() {
     recordButton_->setBackgroundColor(kRecordingColor);

@@ -44,6 +44,9 @@ public:
     static constexpr const char* kMarkSegue =
         "idIWVideoRecordViewControllerToIWLookUpMarkEditViewController";
     static constexpr const char* kIdleTitle = "按住拍";
+    // A clip whose row could not be stored: the file is removed and the user told.
+    static constexpr const char* kNotStoredText = "视频保存失败！";
+    static constexpr kit::Duration kNotStoredShownFor = std::chrono::seconds(2);
     static constexpr kit::Duration kRecordTick = std::chrono::seconds(1);
     static constexpr double kClipSeconds = 11;  // the tick that reaches it stops the clip
     static constexpr double kPreviewFade = 0.3;
@@ -93,6 +96,7 @@ public:
     void stopRecord();
     void recordTimerAction();
     void layoutWillRecording();
+    void showNotStored();
     void layoutWillStopRecording();
     void layoutStopRecording();
     static std::shared_ptr<kit::CaptureDevice> getCameraDeviceWithPosition(

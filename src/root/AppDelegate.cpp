@@ -95,6 +95,9 @@ bool AppDelegate::didFinishLaunching(kit::Application&) {
         }
         launchView_->launchAnimate();
     }
+    // Said once, over the overlay: what the user had stored is gone from the app's view (the
+    // damaged file itself is kept beside the fresh one).
+    if (IWDBService::sharedInstance().takeMovedAside()) showToast(kLocalDataResetText);
     return true;
 }
 
@@ -103,6 +106,10 @@ bool AppDelegate::openURL(kit::Application&, const std::string& url, const std::
 }
 
 void AppDelegate::showNetworkLossToast() {
+    showToast(kNetworkLossText);
+}
+
+void AppDelegate::showToast(const char* text) {
     auto window = this->window();
     if (!window) return;
     auto hud = kit::ProgressHUD::forView(window);
@@ -112,7 +119,7 @@ void AppDelegate::showNetworkLossToast() {
     window->addSubview(hud);
     hud->setMode(kit::HUDMode::text);
     hud->setMargin(kNetworkLossMargin);
-    hud->setLabelText(std::string(kNetworkLossText));
+    hud->setLabelText(std::string(text));
     hud->setLabelFont(kit::Font::systemFont(kNetworkLossFontSize));
     hud->show(true);
     hud->hide(true, kNetworkLossShownFor);

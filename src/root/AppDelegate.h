@@ -17,6 +17,9 @@ public:
     static constexpr double kNetworkLossFontSize = 13;
     static constexpr double kNetworkLossMargin = 14;
     static constexpr kit::Duration kNetworkLossShownFor = std::chrono::milliseconds(3500);
+    // Said once at launch when the local database was found damaged and made anew; shown as the
+    // network toast is.
+    static constexpr const char* kLocalDataResetText = "本地数据已损坏，已重置为初始状态";
 
     // The running application's delegate, when it is an AppDelegate.
     static std::shared_ptr<AppDelegate> current();
@@ -39,6 +42,7 @@ public:
 
 private:
     void showNetworkLossToast();
+    void showToast(const char* text);
 
     std::shared_ptr<IWLaunchScreenView> launchView_;
     std::shared_ptr<kit::MapManager> mapManager_;

@@ -6,6 +6,7 @@
 #include "config/IWConfig.h"
 #include "kit/base/Archive.h"
 #include "kit/base/Paths.h"
+#include "kit/base/ProcessExit.h"
 #include "kit/base/ProcessReset.h"
 #include "kit/base/PropertyList.h"
 #include "kit/base/Random.h"
@@ -103,6 +104,17 @@ std::shared_ptr<IWCache> IWCache::globalCache() {
         kit::registerProcessReset([] {
             std::lock_guard lock(globalMutex());
             globalSlot().reset();
+        });
+        // The index written and the queues drained (the cache's destructor joins them) while
+        // the files and settings they use are still there.
+        kit::registerProcessExit([] {
+            std::shared_ptr<IWCache> cache;
+            {
+                std::lock_guard lock(globalMutex());
+                cache = std::move(globalSlot());
+                globalSlot().reset();
+            }
+            if (cache) cache->flush();
         });
     });
     std::lock_guard lock(globalMutex());

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -37,9 +38,13 @@ public:
     static constexpr int64_t kFailedId = std::numeric_limits<int64_t>::min();
 
     // Opens Documents/"<name>.<type>", first copying the bundle's file of that name there when
-    // there is none (owner read/write only). A failed copy or open is not reported: every later
-    // statement fails instead.
+    // there is none (owner read/write only). A file that is there but does not open or fails
+    // SQLite's quick check is moved aside (movedAside()) and a fresh copy takes its place. A
+    // failed copy or open is not reported here: every later statement fails instead.
     IWDB(const std::string& name, const std::string& type);
+
+    // Where a damaged file found at opening was moved, when one was.
+    const std::optional<std::filesystem::path>& movedAside() const { return movedAside_; }
 
     kit::Database& database() { return db_; }
 
@@ -233,6 +238,13 @@ private:
         return std::move(*model);
     }
 
+    bool openAndCheck();
+    // Renames the file (and its log and index) to "<file>.damaged-<local time>"; the new name,
+    // or nullopt when it could not be moved.
+    static std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path);
+
     kit::Database db_;
+    std::optional<std::filesystem::path> movedAside_;
+    bool busy_ = false;
     std::map<std::string, std::set<std::string, std::less<>>, std::less<>> columns_;
 };

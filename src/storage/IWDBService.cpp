@@ -1,5 +1,6 @@
 #include "storage/IWDBService.h"
 
+#include "kit/base/ProcessExit.h"
 #include "kit/base/ProcessReset.h"
 
 IWDBService& IWDBService::sharedInstance() {
@@ -12,7 +13,9 @@ IWDBService& IWDBService::sharedInstance() {
             service->waitForWritesBehind();
             std::lock_guard lock(service->mutex_);
             service->db_.reset();
+            service->movedAsideTold_ = false;
         });
+        kit::registerProcessExit([service] { service->close(); });
         return service;
     }();
     instance->db();
@@ -31,4 +34,29 @@ std::shared_ptr<IWDB> IWDBService::db() {
     std::lock_guard lock(mutex_);
     if (!db_) db_ = std::make_shared<IWDB>("jorvista", "sqlite");
     return db_;
+}
+
+void IWDBService::close() {
+    // A commit still on its way (a fetched token's) lands before the log is folded in.
+    waitForWritesBehind();
+    std::shared_ptr<IWDB> db;
+    {
+        std::lock_guard lock(mutex_);
+        db = std::move(db_);
+        db_.reset();
+    }
+    if (!db) return;
+    auto& database = db->database();
+    // Nothing is left to tell at exit: a commit or checkpoint that fails here changes nothing.
+    if (database.inTransaction()) (void)database.commit();
+    (void)database.executeStatements("PRAGMA wal_checkpoint(TRUNCATE)");
+    database.close();
+}
+
+std::optional<std::filesystem::path> IWDBService::takeMovedAside() {
+    auto current = db();
+    std::lock_guard lock(mutex_);
+    if (movedAsideTold_ || !current->movedAside()) return std::nullopt;
+    movedAsideTold_ = true;
+    return current->movedAside();
 }

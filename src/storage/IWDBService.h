@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,15 @@ public:
     // Returns once every write handed over so far has run.
     void waitForWritesBehind();
 
+    // The end of the app: every write handed over runs, an open transaction is committed, the
+    // write-ahead log is folded into the file and the connection is closed. A later use opens
+    // the database again, as on first use.
+    void close();
+
+    // Where a damaged database found at opening was moved before a fresh one took its place;
+    // answered once (the app says it once), nullopt afterwards and when nothing was moved.
+    std::optional<std::filesystem::path> takeMovedAside();
+
     // -- The signed-in user and token --------------------------------------------------------
     std::shared_ptr<IWUser> getUser();  // nullptr when none is stored or it does not convert
     // Replaces the stored user in one transaction; false (and the old row kept) when the user
@@ -63,6 +73,7 @@ private:
 
     std::mutex mutex_;
     std::shared_ptr<IWDB> db_;
+    bool movedAsideTold_ = false;
     std::shared_ptr<kit::DispatchQueue> writes_ =
         kit::DispatchQueue::serial("cn.jorvista.db.write-behind");
 };

@@ -9,6 +9,7 @@
 #include "screens/account/IWPasswordSetViewController.h"
 #include "screens/account/IWRegisterViewController.h"
 #include "screens/account/IWSettingsViewController.h"
+#include "storage/IWDBService.h"
 
 using namespace std::chrono_literals;
 
@@ -94,6 +95,21 @@ TEST_F(AccountSignInE2ETest, SignInFailuresShowTheirToastAndKeepTheScreen) {
         }
         settle();
     }
+    EXPECT_FALSE(IWUC::sharedInstance().user());
+}
+
+TEST_F(AccountSignInE2ETest, ASignInTheDeviceCannotStoreSaysSoRatherThanBlameThePassword) {
+    auto login = openSignIn();
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(IWDBService::sharedInstance().db()->database().executeStatements(
+        "CREATE TRIGGER refuse_token BEFORE INSERT ON uc_access_token "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    type(login->usernameTextField(), kDemoUser);
+    type(login->passwordTextField(), kDemoPassword);
+    tap(login->loginButton());
+    ASSERT_TRUE(waitFor([&] { return toastText(login->view()) == "登录信息保存失败！"; }))
+        << toastText(login->view());
+    EXPECT_EQ(topOf<IWLoginViewController>(authNav()), login);
     EXPECT_FALSE(IWUC::sharedInstance().user());
 }
 

@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,7 +18,9 @@
 #include <vector>
 
 #include "demo/IWCommandLine.h"
+#include "demo/IWEmbeddedPeer.h"
 #include "kit/testing/AppTest.h"
+#include "peer/Peer.h"
 
 extern char** environ;
 
@@ -63,7 +68,8 @@ TEST(CommandLine, ParsesTheCommandsAndRefusesWhatItDoesNotKnow) {
 // The jorvista program run as a person runs it, its output read through pipes.
 class Program {
 public:
-    explicit Program(const std::vector<std::string>& args, const std::filesystem::path& home) {
+    explicit Program(const std::vector<std::string>& args, const std::filesystem::path& home,
+                     const std::vector<std::string>& settings = {}) {
         int out[2], err[2];
         EXPECT_EQ(pipe(out), 0);
         EXPECT_EQ(pipe(err), 0);
@@ -80,6 +86,7 @@ public:
             cargv.push_back(a.data());
         cargv.push_back(nullptr);
         std::vector<std::string> env{"JORVISTA_HOME=" + home.string()};
+        env.insert(env.end(), settings.begin(), settings.end());
         for (char** e = environ; *e; ++e)
             if (!std::string(*e).starts_with("JORVISTA_")) env.emplace_back(*e);
         std::vector<char*> cenv;
@@ -175,18 +182,120 @@ TEST(CommandLineProgram, TheAppSaysWhereItTalksAndEndsCleanlyOnAnInterrupt) {
         kill(pid, signal);
         EXPECT_EQ(app.wait(), 0);
         EXPECT_EQ(app.out(), "");  // one line, nothing after it
-        // The embedded run keeps its files in a home of its own: its database is whole, its
-        // write-ahead log folded in.
-        const auto runHome =
-            std::filesystem::temp_directory_path() / ("jorvista-embedded-" + std::to_string(pid));
-        const auto db = runHome / "Documents" / "jorvista.sqlite";
-        EXPECT_TRUE(std::filesystem::exists(db));
-        const auto wal = runHome / "Documents" / "jorvista.sqlite-wal";
+        // The embedded run kept its files in a home of its own, gone with the run.
+        EXPECT_FALSE(std::filesystem::exists(IWEmbeddedPeer::runHomeOf(pid)));
+    }
+}
+
+// A run killed before its end leaves its home behind; the next embedded run removes it, but
+// never the home of a run still going.
+TEST(CommandLineProgram, HomesLeftByKilledRunsGoAtTheNextStartAndLiveOnesStay) {
+    namespace fs = std::filesystem;
+    // A process number that no longer runs: a child that has ended and been reaped.
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const fs::path stale = IWEmbeddedPeer::runHomeOf(gone);
+    fs::create_directories(stale / "Documents");
+    std::ofstream(stale / ".running") << "";
+    std::ofstream(stale / "Documents" / "jorvista.sqlite") << "left by a killed run";
+    // A live run's home: its lock is held (here, by this test's process).
+    const fs::path live = fs::temp_directory_path() / "jorvista-embedded-999999999";
+    fs::create_directories(live);
+    const int lock = ::open((live / ".running").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+    kit::testing::TempDir home;
+    Program app({}, home.path());
+    EXPECT_TRUE(app.readLine().starts_with("jorvista: talking to the embedded demo server"));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
+    kill(app.pid(), SIGTERM);
+    EXPECT_EQ(app.wait(), 0);
+    ::close(lock);
+    std::error_code ec;
+    fs::remove_all(live, ec);
+    fs::remove_all(stale, ec);
+}
+
+TEST(CommandLineProgram, AnAppHomeThatCannotBeWrittenIsAnErrorAtStartNamingIt) {
+    kit::testing::TempDir scratch;
+    // A file where a folder of the home should be: nothing can be made inside it, even by root.
+    const auto blocker = scratch.path() / "not-a-folder";
+    std::ofstream(blocker) << "a file";
+    struct Case {
+        const char* name;
+        std::filesystem::path home;
+    };
+    const Case cases[] = {
+        {"the home is below a file", blocker / "home"},
+        {"the home is a file", blocker},
+    };
+    for (const auto& c : cases) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{}, std::vector<std::string>{"tour"},
+              std::vector<std::string>{"shot", "feed", "--png",
+                                       (scratch.path() / "f.png").string()}}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + (args.empty() ? "app" : args[0]));
+            Program app(args, c.home);
+            const std::string err = app.err();
+            EXPECT_EQ(app.wait(), 1);
+            EXPECT_NE(err.find("cannot be written"), std::string::npos) << err;
+            EXPECT_NE(err.find(c.home.string()), std::string::npos) << err;
+            EXPECT_EQ(app.out(), "");
+        }
+    }
+}
+
+TEST(CommandLineProgram, TheTourHonoursItsStepLimitAndKeepsWhatItPrintedWhenInterrupted) {
+    // A server that has gone: the feed's first answer never comes.
+    int closedPort = 0;
+    {
+        jvpeer::Peer gone;
+        gone.start();
+        closedPort = gone.port();
+        gone.stop();
+    }
+    const std::string root = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+    const std::vector<std::string> toGone{
+        "JORVISTA_API_ROOT=" + root, "JORVISTA_MEDIA_PRIMARYHOST=" + root + "media/public/",
+        "JORVISTA_MEDIA_SECONDARYHOST=" + root + "media/private/"};
+    {
+        SCOPED_TRACE("the step limit");
+        kit::testing::TempDir home;
+        auto settings = toGone;
+        settings.push_back("JORVISTA_TOUR_STEPTIMEOUT=0.5");
+        const auto started = std::chrono::steady_clock::now();
+        Program tour({"tour"}, home.path(), settings);
+        const std::string out = tour.out();
+        const std::string err = tour.err();
+        EXPECT_EQ(tour.wait(), 1);
+        EXPECT_NE(err.find("was not reached within 0.5 s"), std::string::npos) << err;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+        EXPECT_NE(out.find("== 1. launch"), std::string::npos) << out;
+    }
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        kit::testing::TempDir home;
+        auto settings = toGone;
+        settings.push_back("JORVISTA_TOUR_STEPTIMEOUT=600");
+        Program tour({"tour"}, home.path(), settings);
+        // Output to a pipe is buffered in blocks; the step arrives only because it was flushed.
+        EXPECT_TRUE(tour.readLine().starts_with(
+            "== 1. launch: the overlay over the feed, the first page on its way"));
+        kill(tour.pid(), signal);
+        const std::string rest = tour.out();
+        const std::string err = tour.err();
+        EXPECT_EQ(tour.wait(), 130);
+        EXPECT_NE(err.find("interrupted before step"), std::string::npos) << err;
+        EXPECT_NE(rest.find("Window"), std::string::npos) << "the first step's tree";
+        // The database was closed on the way out: its log is folded in and empty.
+        const auto wal = home.path() / "Documents" / "jorvista.sqlite-wal";
         if (std::filesystem::exists(wal)) {
             EXPECT_EQ(std::filesystem::file_size(wal), 0u);
         }
-        std::error_code ec;
-        std::filesystem::remove_all(runHome, ec);
     }
 }
 

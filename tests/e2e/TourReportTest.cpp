@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "demo/IWTour.h"
 #include "kit/base/ModelDateConversion.h"
+#include "kit/base/Paths.h"
 #include "kit/base/Settings.h"
+#include "kit/net/HttpEngine.h"
 #include "kit/net/Reachability.h"
+#include "kit/sqlite/Database.h"
 #include "kit/testing/AppTest.h"
 #include "peer/Peer.h"
 #include "root/IWAppScenes.h"
+#include "storage/IWDBService.h"
 
 namespace {
 
@@ -75,6 +80,63 @@ TEST_F(TourReportTest, AStepNotReachedSaysWhatTheAppWasWaitingFor) {
     EXPECT_NE(report.find(": kit.net "), std::string::npos) << report;
     // The launch itself was printed before the step that did not come.
     EXPECT_NE(out.str().find("== 1. launch"), std::string::npos);
+}
+
+// The gone server's settings: every request is refused at once.
+void pointAtAGoneServer() {
+    int closedPort = 0;
+    {
+        jvpeer::Peer gone;
+        gone.start();
+        closedPort = gone.port();
+        gone.stop();
+    }
+    const std::string root = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+    kit::Settings::shared().set("api.root", root);
+    kit::Settings::shared().set("media.primaryHost", root + "media/public/");
+    kit::Settings::shared().set("media.secondaryHost", root + "media/private/");
+}
+
+TEST_F(TourReportTest, APictureThatCannotBeWrittenFailsTheTourAtOnce) {
+    pointAtAGoneServer();
+    kit::testing::TempDir pictures;
+    // Something else already holds the first picture's name, so it cannot be written (whoever
+    // runs the test, root included).
+    std::filesystem::create_directories(pictures.path() / "01-launch.png");
+    std::ostringstream out, err;
+    EXPECT_EQ(IWRunTour(out, err, std::chrono::seconds(30), pictures.path()), 1);
+    EXPECT_NE(err.str().find("01-launch.png could not be written"), std::string::npos) << err.str();
+    // It stopped there rather than waiting out the next step.
+    EXPECT_EQ(err.str().find("was not reached"), std::string::npos) << err.str();
+    EXPECT_NE(out.str().find("== 1. launch"), std::string::npos);
+    EXPECT_EQ(out.str().find("== 2."), std::string::npos);
+}
+
+TEST_F(TourReportTest, TheTourEndsWithTheServicesThreadsStoppedAndTheDatabaseClosed) {
+    pointAtAGoneServer();
+    kit::Settings::shared().set("tour.stepTimeout", "0.5");
+    // Something in the database's log for the end to fold in.
+    IWUser user;
+    user.id = 7;
+    user.status = 1;
+    user.gender = 1;
+    ASSERT_TRUE(IWDBService::sharedInstance().saveUser(user));
+    const auto documents = kit::Paths::documents();
+    ASSERT_GT(std::filesystem::file_size(documents / "jorvista.sqlite-wal"), 0u);
+
+    std::ostringstream out, err;
+    EXPECT_EQ(IWRunTour(out, err), 1);
+    // The launch started the reachability monitor; the end stopped and joined it, so nothing
+    // reads the settings after they are gone.
+    EXPECT_FALSE(kit::Reachability::shared().isMonitoring());
+    EXPECT_EQ(kit::HttpEngine::shared().activeCount(), 0u);
+    // Closed: the log folded into the file and emptied, the row in the file itself.
+    EXPECT_EQ(std::filesystem::file_size(documents / "jorvista.sqlite-wal"), 0u);
+    kit::Database raw(documents / "jorvista.sqlite");
+    ASSERT_TRUE(raw.openExisting());
+    auto rs = raw.executeQuery("SELECT COUNT(*) FROM uc_user");
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.int64ForColumnIndex(0), 1);
 }
 
 }  // namespace

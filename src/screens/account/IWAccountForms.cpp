@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "account/IWUC.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Screen.h"
@@ -174,6 +175,12 @@ void stretchHeader(const std::shared_ptr<kit::View>& header, double contentOffse
     const double height = super->bounds().size.height - contentOffsetY;
     header->updateConstraints([&](kit::ConstraintMaker& make) { make.height().equalTo(height); });
     super->layoutIfNeeded();
+}
+
+std::string signInFailureText(const std::optional<kit::Error>& error, const std::string& refused) {
+    if (error && error->code == 500 && error->description == IWUC::kNotSavedText)
+        return error->description;
+    return refused;
 }
 
 }  // namespace IWAccountForms

@@ -1,8 +1,10 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "kit/base/Error.h"
 #include "kit/base/WhileAlive.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
@@ -30,6 +32,11 @@ bool isCheckCode(std::string_view text);
 
 // A text-only progress HUD on the view: margin 14, system font 13, hidden after 1.0 s.
 void showError(const std::shared_ptr<kit::View>& view, const std::string& text);
+
+// What a failed sign-in tells the user: the account's own text when the server said yes but the
+// device could not store the sign-in (a refusal would send the user hunting for a wrong
+// password), else the screen's text for the refusal.
+std::string signInFailureText(const std::optional<kit::Error>& error, const std::string& refused);
 
 // Enabled flag and border colour: RGB (19, 183, 246) enabled, (204, 204, 204) disabled.
 void enableBtn(kit::Button& button, bool enable);

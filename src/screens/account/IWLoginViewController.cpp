@@ -100,13 +100,14 @@ void IWLoginViewController::loginBtnClick() {
     }
     IWUC::sharedInstance().authorizeByUsername(
         username, password,
-        kit::whileAlive(this, [](IWLoginViewController& self, bool ok, std::optional<kit::Error>) {
-            // A refused password and a failed request read the same to the user.
-            if (ok)
-                self.closeAuth();
-            else
-                self.showError("用户名或密码错误！");
-        }));
+        kit::whileAlive(
+            this, [](IWLoginViewController& self, bool ok, std::optional<kit::Error> error) {
+                // A refused password and a failed request read the same to the user.
+                if (ok)
+                    self.closeAuth();
+                else
+                    self.showError(IWAccountForms::signInFailureText(error, "用户名或密码错误！"));
+            }));
 }
 
 void IWLoginViewController::weiboBtnClick() {
@@ -129,11 +130,11 @@ void IWLoginViewController::socialLogin(Platform platform) {
             return;
         }
         auto done = kit::whileAlive(
-            &self, [](IWLoginViewController& me, bool ok, std::optional<kit::Error>) {
+            &self, [](IWLoginViewController& me, bool ok, std::optional<kit::Error> error) {
                 if (ok)
                     me.closeAuth();
                 else
-                    me.showError("服务器授权失败！");
+                    me.showError(IWAccountForms::signInFailureText(error, "服务器授权失败！"));
             });
         auto& uc = IWUC::sharedInstance();
         switch (platform) {

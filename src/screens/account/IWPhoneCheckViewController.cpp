@@ -170,11 +170,12 @@ void IWPhoneCheckViewController::checkBtnClick() {
             IWUC::sharedInstance().authorizeByPhone(
                 phone, std::nullopt, code,
                 kit::whileAlive(&self, [](IWPhoneCheckViewController& me, bool authorized,
-                                          std::optional<kit::Error>) {
+                                          std::optional<kit::Error> error) {
                     if (authorized)
                         me.performSegue(me.passwordSegue());
                     else
-                        me.showError(me.authFailureText());
+                        me.showError(
+                            IWAccountForms::signInFailureText(error, me.authFailureText()));
                 }));
         }));
 }

@@ -11,7 +11,9 @@
 #include "kit/media/FrameGrabber.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Finger.h"
+#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/TouchInjector.h"
+#include "storage/IWDBService.h"
 #include "storage/IWVideoManagerEngine.h"
 
 using namespace std::chrono_literals;
@@ -241,6 +243,33 @@ TEST_F(RecordingTest, AnUnreadableRecordingGivesNoClipAndLeavesNoTemporaryFile) 
     EXPECT_FALSE(s->nextBarButtonItem()->isEnabled());
     EXPECT_EQ(s->recordButton()->currentTitle(), "按住拍");
     EXPECT_FALSE(s->workspaceView()->isHidden());
+}
+
+TEST_F(RecordingTest, AClipWhoseRowCannotBeStoredIsRemovedAndTheUserTold) {
+    open();
+    auto s = screen();
+    ASSERT_TRUE(IWDBService::sharedInstance().db()->database().executeStatements(
+        "CREATE TRIGGER refuse_clip BEFORE INSERT ON jv_videos "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    ASSERT_TRUE(recordClip(2s));
+    EXPECT_TRUE(clipFiles().empty()) << "the clip stayed on the disk without its row";
+    EXPECT_TRUE(tmpMovies().empty());
+    EXPECT_TRUE(stripIds().empty());
+    EXPECT_FALSE(s->nextBarButtonItem()->isEnabled());
+    auto huds = kit::ProgressHUD::hudsIn(*s->view());
+    ASSERT_EQ(huds.size(), 1u);
+    EXPECT_EQ(huds[0]->labelText(), IWVideoRecordViewController::kNotStoredText);
+    EXPECT_EQ(huds[0]->mode(), kit::HUDMode::text);
+
+    // The toast goes after its time; once the table takes rows again, the next clip is stored
+    // as ever.
+    advance(IWVideoRecordViewController::kNotStoredShownFor + 1s);
+    EXPECT_TRUE(kit::ProgressHUD::hudsIn(*s->view()).empty());
+    ASSERT_TRUE(IWDBService::sharedInstance().db()->database().executeStatements(
+        "DROP TRIGGER refuse_clip"));
+    ASSERT_TRUE(recordClip(2s));
+    EXPECT_EQ(clipFiles().size(), 1u);
+    EXPECT_EQ(stripIds().size(), 1u);
 }
 
 TEST_F(RecordingTest, TheMaximumDurationStopStillExportsButOtherRecordingErrorsDoNot) {

@@ -177,6 +177,70 @@ TEST_F(ResultKindTest, AnswersNestedPastTheLimitAreNotJsonAndTheNextRequestGoesO
     }
 }
 
+// Bodies just under the 32 MiB body limit made of millions of the smallest values there are:
+// parsed, each would grow the app by gigabytes.
+std::string millionsOfValues(const std::string& head, const std::string& value,
+                             const std::string& tail) {
+    const size_t room = 32 * 1024 * 1024 - 1024 - head.size() - tail.size();
+    std::string text = head;
+    text.reserve(head.size() + room + tail.size());
+    for (size_t n = 0; text.size() + value.size() + 1 < head.size() + room; ++n) {
+        if (n) text += ',';
+        text += value;
+    }
+    return text + tail;
+}
+
+TEST_F(ResultKindTest, AnswersOfMoreValuesThanTheLimitAreRefusedAsNotJson) {
+    signInAlice();
+    const Kind kind = kinds().front();
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"empty objects in a list",
+         millionsOfValues(R"({"server_status":"200","list":[)", "{}", "]}")},
+        {"zeros in a list", millionsOfValues(R"({"server_status":"200","list":[)", "0", "]}")},
+        {"members with empty names",
+         millionsOfValues(R"({"server_status":"200","a":{)", R"("":0)", "}}")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.body.size(), 32u * 1024 * 1024);
+        Outcome o = run(kind, body(c.body));
+        EXPECT_EQ(o.result, kind.failed);
+        ASSERT_TRUE(o.error);
+        EXPECT_EQ(o.error->domain, kit::NetError::kDomain);
+        EXPECT_EQ(o.error->code, kit::NetError::CannotDecodeContent);
+    }
+    // The app goes on: the next answer of a real size maps.
+    Outcome next = run(kind, std::nullopt);
+    EXPECT_FALSE(next.error) << *next.error;
+}
+
+TEST_F(ResultKindTest, TheValueLimitIsASettingAndAnAnswerAtItIsRead) {
+    signInAlice();
+    // {"server_status":"200","list":[0,0,...]}: the object, two names, the status, the list
+    // and its elements.
+    auto listOf = [](int zeros) {
+        std::string text = R"({"server_status":"200","list":[)";
+        for (int i = 0; i < zeros; ++i)
+            text += i ? ",0" : "0";
+        return text + "]}";
+    };
+    kit::Settings::shared().set("net.maxJsonValues", "105");
+    for (const auto& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        Outcome at = run(kind, body(listOf(100)));
+        EXPECT_FALSE(at.error && at.error->code == kit::NetError::CannotDecodeContent) << *at.error;
+        Outcome over = run(kind, body(listOf(101)));
+        ASSERT_TRUE(over.error);
+        EXPECT_EQ(over.error->domain, kit::NetError::kDomain);
+        EXPECT_EQ(over.error->code, kit::NetError::CannotDecodeContent);
+    }
+}
+
 TEST_F(ResultKindTest, SuccessesGiveEachKindsValue) {
     signInAlice();
     struct Case {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include "kit/base/Paths.h"
 #include "kit/testing/AppTest.h"
@@ -96,8 +97,76 @@ TEST_F(IWDBTest, LaterUseOpensTheExistingCopyAsItIs) {
             "CREATE TABLE cmnt_useful (cmnt_id INTEGER PRIMARY KEY, extra)"));
     }
     IWDB third("jorvista", "sqlite");
+    EXPECT_FALSE(third.movedAside());
     EXPECT_EQ(columns(third, "cmnt_useful"), (std::vector<std::string>{"cmnt_id", "extra"}));
     EXPECT_TRUE(columns(third, "jv_videos").empty());
+}
+
+// A working copy with enough rows to span many pages, closed (its log folded in).
+void fillWorkingCopy(int clips) {
+    IWDB db("jorvista", "sqlite");
+    for (int i = 0; i < clips; ++i) {
+        IWDBJvVideos v;
+        v.video_name = "clip-" + std::to_string(i) + std::string(200, 'x') + ".mp4";
+        v.create_time = kit::Date::fromTimeIntervalSince1970(1700000000 + i);
+        ASSERT_NE(db.insertModelWithAutoId(v), IWDB::kFailedId);
+    }
+}
+
+std::vector<fs::path> movedAsideFiles() {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(kit::Paths::documents()))
+        if (e.path().filename().string().starts_with("jorvista.sqlite.damaged-") &&
+            e.path().extension() != ".sqlite-wal" && !e.path().string().ends_with("-wal") &&
+            !e.path().string().ends_with("-shm"))
+            found.push_back(e.path());
+    return found;
+}
+
+TEST_F(IWDBTest, ADamagedWorkingCopyIsMovedAsideKeptAndReplacedByAFreshCopy) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+    };
+    const Case cases[] = {
+        {"truncated to nothing", [](const fs::path& p) { fs::resize_file(p, 0); }},
+        {"truncated halfway", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }},
+        {"not a database",
+         [](const fs::path& p) {
+             std::ofstream(p, std::ios::trunc) << "{\"this\": \"is not a database\"}\n";
+         }},
+        {"a page overwritten",
+         [](const fs::path& p) {
+             std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(4096 * 2);
+             const std::string junk(4096, '\x5a');
+             f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        fillWorkingCopy(300);
+        c.damage(workingCopy());
+        const auto damagedSize = fs::file_size(workingCopy());
+
+        IWDB db("jorvista", "sqlite");
+        ASSERT_TRUE(db.movedAside());
+        EXPECT_TRUE(db.movedAside()->filename().string().starts_with("jorvista.sqlite.damaged-"))
+            << *db.movedAside();
+        // Kept as it was, beside a fresh copy that works.
+        ASSERT_TRUE(fs::exists(*db.movedAside()));
+        EXPECT_EQ(fs::file_size(*db.movedAside()), damagedSize);
+        EXPECT_EQ(movedAsideFiles().size(), 1u);
+        expectTableMatchesModel<IWDBJvVideos>(db);
+        EXPECT_EQ(count(db, "jv_videos"), 0);
+        EXPECT_NE(db.insertModelWithAutoId(clip("after.mp4", 1000)), IWDB::kFailedId);
+    }
+    // The fresh copy is whole: the next opening keeps it and moves nothing.
+    IWDB again("jorvista", "sqlite");
+    EXPECT_FALSE(again.movedAside());
+    EXPECT_EQ(count(again, "jv_videos"), 1);
+    EXPECT_EQ(movedAsideFiles().size(), 1u);
 }
 
 TEST_F(IWDBTest, MissingBundleFileLeavesNothingBehindAndEveryStatementFails) {

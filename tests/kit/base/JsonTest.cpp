@@ -101,6 +101,43 @@ TEST(Json, NestingPastTheLimitIsRefusedBeforeParsing) {
     EXPECT_FALSE(kit::jsonNestingWithin(nested(4, "{\"a\":", "1", "}"), 3));
 }
 
+TEST(Json, ValuesAreCountedBeforeParsingAndTooManyAreRefused) {
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t values;
+    };
+    const Case cases[] = {
+        {"one number", "42", 1},
+        {"literals", "[true,false,null]", 4},
+        {"negative and exponent numbers", "[-1.5e3, 0 ,7]", 4},
+        {"an object's names count", R"({"a":1,"bc":"x"})", 5},
+        {"empty containers", "[{},[],{}]", 4},
+        {"brackets and commas inside strings", R"(["[,{:}]", "\"]"])", 3},
+        {"whitespace around everything", " [ 1 ,\n\t2 ] ", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kit::jsonValueCount(c.text), c.values);
+        ASSERT_TRUE(kit::parseJson(c.text, c.values)) << "at the limit";
+        EXPECT_FALSE(kit::parseJson(c.text, c.values - 1)) << "one past the limit";
+    }
+    // Counting stops soon after the limit: a huge text is not walked to its end.
+    std::string many = "[";
+    for (int i = 0; i < 100'000; ++i)
+        many += "1,";
+    many += "1]";
+    EXPECT_EQ(kit::jsonValueCount(many), 100'002u);
+    EXPECT_EQ(kit::jsonValueCount(many, 10), 11u);
+    // The shipped limit holds a large page and refuses a list of tiny values that fits the body
+    // limit many times over.
+    std::string tiny = "[";
+    for (size_t i = 0; i <= kit::kJsonMaxValues; ++i)
+        tiny += i ? ",0" : "0";
+    tiny += "]";
+    EXPECT_FALSE(kit::parseJson(tiny));
+}
+
 TEST(Json, RemoveNullsWalksAnyDepthWithoutRecursion) {
     // Built in code, past any limit a parse would allow: the walk itself must not recurse.
     const int depth = 100000;
