@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ResidentMemory.h"
 #include "kit/base/Json.h"
 #include "kit/base/Settings.h"
 #include "kit/net/JsonAnswer.h"
@@ -27,25 +28,6 @@
 namespace {
 
 constexpr double kGoalMiB = 256;
-
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long statusKiB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, length, field) == 0 && line[length] == ':')
-            return std::stol(line.substr(length + 1));
-    return -1;
-}
-
-// Starts a fresh peak: the high-water mark drops to the present resident size.
-bool resetPeak() {
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    out.flush();
-    return static_cast<bool>(out);
-}
 
 // head, then value, ",", value, ... while the whole stays within size bytes, then tail; or, with
 // count set, exactly count values.
@@ -125,8 +107,8 @@ struct Outcome {
 
 Outcome measure(const Shape& shape, size_t bodyLimit, size_t valueLimit) {
     malloc_trim(0);
-    const long before = statusKiB("VmRSS");
-    const bool peakReset = resetPeak();
+    const long before = jvbench::statusKiB("VmRSS");
+    const bool peakReset = jvbench::resetPeak();
     Outcome outcome;
     {
         // The body as the network hands it over, then what the app makes of it.
@@ -143,7 +125,8 @@ Outcome measure(const Shape& shape, size_t bodyLimit, size_t valueLimit) {
             if (model && model->list) outcome.rows = model->list->size();
         }
     }
-    if (peakReset) outcome.peakAboveMiB = static_cast<double>(statusKiB("VmHWM") - before) / 1024;
+    if (peakReset)
+        outcome.peakAboveMiB = static_cast<double>(jvbench::statusKiB("VmHWM") - before) / 1024;
     return outcome;
 }
 

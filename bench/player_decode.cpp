@@ -24,6 +24,7 @@ extern "C" {
 #include <vector>
 
 #include "MedianTimes.h"
+#include "ResidentMemory.h"
 #include "Stopwatch.h"
 #include "kit/base/Paths.h"
 #include "kit/image/Image.h"
@@ -49,19 +50,6 @@ struct Sizes {
     int frames;
     int runs;
 };
-
-long statusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-    return 0;
-}
-
-// The peak resident size starts again from the current one.
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // The direct side: every frame decoded and converted to RGBA in a picture of its own, as the
 // player hands each frame over. Returns the frames converted.
@@ -175,19 +163,19 @@ int main(int argc, char** argv) {
     long directPeak = 0, playerPeak = 0;
     bool complete = true;
     for (int i = 0; i < s.runs; ++i) {
-        resetPeak();
-        long before = statusKb("VmRSS:");
+        jvbench::resetPeak();
+        long before = jvbench::statusKiB("VmRSS");
         auto start = std::chrono::steady_clock::now();
         const int decoded = decodeDirectly(movie, s.width, s.height);
         direct.push_back(msSince(start));
-        directPeak = std::max(directPeak, statusKb("VmHWM:") - before);
+        directPeak = std::max(directPeak, jvbench::statusKiB("VmHWM") - before);
 
-        resetPeak();
-        before = statusKb("VmRSS:");
+        jvbench::resetPeak();
+        before = jvbench::statusKiB("VmRSS");
         start = std::chrono::steady_clock::now();
         const int shown = playThroughPlayer(movie, s);
         played.push_back(msSince(start));
-        playerPeak = std::max(playerPeak, statusKb("VmHWM:") - before);
+        playerPeak = std::max(playerPeak, jvbench::statusKiB("VmHWM") - before);
         if (decoded != s.frames || shown != s.frames) {
             std::fprintf(stderr, "run %d: decoded %d, shown %d of %d frames\n", i, decoded, shown,
                          s.frames);

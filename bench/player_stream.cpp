@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ResidentMemory.h"
 #include "Smoke.h"
 #include "Stopwatch.h"
 #include "kit/base/Paths.h"
@@ -59,19 +60,6 @@ kit::Result<void> writeMovie(const fs::path& file) {
         left -= n;
     }
     return {};
-}
-
-long statusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-    return 0;
-}
-
-// The peak resident size starts again from the current one.
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 size_t writeToFile(char* data, size_t size, size_t count, void* file) {
@@ -138,16 +126,16 @@ int main(int argc, char** argv) {
     long rawPeak = 0, loaderPeak = 0;
     for (int i = 0; i < kRuns; ++i) {
         fs::remove(home / "raw.mp4");
-        resetPeak();
-        long before = statusKb("VmRSS:");
+        jvbench::resetPeak();
+        long before = jvbench::statusKiB("VmRSS");
         raw.push_back(rawDownload(url.absoluteString(), home / "raw.mp4"));
-        rawPeak = std::max(rawPeak, statusKb("VmHWM:") - before);
+        rawPeak = std::max(rawPeak, jvbench::statusKiB("VmHWM") - before);
 
         IWResourceCache::clearCache();
-        resetPeak();
-        before = statusKb("VmRSS:");
+        jvbench::resetPeak();
+        before = jvbench::statusKiB("VmRSS");
         loader.push_back(streamThroughPlayer(url));
-        loaderPeak = std::max(loaderPeak, statusKb("VmHWM:") - before);
+        loaderPeak = std::max(loaderPeak, jvbench::statusKiB("VmHWM") - before);
     }
     bool identical = fs::file_size(IWResourceCache::getCacheFile(url)) == fs::file_size(movie);
     peer.stop();

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "ResidentMemory.h"
 #include "Smoke.h"
 #include "Stopwatch.h"
 #include "account/IWUC.h"
@@ -44,24 +45,6 @@ constexpr size_t kFileSize = size_t{64} << 20;
 // A smoke run: one round of a file of two whole blocks and a short one.
 constexpr size_t kSmokeFileSize = (size_t{9} << 20) + 12345;
 
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long statusKiB(const std::string& field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    }
-    return -1;
-}
-
-// Starts a fresh peak: the high-water mark drops to the present resident size.
-bool resetPeak() {
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    out.flush();
-    return static_cast<bool>(out);
-}
-
 struct Run {
     double ms = -1;
     double peakAboveMiB = -1;
@@ -69,13 +52,14 @@ struct Run {
 
 template <class Upload>
 Run measure(Upload upload) {
-    const long before = statusKiB("VmRSS");
-    const bool peakReset = resetPeak();
+    const long before = jvbench::statusKiB("VmRSS");
+    const bool peakReset = jvbench::resetPeak();
     const auto start = Clock::now();
     if (!upload()) return {};
     Run run;
     run.ms = msSince(start);
-    if (peakReset) run.peakAboveMiB = static_cast<double>(statusKiB("VmHWM") - before) / 1024.0;
+    if (peakReset)
+        run.peakAboveMiB = static_cast<double>(jvbench::statusKiB("VmHWM") - before) / 1024.0;
     return run;
 }
 
