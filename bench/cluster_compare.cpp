@@ -299,10 +299,10 @@ int smokeRun(std::string dir) {
     std::filesystem::create_directories(dir);
     {
         std::ofstream manifest(dir + "/sets.tsv");
-        const PointSet sets[] = {{"uniform", uniformWorld(1000, 20261212)},
-                                 {"cities", aroundCities(1000, 20261213)}};
+        const SeededSet sets[] = {{"uniform", cluster_sets::uniformWorld(1000, 20261212)},
+                                  {"cities", cluster_sets::aroundCities(1000, 20261213)}};
         for (const auto& set : sets) {
-            const std::string name = set.name + "_" + std::to_string(set.points.size());
+            const std::string name = set.label();
             writePoints(fileFor(dir, name), set.points);
             manifest << set.name << '\t' << set.points.size() << '\t' << name << ".f64\n";
         }
