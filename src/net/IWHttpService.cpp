@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "account/IWUC.h"
+#include "kit/base/Singleton.h"
 #include "kit/base/Try.h"
 #include "kit/runtime/MainThread.h"
 #include "net/IWHTTPClient.h"
@@ -76,8 +77,7 @@ bool isSuccessStatus(const json& status) {
 }  // namespace
 
 IWHttpService& IWHttpService::sharedInstance() {
-    static IWHttpService instance;
-    return instance;
+    return kit::Singleton<IWHttpService>::instance();
 }
 
 json IWHttpService::completed(const Parameters& parameters) {
