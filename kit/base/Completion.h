@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -67,6 +68,13 @@ public:
 
     // The work will not end with a call, on purpose; the completion goes without one.
     void abandon() { call_.reset(); }
+
+    // A copyable form for interfaces that keep a std::function (the run loop's tasks, a queue's
+    // work): every copy shares this one completion, so it is still called once and checked.
+    std::function<void(Result<T>)> share() && {
+        auto shared = std::make_shared<Completion>(std::move(*this));
+        return [shared](Result<T> result) { (*shared)(std::move(result)); };
+    }
 
 private:
     struct Callable {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +86,19 @@ TEST(Completion, SurvivesItsHolderGoingDuringTheCall) {
     EXPECT_FALSE(request);
 }
 
+// Interfaces that keep a std::function (copyable) take the shared form; its copies are one
+// completion between them.
+TEST(Completion, SharedFormGoesWhereACopyableFunctionIsKept) {
+    std::vector<int> heard;
+    Completion<int> done = [&](Result<int> r) { heard.push_back(*r); };
+    std::function<void(Result<int>)> kept = std::move(done).share();
+    EXPECT_FALSE(done);  // NOLINT: the shared form has taken it
+    auto copy = kept;
+    std::function<void()> task = [copy] { copy(3); };
+    task();
+    EXPECT_EQ(heard, std::vector<int>{3});
+}
+
 TEST(Completion, AbandonedOnPurposeGoesWithoutACall) {
     bool called = false;
     {
@@ -150,6 +164,22 @@ TEST(CompletionDeathTest, ASecondCallOrADropWithoutACallIsCaught) {
             empty(1);
         },
         "an empty completion was called");
+    EXPECT_DEATH(
+        {
+            Completion<int> done = [](Result<int>) {};
+            auto kept = std::move(done).share();
+            auto copy = kept;
+            kept(1);
+            copy(2);
+        },
+        "a completion was called a second time");
+    EXPECT_DEATH(
+        {
+            Completion<int> done = [](Result<int>) {};
+            auto kept = std::move(done).share();
+            auto copy = kept;
+        },
+        "destroyed without being called");
 }
 #endif
 
