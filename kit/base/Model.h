@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -71,6 +73,13 @@ struct NoModelBase {};
 //       }
 //   };
 //
+// Or, declaring each field once, its member and its mapping together (see KIT_FIELDS below):
+//
+//   struct Track : kit::Model<Track> {
+//       KIT_FIELDS((track_id, int64_t),
+//                  (title, std::string))
+//   };
+//
 // A model that extends another names it as Base and lists the base's fields first:
 //
 //   struct Chosen : kit::Model<Chosen, Track> {
@@ -92,6 +101,16 @@ public:
     static Result<T> fromJson(const nlohmann::json& json) { return kit::fromJson<T>(json); }
     nlohmann::json toJson() const { return kit::toJson(static_cast<const T&>(*this)); }
 
+    // The fields a KIT_FIELDS declaration comes after: the base model's. A base that adds
+    // fields of its own for every model built on it (a template holding a common member)
+    // declares its own inheritedFields() to put them here.
+    static FieldList<T> inheritedFields() {
+        if constexpr (std::is_same_v<Base, NoModelBase>)
+            return FieldList<T>(std::initializer_list<Field<T>>{});
+        else
+            return FieldList<T>(Base::fields(), {});
+    }
+
 protected:
     template <class C, class V>
     static Field<C> field(std::string name, std::optional<V> C::*member,
@@ -101,3 +120,69 @@ protected:
 };
 
 }  // namespace kit
+
+namespace kit::detail {
+
+// One entry of a KIT_FIELDS declaration: the key is the member's name unless the entry gives
+// one; flags as the entry gives them.
+template <class C, class V>
+Field<C> declaredField(const char* member, std::optional<V> C::*p) {
+    return Field<C>(member, p);
+}
+template <class C, class V>
+Field<C> declaredField(const char* member, std::optional<V> C::*p, FieldFlags flags) {
+    return Field<C>(member, p, flags);
+}
+template <class C, class V>
+Field<C> declaredField(const char*, std::optional<V> C::*p, const char* key,
+                       FieldFlags flags = NoFieldFlags) {
+    return Field<C>(key, p, flags);
+}
+
+}  // namespace kit::detail
+
+// Declares a model's fields once: each entry gives the member (an std::optional of the type)
+// and its mapping, in that order, after the base model's fields (Self::inheritedFields()).
+//
+//   struct Show : kit::Model<Show> {
+//       KIT_FIELDS((show_id, int64_t, kit::Required),         // key "show_id", required
+//                  (createTime, kit::Date, "create_time"),     // key given
+//                  (avinfo, kit::JsonObject, kit::JsonFromText),
+//                  (list, std::vector<Child>))
+//   };
+//
+// An entry is (member, type), optionally followed by a key and then flags. The type may not
+// hold a comma outside parentheses. It writes the members and `fields()`; nothing else about
+// the model changes, so callers read and set the members as before. The models keep each entry
+// on its own line, with its comment, between "// clang-format off" and "// clang-format on":
+// the formatter would otherwise pack several entries into a line.
+#define KIT_FIELDS(...)                                                                           \
+    KIT_DETAIL_FOR_EACH(KIT_DETAIL_FIELD_MEMBER, __VA_ARGS__)                                     \
+    static const ::kit::FieldList<Self>& fields() {                                               \
+        static const ::kit::FieldList<Self> kitFieldList(                                         \
+            Self::inheritedFields(), {KIT_DETAIL_FOR_EACH(KIT_DETAIL_FIELD_ENTRY, __VA_ARGS__)}); \
+        return kitFieldList;                                                                      \
+    }
+
+#define KIT_DETAIL_FIELD_MEMBER(entry) KIT_DETAIL_FIELD_MEMBER_ entry
+#define KIT_DETAIL_FIELD_MEMBER_(name, Type, ...) std::optional<Type> name;
+#define KIT_DETAIL_FIELD_ENTRY(entry) KIT_DETAIL_FIELD_ENTRY_ entry
+#define KIT_DETAIL_FIELD_ENTRY_(name, Type, ...) \
+    ::kit::detail::declaredField(#name, &Self::name __VA_OPT__(, ) __VA_ARGS__),
+
+// Applies macro to each argument (up to 256 of them).
+#define KIT_DETAIL_FOR_EACH(macro, ...) \
+    __VA_OPT__(KIT_DETAIL_EXPAND(KIT_DETAIL_FOR_EACH_STEP(macro, __VA_ARGS__)))
+#define KIT_DETAIL_FOR_EACH_STEP(macro, first, ...) \
+    macro(first) __VA_OPT__(KIT_DETAIL_FOR_EACH_AGAIN KIT_DETAIL_PARENS(macro, __VA_ARGS__))
+#define KIT_DETAIL_FOR_EACH_AGAIN() KIT_DETAIL_FOR_EACH_STEP
+#define KIT_DETAIL_PARENS ()
+#define KIT_DETAIL_EXPAND(...) \
+    KIT_DETAIL_EXPAND3(KIT_DETAIL_EXPAND3(KIT_DETAIL_EXPAND3(KIT_DETAIL_EXPAND3(__VA_ARGS__))))
+#define KIT_DETAIL_EXPAND3(...) \
+    KIT_DETAIL_EXPAND2(KIT_DETAIL_EXPAND2(KIT_DETAIL_EXPAND2(KIT_DETAIL_EXPAND2(__VA_ARGS__))))
+#define KIT_DETAIL_EXPAND2(...) \
+    KIT_DETAIL_EXPAND1(KIT_DETAIL_EXPAND1(KIT_DETAIL_EXPAND1(KIT_DETAIL_EXPAND1(__VA_ARGS__))))
+#define KIT_DETAIL_EXPAND1(...) \
+    KIT_DETAIL_EXPAND0(KIT_DETAIL_EXPAND0(KIT_DETAIL_EXPAND0(KIT_DETAIL_EXPAND0(__VA_ARGS__))))
+#define KIT_DETAIL_EXPAND0(...) __VA_ARGS__

@@ -71,6 +71,8 @@ private:
 template <>
 class [[nodiscard]] Result<void> {
 public:
+    using value_type = void;
+
     Result() = default;
     Result(Error error) : error_(std::move(error)), failed_(true) {}
 

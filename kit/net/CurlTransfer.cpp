@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "kit/base/Try.h"
 #include "kit/net/NetError.h"
 #include "kit/net/NetworkActivityIndicator.h"
 #include "kit/net/Transport.h"
@@ -96,9 +97,7 @@ Error cancelled() {
 }  // namespace
 
 Result<std::unique_ptr<Transfer>> Transfer::make(HttpRequest request, TransferOptions options) {
-    auto resolved = Transport::resolve("", request.url);
-    if (!resolved) return resolved.error();
-    request.url = std::move(*resolved);
+    request.url = KIT_TRY(Transport::resolve("", request.url));
     std::unique_ptr<Transfer> transfer(new Transfer(std::move(request), std::move(options)));
     if (auto error = transfer->configure()) return *error;
     if (transfer->options_.countsAsActivity) {

@@ -1,5 +1,6 @@
 #include "kit/net/HttpBytes.h"
 
+#include "kit/base/Try.h"
 #include "kit/net/NetError.h"
 #include "kit/net/Transport.h"
 
@@ -11,10 +12,9 @@ Result<std::string> fetchBytes(const std::string& address, const std::string& ac
     request.headers = {{"Accept", accept}, {"Accept-Language", "zh-Hans-CN;q=1"}};
     auto options = TransferOptions::fromSettings(TransferOptions::Deadline::Whole);
     options.decodesContent = true;
-    auto response = Transport::perform(std::move(request), options);
-    if (!response) return response.error();
-    if (!response->isSuccess()) return NetError::httpStatus(response->status);
-    return std::move(response->body);
+    HttpResponse response = KIT_TRY(Transport::perform(std::move(request), options));
+    if (!response.isSuccess()) return NetError::httpStatus(response.status);
+    return std::move(response.body);
 }
 
 }  // namespace kit

@@ -1,5 +1,6 @@
 #include "kit/net/HttpCall.h"
 
+#include "kit/base/Try.h"
 #include "kit/net/FormEncoding.h"
 #include "kit/net/JsonAnswer.h"
 #include "kit/net/LastRequest.h"
@@ -10,11 +11,9 @@ namespace kit {
 Result<HttpCall> HttpCall::make(Method method, const std::string& base, const std::string& path,
                                 const nlohmann::json& parameters, Mode mode,
                                 bool removesNullValues) {
-    auto resolved = Transport::resolve(base, path);
-    if (!resolved) return resolved.error();
     HttpCall call;
     call.method_ = method;
-    call.url_ = std::move(*resolved);
+    call.url_ = KIT_TRY(Transport::resolve(base, path));
     call.removesNullValues_ = removesNullValues;
     std::string form = FormEncoding::encode(parameters);
     if (method == Method::Post) {

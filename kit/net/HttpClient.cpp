@@ -1,5 +1,6 @@
 #include "kit/net/HttpClient.h"
 
+#include "kit/base/Try.h"
 #include "kit/net/HttpCall.h"
 #include "kit/net/Transport.h"
 #include "kit/runtime/RunLoop.h"
@@ -43,10 +44,9 @@ std::shared_ptr<HttpTask> HttpClient::get(const std::string& path, const HttpPar
 
 Result<HttpAnswer> HttpClient::runBlocking(HttpCall::Method method, const std::string& path,
                                            const HttpParameters& parameters) const {
-    auto made = HttpCall::make(method, options_.baseUrl, path, parameters, HttpCall::Mode::Blocking,
-                               options_.removesNullValues);
-    if (!made) return made.error();
-    return made->perform();
+    return KIT_TRY(HttpCall::make(method, options_.baseUrl, path, parameters,
+                                  HttpCall::Mode::Blocking, options_.removesNullValues))
+        .perform();
 }
 
 Result<HttpAnswer> HttpClient::postBlocking(const std::string& path,

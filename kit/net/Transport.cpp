@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kit/base/Settings.h"
+#include "kit/base/Try.h"
 #include "kit/net/CurlTransfer.h"
 #include "kit/net/HttpEngine.h"
 #include "kit/net/NetError.h"
@@ -109,9 +110,9 @@ Result<std::string> Transport::resolve(const std::string& base, const std::strin
 }
 
 Result<HttpResponse> Transport::perform(HttpRequest request, const TransferOptions& options) {
-    auto made = curl::Transfer::make(std::move(request), options);
-    if (!made) return made.error();
-    curl::Transfer& transfer = **made;
+    const std::unique_ptr<curl::Transfer> made =
+        KIT_TRY(curl::Transfer::make(std::move(request), options));
+    curl::Transfer& transfer = *made;
     // A multi handle of its own rather than one blocking call, so a cancel flag is seen even
     // while nothing arrives.
     curl::Multi multi;

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // "Main thread only", checked in code. KIT_ASSERT_MAIN_THREAD() at the top of an entry that
 // touches main-loop state (views, controllers, timers, the services' entry points) stops the
@@ -14,6 +15,8 @@ namespace kit {
 // Prints "<function> is main-thread only, but ran on <thread>" with the place, and aborts.
 [[noreturn]] void mainThreadViolation(const char* function, const char* file, int line);
 bool isMainThread();
+// Where the caller runs, in words: its queue's label, the main thread, or a thread's id.
+std::string describeCurrentThread();
 
 }  // namespace kit
 

@@ -1,5 +1,6 @@
 #include "kit/sqlite/Transaction.h"
 
+#include "kit/base/Try.h"
 #include "kit/sqlite/Connection.h"
 
 namespace kit {
@@ -16,7 +17,7 @@ Result<void> Transaction::commit() {
     if (!began_ || finished_)
         return Error{sqlite_detail::kErrorDomain, SQLITE_MISUSE,
                      began_ ? "the transaction has ended" : "no transaction began"};
-    if (auto committed = db_.commit(); !committed) return committed;
+    KIT_TRY(db_.commit());
     finished_ = true;
     return {};
 }

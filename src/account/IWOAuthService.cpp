@@ -3,6 +3,7 @@
 #include <array>
 
 #include "account/IWUCError.h"
+#include "kit/base/Try.h"
 #include "kit/runtime/RunLoop.h"
 
 namespace {
@@ -35,9 +36,7 @@ std::optional<kit::Error> checkState(const nlohmann::json& answer, const std::st
 }
 
 kit::Result<std::shared_ptr<IWAccessToken>> mapToken(const nlohmann::json& answer) {
-    auto token = IWAccessToken::fromJson(answer);
-    if (!token) return token.error();
-    return std::make_shared<IWAccessToken>(std::move(*token));
+    return std::make_shared<IWAccessToken>(KIT_TRY(IWAccessToken::fromJson(answer)));
 }
 
 // Failures found before any request answer later on the main loop, like every other outcome.
@@ -104,11 +103,9 @@ void IWOAuthService::authorize(IWOAuthResponseType responseType, IWOAuthAuthType
 kit::Result<nlohmann::json> IWOAuthService::authorize(
     IWOAuthResponseType responseType, IWOAuthAuthType authType, const std::string& state,
     const nlohmann::json& params, const std::optional<std::string>& scope) const {
-    auto fields = authorizeFields(responseType, authType, state, params, scope);
-    if (!fields) return fields.error();
-    auto answer = syncPost(kAuthorizePath, *fields, /*needToken=*/false);
-    if (!answer) return answer;
-    if (auto mismatch = checkState(*answer, state)) return *mismatch;
+    const auto fields = KIT_TRY(authorizeFields(responseType, authType, state, params, scope));
+    auto answer = KIT_TRY(syncPost(kAuthorizePath, fields, /*needToken=*/false));
+    if (auto mismatch = checkState(answer, state)) return *mismatch;
     return answer;
 }
 
@@ -136,11 +133,8 @@ void IWOAuthService::accessToken(IWOAuthGrantType grantType, const nlohmann::jso
 kit::Result<std::shared_ptr<IWAccessToken>> IWOAuthService::accessToken(
     IWOAuthGrantType grantType, const nlohmann::json& params,
     const std::optional<std::string>& scope) const {
-    auto fields = tokenFields(grantType, params, scope);
-    if (!fields) return fields.error();
-    auto answer = syncPost(kAccessTokenPath, *fields, /*needToken=*/false);
-    if (!answer) return answer.error();
-    return mapToken(*answer);
+    const auto fields = KIT_TRY(tokenFields(grantType, params, scope));
+    return mapToken(KIT_TRY(syncPost(kAccessTokenPath, fields, /*needToken=*/false)));
 }
 
 void IWOAuthService::authorizeForCode(IWOAuthAuthType authType, const nlohmann::json& params,

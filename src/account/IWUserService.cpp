@@ -2,6 +2,7 @@
 
 #include "account/IWUC.h"
 #include "account/IWUCError.h"
+#include "kit/base/Try.h"
 
 namespace {
 constexpr const char* kDefaultZone = "86";
@@ -20,12 +21,11 @@ void IWUserService::postForFlag(const std::string& path, const nlohmann::json& p
 }
 
 kit::Result<std::shared_ptr<IWUser>> IWUserService::getUserInfo(const std::string& uid) const {
-    auto answer = syncPost("uc/user/user/get_user_info", {{"uid", uid}}, /*needToken=*/true);
-    if (!answer) return answer.error();
-    auto user = IWUser::fromJson(*answer);
-    if (!user) return user.error();
-    user->uid = uid;
-    return std::make_shared<IWUser>(std::move(*user));
+    auto answer =
+        KIT_TRY(syncPost("uc/user/user/get_user_info", {{"uid", uid}}, /*needToken=*/true));
+    IWUser user = KIT_TRY(IWUser::fromJson(answer));
+    user.uid = uid;
+    return std::make_shared<IWUser>(std::move(user));
 }
 
 void IWUserService::checkPhone(const std::string& phone,

@@ -1,23 +1,12 @@
 #include "device/IWLocationManager.h"
 
-#include <mutex>
-
-#include "kit/base/ProcessReset.h"
 #include "kit/base/Settings.h"
+#include "kit/base/Singleton.h"
 #include "kit/base/WhileAlive.h"
 #include "kit/runtime/MainThread.h"
 #include "kit/ui/AlertView.h"
 
 namespace {
-
-std::mutex& creationMutex() {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<IWLocationManager>& instanceSlot() {
-    static std::shared_ptr<IWLocationManager> slot;
-    return slot;
-}
 
 kit::Error locationError(const char* description) {
     return kit::Error{"cn.jorvista", 500, description};
@@ -32,19 +21,12 @@ kit::Duration requestTimeout() {
 }  // namespace
 
 std::shared_ptr<IWLocationManager> IWLocationManager::sharedInstance() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        kit::registerProcessReset([] {
-            std::lock_guard lock(creationMutex());
-            instanceSlot().reset();
-        });
+    // One per app home: the process reset lets it go with its sources.
+    return kit::SharedUntilReset<IWLocationManager>::instance([] {
+        auto manager = std::make_shared<IWLocationManager>(Private{});
+        manager->setUp();
+        return manager;
     });
-    std::lock_guard lock(creationMutex());
-    if (!instanceSlot()) {
-        instanceSlot() = std::make_shared<IWLocationManager>(Private{});
-        instanceSlot()->setUp();
-    }
-    return instanceSlot();
 }
 
 IWLocationManager::~IWLocationManager() {

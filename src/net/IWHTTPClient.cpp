@@ -1,11 +1,11 @@
 #include "net/IWHTTPClient.h"
 
 #include "config/IWConfig.h"
+#include "kit/base/Singleton.h"
 #include "kit/net/NetError.h"
 
 IWHTTPClient& IWHTTPClient::sharedInstance() {
-    static IWHTTPClient instance;
-    return instance;
+    return kit::Singleton<IWHTTPClient>::instance();
 }
 
 std::string IWHTTPClient::baseUrl() const {

@@ -6,6 +6,7 @@
 
 #include "kit/base/Error.h"
 #include "kit/base/Result.h"
+#include "kit/base/Singleton.h"
 #include "kit/net/HttpClient.h"
 #include "kit/net/HttpTask.h"
 
@@ -31,5 +32,6 @@ public:
                                                         const nlohmann::json& parameters) const;
 
 private:
+    friend class kit::Singleton<IWHTTPClient>;
     IWHTTPClient() = default;
 };

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "account/IWUC.h"
+#include "kit/base/Singleton.h"
+#include "kit/base/Try.h"
 #include "kit/runtime/MainThread.h"
 #include "net/IWHTTPClient.h"
 
@@ -75,8 +77,7 @@ bool isSuccessStatus(const json& status) {
 }  // namespace
 
 IWHttpService& IWHttpService::sharedInstance() {
-    static IWHttpService instance;
-    return instance;
+    return kit::Singleton<IWHttpService>::instance();
 }
 
 json IWHttpService::completed(const Parameters& parameters) {
@@ -144,10 +145,9 @@ IWHttpService::Task IWHttpService::post(const std::string& path, const Parameter
 }
 
 kit::Result<json> IWHttpService::syncPost(const std::string& path, const Parameters& parameters) {
-    auto answer = IWHTTPClient::sharedInstance().syncPost(path, completed(parameters));
-    if (!answer) return answer.error();
-    if (auto failure = answerError(*answer)) return *failure;
-    return std::move(**answer);
+    auto answer = KIT_TRY(IWHTTPClient::sharedInstance().syncPost(path, completed(parameters)));
+    if (auto failure = answerError(answer)) return *failure;
+    return std::move(*answer);
 }
 
 IWHttpService::Task IWHttpService::postFlag(const std::string& path, const Parameters& parameters,

@@ -10,6 +10,7 @@
 
 #include "kit/base/Error.h"
 #include "kit/base/Result.h"
+#include "kit/base/Singleton.h"
 #include "kit/net/HttpTask.h"
 #include "net/IWRespAttentionUserList.h"
 #include "net/IWRespBkMusicList.h"
@@ -125,6 +126,7 @@ public:
     static std::optional<kit::Error> answerError(const std::optional<nlohmann::json>& answer);
 
 private:
+    friend class kit::Singleton<IWHttpService>;
     IWHttpService() = default;
 
     // The caller's parameters with the account's token and, when signed in, its uid.

@@ -6,14 +6,14 @@
 #include "config/IWConfig.h"
 #include "kit/base/Date.h"
 #include "kit/base/Random.h"
+#include "kit/base/Singleton.h"
 #include "kit/runtime/MainThread.h"
 #include "net/IWHttpService.h"
 #include "storage/IWCryptoUtils.h"
 #include "storage/IWResourceCache.h"
 
 IWQiniuManager& IWQiniuManager::sharedInstance() {
-    static IWQiniuManager instance;
-    return instance;
+    return kit::Singleton<IWQiniuManager>::instance();
 }
 
 void IWQiniuManager::getUpToken(int64_t bucket, const std::string& key, TokenCompletion block) {

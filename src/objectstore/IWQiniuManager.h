@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/base/Error.h"
+#include "kit/base/Singleton.h"
 #include "kit/base/Url.h"
 #include "kit/image/Image.h"
 #include "kit/objectstore/UploadResponseInfo.h"
@@ -112,5 +113,6 @@ public:
     std::optional<kit::Url> getVideoUrl(const std::optional<std::string>& key);
 
 private:
+    friend class kit::Singleton<IWQiniuManager>;
     IWQiniuManager() = default;
 };

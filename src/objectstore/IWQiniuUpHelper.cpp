@@ -1,21 +1,17 @@
 #include "objectstore/IWQiniuUpHelper.h"
 
-#include "kit/base/ProcessReset.h"
+#include "kit/base/Singleton.h"
 
 IWQiniuUpHelper& IWQiniuUpHelper::sharedInstance() {
-    static IWQiniuUpHelper instance;
-    return instance;
+    return kit::Singleton<IWQiniuUpHelper>::instance();
 }
 
-IWQiniuUpHelper::IWQiniuUpHelper() {
-    kit::registerProcessReset([] {
-        auto& helper = sharedInstance();
-        std::lock_guard lock(helper.mutex_);
-        helper.owner_ = nullptr;
-        helper.singleUpProgressHandler_ = nullptr;
-        helper.singleCompletionBlock_ = nullptr;
-        helper.singleFailureBlock_ = nullptr;
-    });
+void IWQiniuUpHelper::resetForNewProcess() {
+    std::lock_guard lock(mutex_);
+    owner_ = nullptr;
+    singleUpProgressHandler_ = nullptr;
+    singleCompletionBlock_ = nullptr;
+    singleFailureBlock_ = nullptr;
 }
 
 IWQiniuManager::ProgressHandler IWQiniuUpHelper::singleUpProgressHandler() const {

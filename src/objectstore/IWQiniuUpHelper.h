@@ -2,6 +2,7 @@
 #include <memory>
 #include <mutex>
 
+#include "kit/base/Singleton.h"
 #include "objectstore/IWQiniuManager.h"
 
 // Holds the multi-file upload in progress: the three callbacks its single uploads are given.
@@ -26,8 +27,12 @@ public:
               IWQiniuManager::CompleteHandler completion, IWQiniuManager::FailureHandler failure);
     void release(const void* owner);
 
+    // Tests: no sequence holds the helper (the process reset calls it).
+    void resetForNewProcess();
+
 private:
-    IWQiniuUpHelper();
+    friend class kit::Singleton<IWQiniuUpHelper>;
+    IWQiniuUpHelper() = default;
 
     mutable std::mutex mutex_;
     const void* owner_ = nullptr;

@@ -10,28 +10,18 @@
 // uc_access_token table use. An answer without the token, its type or its lifetime does not
 // make a record. createTime and updateTime are ours, set when the token is obtained.
 struct IWAccessToken : kit::Model<IWAccessToken> {
-    std::optional<std::string> uid;  // absent on client-credentials tokens
-    std::optional<std::string> accessToken;
-    std::optional<std::string> refreshToken;
-    std::optional<std::string> tokenType;
-    std::optional<int64_t> expiresIn;  // seconds
-    std::optional<std::string> scope;
-    std::optional<kit::Date> createTime;
-    std::optional<kit::Date> updateTime;
-
-    static const kit::FieldList<Self>& fields() {
-        static const kit::FieldList<Self> list{
-            field("uid", &Self::uid),
-            field("access_token", &Self::accessToken, kit::Required),
-            field("refresh_token", &Self::refreshToken),
-            field("token_type", &Self::tokenType, kit::Required),
-            field("expires_in", &Self::expiresIn, kit::Required),
-            field("scope", &Self::scope),
-            field("create_time", &Self::createTime),
-            field("update_time", &Self::updateTime),
-        };
-        return list;
-    }
+    // clang-format off
+    KIT_FIELDS(
+        (uid, std::string),  // absent on client-credentials tokens
+        (accessToken, std::string, "access_token", kit::Required),
+        (refreshToken, std::string, "refresh_token"),
+        (tokenType, std::string, "token_type", kit::Required),
+        (expiresIn, int64_t, "expires_in", kit::Required),  // seconds
+        (scope, std::string),
+        (createTime, kit::Date, "create_time"),
+        (updateTime, kit::Date, "update_time")
+    )
+    // clang-format on
 
     // When the token stops being valid: updateTime (1970 when missing) plus expiresIn (0 when
     // missing), in seconds since 1970. Floating point, so no lifetime a server sends can wrap

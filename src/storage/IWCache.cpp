@@ -141,10 +141,11 @@ std::shared_ptr<IWCache> IWCache::initWithCacheDirectory(const fs::path& directo
 IWCache::IWCache(Private, fs::path directory)
     : directory_(std::move(directory)),
       aes_(IWAES::initWithStr32Key(IWConfig::diskCacheAesKey())),
-      frozen_(std::make_shared<Index>()),
       cacheInfoQueue_(kit::DispatchQueue::serial("cn.jorvista.jorvista.info")),
       frozenCacheInfoQueue_(kit::DispatchQueue::serial("cn.jorvista.jorvista.info.frozen")),
-      diskQueue_(kit::DispatchQueue::concurrent("cn.jorvista.jorvista.disk", 4)) {}
+      diskQueue_(kit::DispatchQueue::concurrent("cn.jorvista.jorvista.disk", 4)),
+      master_(*cacheInfoQueue_),
+      frozen_(*frozenCacheInfoQueue_) {}
 
 IWCache::~IWCache() {
     // Queues drain as they go; file work of this cache finishes before the folder is let go.
@@ -184,8 +185,9 @@ void IWCache::open() {
             ++it;
         }
     }
-    cacheInfo_ = index;
-    frozen_ = std::make_shared<Index>(std::move(index));
+    cacheInfoQueue_->sync([&] { master_->index = index; });
+    frozenCacheInfoQueue_->sync(
+        [&] { frozen_->index = std::make_shared<Index>(std::move(index)); });
 }
 
 // ---- index ----
@@ -205,19 +207,19 @@ void IWCache::setCacheValidDate(std::optional<Date> valid, std::optional<Date> c
     std::lock_guard op(opMutex_);
     uint64_t version = 0;
     frozenCacheInfoQueue_->sync([&] {
-        auto copy = std::make_shared<Index>(*frozen_);
+        auto copy = std::make_shared<Index>(*frozen_->index);
         applyEntry(*copy, key, valid, created);
-        frozen_ = std::move(copy);
-        version = ++frozenVersion_;
+        frozen_->index = std::move(copy);
+        version = ++frozen_->version;
     });
     auto self = shared_from_this();
     cacheInfoQueue_->async([self, key, valid, created, version] {
-        self->applyEntry(self->cacheInfo_, key, valid, created);
-        auto copy = std::make_shared<Index>(self->cacheInfo_);
+        self->applyEntry(self->master_->index, key, valid, created);
+        auto copy = std::make_shared<Index>(self->master_->index);
         self->frozenCacheInfoQueue_->sync([&] {
             // A later change has already reached the frozen copy directly; the master is behind
             // it until that change's own turn here, so it must not replace the copy now.
-            if (self->frozenVersion_ == version) self->frozen_ = std::move(copy);
+            if (self->frozen_->version == version) self->frozen_->index = std::move(copy);
         });
         self->setNeedsSave();
     });
@@ -238,8 +240,8 @@ void IWCache::setCreateDate(Date date, const std::string& key) {
 void IWCache::setNeedsSave() {
     auto self = shared_from_this();
     auto schedule = [self] {
-        if (self->needsSave_) return;
-        self->needsSave_ = true;
+        if (self->master_->needsSave) return;
+        self->master_->needsSave = true;
         std::weak_ptr<IWCache> weak = self;
         self->cacheInfoQueue_->after(kSaveDelay, [weak] {
             if (auto cache = weak.lock()) cache->saveIndex();
@@ -255,9 +257,10 @@ void IWCache::setNeedsSave() {
 }
 
 void IWCache::saveIndex() {
-    if (!needsSave_) return;
+    Master& master = *master_;
+    if (!master.needsSave) return;
     PropertyValue::Dictionary dict;
-    for (const auto& [key, dates] : cacheInfo_) {
+    for (const auto& [key, dates] : master.index) {
         dict.emplace(key, PropertyValue(PropertyValue::Dictionary{{"ValidDate", dates.first},
                                                                   {"CreateDate", dates.second}}));
     }
@@ -265,9 +268,9 @@ void IWCache::saveIndex() {
     fs::create_directories(directory_, ec);
     if (kit::writePropertyListFileAtomically(directory_ / kIndexFileName,
                                              PropertyValue(std::move(dict)))) {
-        ++indexWrites_;
+        ++master.indexWrites;
     }
-    needsSave_ = false;
+    master.needsSave = false;
 }
 
 void IWCache::flush() {
@@ -278,7 +281,7 @@ void IWCache::flush() {
 
 int IWCache::indexWriteCount() const {
     int n = 0;
-    cacheInfoQueue_->sync([&] { n = indexWrites_; });
+    cacheInfoQueue_->sync([&] { n = master_->indexWrites; });
     return n;
 }
 
@@ -293,7 +296,8 @@ bool IWCache::hasCacheForKey(const std::string& key) const {
 std::optional<Date> IWCache::dateForKey(const std::string& key) const {
     std::optional<Date> out;
     frozenCacheInfoQueue_->sync([&] {
-        if (auto it = frozen_->find(key); it != frozen_->end()) out = it->second.first;
+        const Index& index = *frozen_->index;
+        if (auto it = index.find(key); it != index.end()) out = it->second.first;
     });
     return out;
 }
@@ -301,7 +305,8 @@ std::optional<Date> IWCache::dateForKey(const std::string& key) const {
 std::optional<Date> IWCache::createDateForKey(const std::string& key) const {
     std::optional<Date> out;
     frozenCacheInfoQueue_->sync([&] {
-        if (auto it = frozen_->find(key); it != frozen_->end()) out = it->second.second;
+        const Index& index = *frozen_->index;
+        if (auto it = index.find(key); it != index.end()) out = it->second.second;
     });
     return out;
 }
@@ -309,7 +314,7 @@ std::optional<Date> IWCache::createDateForKey(const std::string& key) const {
 std::vector<std::string> IWCache::allKeys() const {
     std::vector<std::string> keys;
     frozenCacheInfoQueue_->sync([&] {
-        for (const auto& [k, v] : *frozen_)
+        for (const auto& [k, v] : *frozen_->index)
             keys.push_back(k);
     });
     return keys;
@@ -585,15 +590,15 @@ void IWCache::clearCacheOnCompletion(const std::function<void()>& completion) {
         std::lock_guard op(opMutex_);
         cacheInfoQueue_->sync([&] {
             std::error_code ec;
-            for (const auto& [key, dates] : cacheInfo_) {
+            for (const auto& [key, dates] : master_->index) {
                 if (isUsableKey(key)) fs::remove(fileFor(key), ec);
             }
-            cacheInfo_.clear();
+            master_->index.clear();
             memClear();
             auto empty = std::make_shared<Index>();
             frozenCacheInfoQueue_->sync([&] {
-                frozen_ = empty;
-                ++frozenVersion_;
+                frozen_->index = empty;
+                ++frozen_->version;
             });
             setNeedsSave();
         });

@@ -15,6 +15,7 @@
 #include "kit/image/Image.h"
 #include "kit/runtime/DispatchQueue.h"
 #include "kit/runtime/NotificationCenter.h"
+#include "kit/runtime/QueueOwned.h"
 #include "storage/IWAES.h"
 
 // An expiring key-value store on disk with a memory layer in front. Each entry is one file named
@@ -127,16 +128,25 @@ private:
     double defaultTimeoutInterval_ = 86400;
     IWAES aes_;
 
-    Index cacheInfo_;                      // on cacheInfoQueue_ only
-    std::shared_ptr<const Index> frozen_;  // replaced on frozenCacheInfoQueue_ only
-    uint64_t frozenVersion_ = 0;           // on frozenCacheInfoQueue_ only
-    std::mutex opMutex_;
-    bool needsSave_ = false;  // on cacheInfoQueue_ only
-    int indexWrites_ = 0;     // on cacheInfoQueue_ only
-
     std::shared_ptr<kit::DispatchQueue> cacheInfoQueue_;
     std::shared_ptr<kit::DispatchQueue> frozenCacheInfoQueue_;
     std::shared_ptr<kit::DispatchQueue> diskQueue_;
+
+    // The master index and its save state: the index queue's own.
+    struct Master {
+        Index index;
+        bool needsSave = false;
+        int indexWrites = 0;
+    };
+    kit::QueueOwned<Master> master_;
+    // The copy readers use, replaced whole, and the number of the change it shows: the frozen
+    // queue's own.
+    struct Frozen {
+        std::shared_ptr<const Index> index = std::make_shared<Index>();
+        uint64_t version = 0;
+    };
+    kit::QueueOwned<Frozen> frozen_;
+    std::mutex opMutex_;  // one index change at a time, so both copies see them in one order
 
     // The memory layer: the entries, and their keys from the most recently used on.
     struct MemEntry {
