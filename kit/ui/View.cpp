@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "kit/base/Utf8.h"
 #include "kit/runtime/MainThread.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Window.h"
@@ -408,37 +409,6 @@ std::string number(double v) {
     return s;
 }
 
-// Length of the well-formed UTF-8 sequence at text[i] (shortest form, no surrogates, at most
-// U+10FFFF), or 0.
-size_t utf8Length(std::string_view text, size_t i) {
-    const auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = at(i);
-    size_t length;
-    uint32_t cp;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if ((at(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (at(i + k) & 0x3F);
-    }
-    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 }  // namespace
 
 std::string describeEscaped(std::string_view text, bool quotes) {
@@ -447,19 +417,17 @@ std::string describeEscaped(std::string_view text, bool quotes) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const size_t length = utf8Length(text, i);
-        if (length == 0) {
+        size_t next = i;
+        const auto decoded = nextCodePoint(text, next);
+        if (!decoded) {
             out += "\\x";
             out += hex[c >> 4];
             out += hex[c & 0xF];
             ++i;
             continue;
         }
-        uint32_t cp = c;
-        if (length == 2) cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
-        if (length == 3)
-            cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
-                 (static_cast<unsigned char>(text[i + 2]) & 0x3F);
+        const size_t length = next - i;
+        const uint32_t cp = *decoded;
         if (quotes && (c == '\\' || c == '"')) {
             out += '\\';
             out += static_cast<char>(c);

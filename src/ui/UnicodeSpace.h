@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+#include "kit/base/Utf8.h"
+
 namespace IW {
 
 // Unicode category Zs (space separators): the ASCII blank, the no-break space, the ideographic
@@ -12,8 +14,6 @@ constexpr bool isSpaceSeparator(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
-// Reads one UTF-8 encoded code point at `at` and moves past it; nullopt (and no move) on a
-// malformed, overlong or surrogate sequence.
-std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& at);
+using kit::nextCodePoint;
 
 }  // namespace IW

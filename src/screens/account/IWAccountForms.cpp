@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "account/IWUC.h"
+#include "kit/base/Utf8.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Screen.h"
@@ -14,40 +15,6 @@ namespace IWAccountForms {
 
 namespace {
 
-// Decodes one code point at i (advancing it); nullopt for an ill-formed sequence.
-std::optional<char32_t> next(std::string_view text, size_t& i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    size_t length;
-    char32_t cp;
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    if (i + length > text.size()) return std::nullopt;
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not text.
-    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return std::nullopt;
-    i += length;
-    return cp;
-}
-
 bool isLineTerminator(char32_t cp) {
     return cp == 0x0A || cp == 0x0B || cp == 0x0C || cp == 0x0D || cp == 0x85 || cp == 0x2028 ||
            cp == 0x2029;
@@ -58,7 +25,7 @@ bool isLineTerminator(char32_t cp) {
 int64_t codePointCount(std::string_view text) {
     int64_t n = 0;
     for (size_t i = 0; i < text.size(); ++n)
-        if (!next(text, i)) return -1;
+        if (!kit::nextCodePoint(text, i)) return -1;
     return n;
 }
 
@@ -72,7 +39,7 @@ bool isPhoneNumber(std::string_view text) {
 bool isPassword(std::string_view text) {
     int64_t n = 0;
     for (size_t i = 0; i < text.size(); ++n) {
-        auto cp = next(text, i);
+        auto cp = kit::nextCodePoint(text, i);
         if (!cp || isLineTerminator(*cp)) return false;
     }
     return n >= 6 && n <= 16;

@@ -1,6 +1,6 @@
-#include "ui/UnicodeSpace.h"
+#include "kit/base/Utf8.h"
 
-namespace IW {
+namespace kit {
 
 std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& at) {
     if (at >= text.size()) return std::nullopt;
@@ -34,4 +34,4 @@ std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& at) {
     return c;
 }
 
-}  // namespace IW
+}  // namespace kit
