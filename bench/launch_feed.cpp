@@ -28,6 +28,7 @@
 #include "account/IWUCConfig.h"
 #include "demo/IWEmbeddedPeer.h"
 #include "kit/base/Paths.h"
+#include "kit/base/ProcessExit.h"
 #include "kit/base/ProcessReset.h"
 #include "kit/net/Reachability.h"
 #include "kit/runtime/RunLoop.h"
@@ -158,6 +159,11 @@ int main(int argc, char** argv) {
     fs::create_directories(root);
     kit::Paths::setHome(root / "setup");
     auto peer = IWEmbeddedPeer::start(root / "demo-media");
+    // Whatever road main takes out, the services' threads (reachability's monitor, transfers)
+    // stop before the process destroys the statics they read, as the app does at its exit.
+    struct EndServices {
+        ~EndServices() { kit::endProcessServices(); }
+    } endServices;
     const std::string apiRoot = peer->baseUrl();
     const auto client = IWUCConfig::fromSettings();
 

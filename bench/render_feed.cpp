@@ -27,6 +27,7 @@
 #include "Stopwatch.h"
 #include "demo/IWEmbeddedPeer.h"
 #include "kit/base/Paths.h"
+#include "kit/base/ProcessExit.h"
 #include "kit/net/Reachability.h"
 #include "kit/render/Canvas.h"
 #include "kit/render/Renderer.h"
@@ -236,6 +237,11 @@ int main(int argc, char** argv) {
     fs::create_directories(root);
     kit::Paths::setHome(root / "home");
     auto peer = IWEmbeddedPeer::start(root / "demo-media");
+    // Whatever road main takes out, the services' threads (reachability's monitor, transfers)
+    // stop before the process destroys the statics they read, as the app does at its exit.
+    struct EndServices {
+        ~EndServices() { kit::endProcessServices(); }
+    } endServices;
     kit::Reachability::shared().injectStatus(kit::Reachability::Status::Unknown);
     IWRegisterAppScenes();
 
