@@ -21,6 +21,7 @@
 #include "demo/IWEmbeddedPeer.h"
 #include "kit/testing/AppTest.h"
 #include "peer/Peer.h"
+#include "tests/e2e/GoneServer.h"
 
 extern char** environ;
 
@@ -251,14 +252,7 @@ TEST(CommandLineProgram, AnAppHomeThatCannotBeWrittenIsAnErrorAtStartNamingIt) {
 
 TEST(CommandLineProgram, TheTourHonoursItsStepLimitAndKeepsWhatItPrintedWhenInterrupted) {
     // A server that has gone: the feed's first answer never comes.
-    int closedPort = 0;
-    {
-        jvpeer::Peer gone;
-        gone.start();
-        closedPort = gone.port();
-        gone.stop();
-    }
-    const std::string root = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+    const std::string root = goneServerRoot();
     const std::vector<std::string> toGone{
         "JORVISTA_API_ROOT=" + root, "JORVISTA_MEDIA_PRIMARYHOST=" + root + "media/public/",
         "JORVISTA_MEDIA_SECONDARYHOST=" + root + "media/private/"};

@@ -15,6 +15,7 @@
 #include "peer/Peer.h"
 #include "root/IWAppScenes.h"
 #include "storage/IWDBService.h"
+#include "tests/e2e/GoneServer.h"
 
 namespace {
 
@@ -49,19 +50,17 @@ TEST_F(TourReportTest, TheStepLimitIsASettingWithTheShippedDefault) {
     }
 }
 
-TEST_F(TourReportTest, AStepNotReachedSaysWhatTheAppWasWaitingFor) {
-    // A server that has gone: every request is refused at once.
-    int closedPort = 0;
-    {
-        jvpeer::Peer gone;
-        gone.start();
-        closedPort = gone.port();
-        gone.stop();
-    }
-    const std::string root = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+// Points every host at a server that has gone, so every request is refused at once; gives its root.
+std::string pointAtAGoneServer() {
+    const std::string root = goneServerRoot();
     kit::Settings::shared().set("api.root", root);
     kit::Settings::shared().set("media.primaryHost", root + "media/public/");
     kit::Settings::shared().set("media.secondaryHost", root + "media/private/");
+    return root;
+}
+
+TEST_F(TourReportTest, AStepNotReachedSaysWhatTheAppWasWaitingFor) {
+    const std::string root = pointAtAGoneServer();
     kit::Settings::shared().set("tour.stepTimeout", "0.5");
 
     std::ostringstream out, err;
@@ -80,21 +79,6 @@ TEST_F(TourReportTest, AStepNotReachedSaysWhatTheAppWasWaitingFor) {
     EXPECT_NE(report.find(": kit.net "), std::string::npos) << report;
     // The launch itself was printed before the step that did not come.
     EXPECT_NE(out.str().find("== 1. launch"), std::string::npos);
-}
-
-// The gone server's settings: every request is refused at once.
-void pointAtAGoneServer() {
-    int closedPort = 0;
-    {
-        jvpeer::Peer gone;
-        gone.start();
-        closedPort = gone.port();
-        gone.stop();
-    }
-    const std::string root = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
-    kit::Settings::shared().set("api.root", root);
-    kit::Settings::shared().set("media.primaryHost", root + "media/public/");
-    kit::Settings::shared().set("media.secondaryHost", root + "media/private/");
 }
 
 TEST_F(TourReportTest, APictureThatCannotBeWrittenFailsTheTourAtOnce) {
