@@ -348,64 +348,18 @@ std::map<std::string, std::string> IWSTKHTTPDataSource::parseIceHeader(std::stri
 bool IWSTKHTTPDataSource::parseHttpHeader() {
     auto* s = stream();
     if (!s) return false;
-    if (!httpHeaderNotAvailable_) {
-        if (auto answer = s->responseHeader()) {
-            httpHeaders_.clear();
-            for (const auto& [name, value] : answer->fields)
-                httpHeaders_[name] = value;
-            if (httpHeaders_.empty()) {
-                httpHeaderNotAvailable_ = true;
-            } else {
-                httpStatusCode_ = static_cast<uint32_t>(answer->statusCode);
-            }
-        } else if (s->hasBytesAvailable()) {
-            // Body bytes before any HTTP header: an ICY server, whose header is in the body.
-            httpHeaderNotAvailable_ = true;
-        } else {
-            return false;
-        }
-    }
+    if (!httpHeaderNotAvailable_ && !readHttpHeader(*s)) return false;
     if (httpHeaderNotAvailable_) {
         if (iceHeaderSearchComplete_ && !iceHeaderAvailable_) return true;
         if (!iceHeaderSearchComplete_) {
-            uint8_t byte = 0;
-            for (;;) {
-                if (!s->hasBytesAvailable()) return false;
-                if (readFromStream(&byte, 1) != 1) return false;
-                networkPosition_ += 1;
-                iceHeaderData_.push_back(static_cast<char>(byte));
-                if ((iceHeaderData_.size() >= 2 && endsWith(iceHeaderData_, "\n\n")) ||
-                    (iceHeaderData_.size() >= 4 && endsWith(iceHeaderData_, "\r\n\r\n"))) {
-                    iceHeaderSearchComplete_ = true;
-                    iceHeaderAvailable_ = true;
-                    // The audio file starts after the header.
-                    networkPosition_ = seekStart_;
-                    break;
-                }
-                if (iceHeaderData_.size() >= 4 && !startsWith(iceHeaderData_, "ICY ") &&
-                    !startsWith(iceHeaderData_, "HTTP")) {
-                    iceHeaderSearchComplete_ = true;
-                    iceHeaderAvailable_ = false;
-                    prefixBytes_ = std::move(iceHeaderData_);
-                    iceHeaderData_.clear();
-                    prefixBytesRead_ = 0;
-                    // Handed over before anything else; they are the file's first bytes.
-                    networkPosition_ = seekStart_ + static_cast<int64_t>(prefixBytes_.size());
-                    httpStatusCode_ = 200;
-                    // An answer without any header is a station's live stream.
-                    dropCache();
-                    stopCaching();
-                    bodyUsable_ = true;
-                    return true;
-                }
-                if (iceHeaderData_.size() > kMaxIcyHeader) {
-                    // A header without an end: give up rather than grow without bound.
-                    iceHeaderData_.clear();
-                    iceHeaderSearchComplete_ = true;
-                    close();
-                    errorOccurred();
+            switch (searchIcyHeader(*s)) {
+                case IcyHeaderSearch::waiting:
+                case IcyHeaderSearch::failed:
                     return false;
-                }
+                case IcyHeaderSearch::absent:
+                    return true;
+                case IcyHeaderSearch::found:
+                    break;
             }
         }
         uint32_t status = 0;
@@ -420,83 +374,9 @@ bool IWSTKHTTPDataSource::parseHttpHeader() {
                      std::any_of(httpHeaders_.begin(), httpHeaders_.end(), [](const auto& field) {
                          return lowered(field.first).starts_with("icy-");
                      });
-    if (httpStatusCode_ == 200) {
-        networkPosition_ = 0;  // the whole file, whatever was asked
-        auto length = header("Content-Length", "content-length");
-        if (seekStart_ == 0) {
-            fileLength_ = length ? std::strtoll(length->c_str(), nullptr, 10) : 0;
-            if (auto type = header("Content-Type", "content-type")) {
-                if (uint32_t hint = audioFileTypeHintFromMimeType(*type)) audioFileTypeHint_ = hint;
-            }
-        }
-        if (!prefixBytes_.empty()) networkPosition_ = static_cast<int64_t>(prefixBytes_.size());
-        bool live = icy || !length || std::strtoll(length->c_str(), nullptr, 10) <= 0;
-        auto type = lowered(header("Content-Type", "content-type").value_or(""));
-        bool notAudio = type.starts_with("text/") || type.find("html") != std::string::npos;
-        bodyUsable_ = true;
-        if (caching_) {
-            if (live || notAudio) {
-                // Played, never kept: a station replayed from the cache would be yesterday's.
-                dropCache();
-                stopCaching();
-            } else {
-                takeWholeAnswer();
-            }
-        }
-        return bodyUsable_;
-    }
-    if (httpStatusCode_ == 206) {
-        if (auto range = header("Content-Range", "content-range")) {
-            auto slash = range->find('/');
-            if (slash != std::string::npos && range->find('/', slash + 1) == std::string::npos)
-                fileLength_ = std::strtoll(range->c_str() + slash + 1, nullptr, 10);
-            long long first = -1;
-            if (std::sscanf(range->c_str(), "bytes %lld-", &first) == 1) networkPosition_ = first;
-        }
-        supportsSeek_ = true;
-        bool continuesCache = caching_ && cachedLength_ > 0 && seekStart_ == cachedLength_;
-        if (continuesCache && !answerConfirmsCache()) {
-            // The range is of another file than the one cached: the cache starts over.
-            close();
-            dropCache();
-            if (relativePosition_ > 0) {
-                stopCaching();
-                seekStart_ = relativePosition_;
-                openForSeek(true);
-            } else {
-                seekStart_ = 0;
-                openForSeek(false);
-            }
-            return false;
-        }
-        if (continuesCache) cacheConfirmed_ = true;
-        if (icy) {
-            dropCache();
-            stopCaching();
-        }
-        bodyUsable_ = true;
-        return true;
-    }
-    if (httpStatusCode_ == 416) {
-        close();  // its body is a page about the error, not audio
-        if (caching_ && cachedLength_ > 0 && !cacheComplete() && relativePosition_ == 0) {
-            // The server's file is no longer than the part cached: start over.
-            dropCache();
-            seekStart_ = 0;
-            openForSeek(false);
-            return false;
-        }
-        if (auto range = header("Content-Range", "content-range")) {
-            auto slash = range->find('/');
-            if (slash != std::string::npos) {
-                long long total = std::strtoll(range->c_str() + slash + 1, nullptr, 10);
-                if (total > 0) fileLength_ = total;
-            }
-        }
-        seekStart_ = length();
-        signalEof();
-        return false;
-    }
+    if (httpStatusCode_ == 200) return acceptWholeFile(icy);
+    if (httpStatusCode_ == 206) return acceptPartOfFile(icy);
+    if (httpStatusCode_ == 416) return acceptUnsatisfiableRange();
     if (httpStatusCode_ < 300) {
         bodyUsable_ = true;
         return true;
@@ -505,6 +385,148 @@ bool IWSTKHTTPDataSource::parseHttpHeader() {
     close();
     setErrorState(true);
     signalErrorOccured();
+    return false;
+}
+
+bool IWSTKHTTPDataSource::readHttpHeader(kit::HttpReadStream& s) {
+    if (auto answer = s.responseHeader()) {
+        httpHeaders_.clear();
+        for (const auto& [name, value] : answer->fields)
+            httpHeaders_[name] = value;
+        if (httpHeaders_.empty()) {
+            httpHeaderNotAvailable_ = true;
+        } else {
+            httpStatusCode_ = static_cast<uint32_t>(answer->statusCode);
+        }
+        return true;
+    }
+    if (s.hasBytesAvailable()) {
+        // Body bytes before any HTTP header: an ICY server, whose header is in the body.
+        httpHeaderNotAvailable_ = true;
+        return true;
+    }
+    return false;
+}
+
+IWSTKHTTPDataSource::IcyHeaderSearch IWSTKHTTPDataSource::searchIcyHeader(kit::HttpReadStream& s) {
+    uint8_t byte = 0;
+    for (;;) {
+        if (!s.hasBytesAvailable()) return IcyHeaderSearch::waiting;
+        if (readFromStream(&byte, 1) != 1) return IcyHeaderSearch::waiting;
+        networkPosition_ += 1;
+        iceHeaderData_.push_back(static_cast<char>(byte));
+        if ((iceHeaderData_.size() >= 2 && endsWith(iceHeaderData_, "\n\n")) ||
+            (iceHeaderData_.size() >= 4 && endsWith(iceHeaderData_, "\r\n\r\n"))) {
+            iceHeaderSearchComplete_ = true;
+            iceHeaderAvailable_ = true;
+            // The audio file starts after the header.
+            networkPosition_ = seekStart_;
+            return IcyHeaderSearch::found;
+        }
+        if (iceHeaderData_.size() >= 4 && !startsWith(iceHeaderData_, "ICY ") &&
+            !startsWith(iceHeaderData_, "HTTP")) {
+            iceHeaderSearchComplete_ = true;
+            iceHeaderAvailable_ = false;
+            prefixBytes_ = std::move(iceHeaderData_);
+            iceHeaderData_.clear();
+            prefixBytesRead_ = 0;
+            // Handed over before anything else; they are the file's first bytes.
+            networkPosition_ = seekStart_ + static_cast<int64_t>(prefixBytes_.size());
+            httpStatusCode_ = 200;
+            // An answer without any header is a station's live stream.
+            dropCache();
+            stopCaching();
+            bodyUsable_ = true;
+            return IcyHeaderSearch::absent;
+        }
+        if (iceHeaderData_.size() > kMaxIcyHeader) {
+            // A header without an end: give up rather than grow without bound.
+            iceHeaderData_.clear();
+            iceHeaderSearchComplete_ = true;
+            close();
+            errorOccurred();
+            return IcyHeaderSearch::failed;
+        }
+    }
+}
+
+bool IWSTKHTTPDataSource::acceptWholeFile(bool icy) {
+    networkPosition_ = 0;  // the whole file, whatever was asked
+    auto length = header("Content-Length", "content-length");
+    if (seekStart_ == 0) {
+        fileLength_ = length ? std::strtoll(length->c_str(), nullptr, 10) : 0;
+        if (auto type = header("Content-Type", "content-type")) {
+            if (uint32_t hint = audioFileTypeHintFromMimeType(*type)) audioFileTypeHint_ = hint;
+        }
+    }
+    if (!prefixBytes_.empty()) networkPosition_ = static_cast<int64_t>(prefixBytes_.size());
+    bool live = icy || !length || std::strtoll(length->c_str(), nullptr, 10) <= 0;
+    auto type = lowered(header("Content-Type", "content-type").value_or(""));
+    bool notAudio = type.starts_with("text/") || type.find("html") != std::string::npos;
+    bodyUsable_ = true;
+    if (caching_) {
+        if (live || notAudio) {
+            // Played, never kept: a station replayed from the cache would be yesterday's.
+            dropCache();
+            stopCaching();
+        } else {
+            takeWholeAnswer();
+        }
+    }
+    return bodyUsable_;
+}
+
+bool IWSTKHTTPDataSource::acceptPartOfFile(bool icy) {
+    if (auto range = header("Content-Range", "content-range")) {
+        auto slash = range->find('/');
+        if (slash != std::string::npos && range->find('/', slash + 1) == std::string::npos)
+            fileLength_ = std::strtoll(range->c_str() + slash + 1, nullptr, 10);
+        long long first = -1;
+        if (std::sscanf(range->c_str(), "bytes %lld-", &first) == 1) networkPosition_ = first;
+    }
+    supportsSeek_ = true;
+    bool continuesCache = caching_ && cachedLength_ > 0 && seekStart_ == cachedLength_;
+    if (continuesCache && !answerConfirmsCache()) {
+        // The range is of another file than the one cached: the cache starts over.
+        close();
+        dropCache();
+        if (relativePosition_ > 0) {
+            stopCaching();
+            seekStart_ = relativePosition_;
+            openForSeek(true);
+        } else {
+            seekStart_ = 0;
+            openForSeek(false);
+        }
+        return false;
+    }
+    if (continuesCache) cacheConfirmed_ = true;
+    if (icy) {
+        dropCache();
+        stopCaching();
+    }
+    bodyUsable_ = true;
+    return true;
+}
+
+bool IWSTKHTTPDataSource::acceptUnsatisfiableRange() {
+    close();  // its body is a page about the error, not audio
+    if (caching_ && cachedLength_ > 0 && !cacheComplete() && relativePosition_ == 0) {
+        // The server's file is no longer than the part cached: start over.
+        dropCache();
+        seekStart_ = 0;
+        openForSeek(false);
+        return false;
+    }
+    if (auto range = header("Content-Range", "content-range")) {
+        auto slash = range->find('/');
+        if (slash != std::string::npos) {
+            long long total = std::strtoll(range->c_str() + slash + 1, nullptr, 10);
+            if (total > 0) fileLength_ = total;
+        }
+    }
+    seekStart_ = length();
+    signalEof();
     return false;
 }
 

@@ -91,6 +91,13 @@ private:
     bool cacheComplete() const;
     std::optional<std::string> ifRangeValidator() const;
     bool answerConfirmsCache() const;
+    // The steps of reading an answer's header; each returns whether its body may be read now.
+    bool readHttpHeader(kit::HttpReadStream& s);  // false while no header has come
+    enum class IcyHeaderSearch { waiting, found, absent, failed };
+    IcyHeaderSearch searchIcyHeader(kit::HttpReadStream& s);
+    bool acceptWholeFile(bool icy);   // 200
+    bool acceptPartOfFile(bool icy);  // 206
+    bool acceptUnsatisfiableRange();  // 416
     void takeWholeAnswer();
     void writeCache(const uint8_t* bytes, int count);
     int readNetwork(uint8_t* buffer, int size);
