@@ -22,6 +22,115 @@ std::shared_ptr<kit::Label> makeTimeLabel() {
     return label;
 }
 
+// The nib's two parts, each laid out by constraints against the view it sits in.
+struct TopParts {
+    std::shared_ptr<kit::Label> title;
+    std::shared_ptr<kit::Button> back;
+};
+
+TopParts buildTopParts(const std::shared_ptr<kit::View>& container) {
+    auto title = std::make_shared<kit::Label>();
+    title->setFont(kit::Font::systemFont(16));
+    title->setTextColor(kit::Color::white());
+    container->addSubview(title);
+    title->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.left().equalTo(container->leftAnchor()).offset(56);
+        make.right().equalTo(container->rightAnchor()).offset(-12);
+        make.top().equalTo(container->topAnchor()).offset(12);
+        make.height().equalTo(24);
+    });
+
+    auto back = std::make_shared<kit::Button>();
+    back->setTitle("返回");
+    container->addSubview(back);
+    back->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.left().equalTo(container->leftAnchor()).offset(8);
+        make.top().equalTo(container->topAnchor()).offset(8);
+        make.width().equalTo(44);
+        make.height().equalTo(32);
+    });
+    return {title, back};
+}
+
+struct ControlBarParts {
+    std::shared_ptr<kit::View> bar;
+    std::shared_ptr<kit::Button> play;
+    std::shared_ptr<kit::Label> current;
+    std::shared_ptr<kit::Label> total;
+    std::shared_ptr<kit::View> track;
+    std::shared_ptr<kit::View> loaded;
+    std::shared_ptr<kit::View> played;
+};
+
+// The progress track between the two times, with the loaded and played fills over it.
+void buildTrack(ControlBarParts& parts) {
+    const auto& bar = parts.bar;
+    parts.track = std::make_shared<kit::View>();
+    parts.track->setBackgroundColor(kit::Color{1, 1, 1, 0.2});
+    bar->addSubview(parts.track);
+    parts.track->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.left().equalTo(parts.current->rightAnchor()).offset(8);
+        make.right().equalTo(parts.total->leftAnchor()).offset(-8);
+        make.centerY().equalTo(bar->centerYAnchor());
+        make.height().equalTo(3);
+    });
+    parts.loaded = std::make_shared<kit::View>();
+    parts.loaded->setBackgroundColor(kit::Color{1, 1, 1, 0.5});
+    parts.track->addSubview(parts.loaded);
+    parts.played = std::make_shared<kit::View>();
+    parts.played->setBackgroundColor(kit::Color::fromHex(0xFF7A00));
+    parts.track->addSubview(parts.played);
+    for (const auto& fill : {parts.loaded, parts.played}) {
+        fill->makeConstraints([&](kit::ConstraintMaker& make) {
+            make.left().equalTo(parts.track->leftAnchor());
+            make.top().equalTo(parts.track->topAnchor());
+            make.bottom().equalTo(parts.track->bottomAnchor());
+            make.width().equalTo(0);
+        });
+    }
+}
+
+ControlBarParts buildControlBar(const std::shared_ptr<kit::View>& container) {
+    ControlBarParts parts;
+    auto bar = parts.bar = std::make_shared<kit::View>();
+    bar->setBackgroundColor(kit::Color{0, 0, 0, 0.5});
+    container->addSubview(bar);
+    bar->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.left().equalTo(container->leftAnchor());
+        make.right().equalTo(container->rightAnchor());
+        make.bottom().equalTo(container->bottomAnchor());
+        make.height().equalTo(kBarHeight);
+    });
+    parts.play = std::make_shared<kit::Button>();
+    parts.play->setTitle("播放");
+    parts.play->setTitle("暂停", kit::ControlState::selected);
+    bar->addSubview(parts.play);
+    parts.play->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.left().equalTo(bar->leftAnchor()).offset(4);
+        make.top().equalTo(bar->topAnchor()).offset(4);
+        make.width().equalTo(36);
+        make.height().equalTo(36);
+    });
+    parts.current = makeTimeLabel();
+    bar->addSubview(parts.current);
+    parts.current->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.left().equalTo(parts.play->rightAnchor()).offset(4);
+        make.centerY().equalTo(bar->centerYAnchor());
+        make.width().equalTo(48);
+        make.height().equalTo(20);
+    });
+    parts.total = makeTimeLabel();
+    bar->addSubview(parts.total);
+    parts.total->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.right().equalTo(bar->rightAnchor()).offset(-8);
+        make.centerY().equalTo(bar->centerYAnchor());
+        make.width().equalTo(48);
+        make.height().equalTo(20);
+    });
+    buildTrack(parts);
+    return parts;
+}
+
 }  // namespace
 
 std::shared_ptr<IWPlayerInterface> IWPlayerInterface::create(kit::Rect frame) {
@@ -44,103 +153,27 @@ std::vector<std::shared_ptr<kit::View>> IWPlayerInterface::buildNib(const kit::N
     container->addSubview(showControl);
     showControl->makeConstraints(
         [&](kit::ConstraintMaker& make) { make.edges().equalTo(container); });
-
-    auto title = std::make_shared<kit::Label>();
-    title->setFont(kit::Font::systemFont(16));
-    title->setTextColor(kit::Color::white());
-    container->addSubview(title);
-    title->makeConstraints([&](kit::ConstraintMaker& make) {
-        make.left().equalTo(container->leftAnchor()).offset(56);
-        make.right().equalTo(container->rightAnchor()).offset(-12);
-        make.top().equalTo(container->topAnchor()).offset(12);
-        make.height().equalTo(24);
-    });
-
-    auto back = std::make_shared<kit::Button>();
-    back->setTitle("返回");
-    container->addSubview(back);
-    back->makeConstraints([&](kit::ConstraintMaker& make) {
-        make.left().equalTo(container->leftAnchor()).offset(8);
-        make.top().equalTo(container->topAnchor()).offset(8);
-        make.width().equalTo(44);
-        make.height().equalTo(32);
-    });
-
-    auto bar = std::make_shared<kit::View>();
-    bar->setBackgroundColor(kit::Color{0, 0, 0, 0.5});
-    container->addSubview(bar);
-    bar->makeConstraints([&](kit::ConstraintMaker& make) {
-        make.left().equalTo(container->leftAnchor());
-        make.right().equalTo(container->rightAnchor());
-        make.bottom().equalTo(container->bottomAnchor());
-        make.height().equalTo(kBarHeight);
-    });
-    auto play = std::make_shared<kit::Button>();
-    play->setTitle("播放");
-    play->setTitle("暂停", kit::ControlState::selected);
-    bar->addSubview(play);
-    play->makeConstraints([&](kit::ConstraintMaker& make) {
-        make.left().equalTo(bar->leftAnchor()).offset(4);
-        make.top().equalTo(bar->topAnchor()).offset(4);
-        make.width().equalTo(36);
-        make.height().equalTo(36);
-    });
-    auto current = makeTimeLabel();
-    bar->addSubview(current);
-    current->makeConstraints([&](kit::ConstraintMaker& make) {
-        make.left().equalTo(play->rightAnchor()).offset(4);
-        make.centerY().equalTo(bar->centerYAnchor());
-        make.width().equalTo(48);
-        make.height().equalTo(20);
-    });
-    auto total = makeTimeLabel();
-    bar->addSubview(total);
-    total->makeConstraints([&](kit::ConstraintMaker& make) {
-        make.right().equalTo(bar->rightAnchor()).offset(-8);
-        make.centerY().equalTo(bar->centerYAnchor());
-        make.width().equalTo(48);
-        make.height().equalTo(20);
-    });
-    auto track = std::make_shared<kit::View>();
-    track->setBackgroundColor(kit::Color{1, 1, 1, 0.2});
-    bar->addSubview(track);
-    track->makeConstraints([&](kit::ConstraintMaker& make) {
-        make.left().equalTo(current->rightAnchor()).offset(8);
-        make.right().equalTo(total->leftAnchor()).offset(-8);
-        make.centerY().equalTo(bar->centerYAnchor());
-        make.height().equalTo(3);
-    });
-    auto loaded = std::make_shared<kit::View>();
-    loaded->setBackgroundColor(kit::Color{1, 1, 1, 0.5});
-    track->addSubview(loaded);
-    auto played = std::make_shared<kit::View>();
-    played->setBackgroundColor(kit::Color::fromHex(0xFF7A00));
-    track->addSubview(played);
-    for (const auto& fill : {loaded, played}) {
-        fill->makeConstraints([&](kit::ConstraintMaker& make) {
-            make.left().equalTo(track->leftAnchor());
-            make.top().equalTo(track->topAnchor());
-            make.bottom().equalTo(track->bottomAnchor());
-            make.width().equalTo(0);
-        });
-    }
+    auto top = buildTopParts(container);
+    auto bar = buildControlBar(container);
 
     if (auto self = std::static_pointer_cast<IWPlayerInterface>(owner)) {
-        self->titleLabel = title;
-        self->controlView = bar;
-        self->progressView = played;
-        self->loadedProgressView = loaded;
-        self->curTimeLabel = current;
-        self->durTimeLabel = total;
-        self->progressWapperView = track;
-        self->playButton = play;
+        self->titleLabel = top.title;
+        self->controlView = bar.bar;
+        self->progressView = bar.played;
+        self->loadedProgressView = bar.loaded;
+        self->curTimeLabel = bar.current;
+        self->durTimeLabel = bar.total;
+        self->progressWapperView = bar.track;
+        self->playButton = bar.play;
         std::weak_ptr<IWPlayerInterface> weak = self;
         auto tap = [&weak](void (IWPlayerInterface::*action)()) {
             return kit::whileAlive(
                 weak, [action](IWPlayerInterface& s, kit::Control&) { (s.*action)(); });
         };
-        back->addAction(kit::ControlEvent::touchUpInside, tap(&IWPlayerInterface::backBtnClick));
-        play->addAction(kit::ControlEvent::touchUpInside, tap(&IWPlayerInterface::playBtnClick));
+        top.back->addAction(kit::ControlEvent::touchUpInside,
+                            tap(&IWPlayerInterface::backBtnClick));
+        bar.play->addAction(kit::ControlEvent::touchUpInside,
+                            tap(&IWPlayerInterface::playBtnClick));
         showControl->addAction(kit::ControlEvent::touchUpInside,
                                tap(&IWPlayerInterface::showControlBtnClick));
     }
