@@ -80,80 +80,87 @@ void IWActionSheet::build(const std::optional<std::string>& title,
     cntView_ = std::make_shared<kit::View>(Rect{0, 0, W, H});
     cntView_->setClipsToBounds(true);
 
-    auto onTap = [this](kit::Control& control) { buttonClicked(static_cast<Button&>(control)); };
-
+    // Stacked from the bottom of the screen up: cancel, the options, the title.
     double base = H;
-    if (cancelButtonTitle) {
-        base = H - 38;
-        cancelButton_ = std::make_shared<Button>(Rect{5, H - 38, W - 10, kRowHeight});
-        cancelButton_->setTag(kCancelIndex);
-        cancelButton_->setTitle(*cancelButtonTitle);
-        cancelButton_->setTitleColor(grey());
-        cancelButton_->titleLabel()->setFont(kit::Font::boldSystemFont(18));
-        cancelButton_->setContentHorizontalAlignment(kit::ContentHorizontalAlignment::center);
-        cancelButton_->setTitleEdgeInsets(leftInset(15));
-        cancelButton_->setBackgroundColor(panelColor());
-        cancelButton_->layer().setCornerRadius(3);
-        cancelButton_->setClipsToBounds(true);
-        cancelButton_->addAction(kit::ControlEvent::touchUpInside, onTap);
-        cntView_->addSubview(cancelButton_);
-    }
-
+    if (cancelButtonTitle) base = buildCancelButton(*cancelButtonTitle, W, H);
     double titleBase = base;
-    const size_t n = otherButtonTitles.size();
-    if (n > 0) {
-        const double visible = n <= 3 ? kRowHeight * static_cast<double>(n) : 160;
-        const double contentHeight = kRowHeight * static_cast<double>(n);
-        optionsPanel_ =
-            std::make_shared<kit::ScrollView>(Rect{5, base - visible - 2, W - 10, visible - 1});
-        optionsPanel_->setBackgroundColor(panelColor());
-        optionsPanel_->setClipsToBounds(true);
-        optionsPanel_->layer().setCornerRadius(cancelButton_ ? 1 : 2);
-        optionsPanel_->setContentSize({W - 10, contentHeight});
-        auto hook = kit::Image::named("cm_hook");
-        auto hookPlaceholder = kit::Image::named("cm_hook_placeholder");
-        for (size_t i = 0; i < n; ++i) {
-            const double y = kRowHeight * static_cast<double>(i);
-            auto row = std::make_shared<Button>(Rect{0, y, W - 10, kRowHeight});
-            row->setTag(static_cast<int64_t>(i));
-            row->setTitle(otherButtonTitles[i]);
-            row->setTitleColor(orange());
-            row->titleLabel()->setFont(kit::Font::systemFont(16));
-            row->setContentHorizontalAlignment(kit::ContentHorizontalAlignment::left);
-            row->setTitleEdgeInsets(leftInset(-8));
-            row->setImageEdgeInsets(leftInset(265));
-            row->setImage(hookPlaceholder, kit::ControlState::normal);
-            row->setImage(hook, kit::ControlState::selected);
-            row->setBackgroundColor(Color::clear());
-            row->addAction(kit::ControlEvent::touchUpInside, onTap);
-            optionsPanel_->addSubview(row);
-            if (i > 0) {
-                auto separator = std::make_shared<kit::View>(Rect{10, y, 290, 1});
-                separator->setBackgroundColor(Color::patternImage("cm_dotted"));
-                optionsPanel_->addSubview(separator);
-            }
-            buttonAry_.push_back(row);
-        }
-        cntView_->addSubview(optionsPanel_);
-        titleBase = IW::top(*optionsPanel_);
-    }
-
-    if (title) {
-        titleButton_ = std::make_shared<Button>(Rect{5, titleBase - 41, W - 10, kRowHeight});
-        titleButton_->setTag(kTitleIndex);
-        titleButton_->setTitle(*title);
-        titleButton_->setTitleColor(grey());
-        titleButton_->titleLabel()->setFont(kit::Font::systemFont(16));
-        titleButton_->setContentHorizontalAlignment(kit::ContentHorizontalAlignment::left);
-        titleButton_->setTitleEdgeInsets(leftInset(15));
-        titleButton_->setBackgroundColor(panelColor());
-        titleButton_->layer().setCornerRadius(2);
-        titleButton_->setClipsToBounds(true);
-        titleButton_->addAction(kit::ControlEvent::touchUpInside, onTap);
-        cntView_->addSubview(titleButton_);
-    }
-
+    if (!otherButtonTitles.empty()) titleBase = buildOptionsPanel(otherButtonTitles, W, base);
+    if (title) buildTitleButton(*title, W, titleBase);
     addSubview(cntView_);
+}
+
+std::function<void(kit::Control&)> IWActionSheet::onTap() {
+    return [this](kit::Control& control) { buttonClicked(static_cast<Button&>(control)); };
+}
+
+double IWActionSheet::buildCancelButton(const std::string& text, double W, double H) {
+    cancelButton_ = std::make_shared<Button>(Rect{5, H - 38, W - 10, kRowHeight});
+    cancelButton_->setTag(kCancelIndex);
+    cancelButton_->setTitle(text);
+    cancelButton_->setTitleColor(grey());
+    cancelButton_->titleLabel()->setFont(kit::Font::boldSystemFont(18));
+    cancelButton_->setContentHorizontalAlignment(kit::ContentHorizontalAlignment::center);
+    cancelButton_->setTitleEdgeInsets(leftInset(15));
+    cancelButton_->setBackgroundColor(panelColor());
+    cancelButton_->layer().setCornerRadius(3);
+    cancelButton_->setClipsToBounds(true);
+    cancelButton_->addAction(kit::ControlEvent::touchUpInside, onTap());
+    cntView_->addSubview(cancelButton_);
+    return H - 38;
+}
+
+double IWActionSheet::buildOptionsPanel(const std::vector<std::string>& titles, double W,
+                                        double base) {
+    const size_t n = titles.size();
+    const double visible = n <= 3 ? kRowHeight * static_cast<double>(n) : 160;
+    const double contentHeight = kRowHeight * static_cast<double>(n);
+    optionsPanel_ =
+        std::make_shared<kit::ScrollView>(Rect{5, base - visible - 2, W - 10, visible - 1});
+    optionsPanel_->setBackgroundColor(panelColor());
+    optionsPanel_->setClipsToBounds(true);
+    optionsPanel_->layer().setCornerRadius(cancelButton_ ? 1 : 2);
+    optionsPanel_->setContentSize({W - 10, contentHeight});
+    auto hook = kit::Image::named("cm_hook");
+    auto hookPlaceholder = kit::Image::named("cm_hook_placeholder");
+    for (size_t i = 0; i < n; ++i) {
+        const double y = kRowHeight * static_cast<double>(i);
+        auto row = std::make_shared<Button>(Rect{0, y, W - 10, kRowHeight});
+        row->setTag(static_cast<int64_t>(i));
+        row->setTitle(titles[i]);
+        row->setTitleColor(orange());
+        row->titleLabel()->setFont(kit::Font::systemFont(16));
+        row->setContentHorizontalAlignment(kit::ContentHorizontalAlignment::left);
+        row->setTitleEdgeInsets(leftInset(-8));
+        row->setImageEdgeInsets(leftInset(265));
+        row->setImage(hookPlaceholder, kit::ControlState::normal);
+        row->setImage(hook, kit::ControlState::selected);
+        row->setBackgroundColor(Color::clear());
+        row->addAction(kit::ControlEvent::touchUpInside, onTap());
+        optionsPanel_->addSubview(row);
+        if (i > 0) {
+            auto separator = std::make_shared<kit::View>(Rect{10, y, 290, 1});
+            separator->setBackgroundColor(Color::patternImage("cm_dotted"));
+            optionsPanel_->addSubview(separator);
+        }
+        buttonAry_.push_back(row);
+    }
+    cntView_->addSubview(optionsPanel_);
+    return IW::top(*optionsPanel_);
+}
+
+void IWActionSheet::buildTitleButton(const std::string& text, double W, double base) {
+    titleButton_ = std::make_shared<Button>(Rect{5, base - 41, W - 10, kRowHeight});
+    titleButton_->setTag(kTitleIndex);
+    titleButton_->setTitle(text);
+    titleButton_->setTitleColor(grey());
+    titleButton_->titleLabel()->setFont(kit::Font::systemFont(16));
+    titleButton_->setContentHorizontalAlignment(kit::ContentHorizontalAlignment::left);
+    titleButton_->setTitleEdgeInsets(leftInset(15));
+    titleButton_->setBackgroundColor(panelColor());
+    titleButton_->layer().setCornerRadius(2);
+    titleButton_->setClipsToBounds(true);
+    titleButton_->addAction(kit::ControlEvent::touchUpInside, onTap());
+    cntView_->addSubview(titleButton_);
 }
 
 void IWActionSheet::showInView(const std::shared_ptr<kit::View>& view) {

@@ -99,6 +99,11 @@ private:
     void build(const std::optional<std::string>& title,
                const std::optional<std::string>& cancelButtonTitle,
                const std::vector<std::string>& otherButtonTitles);
+    // Each returns the top of what it built, where the part above it ends.
+    double buildCancelButton(const std::string& text, double W, double H);
+    double buildOptionsPanel(const std::vector<std::string>& titles, double W, double base);
+    void buildTitleButton(const std::string& text, double W, double base);
+    std::function<void(kit::Control&)> onTap();
     void buttonClicked(kit::Button& button);
     void report();
 
