@@ -10,6 +10,7 @@
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressHUD.h"
+#include "ui/Toast.h"
 #include "kit/ui/Screen.h"
 #include "publishing/MyCollectionCell.h"
 
@@ -289,11 +290,7 @@ void IWShowAndPickerViewController::abandonConfirming() {
     pickedCount_ = 0;
     if (confirmIndicator_) confirmIndicator_->hide(false);
     confirmIndicator_.reset();
-    auto toast = kit::ProgressHUD::showAddedTo(view(), true);
-    toast->setMode(kit::HUDMode::text);
-    toast->setLabelText(kUnreadablePhotoText);
-    toast->setRemoveFromSuperViewOnHide(true);
-    toast->hide(true, kUnreadableToastDuration);
+    IW::showToast(view(), kUnreadablePhotoText, {kUnreadableToastDuration, std::nullopt, std::nullopt});
 }
 
 void IWShowAndPickerViewController::dismissAction() {
