@@ -96,23 +96,26 @@ std::string IWJorvShowPubEngine::objectKey(kit::Date now, const std::string& uni
     return "jorv_show/" + kit::formatDate(now, "yyyy/MM") + "/" + uniquePart + ".mp4";
 }
 
-void IWJorvShowPubEngine::uploadClips(ProgressHandler progress, kit::Completion<int64_t> done) {
+IWJorvShowPubEngine::Attempt IWJorvShowPubEngine::giveKeys() {
     const kit::Date now = kit::clock().now();
-    std::map<std::string, fs::path> table;
-    std::set<std::string> keys;
-    bool unreadable = false;
+    Attempt attempt;
     for (auto& clip : videos_) {
         if (hasKey(clip)) continue;
         const std::string key = objectKey(now, IWQiniuManager::sharedInstance().getUID());
         // Only a file of the clip folder is ever sent.
         if (!clip.video_name || !IWVideoManagerEngine::isPlainFileName(*clip.video_name))
-            unreadable = true;
+            attempt.unreadable = true;
         else
-            table[key] = IWVideoManagerEngine::getVideoDocument() / *clip.video_name;
+            attempt.files[key] = IWVideoManagerEngine::getVideoDocument() / *clip.video_name;
         clip.qn_bucket = kClipBucket;
         clip.qn_key = key;
-        keys.insert(key);
+        attempt.keys.insert(key);
     }
+    return attempt;
+}
+
+void IWJorvShowPubEngine::uploadClips(ProgressHandler progress, kit::Completion<int64_t> done) {
+    auto [table, keys, unreadable] = giveKeys();
     if (keys.empty()) return done(int64_t{0});
 
     const auto all = static_cast<int64_t>(videos_.size());

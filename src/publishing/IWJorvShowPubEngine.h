@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -96,8 +98,7 @@ public:
 
     // Registers the clips with the description and, when given, the music id (sent only when
     // the list holds that entry). Completes with the identifier the server gave.
-    void send(const std::string& intro, std::optional<int64_t> bkId,
-              kit::Completion<int64_t> done);
+    void send(const std::string& intro, std::optional<int64_t> bkId, kit::Completion<int64_t> done);
 
     // "jorv_show/<yyyy/MM of the moment, device zone>/<unique part>.mp4".
     static std::string objectKey(kit::Date now, const std::string& uniquePart);
@@ -112,6 +113,13 @@ public:
 
 private:
     explicit IWJorvShowPubEngine(Target target) : target_(target) {}
+    // The clips without a key get one; the files to send under them.
+    struct Attempt {
+        std::map<std::string, std::filesystem::path> files;
+        std::set<std::string> keys;
+        bool unreadable = false;  // a clip names no file of the clip folder
+    };
+    Attempt giveKeys();
     void uploaded(const std::set<std::string>& keys, kit::Completion<int64_t> done);
     void uploadFailed(const std::set<std::string>& keys);
     // Writes the key of every clip listed in unstored_ into its row; false while one fails.

@@ -71,12 +71,13 @@ void IWJorvShowPubShareViewController::viewDidLoad() {
                             kit::whileAlive(this, [](IWJorvShowPubShareViewController& s,
                                                      kit::Control&) { s.closeBtnClick(); }));
     if (!share_) return;
-    share_->shareUrl(link, shared_from_this(), title, shareImg_, intro_,
-                     kit::whileAlive(this, [](IWJorvShowPubShareViewController& s,
-                                              const kit::ShareResponse& response) {
-                         if (response.outcome != kit::ShareOutcome::success) return;
-                         IW::showToast(s.view(), kSharedText, {kSharedHudHideDelay, std::nullopt, std::nullopt});
-                     }));
+    share_->shareUrl(
+        link, shared_from_this(), title, shareImg_, intro_,
+        kit::whileAlive(this, [](IWJorvShowPubShareViewController& s,
+                                 const kit::ShareResponse& response) {
+            if (response.outcome != kit::ShareOutcome::success) return;
+            IW::showToast(s.view(), kSharedText, {kSharedHudHideDelay, std::nullopt, std::nullopt});
+        }));
 }
 
 void IWJorvShowPubShareViewController::closeBtnClick() {

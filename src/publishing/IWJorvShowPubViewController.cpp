@@ -247,11 +247,11 @@ void IWJorvShowPubViewController::publishFailed(const char* text) {
 void IWJorvShowPubViewController::pubShows() {
     std::optional<int64_t> music;
     if (backgroundMusicButton_->isSelected()) music = backgroundMusicChoiceButton_->tag();
-    engine_->send(showIntrTextView_->text(), music,
-                  kit::whileAlive(this, [](IWJorvShowPubViewController& s,
-                                           kit::Result<int64_t> identifier) {
-                      s.sent(std::move(identifier));
-                  }));
+    engine_->send(
+        showIntrTextView_->text(), music,
+        kit::whileAlive(this, [](IWJorvShowPubViewController& s, kit::Result<int64_t> identifier) {
+            s.sent(std::move(identifier));
+        }));
 }
 
 void IWJorvShowPubViewController::sent(kit::Result<int64_t> identifier) {
@@ -260,7 +260,7 @@ void IWJorvShowPubViewController::sent(kit::Result<int64_t> identifier) {
     // A failed request shows nothing; the failures that are the publisher's own say so.
     if (error.domain != IWJorvShowPubEngine::kErrorDomain) return endPublishing();
     publishFailed(error.code == IWJorvShowPubEngine::kKeysNotStored ? kKeysNotStoredText
-                                                                   : kPublishFailedText);
+                                                                    : kPublishFailedText);
 }
 
 void IWJorvShowPubViewController::didPublish(int64_t identifier) {

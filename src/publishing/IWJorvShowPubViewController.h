@@ -109,7 +109,7 @@ private:
     void uploadEnded(kit::Result<int64_t> uploaded);
     void sent(kit::Result<int64_t> identifier);
     void uploadFailed();
-    void endPublishing();  // the attempt failed: the button works again
+    void endPublishing();                  // the attempt failed: the button works again
     void publishFailed(const char* text);  // says so, then endPublishing()
 
     std::shared_ptr<IWJorvShowPubEngine> engine_;

@@ -10,9 +10,9 @@
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressHUD.h"
-#include "ui/Toast.h"
 #include "kit/ui/Screen.h"
 #include "publishing/MyCollectionCell.h"
+#include "ui/Toast.h"
 
 namespace {
 
@@ -290,7 +290,8 @@ void IWShowAndPickerViewController::abandonConfirming() {
     pickedCount_ = 0;
     if (confirmIndicator_) confirmIndicator_->hide(false);
     confirmIndicator_.reset();
-    IW::showToast(view(), kUnreadablePhotoText, {kUnreadableToastDuration, std::nullopt, std::nullopt});
+    IW::showToast(view(), kUnreadablePhotoText,
+                  {kUnreadableToastDuration, std::nullopt, std::nullopt});
 }
 
 void IWShowAndPickerViewController::dismissAction() {

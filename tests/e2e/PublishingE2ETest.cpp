@@ -352,8 +352,9 @@ TEST_F(PublishingRoadTest, UploadedClipsWhoseRowsWillNotTakeTheirKeysAreNotPubli
     ASSERT_TRUE(pub);
     const int64_t id = *pub->videos().at(0).video_id;
     auto& database = IWDBService::sharedInstance().db()->database();
-    ASSERT_TRUE(database.executeStatements("CREATE TRIGGER refuse_key BEFORE UPDATE ON jv_videos "
-                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    ASSERT_TRUE(
+        database.executeStatements("CREATE TRIGGER refuse_key BEFORE UPDATE ON jv_videos "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     publishAndWait();
     EXPECT_EQ(uploadCount(), 1u);
     EXPECT_EQ(toastText(pub->view()), IWJorvShowPubViewController::kKeysNotStoredText);

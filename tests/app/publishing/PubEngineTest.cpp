@@ -104,10 +104,12 @@ protected:
         return IWVideoManagerEngine().getVideo(id);
     }
     static bool refuseRowUpdates(bool refuse) {
-        return IWDBService::sharedInstance().db()->database().executeStatements(
-            refuse ? "CREATE TRIGGER refuse_key BEFORE UPDATE ON jv_videos "
-                     "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
-                   : "DROP TRIGGER refuse_key")
+        return IWDBService::sharedInstance()
+            .db()
+            ->database()
+            .executeStatements(refuse ? "CREATE TRIGGER refuse_key BEFORE UPDATE ON jv_videos "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                                      : "DROP TRIGGER refuse_key")
             .ok();
     }
     static std::vector<uint8_t> bytesOf(const std::filesystem::path& file) {
@@ -117,15 +119,17 @@ protected:
 
     std::shared_ptr<Answer> upload(Engine& engine) {
         auto answer = std::make_shared<Answer>();
-        engine.uploadClips([answer](const Engine::UploadProgress& p) { answer->progress.push_back(p); },
-                           [answer](kit::Result<int64_t> r) { answer->result = std::move(r); });
+        engine.uploadClips(
+            [answer](const Engine::UploadProgress& p) { answer->progress.push_back(p); },
+            [answer](kit::Result<int64_t> r) { answer->result = std::move(r); });
         EXPECT_TRUE(runUntil([&] { return answer->ended(); })) << "the upload did not end";
         return answer;
     }
     std::shared_ptr<Answer> send(Engine& engine, const std::string& intro,
                                  std::optional<int64_t> bkId = std::nullopt) {
         auto answer = std::make_shared<Answer>();
-        engine.send(intro, bkId, [answer](kit::Result<int64_t> r) { answer->result = std::move(r); });
+        engine.send(intro, bkId,
+                    [answer](kit::Result<int64_t> r) { answer->result = std::move(r); });
         EXPECT_TRUE(runUntil([&] { return answer->ended(); })) << "the request did not end";
         return answer;
     }
@@ -327,8 +331,8 @@ TEST_F(PubEngineTest, TheRequestsFailuresAndTheMusicField) {
         {"a track the list does not hold", "湖", 99, std::nullopt, std::nullopt, std::nullopt},
         {"a subtitle that is not UTF-8", std::string("\xff\xfe湖"), 11, std::nullopt,
          Engine::kNoClipList, std::nullopt},
-        {"the server refuses", "湖", 11, R"({"server_status":"500","server_error":"服务器忙"})",
-         0, "11"},
+        {"the server refuses", "湖", 11, R"({"server_status":"500","server_error":"服务器忙"})", 0,
+         "11"},
         {"taken but named nothing", "湖", 11, R"({"server_status":"200"})", Engine::kNoIdentifier,
          "11"},
     };
