@@ -204,7 +204,7 @@ void IWJorvShowPubViewController::showUploadProgress(
         hud_->setMode(kit::HUDMode::annularDeterminate);
         hud_->setLabelText(std::string(kUploadingText));
     }
-    if (progress.fileFraction > 0) hud_->setProgress(progress.fileFraction);
+    hud_->setProgress(progress.fileFraction);
     hud_->setDetailsLabelText(uploadCount(progress.done, progress.all));
 }
 

@@ -35,7 +35,6 @@ class IWJorvShowPubViewController : public IWBaseViewController, public IWJorvSh
 public:
     static constexpr const char* kShareSegue =
         "idIWJorvShowPubViewControllerToIWJorvShowPubShareViewController";
-    static constexpr int64_t kClipBucket = IWJorvShowPubEngine::kClipBucket;
     static constexpr const char* kMusicTitleFormatPrefix = "背景音乐--";
     static constexpr const char* kUploadingText = "视频上传中";
     static constexpr const char* kUploadFailedText = "上传失败，请重试！";
