@@ -3,8 +3,8 @@
 #include "kit/base/WhileAlive.h"
 #include "kit/share/ShareData.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Screen.h"
+#include "ui/Toast.h"
 
 namespace {
 
@@ -71,16 +71,13 @@ void IWJorvShowPubShareViewController::viewDidLoad() {
                             kit::whileAlive(this, [](IWJorvShowPubShareViewController& s,
                                                      kit::Control&) { s.closeBtnClick(); }));
     if (!share_) return;
-    share_->shareUrl(link, shared_from_this(), title, shareImg_, intro_,
-                     kit::whileAlive(this, [](IWJorvShowPubShareViewController& s,
-                                              const kit::ShareResponse& response) {
-                         if (response.outcome != kit::ShareOutcome::success) return;
-                         auto hud = kit::ProgressHUD::showAddedTo(s.view(), true);
-                         hud->setRemoveFromSuperViewOnHide(true);
-                         hud->setMode(kit::HUDMode::text);
-                         hud->setLabelText(std::string(kSharedText));
-                         hud->hide(true, kSharedHudHideDelay);
-                     }));
+    share_->shareUrl(
+        link, shared_from_this(), title, shareImg_, intro_,
+        kit::whileAlive(this, [](IWJorvShowPubShareViewController& s,
+                                 const kit::ShareResponse& response) {
+            if (response.outcome != kit::ShareOutcome::success) return;
+            IW::showToast(s.view(), kSharedText, {kSharedHudHideDelay, std::nullopt, std::nullopt});
+        }));
 }
 
 void IWJorvShowPubShareViewController::closeBtnClick() {

@@ -1,28 +1,16 @@
 #include "publishing/IWJorvShowPubViewController.h"
 
-#include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "app/IWDefaultLoadingView.h"
-#include "kit/base/DateFormat.h"
 #include "kit/base/WhileAlive.h"
-#include "kit/runtime/Clock.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
 #include "kit/ui/VisualEffectView.h"
-#include "net/IWHttpService.h"
-#include "net/IWMediaUrl.h"
-#include "objectstore/IWQiniuManager.h"
-#include "player/IWAudioPlayer.h"
 #include "publishing/IWJorvShowPubShareViewController.h"
 #include "ui/IWActionSheet.h"
-#include "ui/StringIW.h"
 #include "ui/TextViewPlaceholder.h"
-
-namespace fs = std::filesystem;
-using nlohmann::json;
 
 namespace {
 
@@ -36,28 +24,18 @@ std::string uploadCount(int64_t done, int64_t all) {
     return text;
 }
 
-bool hasKey(const IWDBJvVideos& clip) {
-    return clip.qn_key && !clip.qn_key->empty();
-}
-
 }  // namespace
 
-IWJorvShowPubViewController::IWJorvShowPubViewController() = default;
+IWJorvShowPubViewController::IWJorvShowPubViewController(IWJorvShowPubEngine::Target target)
+    : engine_(IWJorvShowPubEngine::create(target)) {}
 
 IWJorvShowPubViewController::~IWJorvShowPubViewController() {
-    if (audioPlayer_) audioPlayer_->dispose();
-}
-
-std::shared_ptr<IWJorvShowPubViewController> IWJorvShowPubViewController::self() {
-    return std::static_pointer_cast<IWJorvShowPubViewController>(shared_from_this());
+    // An upload in flight may keep the engine a while; the music stops with the screen.
+    engine_->stopMusic();
 }
 
 void IWJorvShowPubViewController::setVideos(std::vector<IWDBJvVideos> videos) {
-    for (auto& clip : videos) {
-        if (!clip.video_id) continue;
-        if (auto stored = videoManager_.getVideo(*clip.video_id)) clip = *stored;
-    }
-    videos_ = std::move(videos);
+    engine_->setVideos(std::move(videos));
 }
 
 // -- The interface file ----------------------------------------------------------------------
@@ -129,23 +107,15 @@ void IWJorvShowPubViewController::viewDidLoad() {
     pubButton_->addAction(kit::ControlEvent::touchUpInside,
                           tap(&IWJorvShowPubViewController::pubBtnClick));
 
-    IWHttpService::sharedInstance().getBkMusicList(
-        kit::whileAlive(this, [](IWJorvShowPubViewController& s,
-                                 std::optional<IWRespBkMusicList> list, std::optional<kit::Error>) {
-            s.bkMusicList_ = std::move(list);
-            if (s.bkMusicList_ && s.bkMusicList_->list && !s.bkMusicList_->list->empty())
-                s.chooseMusic(s.bkMusicList_->list->front());
+    engine_->loadMusicList(kit::whileAlive(
+        this, [](IWJorvShowPubViewController& s, kit::Result<IWRespBkMusicList> list) {
+            if (list && list->list && !list->list->empty()) s.chooseMusic(list->list->front());
             // A list that did not come leaves the format with no name: no music to choose.
             if (auto loading = s.loadingView()) loading->remove();
         }));
 
-    if (!videos_.empty() && videos_.front().video_id) {
-        const int64_t first = *videos_.front().video_id;
-        coverBigImageView_->setImage(
-            videoManager_.getVideCover(first, coverBigImageView_->bounds().size));
-        coverSmallImageView_->setImage(
-            videoManager_.getVideCover(first, coverSmallImageView_->bounds().size));
-    }
+    coverBigImageView_->setImage(engine_->firstCover(coverBigImageView_->bounds().size));
+    coverSmallImageView_->setImage(engine_->firstCover(coverSmallImageView_->bounds().size));
     auto blur = std::make_shared<kit::VisualEffectView>(kit::BlurEffectStyle::dark);
     blur->setFrame(coverBigImageView_->frame());
     blur->setAlpha(0.7);
@@ -154,10 +124,7 @@ void IWJorvShowPubViewController::viewDidLoad() {
 
 void IWJorvShowPubViewController::viewWillDisappear(bool animated) {
     IWBaseViewController::viewWillDisappear(animated);
-    if (audioPlayer_) {
-        audioPlayer_->dispose();
-        audioPlayer_.reset();
-    }
+    engine_->stopMusic();
 }
 
 // -- Music -----------------------------------------------------------------------------------
@@ -171,15 +138,6 @@ void IWJorvShowPubViewController::chooseMusic(const IWRespBkMusicListDetail& ent
     backgroundMusicChoiceButton_->setTag(entry.bk_id.value_or(0));
 }
 
-std::optional<IWRespBkMusicListDetail> IWJorvShowPubViewController::musicEntry(
-    const std::optional<IWRespBkMusicList>& list, int64_t bkId) {
-    std::optional<IWRespBkMusicListDetail> found;
-    if (!list || !list->list) return found;
-    for (const auto& entry : *list->list)
-        if (entry.bk_id && *entry.bk_id == bkId) found = entry;
-    return found;
-}
-
 void IWJorvShowPubViewController::backgroundMusicBtnClick() {
     backgroundMusicButton_->setSelected(!backgroundMusicButton_->isSelected());
     playBackgroundAudio();
@@ -188,7 +146,7 @@ void IWJorvShowPubViewController::backgroundMusicBtnClick() {
 void IWJorvShowPubViewController::backgroundMusicChoiceBtnClick() {
     std::vector<std::string> titles;
     std::vector<IWRespBkMusicListDetail> entries;
-    if (bkMusicList_ && bkMusicList_->list) entries = *bkMusicList_->list;
+    if (const auto& list = engine_->bkMusicList(); list && list->list) entries = *list->list;
     for (const auto& entry : entries)
         titles.push_back(musicTitle(entry));
     auto sheet = IWActionSheet::create(std::nullopt, {}, std::string("取消"), titles);
@@ -202,47 +160,13 @@ void IWJorvShowPubViewController::backgroundMusicChoiceBtnClick() {
 
 void IWJorvShowPubViewController::playBackgroundAudio() {
     if (!previewsMusic()) return;
-    if (audioPlayer_) {
-        audioPlayer_->dispose();
-        audioPlayer_.reset();
-    }
-    if (!backgroundMusicButton_->isSelected()) return;
-    auto entry = musicEntry(bkMusicList_, backgroundMusicChoiceButton_->tag());
-    auto url = entry ? IWPrimaryMediaUrl(entry->bk_url) : std::nullopt;
-    if (!url) return;  // no such entry, or one without a track: nothing to hear
-    audioPlayer_ = IWAudioPlayer::create();
-    audioPlayer_->playURLWithCache(*url);
+    if (backgroundMusicButton_->isSelected())
+        engine_->playMusic(backgroundMusicChoiceButton_->tag());
+    else
+        engine_->stopMusic();
 }
 
 // -- Publishing ------------------------------------------------------------------------------
-
-std::string IWJorvShowPubViewController::objectKey(kit::Date now, const std::string& uniquePart) {
-    return "jorv_show/" + kit::formatDate(now, "yyyy/MM") + "/" + uniquePart + ".mp4";
-}
-
-std::optional<std::string> IWJorvShowPubViewController::videosJson(
-    const std::vector<IWDBJvVideos>& videos, const Subtitles& subtitles) {
-    json list = json::array();
-    for (const auto& clip : videos) {
-        json entry = {{"video", clip.qn_key.value_or("")}};
-        // A clip recorded without a fix has no place; it is not put at 0°, 0°.
-        if (clip.lat && clip.lng && std::isfinite(*clip.lat) && std::isfinite(*clip.lng)) {
-            entry["lng"] = *clip.lng;
-            entry["lat"] = *clip.lat;
-        }
-        if (clip.video_id) {
-            auto it = subtitles.find(*clip.video_id);
-            if (it != subtitles.end() && it->second && !IW::isEmpty(*it->second))
-                entry["video_subtitle"] = *it->second;
-        }
-        list.push_back(std::move(entry));
-    }
-    try {
-        return list.dump();
-    } catch (const json::exception&) {
-        return std::nullopt;
-    }
-}
 
 void IWJorvShowPubViewController::endPublishing() {
     publishing_ = false;
@@ -260,122 +184,83 @@ void IWJorvShowPubViewController::pubBtnClick() {
 }
 
 void IWJorvShowPubViewController::uploadAndPublish() {
-    const kit::Date now = kit::clock().now();
-    std::map<std::string, fs::path> table;
-    std::set<std::string> keys;
-    auto attempt = std::make_shared<std::vector<IWDBJvVideos>>();
-    bool unreadable = false;
-    for (auto& clip : videos_) {
-        if (hasKey(clip)) continue;
-        const std::string key = objectKey(now, IWQiniuManager::sharedInstance().getUID());
-        // Only a file of the clip folder is ever sent.
-        if (!clip.video_name || !IWVideoManagerEngine::isPlainFileName(*clip.video_name))
-            unreadable = true;
-        else
-            table[key] = IWVideoManagerEngine::getVideoDocument() / *clip.video_name;
-        clip.qn_bucket = kClipBucket;
-        clip.qn_key = key;
-        keys.insert(key);
-        attempt->push_back(clip);
-    }
-    if (keys.empty()) return pubShows();
-
-    const auto all = static_cast<int64_t>(videos_.size());
-    const int64_t done = all - static_cast<int64_t>(keys.size());
-    hud_ = kit::ProgressHUD::showAddedTo(view(), true);
-    hud_->setRemoveFromSuperViewOnHide(true);
-    hud_->setMode(kit::HUDMode::annularDeterminate);
-    hud_->setLabelText(std::string(kUploadingText));
-    hud_->setDetailsLabelText(uploadCount(done, all));
-    if (unreadable) return uploadFailed(keys);
-
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
-    auto screen = [weak] {
-        return std::static_pointer_cast<IWJorvShowPubViewController>(weak.lock());
-    };
-    IWQiniuManager::sharedInstance().uploadFiles(
-        table, kClipBucket,
+    hud_.reset();  // a display of an earlier attempt is on its way out by itself
+    engine_->uploadClips(
         kit::whileAlive(this,
-                        [done, all](IWJorvShowPubViewController& s, const std::string&,
-                                    int64_t number, double percent, double) {
-                            if (!s.hud_) return;
-                            s.hud_->setProgress(percent);
-                            s.hud_->setDetailsLabelText(uploadCount(done + number, all));
+                        [](IWJorvShowPubViewController& s,
+                           const IWJorvShowPubEngine::UploadProgress& progress) {
+                            s.showUploadProgress(progress);
                         }),
-        [screen, attempt](const json& results) {
-            // The objects are in the store whatever became of the screen: their rows say so.
-            IWVideoManagerEngine store;
-            for (const auto& clip : *attempt)
-                if (clip.video_id && clip.qn_key && results.contains(*clip.qn_key))
-                    store.updateVideo(clip, *clip.video_id);
-            auto s = screen();
-            if (!s) return;
-            if (s->hud_) s->hud_->hide(true, kUploadHudHideDelay);
-            if (!s->publishesOnlyInNavigation() || s->navigationController())
-                s->pubShows();
-            else
-                s->endPublishing();
-        },
-        kit::whileAlive(this, [keys](IWJorvShowPubViewController& s, const std::string&,
-                                     const kit::Error&) { s.uploadFailed(keys); }));
+        kit::whileAlive(this, [](IWJorvShowPubViewController& s, kit::Result<int64_t> uploaded) {
+            s.uploadEnded(std::move(uploaded));
+        }));
 }
 
-void IWJorvShowPubViewController::uploadFailed(const std::set<std::string>& keys) {
+void IWJorvShowPubViewController::showUploadProgress(
+    const IWJorvShowPubEngine::UploadProgress& progress) {
+    if (!hud_) {
+        hud_ = kit::ProgressHUD::showAddedTo(view(), true);
+        hud_->setRemoveFromSuperViewOnHide(true);
+        hud_->setMode(kit::HUDMode::annularDeterminate);
+        hud_->setLabelText(std::string(kUploadingText));
+    }
+    hud_->setProgress(progress.fileFraction);
+    hud_->setDetailsLabelText(uploadCount(progress.done, progress.all));
+}
+
+void IWJorvShowPubViewController::uploadEnded(kit::Result<int64_t> uploaded) {
+    if (!uploaded) {
+        const auto& error = uploaded.error();
+        if (error.domain == IWJorvShowPubEngine::kErrorDomain &&
+            error.code == IWJorvShowPubEngine::kKeysNotStored)
+            return publishFailed(kKeysNotStoredText);
+        return uploadFailed();
+    }
+    if (*uploaded == 0) return pubShows();  // every clip went up before: no progress to show
+    if (hud_) hud_->hide(true, kUploadHudHideDelay);
+    if (!publishesOnlyInNavigation() || navigationController())
+        pubShows();
+    else
+        endPublishing();
+}
+
+void IWJorvShowPubViewController::uploadFailed() {
     if (hud_) {
         hud_->setMode(kit::HUDMode::text);
         hud_->setLabelText(std::string(kUploadFailedText));
         hud_->setDetailsLabelText(std::nullopt);
         hud_->hide(true, kFailureHudHideDelay);
     }
-    // Every clip of the attempt goes up again next time, including any already stored.
-    for (auto& clip : videos_) {
-        if (clip.qn_key && keys.count(*clip.qn_key)) {
-            clip.qn_key.reset();
-            clip.qn_bucket.reset();
-        }
-    }
     endPublishing();
 }
 
-void IWJorvShowPubViewController::publishFailed() {
+void IWJorvShowPubViewController::publishFailed(const char* text) {
     // The progress display of the upload may still be fading; the failure takes its place.
     if (hud_) {
         hud_->hide(false);
         hud_.reset();
     }
-    auto hud = kit::ProgressHUD::showAddedTo(view(), true);
-    hud->setMode(kit::HUDMode::text);
-    hud->setLabelText(std::string(kPublishFailedText));
-    hud->setRemoveFromSuperViewOnHide(true);
-    hud->hide(true, kFailureHudHideDelay);
+    IW::showToast(view(), text, {kFailureHudHideDelay, std::nullopt, std::nullopt});
     endPublishing();
 }
 
 void IWJorvShowPubViewController::pubShows() {
-    json parameters = json::object();
-    // A show without its clips would be published empty.
-    auto list = videosJson(videos_, subtitles_);
-    if (!list || list->empty()) return publishFailed();
-    parameters["videos_json"] = *list;
-    parameters["show_intro"] = showIntrTextView_->text();
-    if (backgroundMusicButton_->isSelected()) {
-        // Music on with no entry of that id: nothing played, so nothing is claimed.
-        if (auto entry = musicEntry(bkMusicList_, backgroundMusicChoiceButton_->tag()))
-            parameters["bk_id"] = *entry->bk_id;
-    }
-    sendPublication(parameters,
-                    kit::whileAlive(this, [](IWJorvShowPubViewController& s, int64_t identifier,
-                                             std::optional<kit::Error> error) {
-                        if (error || identifier == IWHttpService::kFailedIdentifier)
-                            return s.endPublishing();
-                        // Taken, but not named: there is no show to share or to open.
-                        if (identifier <= 0) return s.publishFailed();
-                        s.didPublish(identifier);
-                    }));
+    std::optional<int64_t> music;
+    if (backgroundMusicButton_->isSelected()) music = backgroundMusicChoiceButton_->tag();
+    engine_->send(
+        showIntrTextView_->text(), music,
+        kit::whileAlive(this, [](IWJorvShowPubViewController& s, kit::Result<int64_t> identifier) {
+            s.sent(std::move(identifier));
+        }));
 }
 
-void IWJorvShowPubViewController::sendPublication(const json& parameters, Sent done) {
-    IWHttpService::sharedInstance().pubJorvShow(parameters, std::move(done));
+void IWJorvShowPubViewController::sent(kit::Result<int64_t> identifier) {
+    if (identifier) return didPublish(*identifier);
+    const auto& error = identifier.error();
+    // A failed request shows nothing; the failures that are the publisher's own say so.
+    if (error.domain != IWJorvShowPubEngine::kErrorDomain) return endPublishing();
+    publishFailed(error.code == IWJorvShowPubEngine::kKeysNotStored ? kKeysNotStoredText
+                                                                    : kPublishFailedText);
 }
 
 void IWJorvShowPubViewController::didPublish(int64_t identifier) {
@@ -388,8 +273,7 @@ void IWJorvShowPubViewController::prepareForSegue(kit::Segue& segue, const std::
     auto share = std::dynamic_pointer_cast<IWJorvShowPubShareViewController>(segue.destination());
     if (!share) return;
     if (const auto* id = std::any_cast<int64_t>(&sender)) share->setShowId(*id);
-    if (!videos_.empty() && videos_.front().video_id)
-        share->setShareImg(videoManager_.getVideCover(*videos_.front().video_id,
-                                                      {kShareIconSide, kShareIconSide}));
+    if (auto cover = engine_->firstCover({kShareIconSide, kShareIconSide}))
+        share->setShareImg(cover);
     share->setIntro(showIntrTextView_->text());
 }

@@ -1,64 +1,64 @@
 #pragma once
 #include <any>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "app/IWBaseViewController.h"
 #include "capture/IWJorvShowPubHandover.h"
-#include "kit/base/Date.h"
 #include "kit/base/Error.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/TextView.h"
 #include "net/IWRespBkMusicList.h"
-#include "storage/IWVideoManagerEngine.h"
-
-class IWAudioPlayer;
+#include "publishing/IWJorvShowPubEngine.h"
+#include "ui/Toast.h"
 
 // Show publishing, the last step of the capture road: the first clip's cover, a description,
 // background music from the server's list (previewed while it is chosen), and the publish
 // button, which uploads every clip that has no object key yet, one after another under a
 // progress display, records each key in the clip's row and registers the show with the clip
-// list as JSON; then the share screen opens with the new show.
+// list as JSON; then the share screen opens with the new show. The talk with the server, the
+// object store and the clip table is its engine's; this screen asks it and shows the answers.
 //
 // Publishing is one attempt at a time: the button is disabled from the press until the request
 // ends, and enabled again only when the attempt failed (after a success the road goes on to the
 // share screen, and a second press would register the show twice). A show is never sent without
-// its clip list, and only an answer that names the new show counts as published. Upload completions
-// that arrive after the screen has gone still record the object keys in the clips' rows. Main
-// thread.
+// its clip list, and only an answer that names the new show counts as published; nor while a
+// clip's row does not hold the key of its uploaded object (kKeysNotStoredText). Upload
+// completions that arrive after the screen has gone still record the object keys in the clips'
+// rows. Main thread.
 class IWJorvShowPubViewController : public IWBaseViewController, public IWJorvShowPubHandover {
 public:
     static constexpr const char* kShareSegue =
         "idIWJorvShowPubViewControllerToIWJorvShowPubShareViewController";
-    static constexpr int64_t kClipBucket = 1;
     static constexpr const char* kMusicTitleFormatPrefix = "背景音乐--";
     static constexpr const char* kUploadingText = "视频上传中";
     static constexpr const char* kUploadFailedText = "上传失败，请重试！";
     // The show could not be registered: its clip list cannot be written, or the server's answer
     // names no show.
     static constexpr const char* kPublishFailedText = "发布失败，请重试！";
+    // The clips are in the store, but a row would not take its key; the next press writes it
+    // again before anything is sent.
+    static constexpr const char* kKeysNotStoredText = "视频信息保存失败，请重试！";
     static constexpr kit::Duration kUploadHudHideDelay = std::chrono::milliseconds(600);
     static constexpr kit::Duration kFailureHudHideDelay = std::chrono::milliseconds(1500);
     static constexpr double kShareIconSide = 200;
 
-    IWJorvShowPubViewController();
+    explicit IWJorvShowPubViewController(
+        IWJorvShowPubEngine::Target target = IWJorvShowPubEngine::Target::show);
     ~IWJorvShowPubViewController() override;
     std::string typeName() const override { return "IWJorvShowPubViewController"; }
 
     // What the recording screen hands over. The rows are read again from the clip table, so a
     // key recorded by an earlier attempt counts even when the strip's copy does not hold it.
     void setVideos(std::vector<IWDBJvVideos> videos) override;
-    void setSubtitles(Subtitles subtitles) override { subtitles_ = std::move(subtitles); }
-    const std::vector<IWDBJvVideos>& videos() const { return videos_; }
-    const Subtitles& subtitles() const { return subtitles_; }
+    void setSubtitles(Subtitles subtitles) override { engine_->setSubtitles(std::move(subtitles)); }
+    const std::vector<IWDBJvVideos>& videos() const { return engine_->videos(); }
+    const Subtitles& subtitles() const { return engine_->subtitles(); }
 
     void loadView() override;
     void viewDidLoad() override;
@@ -75,21 +75,10 @@ public:
     void playBackgroundAudio();
     void pubShows();
 
-    // "jorv_show/<yyyy/MM of the moment, device zone>/<unique part>.mp4".
-    static std::string objectKey(kit::Date now, const std::string& uniquePart);
-    // The clip list the server receives: one object per clip in order, "video" its key, "lng"
-    // and "lat" when the clip knows where it was made, "video_subtitle" when its subtitle is a
-    // text that is not blank. nullopt when it cannot be written (a text that is not UTF-8).
-    static std::optional<std::string> videosJson(const std::vector<IWDBJvVideos>& videos,
-                                                 const Subtitles& subtitles);
-    // The entry of the list with that id (the last of several), or nullopt.
-    static std::optional<IWRespBkMusicListDetail> musicEntry(
-        const std::optional<IWRespBkMusicList>& list, int64_t bkId);
-
     // State and outlets, for tests and the tour.
-    IWVideoManagerEngine& videoManager() { return videoManager_; }
-    const std::optional<IWRespBkMusicList>& bkMusicList() const { return bkMusicList_; }
-    const std::shared_ptr<IWAudioPlayer>& audioPlayer() const { return audioPlayer_; }
+    const std::shared_ptr<IWJorvShowPubEngine>& engine() const { return engine_; }
+    const std::optional<IWRespBkMusicList>& bkMusicList() const { return engine_->bkMusicList(); }
+    const std::shared_ptr<IWAudioPlayer>& audioPlayer() const { return engine_->audioPlayer(); }
     bool isPublishing() const { return publishing_; }
     const std::shared_ptr<kit::ImageView>& coverBigImageView() const { return coverBigImageView_; }
     const std::shared_ptr<kit::ImageView>& coverSmallImageView() const {
@@ -110,23 +99,19 @@ protected:
     virtual std::string musicTitle(const IWRespBkMusicListDetail& entry) const;
     virtual bool previewsMusic() const { return true; }
     virtual bool publishesOnlyInNavigation() const { return true; }
-    using Sent = std::function<void(int64_t identifier, std::optional<kit::Error> error)>;
-    virtual void sendPublication(const nlohmann::json& parameters, Sent done);
     virtual void didPublish(int64_t identifier);
 
 private:
     void chooseMusic(const IWRespBkMusicListDetail& entry);
     void uploadAndPublish();
-    void uploadFailed(const std::set<std::string>& keys);
-    void endPublishing();  // the attempt failed: the button works again
-    void publishFailed();  // says so, then endPublishing()
-    std::shared_ptr<IWJorvShowPubViewController> self();
+    void showUploadProgress(const IWJorvShowPubEngine::UploadProgress& progress);
+    void uploadEnded(kit::Result<int64_t> uploaded);
+    void sent(kit::Result<int64_t> identifier);
+    void uploadFailed();
+    void endPublishing();                  // the attempt failed: the button works again
+    void publishFailed(const char* text);  // says so, then endPublishing()
 
-    std::vector<IWDBJvVideos> videos_;
-    Subtitles subtitles_;
-    IWVideoManagerEngine videoManager_;
-    std::optional<IWRespBkMusicList> bkMusicList_;
-    std::shared_ptr<IWAudioPlayer> audioPlayer_;
+    std::shared_ptr<IWJorvShowPubEngine> engine_;
     bool publishing_ = false;
 
     std::shared_ptr<kit::ImageView> coverBigImageView_;

@@ -1,7 +1,6 @@
 #include "publishing/IWLookUpMarkUploadPubViewController.h"
 
 #include "kit/ui/NavigationController.h"
-#include "net/IWHttpService.h"
 
 namespace {
 
@@ -32,11 +31,6 @@ void IWLookUpMarkUploadPubViewController::viewDidLoad() {
 std::string IWLookUpMarkUploadPubViewController::musicTitle(
     const IWRespBkMusicListDetail& entry) const {
     return entry.bk_name.value_or("");
-}
-
-void IWLookUpMarkUploadPubViewController::sendPublication(const nlohmann::json& parameters,
-                                                          Sent done) {
-    IWHttpService::sharedInstance().pubTravels(parameters, std::move(done));
 }
 
 void IWLookUpMarkUploadPubViewController::didPublish(int64_t identifier) {

@@ -15,6 +15,9 @@ class IWLookUpMarkUploadPubViewController : public IWJorvShowPubViewController {
 public:
     static constexpr const char* kPublishedText = "游记发布成功";
 
+    IWLookUpMarkUploadPubViewController()
+        : IWJorvShowPubViewController(IWJorvShowPubEngine::Target::travels) {}
+
     std::string typeName() const override { return "IWLookUpMarkUploadPubViewController"; }
     std::shared_ptr<IWLoadingViewDelegate> getLoadingView() override { return nullptr; }
     void viewDidLoad() override;
@@ -26,7 +29,6 @@ protected:
     std::string musicTitle(const IWRespBkMusicListDetail& entry) const override;
     bool previewsMusic() const override { return false; }
     bool publishesOnlyInNavigation() const override { return false; }
-    void sendPublication(const nlohmann::json& parameters, Sent done) override;
     void didPublish(int64_t identifier) override;
 
 private:

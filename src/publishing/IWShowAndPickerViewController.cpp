@@ -12,6 +12,7 @@
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Screen.h"
 #include "publishing/MyCollectionCell.h"
+#include "ui/Toast.h"
 
 namespace {
 
@@ -289,11 +290,8 @@ void IWShowAndPickerViewController::abandonConfirming() {
     pickedCount_ = 0;
     if (confirmIndicator_) confirmIndicator_->hide(false);
     confirmIndicator_.reset();
-    auto toast = kit::ProgressHUD::showAddedTo(view(), true);
-    toast->setMode(kit::HUDMode::text);
-    toast->setLabelText(kUnreadablePhotoText);
-    toast->setRemoveFromSuperViewOnHide(true);
-    toast->hide(true, kUnreadableToastDuration);
+    IW::showToast(view(), kUnreadablePhotoText,
+                  {kUnreadableToastDuration, std::nullopt, std::nullopt});
 }
 
 void IWShowAndPickerViewController::dismissAction() {

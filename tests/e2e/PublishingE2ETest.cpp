@@ -9,6 +9,7 @@
 #include "kit/share/ShareData.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/RefreshHeader.h"
+#include "storage/IWDBService.h"
 #include "storage/IWVideoManagerEngine.h"
 #include "ui/IWActionSheet.h"
 
@@ -339,6 +340,44 @@ TEST_F(PublishingRoadTest, KeysAreRecordedWhenTheUploadEndsAfterThePublisherHasG
     EXPECT_TRUE(gone.expired()) << "the publisher is not kept by its upload";
     ASSERT_TRUE(waitFor([&] { return uploadCount() == 1 && storedClip(id)->qn_key; }));
     EXPECT_TRUE(publications().empty()) << "nothing is published for a screen that has gone";
+}
+
+// The clips went up, but their rows would not take their keys: the user is told so with its own
+// text, nothing is registered, and the next press writes the rows and publishes without sending
+// a file again.
+TEST_F(PublishingRoadTest, UploadedClipsWhoseRowsWillNotTakeTheirKeysAreNotPublishedUntilTheyDo) {
+    openRecording();
+    recordClip(kit::Coordinate2D{30.2590, 120.1388});
+    auto pub = openPublisher();
+    ASSERT_TRUE(pub);
+    const int64_t id = *pub->videos().at(0).video_id;
+    auto& database = IWDBService::sharedInstance().db()->database();
+    ASSERT_TRUE(
+        database.executeStatements("CREATE TRIGGER refuse_key BEFORE UPDATE ON jv_videos "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    publishAndWait();
+    EXPECT_EQ(uploadCount(), 1u);
+    EXPECT_EQ(toastText(pub->view()), IWJorvShowPubViewController::kKeysNotStoredText);
+    EXPECT_TRUE(publications().empty());
+    EXPECT_FALSE(shareScreen());
+    EXPECT_TRUE(pub->pubButton()->isEnabled());
+    EXPECT_FALSE(storedClip(id)->qn_key);
+    settle(2);
+
+    // Still refused: said again, still nothing registered, no file sent again.
+    publishAndWait();
+    EXPECT_EQ(toastText(pub->view()), IWJorvShowPubViewController::kKeysNotStoredText);
+    EXPECT_TRUE(publications().empty());
+    EXPECT_EQ(uploadCount(), 1u);
+    settle(2);
+
+    ASSERT_TRUE(database.executeStatements("DROP TRIGGER refuse_key"));
+    publishAndWait();
+    ASSERT_TRUE(waitFor([&] { return shareScreen() != nullptr; }));
+    EXPECT_EQ(uploadCount(), 1u);
+    ASSERT_EQ(publications().size(), 1u);
+    ASSERT_TRUE(storedClip(id)->qn_key);
+    EXPECT_EQ(clipsSent(publications()[0]).at(0).at("video"), *storedClip(id)->qn_key);
 }
 
 }  // namespace jvtest
