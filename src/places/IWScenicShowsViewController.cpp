@@ -64,10 +64,8 @@ void IWScenicShowsViewController::viewDidLoad() {
         std::static_pointer_cast<IWScenicShowsViewController>(shared_from_this())));
 
     engine_->getScenicDataAry(kit::whileAlive(
-        this, [](IWScenicShowsViewController& self, std::optional<std::vector<int64_t>> types,
-                 std::optional<kit::Error> error) {
-            if (error || !types) return;
-            self.buildTabs(*types);
+        this, [](IWScenicShowsViewController& self, kit::Result<std::vector<int64_t>> types) {
+            if (types) self.buildTabs(*types);  // a failed probe builds nothing
         }));
 }
 
@@ -174,10 +172,9 @@ void IWScenicShowsViewController::refreshAction(IWWaterStreamView& waterStream) 
     std::weak_ptr<IWWaterStreamView> weakStream =
         std::static_pointer_cast<IWWaterStreamView>(waterStream.shared_from_this());
     engine_->loadScenicAryWithType(
-        type, IWHttpService::Parameters::object(),
-        kit::whileAlive(this, [weakStream](IWScenicShowsViewController& self,
-                                           std::shared_ptr<IWScenicShowsEngine::ShowList>, bool end,
-                                           std::optional<kit::Error>) {
+        type, kit::whileAlive(this, [weakStream](IWScenicShowsViewController& self,
+                                                 kit::Result<IWScenicShowsEngine::ListPage> page) {
+            const bool end = page && page->end;
             auto stream = weakStream.lock();
             if (!stream) return;
             stream->reloadData();
@@ -208,15 +205,14 @@ void IWScenicShowsViewController::loadAction(IWWaterStreamView& waterStream) {
     std::weak_ptr<IWWaterStreamView> weakStream =
         std::static_pointer_cast<IWWaterStreamView>(waterStream.shared_from_this());
     engine_->loadScenicAryWithType(
-        waterStream.tag(), IWHttpService::Parameters::object(),
+        waterStream.tag(),
         kit::whileAlive(this, [weakStream](IWScenicShowsViewController&,
-                                           std::shared_ptr<IWScenicShowsEngine::ShowList>, bool end,
-                                           std::optional<kit::Error>) {
+                                           kit::Result<IWScenicShowsEngine::ListPage> page) {
             auto stream = weakStream.lock();
             if (!stream) return;
             stream->reloadData();
             if (auto footer = kit::AutoRefreshFooter::of(*stream->scrollView())) {
-                if (end)
+                if (page && page->end)
                     footer->endRefreshingWithNoMoreData();
                 else
                     footer->endRefreshing();

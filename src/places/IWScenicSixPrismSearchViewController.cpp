@@ -16,11 +16,10 @@
 #include "kit/ui/Font.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
 #include "kit/ui/TextMetrics.h"
-#include "net/IWHttpService.h"
+#include "ui/Toast.h"
 
 namespace {
 
@@ -115,19 +114,15 @@ void IWScenicSixPrismSearchViewController::searchKeyword(const std::string& keyw
         // A later search has taken over; its own request follows its own clear.
         if (generation != self.searchGeneration_) return;
         self.searchBar_->resignFirstResponder();
-        IWHttpService::sharedInstance().getScenicAreaList(
+        self.engine_->getScenicAreaList(
             keyword, kit::whileAlive(&self, [generation](IWScenicSixPrismSearchViewController& me,
-                                                         std::optional<IWRespScenicAreaList> model,
-                                                         std::optional<kit::Error> error) {
+                                                         kit::Result<IWRespScenicAreaList> areas) {
                 if (generation != me.searchGeneration_) return;
-                if (error || !model) {
-                    auto hud = kit::ProgressHUD::showAddedTo(me.view(), true);
-                    hud->setMode(kit::HUDMode::text);
-                    hud->setLabelText(kNotFound);
-                    hud->hide(true, kNotFoundShownFor);
+                if (!areas) {
+                    IW::showToast(me.view(), kNotFound, {.shownFor = kNotFoundShownFor});
                     return;
                 }
-                me.scenicAreaList_ = std::move(*model);
+                me.scenicAreaList_ = std::move(*areas);
                 me.layoutSixPrism();
             }));
     }));

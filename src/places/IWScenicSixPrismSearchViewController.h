@@ -12,6 +12,7 @@
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/SearchBar.h"
 #include "net/IWRespScenicAreaList.h"
+#include "places/IWScenicSixPrismSearchEngine.h"
 #include "places/IWScenicSixPrismView.h"
 
 // The honeycomb search: scenic areas found by a keyword, shown as hexagonal tiles packed in a
@@ -81,6 +82,8 @@ private:
     std::vector<kit::Rect> layoutFrames_;
     std::optional<IWRespScenicAreaList> scenicAreaList_;
     uint64_t searchGeneration_ = 0;
+    std::shared_ptr<IWScenicSixPrismSearchEngine> engine_ =
+        std::make_shared<IWScenicSixPrismSearchEngine>();
     uint64_t tileGeneration_ = 0;
     bool clearing_ = false;
     std::vector<std::function<void()>> afterClear_;

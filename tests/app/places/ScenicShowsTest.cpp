@@ -210,13 +210,13 @@ TEST_F(ScenicShowsTest, ARefreshDropsTheAnswerOfALoadStillOnItsWay) {
     auto engine = std::make_shared<IWScenicShowsEngine>(kWestLake);
     int answers = 0;
     engine->refreshScenicAryWithType(1);
-    engine->loadScenicAryWithType(1, IWHttpService::Parameters::object(),
-                                  [&](auto, bool, auto) { ++answers; });
+    engine->loadScenicAryWithType(1, [&](auto) { ++answers; });
     engine->refreshScenicAryWithType(1);
     bool end = true;
-    engine->loadScenicAryWithType(1, IWHttpService::Parameters::object(), [&](auto, bool e, auto) {
+    engine->loadScenicAryWithType(1, [&](kit::Result<IWScenicShowsEngine::ListPage> page) {
         ++answers;
-        end = e;
+        ASSERT_TRUE(page);
+        end = page->end;
     });
     // Both answers in and handled: the first one left no trace.
     ASSERT_TRUE(runUntil([&] {
