@@ -1,5 +1,6 @@
 #include "shows/IWIndexEngine.h"
 
+#include "account/IWUC.h"
 #include "app/IWHeldCompletion.h"
 #include "device/IWLocationManager.h"
 #include "kit/base/WhileAlive.h"
@@ -36,4 +37,8 @@ void IWIndexEngine::request(int64_t page, bool replace, kit::Completion<Page> do
 
 void IWIndexEngine::warmUpLocation() {
     IWLocationManager::sharedInstance()->getBaiduCurrentLoaction([](auto, auto) {});
+}
+
+std::shared_ptr<IWUser> IWIndexEngine::user() const {
+    return IWUC::sharedInstance().user();
 }

@@ -5,6 +5,7 @@
 
 #include "kit/base/Completion.h"
 #include "net/IWRespJorvShowRecommendList.h"
+#include "records/IWUser.h"
 
 // The recommended feed's data: the rows loaded so far, ten a page, and the page to ask for next.
 // Main thread only; an answer that comes after the engine has gone is dropped.
@@ -26,6 +27,9 @@ public:
     // Asks the device for a fix now, so that a cached one exists by the time the scenic and
     // share screens look for it.
     void warmUpLocation();
+    // The signed-in user, whose avatar the bar shows; nullptr when nobody is. May fetch the
+    // user, blocking.
+    std::shared_ptr<IWUser> user() const;
 
     const Rows& rows() const { return rows_; }
     int64_t page() const { return page_; }  // the next page to load

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "account/IWUC.h"
 #include "app/IWScenicHandover.h"
 #include "app/IWShowHandover.h"
 #include "kit/base/Url.h"
@@ -105,7 +104,7 @@ std::shared_ptr<kit::TableViewCell> IWIndexViewController::makeCell() {
 
 void IWIndexViewController::viewWillAppear(bool animated) {
     IWBaseViewController::viewWillAppear(animated);
-    auto user = IWUC::sharedInstance().user();
+    auto user = engine_->user();
     if (!user) return;
     std::optional<kit::Url> url;
     if (user->avatarSmall) url = kit::Url::parse(user->avatarSmall->text());
