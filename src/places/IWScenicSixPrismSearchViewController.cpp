@@ -119,7 +119,8 @@ void IWScenicSixPrismSearchViewController::searchKeyword(const std::string& keyw
                                                          kit::Result<IWRespScenicAreaList> areas) {
                 if (generation != me.searchGeneration_) return;
                 if (!areas) {
-                    IW::showToast(me.view(), kNotFound, {.shownFor = kNotFoundShownFor});
+                    IW::showToast(me.view(), kNotFound,
+                                  {kNotFoundShownFor, std::nullopt, std::nullopt});
                     return;
                 }
                 me.scenicAreaList_ = std::move(*areas);

@@ -120,7 +120,7 @@ void IWUserInfoEditViewController::failSave(const std::string& text) {
     // The spinner gives way to the text where it stood.
     hud_->setRemoveFromSuperViewOnHide(true);
     hud_->hide(false);
-    hud_ = IW::showToast(view(), text, {.shownFor = 1500ms});
+    hud_ = IW::showToast(view(), text, {1500ms, std::nullopt, std::nullopt});
 }
 
 void IWUserInfoEditViewController::saveUserInfo() {
