@@ -70,8 +70,15 @@ void IWScenicShowsViewController::viewDidLoad() {
 }
 
 void IWScenicShowsViewController::buildTabs(const std::vector<int64_t>& types) {
+    buildTabButtons(types);
+    buildWaterStreams(types);
+    cntScrollView_->layoutIfNeeded();
+    selectPage(0);
+    cntScrollView_->setHidden(false);
+}
+
+void IWScenicShowsViewController::buildTabButtons(const std::vector<int64_t>& types) {
     const double stripHeight = titleScrollView_->bounds().size.height;
-    const double width = kit::Screen::main().bounds().size.width;
     const kit::Font font = kit::Font::systemFont(kTabFontSize);
     double offset = kTabStart;
     for (size_t k = 0; k < types.size(); ++k) {
@@ -99,7 +106,10 @@ void IWScenicShowsViewController::buildTabs(const std::vector<int64_t>& types) {
         std::make_shared<kit::View>(kit::Rect{0, stripHeight - kTipHeight, 0, kTipHeight});
     scrollTipsView_->setBackgroundColor(kTabBlue);
     titleScrollView_->addSubview(scrollTipsView_);
+}
 
+void IWScenicShowsViewController::buildWaterStreams(const std::vector<int64_t>& types) {
+    const double width = kit::Screen::main().bounds().size.width;
     auto self = std::static_pointer_cast<IWScenicShowsViewController>(shared_from_this());
     const double pageHeight = cntScrollView_->bounds().size.height;
     for (size_t k = 0; k < types.size(); ++k) {
@@ -124,9 +134,6 @@ void IWScenicShowsViewController::buildTabs(const std::vector<int64_t>& types) {
         waterStreams_.push_back(stream);
     }
     cntScrollView_->setContentSize({width * static_cast<double>(types.size()), pageHeight});
-    cntScrollView_->layoutIfNeeded();
-    selectPage(0);
-    cntScrollView_->setHidden(false);
 }
 
 void IWScenicShowsViewController::selectPage(int64_t k) {
