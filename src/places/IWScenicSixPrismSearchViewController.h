@@ -48,6 +48,9 @@ public:
     // along; without tiles done runs at once.
     void clearSixPrism(std::function<void()> done);
     void layoutSixPrism();
+    // The tile of the answer's area at that position, at the frame the honeycomb gives it.
+    std::shared_ptr<IWScenicSixPrismView> makeTile(const IWRespScenicAreaListDetail& area,
+                                                   size_t index, kit::Rect frame);
 
     void didScroll(kit::ScrollView& scrollView) override;
     void prepareForSegue(kit::Segue& segue, const std::any& sender) override;
