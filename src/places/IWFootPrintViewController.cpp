@@ -1,8 +1,5 @@
 #include "places/IWFootPrintViewController.h"
 
-#include <charconv>
-
-#include "account/IWUC.h"
 #include "kit/base/WhileAlive.h"
 #include "kit/image/Image.h"
 #include "kit/ui/Application.h"
@@ -13,9 +10,8 @@
 #include "kit/ui/Nib.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
-#include "net/IWHttpService.h"
-#include "objectstore/IWQiniuManager.h"
 #include "player/IWPlayer.h"
+#include "ui/Toast.h"
 
 namespace {
 
@@ -27,13 +23,6 @@ constexpr double kPlayIconSide = 60;
 // What the panel's needed height grows by as the map gives it room: the bars above the content.
 constexpr double kBarsHeight = 64;
 const kit::Rect kOutOfSight{-1, -1, 0, 0};
-
-std::optional<int64_t> parseId(const std::string& text) {
-    int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 kit::Coordinate2D singlePrecision(const IWRespTravelsDetailListDetail& stop) {
     return {static_cast<float>(stop.lat.value_or(0)), static_cast<float>(stop.lng.value_or(0))};
@@ -59,29 +48,22 @@ void IWFootPrintViewController::getFootMarkNeedId(const std::optional<std::strin
 }
 
 void IWFootPrintViewController::loadTravelData() {
-    startLoad(true);
+    startLoad(0);
 }
 
 void IWFootPrintViewController::loadFootPrintData() {
-    startLoad(false);
+    startLoad(1);
 }
 
-void IWFootPrintViewController::startLoad(bool travel) {
-    auto id = footID_ ? parseId(*footID_) : std::nullopt;
-    auto done = kit::whileAlive(
-        this, [](IWFootPrintViewController& self, std::optional<IWRespTravelsDetail> model,
-                 std::optional<kit::Error>) { self.handleServiceDate(std::move(model)); });
+void IWFootPrintViewController::startLoad(int64_t idType) {
     requestOutstanding_ = true;
-    if (!id) {
-        // Not a number: nothing to ask the server; it fails like a failed request.
-        kit::RunLoop::main().post([done] { done(std::nullopt, std::nullopt); });
-        return;
-    }
-    if (travel) {
-        IWHttpService::sharedInstance().getTravelsDetail(*id, done);
-    } else {
-        IWHttpService::sharedInstance().getFootprint(*id, done);
-    }
+    engine_->getFootMark(*footID_, idType,
+                         kit::whileAlive(this, [](IWFootPrintViewController& self,
+                                                  kit::Result<IWRespTravelsDetail> answer) {
+                             std::optional<IWRespTravelsDetail> model;
+                             if (answer) model = std::move(*answer);
+                             self.handleServiceDate(std::move(model));
+                         }));
 }
 
 void IWFootPrintViewController::handleServiceDate(std::optional<IWRespTravelsDetail> model) {
@@ -109,9 +91,7 @@ void IWFootPrintViewController::handleServiceDate(std::optional<IWRespTravelsDet
 
 void IWFootPrintViewController::checkUserID(std::optional<int64_t> ownerId) {
     if (!ownerId || *ownerId == 0) return;
-    auto user = IWUC::sharedInstance().user();
-    if (!user || !user->id || *user->id != *ownerId) return;
-    addEditButton();
+    if (engine_->isSignedInUser(*ownerId)) addEditButton();
 }
 
 void IWFootPrintViewController::addEditButton() {
@@ -121,13 +101,9 @@ void IWFootPrintViewController::addEditButton() {
 }
 
 void IWFootPrintViewController::setDefaultAlertWithTitle(const std::string& title) {
-    auto hud = kit::ProgressHUD::showAddedTo(contentView_, true);
-    hud->setMode(kit::HUDMode::text);
-    hud->setMargin(kFailureMargin);
-    hud->setLabelText(title);
-    hud->setLabelFont(kit::Font::systemFont(kFailureFontSize));
-    hud->setRemoveFromSuperViewOnHide(true);
-    hud->hide(true, kFailureShowTime);
+    IW::showToast(
+        contentView_, title,
+        {.shownFor = kFailureShowTime, .margin = kFailureMargin, .fontSize = kFailureFontSize});
 }
 
 // Building ------------------------------------------------------------------------------------
@@ -334,7 +310,7 @@ void IWFootPrintViewController::updateFrameWith(const IWRespTravelsDetailListDet
 
 void IWFootPrintViewController::playVideo(const std::string& video) {
     if (iwPlayer_) removeIWPlayerWithDismissButton();
-    auto url = IWQiniuManager::sharedInstance().getVideoUrl(video);
+    auto url = engine_->videoUrl(video);
     if (!url) {
         // No address could be had for the stop: there is nothing to play.
         setDefaultAlertWithTitle(kNoVideoText);

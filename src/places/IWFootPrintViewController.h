@@ -11,6 +11,7 @@
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/VisualEffectView.h"
 #include "net/IWRespTravelsDetail.h"
+#include "places/IWFootPrintEngine.h"
 #include "places/IWLookUpBMapView.h"
 #include "places/IWSingleVideoDetailView.h"
 #include "places/IWTimeLineView.h"
@@ -77,7 +78,7 @@ public:
 private:
     void loadTravelData();
     void loadFootPrintData();
-    void startLoad(bool travel);
+    void startLoad(int64_t idType);
     void handleServiceDate(std::optional<IWRespTravelsDetail> model);
     void setupPrepareUI();
     void addTimeLineButtonAndView();
@@ -93,6 +94,7 @@ private:
     std::shared_ptr<kit::View> applicationWindow();
 
     std::optional<std::string> footID_;
+    std::shared_ptr<IWFootPrintEngine> engine_ = std::make_shared<IWFootPrintEngine>();
     bool requestOutstanding_ = false;
     bool loadingShown_ = false;
     // An answer that came before the view was built, applied once it is.

@@ -1,5 +1,6 @@
 #include "places/IWScenicShowsEngine.h"
 
+#include "app/IWHeldCompletion.h"
 #include "device/IWLocationManager.h"
 #include "kit/base/WhileAlive.h"
 
@@ -13,17 +14,14 @@ void IWScenicShowsEngine::getScenicDataAry(TypesCompletion done) {
     }
     IWHttpService::sharedInstance().getJorvShowList(
         parameters,
-        kit::whileAlive(this, [done = std::move(done)](IWScenicShowsEngine&,
-                                                       std::optional<IWRespJorvShowList> model,
-                                                       std::optional<kit::Error> error) {
-            if (error || !model) {
-                done(std::nullopt, error);
-                return;
-            }
+        kit::whileAlive(this, [held = IW::holdCompletion(std::move(done))](
+                                  IWScenicShowsEngine&, std::optional<IWRespJorvShowList> model,
+                                  std::optional<kit::Error> error) {
+            if (error) return (*held)(*error);
             std::vector<int64_t> types = {1, 2};
-            if (model->display_travels.value_or(0) != 0) types.push_back(3);
-            if (model->display_wall.value_or(0) != 0) types.push_back(4);
-            done(types, std::nullopt);
+            if (model && model->display_travels.value_or(0) != 0) types.push_back(3);
+            if (model && model->display_wall.value_or(0) != 0) types.push_back(4);
+            (*held)(std::move(types));
         }));
 }
 
@@ -45,24 +43,23 @@ void IWScenicShowsEngine::loadScenicAryWithType(int64_t type,
     parameters["scenic_id"] = scenicId_;
     const uint64_t generation = generation_[type];
     IWHttpService::sharedInstance().getJorvShowList(
-        parameters, kit::whileAlive(this, [type, generation, block = std::move(block)](
-                                              IWScenicShowsEngine& self,
-                                              std::optional<IWRespJorvShowList> model,
-                                              std::optional<kit::Error> error) {
-            // A refresh since this load started owns the list now; this answer belongs to the
-            // list it emptied.
-            if (self.generation_[type] != generation) return;
-            if (error || !model) {
-                block(nullptr, false, error);
-                return;
-            }
-            self.pageDic_[type] += 1;
-            auto& list = self.dataDic_[type];
-            if (!list) list = std::make_shared<ShowList>();
-            const size_t count = model->list ? model->list->size() : 0;
-            if (model->list) list->insert(list->end(), model->list->begin(), model->list->end());
-            block(list, count != static_cast<size_t>(kPageSize), std::nullopt);
-        }));
+        parameters,
+        kit::whileAlive(this,
+                        [type, generation, held = IW::holdCompletion(std::move(block))](
+                            IWScenicShowsEngine& self, std::optional<IWRespJorvShowList> model,
+                            std::optional<kit::Error> error) {
+                            // A refresh since this load started owns the list now; this answer
+                            // belongs to the list it emptied.
+                            if (self.generation_[type] != generation) return;
+                            if (error) return (*held)(*error);
+                            self.pageDic_[type] += 1;
+                            auto& list = self.dataDic_[type];
+                            if (!list) list = std::make_shared<ShowList>();
+                            const size_t count = model && model->list ? model->list->size() : 0;
+                            if (count > 0)
+                                list->insert(list->end(), model->list->begin(), model->list->end());
+                            (*held)(ListPage{list, count != static_cast<size_t>(kPageSize)});
+                        }));
 }
 
 std::shared_ptr<IWScenicShowsEngine::ShowList> IWScenicShowsEngine::getScenicAryByType(

@@ -64,16 +64,21 @@ void IWScenicShowsViewController::viewDidLoad() {
         std::static_pointer_cast<IWScenicShowsViewController>(shared_from_this())));
 
     engine_->getScenicDataAry(kit::whileAlive(
-        this, [](IWScenicShowsViewController& self, std::optional<std::vector<int64_t>> types,
-                 std::optional<kit::Error> error) {
-            if (error || !types) return;
-            self.buildTabs(*types);
+        this, [](IWScenicShowsViewController& self, kit::Result<std::vector<int64_t>> types) {
+            if (types) self.buildTabs(*types);  // a failed probe builds nothing
         }));
 }
 
 void IWScenicShowsViewController::buildTabs(const std::vector<int64_t>& types) {
+    buildTabButtons(types);
+    buildWaterStreams(types);
+    cntScrollView_->layoutIfNeeded();
+    selectPage(0);
+    cntScrollView_->setHidden(false);
+}
+
+void IWScenicShowsViewController::buildTabButtons(const std::vector<int64_t>& types) {
     const double stripHeight = titleScrollView_->bounds().size.height;
-    const double width = kit::Screen::main().bounds().size.width;
     const kit::Font font = kit::Font::systemFont(kTabFontSize);
     double offset = kTabStart;
     for (size_t k = 0; k < types.size(); ++k) {
@@ -101,7 +106,10 @@ void IWScenicShowsViewController::buildTabs(const std::vector<int64_t>& types) {
         std::make_shared<kit::View>(kit::Rect{0, stripHeight - kTipHeight, 0, kTipHeight});
     scrollTipsView_->setBackgroundColor(kTabBlue);
     titleScrollView_->addSubview(scrollTipsView_);
+}
 
+void IWScenicShowsViewController::buildWaterStreams(const std::vector<int64_t>& types) {
+    const double width = kit::Screen::main().bounds().size.width;
     auto self = std::static_pointer_cast<IWScenicShowsViewController>(shared_from_this());
     const double pageHeight = cntScrollView_->bounds().size.height;
     for (size_t k = 0; k < types.size(); ++k) {
@@ -126,9 +134,6 @@ void IWScenicShowsViewController::buildTabs(const std::vector<int64_t>& types) {
         waterStreams_.push_back(stream);
     }
     cntScrollView_->setContentSize({width * static_cast<double>(types.size()), pageHeight});
-    cntScrollView_->layoutIfNeeded();
-    selectPage(0);
-    cntScrollView_->setHidden(false);
 }
 
 void IWScenicShowsViewController::selectPage(int64_t k) {
@@ -174,10 +179,9 @@ void IWScenicShowsViewController::refreshAction(IWWaterStreamView& waterStream) 
     std::weak_ptr<IWWaterStreamView> weakStream =
         std::static_pointer_cast<IWWaterStreamView>(waterStream.shared_from_this());
     engine_->loadScenicAryWithType(
-        type, IWHttpService::Parameters::object(),
-        kit::whileAlive(this, [weakStream](IWScenicShowsViewController& self,
-                                           std::shared_ptr<IWScenicShowsEngine::ShowList>, bool end,
-                                           std::optional<kit::Error>) {
+        type, kit::whileAlive(this, [weakStream](IWScenicShowsViewController& self,
+                                                 kit::Result<IWScenicShowsEngine::ListPage> page) {
+            const bool end = page && page->end;
             auto stream = weakStream.lock();
             if (!stream) return;
             stream->reloadData();
@@ -208,15 +212,14 @@ void IWScenicShowsViewController::loadAction(IWWaterStreamView& waterStream) {
     std::weak_ptr<IWWaterStreamView> weakStream =
         std::static_pointer_cast<IWWaterStreamView>(waterStream.shared_from_this());
     engine_->loadScenicAryWithType(
-        waterStream.tag(), IWHttpService::Parameters::object(),
+        waterStream.tag(),
         kit::whileAlive(this, [weakStream](IWScenicShowsViewController&,
-                                           std::shared_ptr<IWScenicShowsEngine::ShowList>, bool end,
-                                           std::optional<kit::Error>) {
+                                           kit::Result<IWScenicShowsEngine::ListPage> page) {
             auto stream = weakStream.lock();
             if (!stream) return;
             stream->reloadData();
             if (auto footer = kit::AutoRefreshFooter::of(*stream->scrollView())) {
-                if (end)
+                if (page && page->end)
                     footer->endRefreshingWithNoMoreData();
                 else
                     footer->endRefreshing();

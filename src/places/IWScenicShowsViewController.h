@@ -69,6 +69,8 @@ public:
 
 private:
     void buildTabs(const std::vector<int64_t>& types);
+    void buildTabButtons(const std::vector<int64_t>& types);
+    void buildWaterStreams(const std::vector<int64_t>& types);
     const IWRespJorvShowListDetail* showAt(IWWaterStreamView& view, int64_t index) const;
 
     int64_t scenicId_ = 0;

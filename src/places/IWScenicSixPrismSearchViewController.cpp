@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/IWScenicHandover.h"
-#include "config/IWConfig.h"
 #include "kit/base/Url.h"
 #include "kit/base/WhileAlive.h"
 #include "kit/graphics/Color.h"
@@ -16,11 +15,10 @@
 #include "kit/ui/Font.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
 #include "kit/ui/TextMetrics.h"
-#include "net/IWHttpService.h"
+#include "ui/Toast.h"
 
 namespace {
 
@@ -115,19 +113,16 @@ void IWScenicSixPrismSearchViewController::searchKeyword(const std::string& keyw
         // A later search has taken over; its own request follows its own clear.
         if (generation != self.searchGeneration_) return;
         self.searchBar_->resignFirstResponder();
-        IWHttpService::sharedInstance().getScenicAreaList(
+        self.engine_->getScenicAreaList(
             keyword, kit::whileAlive(&self, [generation](IWScenicSixPrismSearchViewController& me,
-                                                         std::optional<IWRespScenicAreaList> model,
-                                                         std::optional<kit::Error> error) {
+                                                         kit::Result<IWRespScenicAreaList> areas) {
                 if (generation != me.searchGeneration_) return;
-                if (error || !model) {
-                    auto hud = kit::ProgressHUD::showAddedTo(me.view(), true);
-                    hud->setMode(kit::HUDMode::text);
-                    hud->setLabelText(kNotFound);
-                    hud->hide(true, kNotFoundShownFor);
+                if (!areas) {
+                    IW::showToast(me.view(), kNotFound,
+                                  {kNotFoundShownFor, std::nullopt, std::nullopt});
                     return;
                 }
-                me.scenicAreaList_ = std::move(*model);
+                me.scenicAreaList_ = std::move(*areas);
                 me.layoutSixPrism();
             }));
     }));
@@ -191,6 +186,25 @@ int64_t IWScenicSixPrismSearchViewController::tilesPerRow(size_t n, double width
     return std::max<int64_t>(1, d);
 }
 
+std::shared_ptr<IWScenicSixPrismView> IWScenicSixPrismSearchViewController::makeTile(
+    const IWRespScenicAreaListDetail& area, size_t index, kit::Rect frame) {
+    auto tile = IWScenicSixPrismView::fromNib();
+    if (!tile) return nullptr;
+    tile->setFrame(frame);
+    tile->layoutIfNeeded();
+    tile->label()->setText(area.scenic_name);
+    std::optional<kit::Url> cover;
+    if (area.scenic_cover_200x200) cover = kit::Url::parse(area.scenic_cover_200x200->text());
+    kit::setImageWithUrl(tile->imageView(), cover);
+    tile->setTag(static_cast<int64_t>(index));
+    std::weak_ptr<IWScenicSixPrismView> weakTile = tile;
+    tile->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(kit::whileAlive(
+        this, [weakTile](IWScenicSixPrismSearchViewController& self, kit::GestureRecognizer&) {
+            if (auto t = weakTile.lock()) self.sixPrismViewClick(*t);
+        })));
+    return tile;
+}
+
 void IWScenicSixPrismSearchViewController::layoutSixPrism() {
     const size_t n = scenicAreaList_ && scenicAreaList_->list ? scenicAreaList_->list->size() : 0;
     if (n == 0) return;
@@ -202,23 +216,9 @@ void IWScenicSixPrismSearchViewController::layoutSixPrism() {
     ++tileGeneration_;
     double x = kEdge, y = kEdge;
     int64_t row = 0;
-    auto root = kit::Url::parse(IWConfig::primaryMediaHost());
     for (size_t i = 0; i < n; ++i) {
-        const auto& area = (*scenicAreaList_->list)[i];
-        auto tile = IWScenicSixPrismView::fromNib();
+        auto tile = makeTile((*scenicAreaList_->list)[i], i, {x, y, kSide, kSide});
         if (!tile) return;
-        tile->setFrame({x, y, kSide, kSide});
-        tile->layoutIfNeeded();
-        tile->label()->setText(area.scenic_name);
-        std::optional<kit::Url> cover;
-        if (area.scenic_cover_200x200) cover = kit::Url::parse(area.scenic_cover_200x200->text());
-        kit::setImageWithUrl(tile->imageView(), cover);
-        tile->setTag(static_cast<int64_t>(i));
-        std::weak_ptr<IWScenicSixPrismView> weakTile = tile;
-        tile->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(kit::whileAlive(
-            this, [weakTile](IWScenicSixPrismSearchViewController& self, kit::GestureRecognizer&) {
-                if (auto t = weakTile.lock()) self.sixPrismViewClick(*t);
-            })));
         sixPrismAry_.push_back(tile);
         layoutFrames_.push_back(tile->frame());
         scrollView_->addSubview(tile);

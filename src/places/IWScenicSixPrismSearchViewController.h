@@ -12,6 +12,7 @@
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/SearchBar.h"
 #include "net/IWRespScenicAreaList.h"
+#include "places/IWScenicSixPrismSearchEngine.h"
 #include "places/IWScenicSixPrismView.h"
 
 // The honeycomb search: scenic areas found by a keyword, shown as hexagonal tiles packed in a
@@ -47,6 +48,9 @@ public:
     // along; without tiles done runs at once.
     void clearSixPrism(std::function<void()> done);
     void layoutSixPrism();
+    // The tile of the answer's area at that position, at the frame the honeycomb gives it.
+    std::shared_ptr<IWScenicSixPrismView> makeTile(const IWRespScenicAreaListDetail& area,
+                                                   size_t index, kit::Rect frame);
 
     void didScroll(kit::ScrollView& scrollView) override;
     void prepareForSegue(kit::Segue& segue, const std::any& sender) override;
@@ -81,6 +85,8 @@ private:
     std::vector<kit::Rect> layoutFrames_;
     std::optional<IWRespScenicAreaList> scenicAreaList_;
     uint64_t searchGeneration_ = 0;
+    std::shared_ptr<IWScenicSixPrismSearchEngine> engine_ =
+        std::make_shared<IWScenicSixPrismSearchEngine>();
     uint64_t tileGeneration_ = 0;
     bool clearing_ = false;
     std::vector<std::function<void()>> afterClear_;

@@ -2,10 +2,8 @@
 
 #include <string>
 
-#include "account/IWUC.h"
 #include "app/IWScenicHandover.h"
 #include "app/IWShowHandover.h"
-#include "device/IWLocationManager.h"
 #include "kit/base/Url.h"
 #include "kit/base/WhileAlive.h"
 #include "kit/graphics/Color.h"
@@ -20,7 +18,6 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
 #include "kit/ui/Storyboard.h"
-#include "net/IWHttpService.h"
 #include "net/IWMediaUrl.h"
 #include "shows/IWIndexTableViewCell.h"
 
@@ -78,11 +75,7 @@ void IWIndexViewController::loadView() {
 
 void IWIndexViewController::viewDidLoad() {
     IWBaseViewController::viewDidLoad();
-    dataAry_.clear();
-    page_ = 0;
-
-    // Started now so that a cached fix exists by the time the scenic and share screens ask.
-    IWLocationManager::sharedInstance()->getBaiduCurrentLoaction([](auto, auto) {});
+    engine_->warmUpLocation();
 
     auto self = std::static_pointer_cast<IWIndexViewController>(shared_from_this());
     tableView_->setDataSource(std::weak_ptr<kit::TableViewDataSource>(self));
@@ -111,7 +104,7 @@ std::shared_ptr<kit::TableViewCell> IWIndexViewController::makeCell() {
 
 void IWIndexViewController::viewWillAppear(bool animated) {
     IWBaseViewController::viewWillAppear(animated);
-    auto user = IWUC::sharedInstance().user();
+    auto user = engine_->user();
     if (!user) return;
     std::optional<kit::Url> url;
     if (user->avatarSmall) url = kit::Url::parse(user->avatarSmall->text());
@@ -119,32 +112,18 @@ void IWIndexViewController::viewWillAppear(bool animated) {
 }
 
 void IWIndexViewController::refreshAction() {
-    IWHttpService::sharedInstance().getJorvShowRecommendList(
-        {{"page", 0}, {"page_size", kPageSize}},
-        kit::whileAlive(this, &IWIndexViewController::didRefresh));
+    engine_->refresh(kit::whileAlive(this, &IWIndexViewController::didRefresh));
 }
 
 void IWIndexViewController::loadAction() {
-    IWHttpService::sharedInstance().getJorvShowRecommendList(
-        {{"page", page_}, {"page_size", kPageSize}},
-        kit::whileAlive(this, &IWIndexViewController::didLoad));
+    engine_->loadMore(kit::whileAlive(this, &IWIndexViewController::didLoad));
 }
 
-size_t IWIndexViewController::rowCount(const Answer& answer) {
-    return answer && answer->list ? answer->list->size() : 0;
-}
-
-void IWIndexViewController::didRefresh(const Answer& answer,
-                                       const std::optional<kit::Error>& error) {
-    if (!error) {
-        dataAry_.clear();
-        if (answer && answer->list) dataAry_ = *answer->list;
-        page_ = 1;
-        tableView_->reloadData();
-    }
+void IWIndexViewController::didRefresh(const kit::Result<IWIndexEngine::Page>& page) {
+    if (page) tableView_->reloadData();
     if (auto header = kit::RefreshHeader::of(*tableView_)) header->endRefreshing();
     if (auto footer = kit::AutoRefreshFooter::of(*tableView_)) {
-        if (!error && rowCount(answer) == static_cast<size_t>(kPageSize))
+        if (page && !page->end)
             footer->resetNoMoreData();
         else
             footer->endRefreshingWithNoMoreData();
@@ -152,15 +131,10 @@ void IWIndexViewController::didRefresh(const Answer& answer,
     removeLaunchOverlay();
 }
 
-void IWIndexViewController::didLoad(const Answer& answer, const std::optional<kit::Error>& error) {
-    if (!error) {
-        if (answer && answer->list)
-            dataAry_.insert(dataAry_.end(), answer->list->begin(), answer->list->end());
-        page_ += 1;
-        tableView_->reloadData();
-    }
+void IWIndexViewController::didLoad(const kit::Result<IWIndexEngine::Page>& page) {
+    if (page) tableView_->reloadData();
     if (auto footer = kit::AutoRefreshFooter::of(*tableView_)) {
-        if (!error && rowCount(answer) == static_cast<size_t>(kPageSize))
+        if (page && !page->end)
             footer->endRefreshing();
         else
             footer->endRefreshingWithNoMoreData();
@@ -173,7 +147,7 @@ void IWIndexViewController::removeLaunchOverlay() {
 }
 
 size_t IWIndexViewController::numberOfRows(kit::TableView&, size_t) {
-    return dataAry_.size();
+    return dataAry().size();
 }
 
 std::shared_ptr<kit::TableViewCell> IWIndexViewController::cellForRow(kit::TableView& table,
@@ -181,7 +155,7 @@ std::shared_ptr<kit::TableViewCell> IWIndexViewController::cellForRow(kit::Table
     auto cell =
         std::dynamic_pointer_cast<IWIndexTableViewCell>(table.dequeueReusableCell(kCellIdentifier));
     if (!cell) cell = std::dynamic_pointer_cast<IWIndexTableViewCell>(makeCell());
-    const auto& row = dataAry_.at(ip.row);
+    const auto& row = dataAry().at(ip.row);
     cell->countViewLabel()->setText(decimal(row.count_view));
     cell->countLikeLabel()->setText(decimal(row.count_like));
     cell->countCmntLabel()->setText(decimal(row.count_comments));
@@ -215,16 +189,16 @@ void IWIndexViewController::prepareForSegue(kit::Segue& segue, const std::any& s
     IWBaseViewController::prepareForSegue(segue, sender);
     if (segue.identifier() == kShowDetailSegue) {
         auto selected = tableView_->indexPathForSelectedRow();
-        if (!selected || selected->row >= dataAry_.size()) return;
-        const auto& row = dataAry_[selected->row];
+        if (!selected || selected->row >= dataAry().size()) return;
+        const auto& row = dataAry()[selected->row];
         if (auto show = std::dynamic_pointer_cast<IWShowHandover>(segue.destination()))
             show->setShowId(row.show_id.value_or(0));
     } else if (segue.identifier() == kScenicShowsSegue) {
         const auto* button = std::any_cast<std::shared_ptr<kit::View>>(&sender);
         if (!button || !*button) return;
         const int64_t tag = (*button)->tag();
-        if (tag < 0 || static_cast<size_t>(tag) >= dataAry_.size()) return;
-        const auto& row = dataAry_[static_cast<size_t>(tag)];
+        if (tag < 0 || static_cast<size_t>(tag) >= dataAry().size()) return;
+        const auto& row = dataAry()[static_cast<size_t>(tag)];
         if (auto scenic = std::dynamic_pointer_cast<IWScenicHandover>(segue.destination())) {
             scenic->setScenicId(row.scenic_id.value_or(0));
             scenic->setScenicName(row.scenic_name.value_or(""));

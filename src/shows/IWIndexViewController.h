@@ -14,7 +14,7 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/TableViewDataSource.h"
 #include "kit/ui/TableViewDelegate.h"
-#include "net/IWRespJorvShowRecommendList.h"
+#include "shows/IWIndexEngine.h"
 
 // The recommended feed, the app's first screen: recommended shows ten at a time, pulled to
 // refresh and loaded on as the list scrolls, each row leading to its show and its scenic area.
@@ -37,7 +37,7 @@ public:
     static constexpr const char* kRecordingScene = "idIWJorvShowRecordingNavigationViewController";
     static constexpr const char* kAvatarPlaceholder = "cm_avatar_small";
     static constexpr const char* kRecordImage = "index_record";  // the record button's image
-    static constexpr int64_t kPageSize = 10;
+    static constexpr int64_t kPageSize = IWIndexEngine::kPageSize;
 
     std::string typeName() const override { return "IWIndexViewController"; }
 
@@ -59,8 +59,8 @@ public:
         launchView_ = std::move(overlay);
     }
 
-    const std::vector<IWRespJorvShowRecommendListDetail>& dataAry() const { return dataAry_; }
-    int64_t page() const { return page_; }  // the next page to load
+    const IWIndexEngine::Rows& dataAry() const { return engine_->rows(); }
+    int64_t page() const { return engine_->page(); }  // the next page to load
     std::shared_ptr<kit::ImageView> avatarImageView() const { return avatarImageView_; }
     std::shared_ptr<kit::TableView> tableView() const { return tableView_; }
     std::shared_ptr<kit::Button> searchButton() const { return searchButton_; }
@@ -79,16 +79,13 @@ public:
     void prepareForSegue(kit::Segue& segue, const std::any& sender) override;
 
 private:
-    using Answer = std::optional<IWRespJorvShowRecommendList>;
-    void didRefresh(const Answer& answer, const std::optional<kit::Error>& error);
-    void didLoad(const Answer& answer, const std::optional<kit::Error>& error);
-    static size_t rowCount(const Answer& answer);
+    void didRefresh(const kit::Result<IWIndexEngine::Page>& page);
+    void didLoad(const kit::Result<IWIndexEngine::Page>& page);
     void removeLaunchOverlay();
     void presentScene(const char* storyboard, const char* scene, bool animated);
     std::shared_ptr<kit::TableViewCell> makeCell();
 
-    std::vector<IWRespJorvShowRecommendListDetail> dataAry_;
-    int64_t page_ = 0;
+    std::shared_ptr<IWIndexEngine> engine_ = std::make_shared<IWIndexEngine>();
     std::shared_ptr<kit::ImageView> avatarImageView_;
     std::shared_ptr<kit::TableView> tableView_;
     std::shared_ptr<kit::Button> searchButton_;

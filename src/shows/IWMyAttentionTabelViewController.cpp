@@ -4,7 +4,6 @@
 #include "kit/image/Image.h"
 #include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/AlertView.h"
-#include "net/IWHttpService.h"
 #include "shows/IWMyAttentionTableViewCell.h"
 #include "ui/AlertCompletion.h"
 #include "ui/ScrollInsets.h"
@@ -39,15 +38,12 @@ void IWMyAttentionTabelViewController::viewDidLoad() {
 }
 
 void IWMyAttentionTabelViewController::loadData() {
-    IWHttpService::sharedInstance().getAttentionUserList(kit::whileAlive(
-        this, [ticket = listAnswers_.ask()](IWMyAttentionTabelViewController& self,
-                                            std::optional<IWRespAttentionUserList> model,
-                                            std::optional<kit::Error> error) {
-            if (!self.listAnswers_.take(ticket)) return;  // overtaken, or another account's
-            if (error || !model) return;                  // a failed load keeps the list
-            self.dataAry_ = model->list.value_or(std::vector<IWRespAttentionUserListDetail>{});
-            self.tableView()->reloadData();
-        }));
+    engine_->load(kit::whileAlive(this, [](IWMyAttentionTabelViewController& self,
+                                           kit::Result<IWMyAttentionEngine::Rows> list) {
+        if (!list) return;  // a failed load keeps the list
+        self.dataAry_ = std::move(*list);
+        self.tableView()->reloadData();
+    }));
 }
 
 void IWMyAttentionTabelViewController::unAttentionBtnClick(const kit::Button& button) {
@@ -57,13 +53,13 @@ void IWMyAttentionTabelViewController::unAttentionBtnClick(const kit::Button& bu
                                                   std::weak_ptr<kit::AlertViewDelegate>(), "确定",
                                                   std::vector<std::string>{"取消"});
     // The answer reloads the list only while the screen is still there to show it.
-    auto reload = kit::whileAlive(
-        this, [](IWMyAttentionTabelViewController& self, bool ok, std::optional<kit::Error>) {
-            if (ok) self.loadData();
+    auto reload =
+        kit::whileAlive(this, [](IWMyAttentionTabelViewController& self, kit::Result<bool> ok) {
+            if (ok && *ok) self.loadData();
         });
-    IW::showWithCompleteBlock(*alert, [reload, userId](int64_t index) {
+    IW::showWithCompleteBlock(*alert, [engine = engine_, reload, userId](int64_t index) {
         if (index != 0) return;
-        IWHttpService::sharedInstance().unAttentionUser(userId, reload);
+        engine->unAttentionUser(userId, reload);
     });
 }
 

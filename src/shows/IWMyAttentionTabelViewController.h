@@ -3,10 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "account/IWNewestAnswer.h"
 #include "app/IWBaseTableViewController.h"
 #include "kit/ui/Button.h"
-#include "net/IWRespAttentionUserList.h"
+#include "shows/IWMyAttentionEngine.h"
 
 // The users the signed-in user follows, loaded once per screen and again after each unfollow
 // the server confirms; a failed load keeps the list it had. Each row unfollows its user after
@@ -22,7 +21,7 @@ public:
 
     const std::vector<IWRespAttentionUserListDetail>& dataAry() const { return dataAry_; }
     // The list's loads: only the newest answer for the account still signed in is shown.
-    const IWNewestAnswer& listAnswers() const { return listAnswers_; }
+    const IWNewestAnswer& listAnswers() const { return engine_->answers(); }
 
     size_t numberOfSections(kit::TableView&) override { return 1; }
     size_t numberOfRows(kit::TableView&, size_t section) override;
@@ -31,5 +30,5 @@ public:
 
 private:
     std::vector<IWRespAttentionUserListDetail> dataAry_;
-    IWNewestAnswer listAnswers_;
+    std::shared_ptr<IWMyAttentionEngine> engine_ = std::make_shared<IWMyAttentionEngine>();
 };

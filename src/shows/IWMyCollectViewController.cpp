@@ -6,7 +6,6 @@
 #include "kit/base/WhileAlive.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
-#include "net/IWHttpService.h"
 #include "ui/ScrollInsets.h"
 
 void IWMyCollectViewController::loadView() {
@@ -62,15 +61,12 @@ void IWMyCollectViewController::viewWillAppear(bool animated) {
 }
 
 void IWMyCollectViewController::loadData() {
-    IWHttpService::sharedInstance().myJorvShowCollectList(kit::whileAlive(
-        this, [ticket = listAnswers_.ask()](IWMyCollectViewController& self,
-                                            std::optional<IWRespMyJorvShowCollectList> model,
-                                            std::optional<kit::Error>) {
-            if (!self.listAnswers_.take(ticket)) return;  // overtaken, or another account's
+    engine_->load(kit::whileAlive(
+        this, [](IWMyCollectViewController& self, kit::Result<IWMyCollectEngine::Rows> list) {
             // Success or not, the list is replaced: a failed load leaves it empty.
             std::vector<IWMyCollectDetailModel> rows;
-            if (model && model->list) {
-                for (const auto& row : *model->list)
+            if (list) {
+                for (const auto& row : *list)
                     if (auto copy = IWMyCollectDetailModel::fromDictionary(row.toDictionary()))
                         rows.push_back(std::move(*copy));
             }
@@ -110,11 +106,10 @@ void IWMyCollectViewController::delBtnClick() {
     for (const auto& row : getSelected())
         if (row.show_id) ids.push_back(*row.show_id);
     if (ids.empty()) return;
-    IWHttpService::sharedInstance().unCollectJorvShows(
-        ids, kit::whileAlive(
-                 this, [](IWMyCollectViewController& self, bool ok, std::optional<kit::Error>) {
-                     if (ok) self.loadData();
-                 }));
+    engine_->unCollectJorvShows(
+        ids, kit::whileAlive(this, [](IWMyCollectViewController& self, kit::Result<bool> ok) {
+            if (ok && *ok) self.loadData();
+        }));
 }
 
 void IWMyCollectViewController::tableViewCell(IWMyCollectTableViewCell& cell, kit::Button&) {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "account/IWNewestAnswer.h"
 #include "app/IWBaseViewController.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/TableView.h"
+#include "shows/IWMyCollectEngine.h"
 #include "shows/IWMyCollectTableViewCell.h"
 
 // The signed-in user's collected shows, loaded whole on every appearance (a failed load empties
@@ -45,7 +45,7 @@ public:
     std::shared_ptr<kit::Button> allSelectButton() const { return allSelectButton_; }
     std::shared_ptr<kit::Button> delButton() const { return delButton_; }
     // The list's loads: only the newest answer for the account still signed in is shown.
-    const IWNewestAnswer& listAnswers() const { return listAnswers_; }
+    const IWNewestAnswer& listAnswers() const { return engine_->answers(); }
 
     // Table.
     size_t numberOfRows(kit::TableView&, size_t section) override;
@@ -54,7 +54,7 @@ public:
 
 private:
     std::vector<IWMyCollectDetailModel> dataAry_;
-    IWNewestAnswer listAnswers_;
+    std::shared_ptr<IWMyCollectEngine> engine_ = std::make_shared<IWMyCollectEngine>();
     bool editState_ = false;
     std::shared_ptr<kit::TableView> tableView_;
     std::shared_ptr<kit::BarButtonItem> editBarButtonItem_;

@@ -5,7 +5,6 @@
 #include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
-#include "net/IWHttpService.h"
 #include "net/IWMediaUrl.h"
 #include "shows/IWMyVideosTableViewCell.h"
 #include "ui/DateIW.h"
@@ -44,13 +43,9 @@ void IWMyVideosViewController::viewDidLoad() {
     tableView_->setDelegate(std::weak_ptr<kit::ScrollViewDelegate>(self));
     tableView_->registerCell(IWMyVideosTableViewCell::kReuseIdentifier,
                              [] { return IWMyVideosTableViewCell::make(); });
-    IWHttpService::sharedInstance().myJorvShowList(kit::whileAlive(
-        this, [ticket = listAnswers_.ask()](IWMyVideosViewController& me,
-                                            std::optional<IWRespMyJorvShowList> model,
-                                            std::optional<kit::Error>) {
-            if (!me.listAnswers_.take(ticket)) return;  // another account's
-            me.dataAry_ =
-                model && model->list ? *model->list : std::vector<IWRespMyJorvShowListDetail>{};
+    engine_->load(kit::whileAlive(
+        this, [](IWMyVideosViewController& me, kit::Result<IWMyVideosEngine::Rows> list) {
+            me.dataAry_ = list ? std::move(*list) : std::vector<IWRespMyJorvShowListDetail>{};
             me.tableView_->reloadData();
         }));
 }

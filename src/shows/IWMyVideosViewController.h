@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "account/IWNewestAnswer.h"
 #include "app/IWBaseViewController.h"
 #include "kit/ui/TableView.h"
-#include "net/IWRespMyJorvShowList.h"
+#include "shows/IWMyVideosEngine.h"
 
 // The signed-in user's published shows along a time line, loaded once per screen (empty after
 // a failed load); a row opens its show. Main thread only.
@@ -34,7 +33,7 @@ public:
 
 private:
     std::vector<IWRespMyJorvShowListDetail> dataAry_;
-    IWNewestAnswer listAnswers_;
+    std::shared_ptr<IWMyVideosEngine> engine_ = std::make_shared<IWMyVideosEngine>();
     std::shared_ptr<kit::TableView> tableView_;
     std::shared_ptr<kit::View> vlineView_;
 };

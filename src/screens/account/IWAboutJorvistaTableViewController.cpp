@@ -3,36 +3,20 @@
 #include <algorithm>
 #include <cctype>
 
-#include "config/IWConfig.h"
 #include "kit/base/BundleInfo.h"
 #include "kit/base/Url.h"
 #include "kit/base/WhileAlive.h"
-#include "kit/net/HttpClient.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Screen.h"
 #include "screens/account/IWAccountForms.h"
 #include "ui/AlertCompletion.h"
 #include "ui/ScrollInsets.h"
+#include "ui/Toast.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-std::optional<std::vector<uint64_t>> components(const std::string& version) {
-    std::vector<uint64_t> out;
-    size_t start = 0;
-    while (true) {
-        size_t dot = version.find('.', start);
-        std::string part = version.substr(start, dot == std::string::npos ? dot : dot - start);
-        if (part.empty() || part.size() > 9 ||
-            part.find_first_not_of("0123456789") != std::string::npos)
-            return std::nullopt;
-        out.push_back(std::stoull(part));
-        if (dot == std::string::npos) return out;
-        start = dot + 1;
-    }
-}
 
 bool isWebAddress(const std::string& address) {
     auto url = kit::Url::parse(address);
@@ -44,19 +28,6 @@ bool isWebAddress(const std::string& address) {
 }
 
 }  // namespace
-
-std::optional<int> IWAboutJorvistaTableViewController::compareVersions(const std::string& a,
-                                                                       const std::string& b) {
-    auto x = components(a);
-    auto y = components(b);
-    if (!x || !y) return std::nullopt;
-    for (size_t i = 0; i < std::max(x->size(), y->size()); ++i) {
-        const uint64_t p = i < x->size() ? (*x)[i] : 0;
-        const uint64_t q = i < y->size() ? (*y)[i] : 0;
-        if (p != q) return p < q ? -1 : 1;
-    }
-    return 0;
-}
 
 void IWAboutJorvistaTableViewController::loadView() {
     IWBaseTableViewController::loadView();
@@ -95,45 +66,26 @@ void IWAboutJorvistaTableViewController::didSelectRow(kit::TableView& table,
 }
 
 void IWAboutJorvistaTableViewController::checkForUpdate() {
-    if (lookup_) return;  // one check at a time
+    if (engine_->isChecking()) return;  // one check at a time
     hud_ = kit::ProgressHUD::showAddedTo(view(), true);
     hud_->setMode(kit::HUDMode::indeterminate);
     hud_->setLabelText("版本获取中");
-    kit::HttpClient store({IWConfig::storeLookupRoot(), false});
-    lookup_ = store.get("lookup", {{"id", IWConfig::storeAppId()}},
-                        kit::whileAlive(this, &IWAboutJorvistaTableViewController::didLookUp));
+    engine_->checkForUpdate(kit::whileAlive(this, &IWAboutJorvistaTableViewController::didLookUp));
 }
 
-void IWAboutJorvistaTableViewController::showFailure() {
-    hud_->setMode(kit::HUDMode::text);
-    hud_->setLabelText("版本获取失败！");
-    hud_->hide(true, 600ms);
+void IWAboutJorvistaTableViewController::showText(const std::string& text) {
+    // The spinner gives way to the text where it stood.
+    hud_->setRemoveFromSuperViewOnHide(true);
+    hud_->hide(false);
+    hud_ = IW::showToast(view(), text, {600ms, std::nullopt, std::nullopt});
 }
 
-void IWAboutJorvistaTableViewController::didLookUp(const std::optional<nlohmann::json>& answer,
-                                                   const std::optional<kit::Error>& error) {
-    lookup_.reset();
-    if (error || !answer || !answer->is_object()) return showFailure();
-    const auto results = answer->find("results");
-    if (results == answer->end() || !results->is_array() || results->empty() ||
-        !(*results)[0].is_object())
-        return showFailure();
-    const auto& app = (*results)[0];
-    const auto version = app.find("version");
-    const auto address = app.find("trackViewUrl");
-    if (version == app.end() || !version->is_string() || address == app.end() ||
-        !address->is_string())
-        return showFailure();
-    auto order = compareVersions(version->get<std::string>(), kit::BundleInfo::shortVersion());
-    if (!order) return showFailure();
-    if (*order <= 0) {
-        hud_->setMode(kit::HUDMode::text);
-        hud_->setLabelText("已是最新版本！");
-        hud_->hide(true, 600ms);
-        return;
-    }
+void IWAboutJorvistaTableViewController::didLookUp(
+    kit::Result<IWAboutJorvistaEngine::Update> update) {
+    if (!update) return showText("版本获取失败！");
+    if (!update->address) return showText("已是最新版本！");
     hud_->hide(true);
-    const std::string url = address->get<std::string>();
+    const std::string url = *update->address;
     auto alert = std::make_shared<kit::AlertView>(std::nullopt, "检测到新的版本，是否更新？",
                                                   std::weak_ptr<kit::AlertViewDelegate>(), "确定",
                                                   std::vector<std::string>{"取消"});

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/IWBaseTableViewController.h"
-#include "kit/net/HttpTask.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ProgressHUD.h"
+#include "screens/account/IWAboutJorvistaEngine.h"
 
 // About the app: its version ("V" short version "." build number) and, in the fourth section,
 // the update check against the application store's lookup service. An update is offered only
@@ -28,21 +28,15 @@ public:
     void viewDidLoad() override;
     void didSelectRow(kit::TableView&, const kit::IndexPath&) override;
 
-    // Dot-separated numeric versions compared component by component (a missing one is 0):
-    // negative, zero or positive as a is older, equal or newer than b; nullopt when either is
-    // not such a version.
-    static std::optional<int> compareVersions(const std::string& a, const std::string& b);
-
     std::shared_ptr<kit::Label> versionLabel() const { return versionLabel_; }
     std::shared_ptr<kit::ProgressHUD> hud() const { return hud_; }
 
 private:
     void checkForUpdate();
-    void didLookUp(const std::optional<nlohmann::json>& answer,
-                   const std::optional<kit::Error>& error);
-    void showFailure();
+    void didLookUp(kit::Result<IWAboutJorvistaEngine::Update> update);
+    void showText(const std::string& text);
 
     std::shared_ptr<kit::Label> versionLabel_;
     std::shared_ptr<kit::ProgressHUD> hud_;
-    std::shared_ptr<kit::HttpTask> lookup_;
+    std::shared_ptr<IWAboutJorvistaEngine> engine_ = std::make_shared<IWAboutJorvistaEngine>();
 };

@@ -2,18 +2,12 @@
 
 #include <cstdio>
 
-#include "account/IWUC.h"
 #include "kit/base/WhileAlive.h"
-#include "kit/image/ImageCache.h"
-#include "kit/remoteimage/ImageLoader.h"
-#include "kit/runtime/DispatchQueue.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Segue.h"
 #include "screens/account/IWAccountForms.h"
 #include "screens/account/IWPasswordSetViewController.h"
-#include "storage/IWCache.h"
-#include "storage/IWResourceCache.h"
 #include "ui/AlertCompletion.h"
 #include "ui/ScrollInsets.h"
 
@@ -38,12 +32,10 @@ void IWSettingsViewController::loadView() {
 void IWSettingsViewController::viewDidLoad() {
     IWBaseTableViewController::viewDidLoad();
     IW::insetBelowNavigationBar(*tableView());
-    const int64_t bytes = kit::ImageCache::shared()->getSize() +
-                          IWCache::globalCache()->getCacheSize() + IWResourceCache::getCacheSize();
-    cacheSizeLabel_->setText(sizeText(bytes));
+    cacheSizeLabel_->setText(sizeText(engine_->cacheSize()));
     // The storyboard's order; the signed-in rows (the fifth and the third) go for nobody.
     cells_ = {clearCell_, aboutCell_, passwordCell_, agreementCell_, logoutCell_};
-    if (!IWUC::sharedInstance().user()) {
+    if (!engine_->isSignedIn()) {
         cells_.erase(cells_.begin() + 4);
         cells_.erase(cells_.begin() + 2);
     }
@@ -83,20 +75,11 @@ void IWSettingsViewController::didSelectRow(kit::TableView& table,
 void IWSettingsViewController::clearClick() {
     if (clearing_) return;
     clearing_ = true;
-    // Each cache reports on a thread of its own choosing; every next step and the label wait
-    // for the main loop.
-    auto done = kit::whileAlive(this, [](IWSettingsViewController& self) {
-        self.clearing_ = false;
-        self.cacheSizeLabel_->setText(sizeText(0));
-    });
-    auto resources = [done] {
-        IWResourceCache::clearCacheOnCompletion([done] { kit::dispatchMain(done); });
-    };
-    auto disk = [resources] {
-        IWCache::globalCache()->clearCacheOnCompletion(
-            [resources] { kit::dispatchMain(resources); });
-    };
-    kit::ImageLoader::shared().clearDisk(disk);
+    engine_->clearCaches(
+        kit::whileAlive(this, [](IWSettingsViewController& self, kit::Result<void>) {
+            self.clearing_ = false;
+            self.cacheSizeLabel_->setText(sizeText(0));
+        }));
 }
 
 void IWSettingsViewController::logoutBtnClick() {
@@ -104,9 +87,9 @@ void IWSettingsViewController::logoutBtnClick() {
                                                   std::weak_ptr<kit::AlertViewDelegate>(), "取消",
                                                   std::vector<std::string>{"退出"});
     std::weak_ptr<kit::ViewController> weak = weak_from_this();
-    IW::showWithCompleteBlock(*alert, [weak](int64_t index) {
+    IW::showWithCompleteBlock(*alert, [weak, engine = engine_](int64_t index) {
         if (index != 1) return;
-        IWUC::sharedInstance().logout();
+        engine->logout();
         if (auto self = weak.lock())
             if (auto nav = self->navigationController()) nav->popToRoot(true);
     });

@@ -7,6 +7,7 @@
 #include "app/IWBaseTableViewController.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableViewCell.h"
+#include "screens/account/IWSettingsEngine.h"
 
 // The settings: the summed size of the image, disk and video caches and their clearing, the
 // about screen and the agreement, and for a signed-in user the password change and the sign-out.
@@ -60,4 +61,5 @@ private:
     std::shared_ptr<kit::TableViewCell> clearCell_, aboutCell_, passwordCell_, agreementCell_,
         logoutCell_;
     bool clearing_ = false;
+    std::shared_ptr<IWSettingsEngine> engine_ = std::make_shared<IWSettingsEngine>();
 };

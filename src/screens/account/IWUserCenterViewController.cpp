@@ -6,7 +6,6 @@
 #include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
-#include "net/IWHttpService.h"
 #include "screens/account/IWAccountForms.h"
 
 namespace {
@@ -74,7 +73,7 @@ void IWUserCenterViewController::viewDidLoad() {
 
 void IWUserCenterViewController::viewWillAppear(bool animated) {
     IWBaseTableViewController::viewWillAppear(animated);
-    auto user = IWUC::sharedInstance().user();
+    auto user = engine_->user();
     if (!user) {
         showSignedOut();
         return;
@@ -87,16 +86,13 @@ void IWUserCenterViewController::viewWillAppear(bool animated) {
     if (user->avatarSmall) avatar = kit::Url::parse(user->avatarSmall->text());
     kit::setImageWithUrl(avatarImageView_, avatar, kit::Image::named(kAvatarPlaceholder));
     if (!user->id) return;
-    IWHttpService::sharedInstance().getUserInfo(
-        *user->id,
-        kit::whileAlive(this, [ticket = userInfoAnswers_.ask()](IWUserCenterViewController& self,
-                                                                std::optional<IWRespUserInfo> info,
-                                                                std::optional<kit::Error> error) {
-            if (!self.userInfoAnswers_.take(ticket)) return;  // late: another user or request
-            if (error || !info) return;                       // the counters keep their titles
-            self.videoButton_->setTitle(counterTitle("视频", info->count_shows));
-            self.fansButton_->setTitle(counterTitle("粉丝", info->count_fans));
-            self.attentionButton_->setTitle(counterTitle("关注", info->count_attention));
+    engine_->getUserInfo(
+        *user->id, kit::whileAlive(this, [](IWUserCenterViewController& self,
+                                            kit::Result<IWUserCenterEngine::Counters> counters) {
+            if (!counters) return;  // the counters keep their titles
+            self.videoButton_->setTitle(counterTitle("视频", counters->shows));
+            self.fansButton_->setTitle(counterTitle("粉丝", counters->fans));
+            self.attentionButton_->setTitle(counterTitle("关注", counters->attention));
         }));
 }
 
@@ -126,7 +122,7 @@ bool IWUserCenterViewController::shouldPerformSegue(const std::string& identifie
                                                     const std::any&) {
     if (identifier == kSettingsSegue) return true;
     checkUser([](bool, IWUC&) {});
-    return IWUC::sharedInstance().user() != nullptr;
+    return engine_->user() != nullptr;
 }
 
 std::optional<double> IWUserCenterViewController::heightForFooter(kit::TableView&, size_t) {

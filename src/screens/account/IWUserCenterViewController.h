@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "account/IWNewestAnswer.h"
 #include "app/IWBaseTableViewController.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "screens/account/IWUserCenterEngine.h"
 
 // The user centre, first screen of the "UserCenter" navigation that the feed presents: the
 // signed-in user's avatar, nickname and counters (published shows, followers, users followed),
@@ -62,7 +62,7 @@ public:
     std::shared_ptr<kit::View> headerView() const { return headerView_; }
     std::shared_ptr<kit::Button> closeButton() const { return closeButton_; }
     // The counters' requests: only the newest answer for the account still signed in is shown.
-    const IWNewestAnswer& userInfoAnswers() const { return userInfoAnswers_; }
+    const IWNewestAnswer& userInfoAnswers() const { return engine_->answers(); }
 
     // "视频 %@" with the count when it is 1 or more, else the bare word.
     static std::string counterTitle(const std::string& word, std::optional<int64_t> count);
@@ -79,5 +79,5 @@ private:
     std::shared_ptr<kit::Button> attentionButton_;
     std::shared_ptr<kit::View> headerView_;
     std::shared_ptr<kit::Button> closeButton_;
-    IWNewestAnswer userInfoAnswers_;
+    std::shared_ptr<IWUserCenterEngine> engine_ = std::make_shared<IWUserCenterEngine>();
 };

@@ -1,17 +1,15 @@
 #include "screens/account/IWUserInfoEditViewController.h"
 
-#include "account/IWUC.h"
-#include "config/IWConfig.h"
 #include "device/IWImagePicker.h"
 #include "kit/base/WhileAlive.h"
 #include "kit/remoteimage/ImageLoader.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
-#include "objectstore/IWQiniuManager.h"
 #include "screens/account/IWAccountForms.h"
 #include "ui/IWActionSheet.h"
 #include "ui/ImageDrawing.h"
 #include "ui/StringIW.h"
+#include "ui/Toast.h"
 
 using namespace std::chrono_literals;
 
@@ -70,7 +68,7 @@ void IWUserInfoEditViewController::viewDidLoad() {
 }
 
 void IWUserInfoEditViewController::loadUserInfo() {
-    auto user = IWUC::sharedInstance().user();
+    auto user = engine_->user();
     if (!user) return;
     std::optional<kit::Url> avatar;
     if (user->avatarSmall) avatar = kit::Url::parse(user->avatarSmall->text());
@@ -119,9 +117,10 @@ void IWUserInfoEditViewController::editBtnClick() {
 void IWUserInfoEditViewController::failSave(const std::string& text) {
     saving_ = false;
     if (!hud_) return;
-    hud_->setMode(kit::HUDMode::text);
-    hud_->setLabelText(text);
-    hud_->hide(true, 1500ms);
+    // The spinner gives way to the text where it stood.
+    hud_->setRemoveFromSuperViewOnHide(true);
+    hud_->hide(false);
+    hud_ = IW::showToast(view(), text, {1500ms, std::nullopt, std::nullopt});
 }
 
 void IWUserInfoEditViewController::saveUserInfo() {
@@ -133,10 +132,9 @@ void IWUserInfoEditViewController::saveUserInfo() {
         area && !area->empty() && !IW::isEmpty(*area))
         fields["address_normal"] = *area;
     fields["gender"] = sexButton_->tag();
-    IWUC::sharedInstance().userService()->editUserInfo(
-        fields, kit::whileAlive(this, [](IWUserInfoEditViewController& self, bool ok,
-                                         std::optional<kit::Error>) {
-            if (!ok) return self.failSave("用户信息更新失败");
+    engine_->editUserInfo(
+        fields, kit::whileAlive(this, [](IWUserInfoEditViewController& self, kit::Result<bool> ok) {
+            if (!ok || !*ok) return self.failSave("用户信息更新失败");
             self.saving_ = false;
             self.loadUserInfo();
             if (self.hud_) self.hud_->hide(true);
@@ -236,19 +234,11 @@ void IWUserInfoEditViewController::didScroll(kit::ScrollView& scrollView) {
 }
 
 void IWUserInfoEditViewController::uploadAvatar() {
-    auto& store = IWQiniuManager::sharedInstance();
-    const std::string key = "avatar/" + store.getUID() + "_large.jpg";
     avatarUrl_.reset();
-    store.uploadImage(
-        *avatar_, IWQiniuManager::kPublicBucket, key, nullptr,
-        kit::whileAlive(this,
-                        [](IWUserInfoEditViewController& self, const kit::UploadResponseInfo&,
-                           const std::string& uploaded, const nlohmann::json&) {
-                            std::string root = IWConfig::primaryMediaHost();
-                            if (root.empty() || root.back() != '/') root += '/';
-                            self.avatarUrl_ = root + uploaded;
-                            self.saveUserInfo();
-                        }),
-        kit::whileAlive(this, [](IWUserInfoEditViewController& self, const std::string&,
-                                 const kit::Error&) { self.failSave("头像上传失败"); }));
+    engine_->uploadAvatar(*avatar_, kit::whileAlive(this, [](IWUserInfoEditViewController& self,
+                                                             kit::Result<std::string> url) {
+        if (!url) return self.failSave("头像上传失败");
+        self.avatarUrl_ = std::move(*url);
+        self.saveUserInfo();
+    }));
 }

@@ -13,6 +13,7 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/TextField.h"
+#include "screens/account/IWUserInfoEditEngine.h"
 
 // The profile editor: the signed-in user's avatar, nickname, phone, gender and region, shown
 // and, in editing mode, changed. A new avatar comes from the camera or the library, is cropped
@@ -92,6 +93,7 @@ private:
     std::shared_ptr<kit::View> headerView_;
     bool editing_ = false;
     bool saving_ = false;
+    std::shared_ptr<IWUserInfoEditEngine> engine_ = std::make_shared<IWUserInfoEditEngine>();
     std::shared_ptr<const kit::Image> avatar_;
     std::optional<std::string> avatarUrl_;
     std::shared_ptr<kit::AreaPickerView> areaPickView_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ScenicFixture.h"
 #include "kit/net/NetworkActivityIndicator.h"
 #include "kit/ui/AutoRefreshFooter.h"
@@ -50,6 +52,10 @@ protected:
     static size_t list(const IWScenicShowsViewController& s, int64_t type) {
         auto l = s.engine() ? s.engine()->getScenicAryByType(type) : nullptr;
         return l ? l->size() : 0;
+    }
+    std::string lastFieldOf(const std::string& field) const {
+        auto values = asked(field);
+        return values.empty() ? "" : values.back();
     }
     std::vector<std::string> asked(const std::string& field) const {
         std::vector<std::string> values;
@@ -210,13 +216,13 @@ TEST_F(ScenicShowsTest, ARefreshDropsTheAnswerOfALoadStillOnItsWay) {
     auto engine = std::make_shared<IWScenicShowsEngine>(kWestLake);
     int answers = 0;
     engine->refreshScenicAryWithType(1);
-    engine->loadScenicAryWithType(1, IWHttpService::Parameters::object(),
-                                  [&](auto, bool, auto) { ++answers; });
+    engine->loadScenicAryWithType(1, [&](auto) { ++answers; });
     engine->refreshScenicAryWithType(1);
     bool end = true;
-    engine->loadScenicAryWithType(1, IWHttpService::Parameters::object(), [&](auto, bool e, auto) {
+    engine->loadScenicAryWithType(1, [&](kit::Result<IWScenicShowsEngine::ListPage> page) {
         ++answers;
-        end = e;
+        ASSERT_TRUE(page);
+        end = page->end;
     });
     // Both answers in and handled: the first one left no trace.
     ASSERT_TRUE(runUntil([&] {
@@ -227,6 +233,43 @@ TEST_F(ScenicShowsTest, ARefreshDropsTheAnswerOfALoadStillOnItsWay) {
     EXPECT_FALSE(end);
     EXPECT_EQ(engine->getScenicAryByType(1)->size(), 20u);
     EXPECT_EQ(engine->pageDic().at(1), 1);
+}
+
+TEST_F(ScenicShowsTest, APageReportsTheWholeListAndItsEndAndAFailureChangesNothing) {
+    launch(25);
+    using Page = kit::Result<IWScenicShowsEngine::ListPage>;
+    auto engine = std::make_shared<IWScenicShowsEngine>(kWestLake);
+    auto load = [&] {
+        std::optional<Page> page;
+        engine->loadScenicAryWithType(2, [&](Page p) { page = std::move(p); });
+        EXPECT_TRUE(runUntil([&] { return page.has_value(); }));
+        runUntilIdle();
+        return page ? std::move(*page) : Page(kit::Error{"test", 0, "no answer"});
+    };
+    engine->refreshScenicAryWithType(2);
+    auto first = load();
+    ASSERT_TRUE(first) << first.error().description;
+    EXPECT_FALSE(first->end) << "a full page may have more after it";
+    EXPECT_EQ(first->list, engine->getScenicAryByType(2)) << "the screen reads the very list";
+    EXPECT_EQ(first->list->size(), 20u);
+
+    jvpeer::PeerScript fail;
+    fail.body = R"({"server_status":"503","server_error":"稍后再试"})";
+    fail.times = 1;
+    peer->script(kListPath, fail);
+    auto failed = load();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, 503);
+    EXPECT_EQ(failed.error().description, "稍后再试");
+    EXPECT_EQ(engine->pageDic().at(2), 1) << "a failed page is asked for again";
+    EXPECT_EQ(engine->getScenicAryByType(2)->size(), 20u);
+
+    auto second = load();
+    ASSERT_TRUE(second) << second.error().description;
+    EXPECT_EQ(lastFieldOf("page"), "1");
+    EXPECT_EQ(engine->pageDic().at(2), 2);
+    const size_t added = second->list->size() - 20;
+    EXPECT_EQ(second->end, added != 20u);
 }
 
 TEST(ScenicShowsCard, HeightFollowsTheCoverTheTextRowsAndTheComments) {

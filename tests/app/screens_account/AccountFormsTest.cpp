@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "screens/account/IWAboutJorvistaEngine.h"
 #include "screens/account/IWAboutJorvistaTableViewController.h"
 #include "screens/account/IWAccountForms.h"
 #include "screens/account/IWSettingsViewController.h"
@@ -118,7 +119,7 @@ TEST(AccountForms, StoreVersionsCompareAsNumbers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
-        auto order = IWAboutJorvistaTableViewController::compareVersions(c.a, c.b);
+        auto order = IWAboutJorvistaEngine::compareVersions(c.a, c.b);
         ASSERT_EQ(order.has_value(), c.order.has_value());
         if (order) {
             EXPECT_EQ((*order > 0) - (*order < 0), *c.order);
