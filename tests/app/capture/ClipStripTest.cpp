@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         RecordingTest::SetUp();
         open();
-        strip = screen()->videoEditScrollView();
+        strip = part<IWVideoEditScrollView>(IWRecordPart::kClips);
         for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
             ids.push_back(addEarlierClip(name, 1781500000));
     }
@@ -143,7 +143,7 @@ TEST_F(ClipStripTest, DraggingTheThirdClipOntoTheFirstChangesThePublishedOrder) 
     // Next hands the clips in that order to publishing.
     kit::TouchInjector::tap(*window, {200, 100});
     screen()->checkNextBtn();  // the tiles came in past the screen
-    ASSERT_TRUE(screen()->nextBarButtonItem()->tap());
+    ASSERT_TRUE(screen()->navigationItem().rightBarButtonItem()->tap());
     advance(kit::ViewController::transitionDuration);
     auto pub =
         std::dynamic_pointer_cast<jvtest::PubHandoverProbe>(recordingNav()->topViewController());
@@ -224,7 +224,8 @@ TEST_F(ClipStripTest, EditModeEndsWhenTheScreenGoesAway) {
         strip->addVideo(id);
     strip->setEditing(true);
     EXPECT_EQ(window->gestureRecognizers().size(), 1u);
-    kit::TouchInjector::tap(*screen()->addVideoButton());  // the clip choice covers the screen
+    kit::TouchInjector::tap(
+        *part<kit::Button>(IWRecordPart::kAddClip));  // the clip choice covers the screen
     advance(kit::ViewController::transitionDuration);
     EXPECT_FALSE(strip->editing());
     EXPECT_TRUE(window->gestureRecognizers().empty());
