@@ -36,10 +36,15 @@ std::shared_ptr<kit::CaptureDevice> cameraAt(kit::CaptureDevicePosition position
 
 // The capture output calls on its worker thread; this carries each call to the main loop, where
 // it reaches the engine only while the engine is there. A recording nobody waits for any more
-// is not left in the temporary folder.
-class IWVideoRecordEngine::CaptureRelay : public kit::CaptureFileOutputRecordingDelegate {
+// is not left in the temporary folder: the output holds its delegate weakly, so from the start
+// of a recording until its end the relay holds itself, and outlives an engine that goes.
+class IWVideoRecordEngine::CaptureRelay : public kit::CaptureFileOutputRecordingDelegate,
+                                          public std::enable_shared_from_this<CaptureRelay> {
 public:
     explicit CaptureRelay(std::weak_ptr<IWVideoRecordEngine> engine) : engine_(std::move(engine)) {}
+
+    // Main thread, as a recording starts.
+    void holdUntilFinished() { self_ = shared_from_this(); }
 
     void didStartRecording(const std::shared_ptr<kit::CaptureMovieFileOutput>&, const fs::path&,
                            const std::vector<std::shared_ptr<kit::CaptureConnection>>&) override {
@@ -52,8 +57,9 @@ public:
                             const fs::path& file,
                             const std::vector<std::shared_ptr<kit::CaptureConnection>>&,
                             const std::optional<kit::Error>& error) override {
-        kit::dispatchMain([engine = engine_, file, error] {
-            if (auto self = engine.lock())
+        kit::dispatchMain([relay = shared_from_this(), file, error] {
+            relay->self_.reset();
+            if (auto self = relay->engine_.lock())
                 self->recordingDidFinish(file, error);
             else
                 removeQuietly(file);
@@ -61,7 +67,8 @@ public:
     }
 
 private:
-    std::weak_ptr<IWVideoRecordEngine> engine_;
+    const std::weak_ptr<IWVideoRecordEngine> engine_;
+    std::shared_ptr<CaptureRelay> self_;  // main thread only
 };
 
 std::shared_ptr<IWVideoRecordEngine> IWVideoRecordEngine::create() {
@@ -170,6 +177,7 @@ bool IWVideoRecordEngine::startRecording(RecordingNews news, kit::Completion<int
     news_ = std::move(news);
     stored_ = std::move(stored);
     recording_ = true;
+    relay_->holdUntilFinished();
     captureMovieFileOutput_->startRecording(IWFreeClipFileName(kit::Paths::tmp(), "mov"), relay_);
     return true;
 }
