@@ -116,15 +116,54 @@ std::shared_ptr<IWRecordControlsView> IWRecordControlsView::create(kit::Rect fra
     return self;
 }
 
-void IWRecordControlsView::build() {
-    workspace_ = part(std::make_shared<kit::View>(), IWRecordPart::kWorkspace);
-    addClip_ = button(IWRecordPart::kAddClip, nullptr);
+namespace {
+
+// The workspace's row, left to right: each button's part, title, action and place in a row of
+// the given width. A new control of the row is one line here.
+struct WorkspaceButton {
+    const char* part;
+    const char* title;
+    IWRecordControlsView::Action action;
+    kit::Rect (*frame)(double width);
+};
+const WorkspaceButton kWorkspaceButtons[] = {
+    // Shows the newest clip.
+    {IWRecordPart::kAddClip, nullptr, IWRecordControlsView::Action::addClip,
+     [](double) {
+         return kit::Rect{{30, 30}, {50, 50}};
+     }},
     // Where a travel note is written: with the clips of this device, beside the clip choice.
-    mark_ = button(IWRecordPart::kMark, "游记");
-    toggleCamera_ = button(IWRecordPart::kToggleCamera, "镜头");
-    flash_ = button(IWRecordPart::kFlash, "闪光");
-    for (const auto& b : {addClip_, mark_, toggleCamera_, flash_})
+    {IWRecordPart::kMark, "游记", IWRecordControlsView::Action::mark,
+     [](double) {
+         return kit::Rect{{88, 35}, {44, 40}};
+     }},
+    {IWRecordPart::kToggleCamera, "镜头", IWRecordControlsView::Action::toggleCamera,
+     [](double w) {
+         return kit::Rect{{w - 110, 35}, {40, 40}};
+     }},
+    {IWRecordPart::kFlash, "闪光", IWRecordControlsView::Action::flash,
+     [](double w) {
+         return kit::Rect{{w - 60, 35}, {40, 40}};
+     }},
+};
+
+}  // namespace
+
+void IWRecordControlsView::build() {
+    // The buttons may be held longer than this view; they reach its handler only while it lives.
+    auto send = [handler = std::weak_ptr<ActionHandler>(handler_)](Action action) {
+        return [handler, action](kit::Control& c) {
+            if (auto h = handler.lock(); h && *h) (*h)(action, static_cast<kit::Button&>(c));
+        };
+    };
+    workspace_ = part(std::make_shared<kit::View>(), IWRecordPart::kWorkspace);
+    for (const auto& spec : kWorkspaceButtons) {
+        auto b = button(spec.part, spec.title);
+        b->addAction(kit::ControlEvent::touchUpInside, send(spec.action));
         workspace_->addSubview(b);
+        workspaceButtons_.push_back(b);
+        if (spec.action == Action::addClip) addClip_ = b;
+    }
     addSubview(workspace_);
 
     // The record button sits in the middle of the workspace's row, above it.
@@ -133,23 +172,12 @@ void IWRecordControlsView::build() {
     record_->layer().setCornerRadius(40);
     // The ring marks the button on any picture; its own colour inside says whether it records.
     record_->setBackgroundImage(kit::Image::named("vr_record"));
-    recordRing_->addSubview(record_);
-    addSubview(recordRing_);
-    placeParts();
-
-    // The buttons may be held longer than this view; they reach its handler only while it lives.
-    auto send = [handler = std::weak_ptr<ActionHandler>(handler_)](Action action) {
-        return [handler, action](kit::Control& c) {
-            if (auto h = handler.lock(); h && *h) (*h)(action, static_cast<kit::Button&>(c));
-        };
-    };
     record_->addAction(kit::ControlEvent::touchDown, send(Action::recordDown));
     record_->addAction(kit::ControlEvent::touchUpInside | kit::ControlEvent::touchUpOutside,
                        send(Action::recordUp));
-    addClip_->addAction(kit::ControlEvent::touchUpInside, send(Action::addClip));
-    mark_->addAction(kit::ControlEvent::touchUpInside, send(Action::mark));
-    toggleCamera_->addAction(kit::ControlEvent::touchUpInside, send(Action::toggleCamera));
-    flash_->addAction(kit::ControlEvent::touchUpInside, send(Action::flash));
+    recordRing_->addSubview(record_);
+    addSubview(recordRing_);
+    placeParts();
 }
 
 std::shared_ptr<kit::Button> IWRecordControlsView::button(const char* identifier,
@@ -168,10 +196,8 @@ void IWRecordControlsView::layoutSubviews() {
 void IWRecordControlsView::placeParts() {
     const double w = bounds().size.width;
     workspace_->setFrame({{0, 0}, {w, kControlsHeight}});
-    addClip_->setFrame({{30, 30}, {50, 50}});
-    mark_->setFrame({{88, 35}, {44, 40}});
-    toggleCamera_->setFrame({{w - 110, 35}, {40, 40}});
-    flash_->setFrame({{w - 60, 35}, {40, 40}});
+    for (size_t i = 0; i < workspaceButtons_.size(); ++i)
+        workspaceButtons_[i]->setFrame(kWorkspaceButtons[i].frame(w));
     recordRing_->setFrame({{w / 2 - kRecordWidth / 2, 0}, {kRecordWidth, kControlsHeight}});
     record_->setFrame({{10, 15}, {80, 80}});
 }

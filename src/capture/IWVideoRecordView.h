@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "capture/IWTimeProgressView.h"
 #include "capture/IWVideoEditScrollView.h"
@@ -112,10 +113,8 @@ private:
 
     std::shared_ptr<ActionHandler> handler_ = std::make_shared<ActionHandler>();
     std::shared_ptr<kit::View> workspace_;
-    std::shared_ptr<kit::Button> addClip_;
-    std::shared_ptr<kit::Button> mark_;
-    std::shared_ptr<kit::Button> toggleCamera_;
-    std::shared_ptr<kit::Button> flash_;
+    std::vector<std::shared_ptr<kit::Button>> workspaceButtons_;  // as the row lists them
+    std::shared_ptr<kit::Button> addClip_;                        // one of them
     std::shared_ptr<kit::View> recordRing_;
     std::shared_ptr<kit::Button> record_;
 };

@@ -137,15 +137,7 @@ void IWVideoRecordViewController::startRecord() {
     // would be covered by the idle layout that its predecessor ends with. The engine refuses it.
     using Self = IWVideoRecordViewController;
     IWVideoRecordEngine::RecordingNews news{
-        .didStart = kit::whileAlive(this,
-                                    [](Self& s) {
-                                        auto& bar = s.recordView().camera().timeBar();
-                                        bar.setTime(0, false);
-                                        bar.setTime(1);
-                                        s.recordTimer_ = std::make_unique<kit::Timer>(
-                                            kRecordTick, true,
-                                            kit::whileAlive(&s, &Self::recordTimerAction));
-                                    }),
+        .didStart = kit::whileAlive(this, &Self::recordingStarted),
         .didStop = kit::whileAlive(this,
                                    [](Self& s) {
                                        if (s.recordTimer_) s.recordTimer_->invalidate();
@@ -161,6 +153,14 @@ void IWVideoRecordViewController::startRecord() {
     controls.showRecording(true);
     if (auto nav = navigationController()) nav->setNavigationBarHidden(true, true);
     recordView().camera().timeBar().setTime(0, false);
+}
+
+void IWVideoRecordViewController::recordingStarted() {
+    auto& bar = recordView().camera().timeBar();
+    bar.setTime(0, false);
+    bar.setTime(1);
+    recordTimer_ = std::make_unique<kit::Timer>(
+        kRecordTick, true, kit::whileAlive(this, &IWVideoRecordViewController::recordTimerAction));
 }
 
 void IWVideoRecordViewController::stopRecord() {

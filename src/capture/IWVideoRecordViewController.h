@@ -92,6 +92,7 @@ public:
 private:
     void controlsAction(IWRecordControlsView::Action action, kit::Button& button);
     void startRecord();
+    void recordingStarted();
     void stopRecord();
     void recordTimerAction();
     void clipEnded(kit::Result<int64_t> clip);
