@@ -16,7 +16,6 @@
 #include "kit/ui/Button.h"
 
 class IWVideoRecordEngine;
-class IWVideoRecordView;
 
 // The recording screen, root of the "JorvShowRecording" navigation: the back camera full
 // screen; holding the record button records one clip of up to about ten seconds with the time
