@@ -179,7 +179,8 @@ void IWVideoRecordViewController::clipEnded(kit::Result<int64_t> clip) {
     if (clip)
         recordView().clipStrip().strip().addVideo(*clip);
     else if (clip.error().code == IWVideoRecordEngine::notStored)
-        IW::showToast(view(), kNotStoredText, {.shownFor = kNotStoredShownFor});
+        IW::showToast(view(), kNotStoredText,
+                      {.shownFor = kNotStoredShownFor, .margin = {}, .fontSize = {}});
     checkNextBtn();
     showIdle();
 }

@@ -178,7 +178,7 @@ TEST_F(RecordEngineTest, WithoutARunningSessionOrWhileAClipIsUnderWayNothingStar
 
     bool started = false;
     std::optional<kit::Result<int64_t>> stored;
-    ASSERT_TRUE(engine->startRecording({.didStart = [&] { started = true; }},
+    ASSERT_TRUE(engine->startRecording({.didStart = [&] { started = true; }, .didStop = nullptr},
                                        [&](kit::Result<int64_t> id) { stored.emplace(id); }));
     EXPECT_TRUE(engine->isBusy());
     EXPECT_FALSE(engine->startRecording({}, never));  // one clip at a time
@@ -202,8 +202,9 @@ TEST_F(RecordEngineTest, ARecordingWhoseEngineWentIsThrownAwayAndOneThatEndedIsS
     {
         auto engine = runningEngine();
         bool started = false;
-        ASSERT_TRUE(engine->startRecording({.didStart = [&] { started = true; }},
-                                           [](kit::Result<int64_t>) { ADD_FAILURE(); }));
+        ASSERT_TRUE(
+            engine->startRecording({.didStart = [&] { started = true; }, .didStop = nullptr},
+                                   [](kit::Result<int64_t>) { ADD_FAILURE(); }));
         ASSERT_TRUE(runUntil([&] { return started; }));
         advance(1s);
         auto output = engine->captureMovieFileOutput();
@@ -218,7 +219,7 @@ TEST_F(RecordEngineTest, ARecordingWhoseEngineWentIsThrownAwayAndOneThatEndedIsS
     auto engine = runningEngine();
     bool started = false;
     std::optional<kit::Result<int64_t>> stored;
-    ASSERT_TRUE(engine->startRecording({.didStart = [&] { started = true; }},
+    ASSERT_TRUE(engine->startRecording({.didStart = [&] { started = true; }, .didStop = nullptr},
                                        [&](kit::Result<int64_t> id) { stored.emplace(id); }));
     ASSERT_TRUE(runUntil([&] { return started; }));
     advance(1s);
