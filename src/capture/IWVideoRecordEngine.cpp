@@ -308,6 +308,14 @@ kit::Result<int64_t> IWVideoRecordEngine::storeClip(const fs::path& clip,
 
 // -- The clip store --------------------------------------------------------------------------
 
+IWVideoRecordEngine::StoredClip IWVideoRecordEngine::storedClip(int64_t videoId,
+                                                                kit::Size coverSize) {
+    IWVideoManagerEngine store;
+    auto row = store.getVideo(videoId);
+    auto cover = row ? store.getVideCover(videoId, coverSize) : nullptr;
+    return {std::move(row), std::move(cover)};
+}
+
 std::shared_ptr<const kit::Image> IWVideoRecordEngine::lastClipCover(kit::Size size) {
     IWVideoManagerEngine store;
     auto last = store.getLastVideo();

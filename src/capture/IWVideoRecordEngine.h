@@ -84,6 +84,13 @@ public:
     bool isBusy() const { return recording_ || converting_; }
 
     // -- The clip store ----------------------------------------------------------------------
+    // A stored clip as the strip shows it: its row (none when it has gone) and its cover at the
+    // size (none without a readable file).
+    struct StoredClip {
+        std::optional<IWDBJvVideos> row;
+        std::shared_ptr<const kit::Image> cover;
+    };
+    static StoredClip storedClip(int64_t videoId, kit::Size coverSize);
     // The cover of the newest clip on the device at the size, for the button that opens the
     // clip choice; nullptr without clips.
     std::shared_ptr<const kit::Image> lastClipCover(kit::Size size);

@@ -177,7 +177,7 @@ void IWVideoRecordViewController::recordTimerAction() {
 
 void IWVideoRecordViewController::clipEnded(kit::Result<int64_t> clip) {
     if (clip)
-        recordView().clipStrip().strip().addVideo(*clip);
+        appendToStrip(*clip);
     else if (clip.error().code == IWVideoRecordEngine::notStored)
         IW::showToast(view(), kNotStoredText,
                       {.shownFor = kNotStoredShownFor, .margin = {}, .fontSize = {}});
@@ -269,6 +269,11 @@ void IWVideoRecordViewController::videoEditScrollViewClickItem(IWVideoEditScroll
         recordView().clipPreview().present(kit::Url::fileUrl(file->string()));
 }
 
+void IWVideoRecordViewController::appendToStrip(int64_t videoId) {
+    auto clip = IWVideoRecordEngine::storedClip(videoId, IWVideoEditScrollView::kCoverSize);
+    recordView().clipStrip().strip().addVideo(videoId, std::move(clip.row), std::move(clip.cover));
+}
+
 void IWVideoRecordViewController::videoEditScrollViewDelItem(IWVideoEditScrollView&,
                                                              IWVideoEditItemView&) {
     checkNextBtn();
@@ -276,9 +281,8 @@ void IWVideoRecordViewController::videoEditScrollViewDelItem(IWVideoEditScrollVi
 
 void IWVideoRecordViewController::videoChoiceViewController(
     IWVideoChoiceViewController&, const std::vector<IWDBJvVideos>& choice) {
-    auto& strip = recordView().clipStrip().strip();
     for (const auto& row : choice)
-        if (row.video_id) strip.addVideo(*row.video_id);
+        if (row.video_id) appendToStrip(*row.video_id);
     checkNextBtn();
 }
 

@@ -96,6 +96,7 @@ private:
     void recordTimerAction();
     void clipEnded(kit::Result<int64_t> clip);
     void showIdle();
+    void appendToStrip(int64_t videoId);
     void showServiceAlert(const std::string& message);
     void editSubTile(int64_t videoId);
     void stopEditSubTitle();

@@ -40,6 +40,11 @@ protected:
             ids.push_back(addEarlierClip(name, 1781500000));
     }
     IWVideoEditItemView& tile(size_t i) { return *strip->sortItemAry().at(i); }
+    // A tile for a stored clip, as the screen adds one.
+    static void addTile(IWVideoEditScrollView& s, int64_t id) {
+        auto clip = IWVideoRecordEngine::storedClip(id, IWVideoEditScrollView::kCoverSize);
+        s.addVideo(id, std::move(clip.row), std::move(clip.cover));
+    }
     // The tile's middle in the window, where a finger lands on it.
     kit::Point middleOf(const kit::View& v) {
         auto b = v.bounds();
@@ -58,7 +63,7 @@ protected:
 
 TEST_F(ClipStripTest, TilesLineUpAndATapSelectsThenAsksForThePreview) {
     for (auto id : ids)
-        strip->addVideo(id);
+        addTile(*strip, id);
     EXPECT_EQ(tile(0).frame(), (kit::Rect{{0, 0}, {50, 80}}));
     EXPECT_EQ(tile(2).frame(), (kit::Rect{{100, 0}, {50, 80}}));
     EXPECT_EQ(strip->contentSize(), (kit::Size{150, 80}));
@@ -85,7 +90,7 @@ TEST_F(ClipStripTest, TilesLineUpAndATapSelectsThenAsksForThePreview) {
 
 TEST_F(ClipStripTest, ALongPressStartsEditModeAndATapOutsideEndsIt) {
     for (auto id : ids)
-        strip->addVideo(id);
+        addTile(*strip, id);
     auto log = std::make_shared<StripLog>();
     strip->setVsdelegate(log);
     {
@@ -126,7 +131,7 @@ TEST_F(ClipStripTest, ALongPressStartsEditModeAndATapOutsideEndsIt) {
 
 TEST_F(ClipStripTest, DraggingTheThirdClipOntoTheFirstChangesThePublishedOrder) {
     for (auto id : ids)
-        strip->addVideo(id);
+        addTile(*strip, id);
     auto third = strip->itemAry()[2];
     auto finger = kit::Finger::press(*third);
     advance(500ms);  // the long press begins and the same press drags
@@ -157,7 +162,7 @@ TEST_F(ClipStripTest, DraggingTheThirdClipOntoTheFirstChangesThePublishedOrder) 
 
 TEST_F(ClipStripTest, ADragLetGoOverNothingOrCancelledGoesBackToItsSlot) {
     for (auto id : ids)
-        strip->addVideo(id);
+        addTile(*strip, id);
     strip->setEditing(true);
     for (bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancelled" : "ended");
@@ -177,9 +182,9 @@ TEST_F(ClipStripTest, ADragLetGoOverNothingOrCancelledGoesBackToItsSlot) {
 }
 
 TEST_F(ClipStripTest, RemovingAsksFirstAndTakesExactlyThePressedTile) {
-    strip->addVideo(ids[0]);
-    strip->addVideo(ids[1]);
-    strip->addVideo(ids[0]);  // the same clip twice, as the clip choice allows
+    addTile(*strip, ids[0]);
+    addTile(*strip, ids[1]);
+    addTile(*strip, ids[0]);  // the same clip twice, as the clip choice allows
     auto log = std::make_shared<StripLog>();
     strip->setVsdelegate(log);
     strip->setEditing(true);
@@ -221,7 +226,7 @@ namespace {
 
 TEST_F(ClipStripTest, EditModeEndsWhenTheScreenGoesAway) {
     for (auto id : ids)
-        strip->addVideo(id);
+        addTile(*strip, id);
     strip->setEditing(true);
     EXPECT_EQ(window->gestureRecognizers().size(), 1u);
     kit::TouchInjector::tap(
@@ -233,7 +238,7 @@ TEST_F(ClipStripTest, EditModeEndsWhenTheScreenGoesAway) {
     // A strip that leaves its window takes its recogniser along too.
     auto loose = std::make_shared<IWVideoEditScrollView>(kit::Rect{{0, 0}, {300, 80}});
     window->addSubview(loose);
-    loose->addVideo(ids[0]);
+    addTile(*loose, ids[0]);
     loose->setEditing(true);
     EXPECT_EQ(window->gestureRecognizers().size(), 1u);
     loose->removeFromSuperview();

@@ -157,14 +157,28 @@ TEST_F(RecordEngineTest, AClipWhoseRowIsRefusedIsRemoved) {
     EXPECT_FALSE(IWVideoManagerEngine().getLastVideo());
 }
 
-TEST_F(RecordEngineTest, TheNewestClipGivesTheCoverAndNoClipsGiveNone) {
+TEST_F(RecordEngineTest, StoredClipsComeWithTheirRowsAndCovers) {
     auto engine = IWVideoRecordEngine::create();
     EXPECT_FALSE(engine->lastClipCover({50, 50}));
-    addEarlierClip("older.mp4", 1781500000);
-    addEarlierClip("newer.mp4", 1781500100);
+    const int64_t older = addEarlierClip("older.mp4", 1781500000);
+    const int64_t newer = addEarlierClip("newer.mp4", 1781500100);
     auto cover = engine->lastClipCover({50, 50});
     ASSERT_TRUE(cover);
     EXPECT_EQ(cover->size(), (kit::Size{50, 50}));
+
+    auto clip = IWVideoRecordEngine::storedClip(older, {38, 58});
+    ASSERT_TRUE(clip.row);
+    EXPECT_EQ(clip.row->video_name, "older.mp4");
+    ASSERT_TRUE(clip.cover);
+    EXPECT_EQ(clip.cover->size(), (kit::Size{38, 58}));
+    // A clip whose row went, or whose file did, shows what is left of it.
+    auto gone = IWVideoRecordEngine::storedClip(newer + 100, {38, 58});
+    EXPECT_FALSE(gone.row);
+    EXPECT_FALSE(gone.cover);
+    fs::remove(IWVideoManagerEngine::getVideoDocument() / "newer.mp4");
+    auto fileless = IWVideoRecordEngine::storedClip(newer, {38, 58});
+    ASSERT_TRUE(fileless.row);
+    EXPECT_FALSE(fileless.cover);
 }
 
 TEST_F(RecordEngineTest, WithoutARunningSessionOrWhileAClipIsUnderWayNothingStarts) {
