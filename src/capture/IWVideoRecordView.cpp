@@ -157,12 +157,12 @@ void IWRecordControlsView::build() {
         };
     };
     workspace_ = part(std::make_shared<kit::View>(), IWRecordPart::kWorkspace);
-    for (const auto& spec : kWorkspaceButtons) {
-        auto b = button(spec.part, spec.title);
-        b->addAction(kit::ControlEvent::touchUpInside, send(spec.action));
+    for (const auto& row : kWorkspaceButtons) {
+        auto b = button(row.part, row.title);
+        b->addAction(kit::ControlEvent::touchUpInside, send(row.action));
         workspace_->addSubview(b);
         workspaceButtons_.push_back(b);
-        if (spec.action == Action::addClip) addClip_ = b;
+        if (row.action == Action::addClip) addClip_ = b;
     }
     addSubview(workspace_);
 
