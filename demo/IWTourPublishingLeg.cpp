@@ -39,7 +39,8 @@ bool IWTourPublishingLeg(IWTourContext& ctx) {
         std::dynamic_pointer_cast<IWVideoRecordViewController>(ctx.visibleViewController());
     if (!recorder) return ctx.fail("the publishing leg starts on the recording screen");
     auto recording = recorder->navigationController();
-    if (!recorder->nextBarButtonItem()->tap()) return ctx.fail("next does not work");
+    if (!recorder->navigationItem().rightBarButtonItem()->tap())
+        return ctx.fail("next does not work");
     std::shared_ptr<IWJorvShowPubViewController> pub;
     if (!ctx.reach(
             "next: show publishing, the first clip's cover and the server's music",

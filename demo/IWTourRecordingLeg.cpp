@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "capture/IWVideoChoiceViewController.h"
+#include "capture/IWVideoRecordEngine.h"
 #include "capture/IWVideoRecordViewController.h"
 #include "demo/IWTourLegs.h"
 #include "kit/location/LocationManager.h"
@@ -32,7 +33,8 @@ void hold(IWTourContext& ctx, std::chrono::milliseconds time) {
 bool recordClip(IWTourContext& ctx, IWVideoRecordViewController& screen, size_t clips,
                 const std::string& title) {
     {
-        auto finger = kit::Finger::press(*screen.recordButton());
+        auto finger =
+            kit::Finger::press(*kit::findView<kit::Button>(*screen.view(), IWRecordPart::kRecord));
         if (!ctx.loop->runUntil([&] { return screen.isRecordTimerRunning(); }, ctx.stepTimeout))
             return ctx.fail("the recording did not start");
         hold(ctx, 1500ms);
@@ -45,7 +47,10 @@ bool recordClip(IWTourContext& ctx, IWVideoRecordViewController& screen, size_t 
     westLake.timestamp = kit::clock().now();
     kit::LocationSimulator::deliverUserLocation(westLake);
     return ctx.reach(title, [&] {
-        return !screen.isBusy() && screen.videoEditScrollView()->itemAry().size() == clips;
+        return !screen.isBusy() &&
+               kit::findView<IWVideoEditScrollView>(*screen.view(), IWRecordPart::kClips)
+                       ->itemAry()
+                       .size() == clips;
     });
 }
 
@@ -58,7 +63,8 @@ bool IWTourRecordingLeg(IWTourContext& ctx) {
     if (items.empty() || !items.front()->tap()) return ctx.fail("the feed has no record button");
     if (!ctx.reach("the recording screen: the back camera running, no clips yet", [&] {
             auto screen = recordingScreen(ctx);
-            return screen && screen->captureSession() && screen->captureSession()->isRunning() &&
+            return screen && screen->engine().captureSession() &&
+                   screen->engine().captureSession()->isRunning() &&
                    screen->appearanceState() == kit::AppearanceState::appeared;
         }))
         return false;
@@ -68,15 +74,16 @@ bool IWTourRecordingLeg(IWTourContext& ctx) {
         return false;
     if (!recordClip(ctx, *screen, 2, "and a second clip beside it")) return false;
 
-    auto strip = screen->videoEditScrollView();
+    auto strip = kit::findView<IWVideoEditScrollView>(*screen->view(), IWRecordPart::kClips);
     const auto first = strip->sortItemAry().at(0);
     const auto second = strip->sortItemAry().at(1);
     kit::TouchInjector::tap(*first);
-    screen->subtitleTextView()->type("清晨的断桥，薄雾还没散");
+    kit::findView<kit::TextView>(*screen->view(), IWRecordPart::kSubtitleText)
+        ->type("清晨的断桥，薄雾还没散");
     ctx.print("the first clip selected, its subtitle typed");
     // Tapped again, the selected clip plays in the preview over the screen.
     kit::TouchInjector::tap(*first);
-    auto preview = screen->videoPreviewPlayer();
+    auto preview = kit::findView<IWPlayer>(*screen->view(), IWRecordPart::kClipPreviewPlayer);
     if (!ctx.reach("tapped again: the clip plays in the preview", [&] {
             return screen->videoPreview() && preview->state() == IWPlayer::kStatePlaying &&
                    preview->playerLayer().currentFrameTime() >= 1.0;
@@ -97,7 +104,7 @@ bool IWTourRecordingLeg(IWTourContext& ctx) {
                    [&] { return !strip->editing() && strip->sortItemAry().front() == second; }))
         return false;
 
-    kit::TouchInjector::tap(*screen->addVideoButton());
+    kit::TouchInjector::tap(*kit::findView<kit::Button>(*screen->view(), IWRecordPart::kAddClip));
     std::shared_ptr<IWVideoChoiceViewController> choice;
     if (!ctx.reach("the clip choice: the clips of the device by day", [&] {
             choice =

@@ -43,7 +43,7 @@ bool IWTourTravelNoteLeg(IWTourContext& ctx) {
         }))
         return false;
 
-    kit::TouchInjector::tap(*recorder->markButton());
+    kit::TouchInjector::tap(*kit::findView<kit::Button>(*recorder->view(), IWRecordPart::kMark));
     std::shared_ptr<IWLookUpMarkEditViewController> editor;
     if (!ctx.reach("the travel-note editor over the map, no clips yet", [&] {
             editor = visible<IWLookUpMarkEditViewController>(ctx);

@@ -88,6 +88,15 @@ public:
     bool isDescendantOf(const View* view) const;
     // This view or the first descendant, depth first, with the tag.
     std::shared_ptr<View> viewWithTag(int64_t tag);
+    // What the view is for ("record", "clips.subtitle"), so tests and the tour find a screen's
+    // parts in its tree instead of through a getter for each. Empty unless set; a tag is left to
+    // the app's own data (a clip id on a tile).
+    const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+    void setAccessibilityIdentifier(std::string identifier) {
+        accessibilityIdentifier_ = std::move(identifier);
+    }
+    // This view or the first descendant, depth first, with the identifier (never an empty one).
+    std::shared_ptr<View> viewWithAccessibilityIdentifier(std::string_view identifier);
     Window* window() const;  // the window this view is in, if any
 
     // Called around hierarchy changes; subclasses call the base.
@@ -199,9 +208,16 @@ private:
     std::optional<Color> tintColor_;
     ContentMode contentMode_ = ContentMode::scaleToFill;
     int64_t tag_ = 0;
+    std::string accessibilityIdentifier_;
     bool userInteractionEnabled_ = true;
     bool listed_ = true;
 };
+
+// The view with the identifier in root's tree, as a T; nullptr when there is none or it is no T.
+template <class T>
+std::shared_ptr<T> findView(View& root, std::string_view identifier) {
+    return std::dynamic_pointer_cast<T>(root.viewWithAccessibilityIdentifier(identifier));
+}
 
 // The view tree as indented text, one view per line: type, frame, then texts, image names, tag,
 // hidden and alpha when not 1. Hidden subtrees are listed too. Texts come from servers and users,

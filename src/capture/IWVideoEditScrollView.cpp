@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr kit::Size kCoverSize{38, 58};
-
 std::shared_ptr<IWVideoEditItemView> tileOf(const kit::GestureRecognizer& recognizer) {
     return std::dynamic_pointer_cast<IWVideoEditItemView>(recognizer.view());
 }
@@ -30,7 +28,8 @@ IWVideoEditScrollView::~IWVideoEditScrollView() {
     detachWindowTap();
 }
 
-void IWVideoEditScrollView::addVideo(int64_t videoId) {
+void IWVideoEditScrollView::addVideo(int64_t videoId, std::optional<IWDBJvVideos> info,
+                                     std::shared_ptr<const kit::Image> cover) {
     auto views = kit::Nib::instantiate(IWVideoEditItemView::kNibName);
     auto item =
         views.empty() ? nullptr : std::dynamic_pointer_cast<IWVideoEditItemView>(views.back());
@@ -40,9 +39,8 @@ void IWVideoEditScrollView::addVideo(int64_t videoId) {
     item->setFrame({{IWVideoEditItemView::kWidth * count, 0},
                     {IWVideoEditItemView::kWidth, IWVideoEditItemView::kHeight}});
     itemAry_.push_back(item);
-    if (item->coverImageView())
-        item->coverImageView()->setImage(videoManager_.getVideCover(videoId, kCoverSize));
-    item->setVideoInfo(videoManager_.getVideo(videoId));
+    if (item->coverImageView()) item->coverImageView()->setImage(std::move(cover));
+    item->setVideoInfo(std::move(info));
 
     item->addGestureRecognizer(std::make_shared<kit::LongPressGestureRecognizer>(
         kit::whileAlive(this, &IWVideoEditScrollView::itemLongPress)));

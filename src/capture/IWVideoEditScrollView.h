@@ -1,33 +1,38 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "capture/IWVideoEditItemView.h"
 #include "capture/IWVideoEditScrollViewDelegate.h"
+#include "kit/image/Image.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/ScrollView.h"
 #include "storage/IWDBJvVideos.h"
-#include "storage/IWVideoManagerEngine.h"
 
 // The clip strip at the foot of the recording screen: one 50 x 80 tile per clip, left to right.
 // A tap selects a tile (a second tap on the selected one asks for its preview); a long press
 // starts edit mode, in which the tiles shake, show their delete buttons and can be dragged into
 // each other's slots; a tap outside the tiles ends it. The left-to-right order is the order the
-// clips are published in. Removing a tile leaves the clip's file and row alone. Main thread only.
+// clips are published in. Removing a tile leaves the clip's file and row alone. The strip shows
+// the rows and covers it is given and reads no store itself. Main thread only.
 class IWVideoEditScrollView : public kit::ScrollView {
 public:
     static constexpr double kSlideDuration = 0.3;
     static constexpr double kDragDuration = 0.2;
     static constexpr double kDragScale = 1.2;
     static constexpr double kDragAlpha = 0.7;
+    static constexpr kit::Size kCoverSize{38, 58};  // a tile's cover
 
     explicit IWVideoEditScrollView(kit::Rect frame = {});
     ~IWVideoEditScrollView() override;
     std::string typeName() const override { return "IWVideoEditScrollView"; }
 
-    // Appends a tile for the clip (again, when it is already there).
-    void addVideo(int64_t videoId);
+    // Appends a tile for the clip (again, when it is already there), showing its cover; a clip
+    // without its row is shown but never published.
+    void addVideo(int64_t videoId, std::optional<IWDBJvVideos> info,
+                  std::shared_ptr<const kit::Image> cover);
     // The clips' rows in left-to-right order.
     std::vector<IWDBJvVideos> getVideoList();
     bool editing() const { return editing_; }
@@ -41,7 +46,6 @@ public:
     kit::Point startPoint() const { return startPoint_; }
     kit::Point originPoint() const { return originPoint_; }
     bool contain() const { return contain_; }
-    IWVideoManagerEngine& videoManager() { return videoManager_; }
     std::shared_ptr<IWVideoEditScrollViewDelegate> vsdelegate() const { return vsdelegate_.lock(); }
     void setVsdelegate(std::weak_ptr<IWVideoEditScrollViewDelegate> delegate) {
         vsdelegate_ = std::move(delegate);
@@ -65,7 +69,6 @@ private:
     kit::Point startPoint_;
     kit::Point originPoint_;
     bool contain_ = false;
-    IWVideoManagerEngine videoManager_;
     bool editing_ = false;
     std::weak_ptr<IWVideoEditScrollViewDelegate> vsdelegate_;
     std::shared_ptr<kit::TapGestureRecognizer> windowTap_;

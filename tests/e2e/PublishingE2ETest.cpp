@@ -49,7 +49,9 @@ TEST_F(PublishingRoadTest, TwoRecordedClipsBecomeAShowThatTheFeedRecommendsFirst
     subtitle(1, blanks);
     const auto ids = [&] {
         std::vector<int64_t> out;
-        for (const auto& clip : recorder()->videoEditScrollView()->getVideoList())
+        for (const auto& clip :
+             kit::findView<IWVideoEditScrollView>(*recorder()->view(), IWRecordPart::kClips)
+                 ->getVideoList())
             out.push_back(*clip.video_id);
         return out;
     }();

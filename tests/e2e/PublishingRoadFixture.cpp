@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "account/IWUC.h"
+#include "capture/IWVideoRecordEngine.h"
 #include "kit/location/LocationManager.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Finger.h"
@@ -30,9 +31,9 @@ void PublishingRoadTest::TearDown() {
     // Animations still running hold their views through their completions; they run out
     // before the app goes, as they would on a phone.
     settle(2);
-    if (auto r = recorder(); r && r->captureMovieFileOutput()) {
-        r->captureMovieFileOutput()->stopRecording();
-        r->captureMovieFileOutput()->waitUntilIdle();
+    if (auto r = recorder(); r && r->engine().captureMovieFileOutput()) {
+        r->engine().captureMovieFileOutput()->stopRecording();
+        r->engine().captureMovieFileOutput()->waitUntilIdle();
     }
     AccountRoadTest::TearDown();
 }
@@ -65,7 +66,7 @@ void PublishingRoadTest::openRecording() {
     ASSERT_TRUE(items.front()->tap());
     ASSERT_TRUE(waitFor([&] {
         auto r = recorder();
-        return r && r->captureSession() && r->captureSession()->isRunning() &&
+        return r && r->engine().captureSession() && r->engine().captureSession()->isRunning() &&
                r->appearanceState() == kit::AppearanceState::appeared;
     })) << "the recording screen did not come up";
 }
@@ -73,9 +74,11 @@ void PublishingRoadTest::openRecording() {
 void PublishingRoadTest::recordClip(std::optional<kit::Coordinate2D> fix) {
     auto r = recorder();
     ASSERT_TRUE(r);
-    const size_t before = r->videoEditScrollView()->itemAry().size();
+    const size_t before =
+        kit::findView<IWVideoEditScrollView>(*r->view(), IWRecordPart::kClips)->itemAry().size();
     {
-        auto finger = kit::Finger::press(*r->recordButton());
+        auto finger =
+            kit::Finger::press(*kit::findView<kit::Button>(*r->view(), IWRecordPart::kRecord));
         ASSERT_TRUE(runUntil([&] { return r->isRecordTimerRunning(); }))
             << "the recording did not start";
         advance(1.5s);
@@ -83,7 +86,10 @@ void PublishingRoadTest::recordClip(std::optional<kit::Coordinate2D> fix) {
     // The place is asked for once the clip is exported; the fix is played whenever somebody
     // listens (the app may listen already), and without one the lookup is left to time out.
     auto done = [&] {
-        return !r->isBusy() && r->videoEditScrollView()->itemAry().size() == before + 1;
+        return !r->isBusy() &&
+               kit::findView<IWVideoEditScrollView>(*r->view(), IWRecordPart::kClips)
+                       ->itemAry()
+                       .size() == before + 1;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
@@ -101,16 +107,17 @@ void PublishingRoadTest::recordClip(std::optional<kit::Coordinate2D> fix) {
 
 void PublishingRoadTest::subtitle(size_t position, const std::string& text) {
     auto r = recorder();
-    auto tiles = r->videoEditScrollView()->sortItemAry();
+    auto tiles =
+        kit::findView<IWVideoEditScrollView>(*r->view(), IWRecordPart::kClips)->sortItemAry();
     ASSERT_LT(position, tiles.size());
     kit::TouchInjector::tap(*tiles[position]);
-    r->subtitleTextView()->setText("");
-    EXPECT_TRUE(r->subtitleTextView()->type(text));
+    kit::findView<kit::TextView>(*r->view(), IWRecordPart::kSubtitleText)->setText("");
+    EXPECT_TRUE(kit::findView<kit::TextView>(*r->view(), IWRecordPart::kSubtitleText)->type(text));
 }
 
 std::shared_ptr<IWJorvShowPubViewController> PublishingRoadTest::openPublisher() {
     auto r = recorder();
-    EXPECT_TRUE(r->nextBarButtonItem()->tap());
+    EXPECT_TRUE(r->navigationItem().rightBarButtonItem()->tap());
     std::shared_ptr<IWJorvShowPubViewController> pub;
     const bool up = waitFor([&] {
         pub = topOf<IWJorvShowPubViewController>(recordingNav());

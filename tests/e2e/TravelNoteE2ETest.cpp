@@ -53,7 +53,7 @@ TEST_F(TravelNoteRoadTest, ANoteWithDescriptionsAndPhotosIsPublishedAndShowsOnTh
     recordClip(std::nullopt);  // first: a later failed fix would answer with the last one
     recordClip(kit::Coordinate2D{30.2590, 120.1388});
 
-    tap(recorder()->markButton());
+    tap(kit::findView<kit::Button>(*recorder()->view(), IWRecordPart::kMark));
     auto editor = waitForTop<IWLookUpMarkEditViewController>();
     ASSERT_TRUE(editor);
     tap(editor->addVideoButton());

@@ -29,7 +29,7 @@ bool showsCameraFrame(const kit::CaptureVideoPreviewLayer& layer, kit::CaptureDe
 TEST_F(RecordingTest, ThePreviewShowsTheCamerasNewestFrameIdleAndWhileRecording) {
     open();
     auto s = screen();
-    auto layer = s->captureVideoPreviewLayer();
+    auto layer = s->engine().captureVideoPreviewLayer();
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->videoGravity(), kit::VideoGravity::resizeAspectFill);
     EXPECT_EQ(layer->frameQuarterTurns(), 1) << "the sideways sensor stands upright";
@@ -42,7 +42,7 @@ TEST_F(RecordingTest, ThePreviewShowsTheCamerasNewestFrameIdleAndWhileRecording)
 
     // While the button is held the camera goes on moving in the preview.
     {
-        auto finger = kit::Finger::press(*s->recordButton());
+        auto finger = kit::Finger::press(*part<kit::Button>(IWRecordPart::kRecord));
         ASSERT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }));
         const int pressed = layer->currentFrameIndex();
         advance(500ms);
@@ -51,7 +51,7 @@ TEST_F(RecordingTest, ThePreviewShowsTheCamerasNewestFrameIdleAndWhileRecording)
     answerPlace(kit::Coordinate2D{30.25, 120.16});
     ASSERT_TRUE(settle());
 
-    kit::TouchInjector::tap(*s->toggleButton());
+    kit::TouchInjector::tap(*part<kit::Button>(IWRecordPart::kToggleCamera));
     EXPECT_TRUE(
         showsCameraFrame(*layer, kit::CaptureDevicePosition::front, layer->currentFrameIndex()));
 }
@@ -60,12 +60,12 @@ TEST_F(RecordingTest, APreviewedClipShowsItsOwnFramesUpright) {
     open();
     ASSERT_TRUE(recordClip(2s));
     auto s = screen();
-    auto& tile = *s->videoEditScrollView()->sortItemAry().at(0);
+    auto& tile = *part<IWVideoEditScrollView>(IWRecordPart::kClips)->sortItemAry().at(0);
     kit::TouchInjector::tap(tile);
     kit::TouchInjector::tap(tile);
     ASSERT_TRUE(s->videoPreview());
     advance(kit::Duration(IWVideoRecordViewController::kPreviewFade));
-    auto player = s->videoPreviewPlayer();
+    auto player = part<IWPlayer>(IWRecordPart::kClipPreviewPlayer);
     ASSERT_EQ(player->state(), IWPlayer::kStatePlaying);
     advance(1s);
     const auto& layer = player->playerLayer();

@@ -33,9 +33,9 @@ void RecordingTest::SetUp() {
 }
 
 void RecordingTest::TearDown() {
-    if (auto s = screen(); s && s->captureMovieFileOutput()) {
-        s->captureMovieFileOutput()->stopRecording();
-        s->captureMovieFileOutput()->waitUntilIdle();
+    if (auto s = screen(); s && s->engine().captureMovieFileOutput()) {
+        s->engine().captureMovieFileOutput()->stopRecording();
+        s->engine().captureMovieFileOutput()->waitUntilIdle();
     }
     runUntilIdle();
     if (root && root->presentedViewController()) root->dismiss(false);
@@ -88,7 +88,7 @@ bool RecordingTest::settle() {
 bool RecordingTest::recordClip(kit::Duration held, std::optional<kit::Coordinate2D> fix) {
     auto s = screen();
     {
-        auto finger = kit::Finger::press(*s->recordButton());
+        auto finger = kit::Finger::press(*part<kit::Button>(IWRecordPart::kRecord));
         EXPECT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }))
             << "the recording did not start";
         advance(held);
@@ -127,7 +127,7 @@ std::vector<fs::path> RecordingTest::tmpMovies() const {
 
 std::vector<int64_t> RecordingTest::stripIds() const {
     std::vector<int64_t> out;
-    auto strip = screen()->videoEditScrollView();
+    auto strip = part<IWVideoEditScrollView>(IWRecordPart::kClips);
     for (const auto& item : strip->sortItemAry())
         out.push_back(item->tag());
     return out;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "capture/IWJorvShowPubHandover.h"
+#include "capture/IWVideoRecordEngine.h"
+#include "capture/IWVideoRecordView.h"
 #include "capture/IWVideoRecordViewController.h"
 #include "kit/location/Location.h"
 #include "kit/testing/AppTest.h"
@@ -36,6 +38,13 @@ protected:
     void open();
     std::shared_ptr<IWVideoRecordViewController> screen() const;
     std::shared_ptr<kit::NavigationController> recordingNav() const;
+    // A part of the recording screen by its identifier (IWRecordPart), as the type it is.
+    template <class T>
+    std::shared_ptr<T> part(const char* identifier) const {
+        auto s = screen();
+        return s ? kit::findView<T>(*s->view(), identifier) : nullptr;
+    }
+    IWVideoRecordEngine& engine() const { return screen()->engine(); }
 
     // Holds the record button for `held` on the kit clock, lets go, and waits for the clip
     // to be converted; the place lookup gets `fix`, or times out when there is none. Answers

@@ -23,7 +23,7 @@ protected:
     }
     // Opens the clip choice from the recording screen's add button.
     std::shared_ptr<IWVideoChoiceViewController> openChoice() {
-        kit::TouchInjector::tap(*screen()->addVideoButton());
+        kit::TouchInjector::tap(*part<kit::Button>(IWRecordPart::kAddClip));
         advance(kit::ViewController::transitionDuration);
         return std::dynamic_pointer_cast<IWVideoChoiceViewController>(
             recordingNav()->presentedViewController());
@@ -81,7 +81,7 @@ TEST_F(ClipChoiceTest, DaysAreUtcDaysNewestFirstUnderLocalDayTitles) {
     advance(kit::ViewController::transitionDuration);
     EXPECT_FALSE(recordingNav()->presentedViewController());
     EXPECT_EQ(stripIds(), (std::vector<int64_t>{morning, last}));
-    EXPECT_TRUE(screen()->nextBarButtonItem()->isEnabled());
+    EXPECT_TRUE(screen()->navigationItem().rightBarButtonItem()->isEnabled());
     (void)dawn;
 }
 
@@ -120,7 +120,7 @@ TEST_F(ClipChoiceTest, WithoutClipsThereAreNoDaysAndDoneHandsAnEmptyChoice) {
     advance(kit::ViewController::transitionDuration);
     EXPECT_FALSE(recordingNav()->presentedViewController());
     EXPECT_TRUE(stripIds().empty());
-    EXPECT_FALSE(screen()->nextBarButtonItem()->isEnabled());
+    EXPECT_FALSE(screen()->navigationItem().rightBarButtonItem()->isEnabled());
 }
 
 TEST_F(ClipChoiceTest, ACellShownAgainShowsTheChoiceOfItsOwnClip) {

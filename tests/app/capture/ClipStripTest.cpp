@@ -35,11 +35,16 @@ protected:
     void SetUp() override {
         RecordingTest::SetUp();
         open();
-        strip = screen()->videoEditScrollView();
+        strip = part<IWVideoEditScrollView>(IWRecordPart::kClips);
         for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
             ids.push_back(addEarlierClip(name, 1781500000));
     }
     IWVideoEditItemView& tile(size_t i) { return *strip->sortItemAry().at(i); }
+    // A tile for a stored clip, as the screen adds one.
+    static void addTile(IWVideoEditScrollView& s, int64_t id) {
+        auto clip = IWVideoRecordEngine::storedClip(id, IWVideoEditScrollView::kCoverSize);
+        s.addVideo(id, std::move(clip.row), std::move(clip.cover));
+    }
     // The tile's middle in the window, where a finger lands on it.
     kit::Point middleOf(const kit::View& v) {
         auto b = v.bounds();
@@ -58,7 +63,7 @@ protected:
 
 TEST_F(ClipStripTest, TilesLineUpAndATapSelectsThenAsksForThePreview) {
     for (auto id : ids)
-        strip->addVideo(id);
+        addTile(*strip, id);
     EXPECT_EQ(tile(0).frame(), (kit::Rect{{0, 0}, {50, 80}}));
     EXPECT_EQ(tile(2).frame(), (kit::Rect{{100, 0}, {50, 80}}));
     EXPECT_EQ(strip->contentSize(), (kit::Size{150, 80}));
@@ -85,7 +90,7 @@ TEST_F(ClipStripTest, TilesLineUpAndATapSelectsThenAsksForThePreview) {
 
 TEST_F(ClipStripTest, ALongPressStartsEditModeAndATapOutsideEndsIt) {
     for (auto id : ids)
-        strip->addVideo(id);
+        addTile(*strip, id);
     auto log = std::make_shared<StripLog>();
     strip->setVsdelegate(log);
     {
@@ -126,7 +131,7 @@ TEST_F(ClipStripTest, ALongPressStartsEditModeAndATapOutsideEndsIt) {
 
 TEST_F(ClipStripTest, DraggingTheThirdClipOntoTheFirstChangesThePublishedOrder) {
     for (auto id : ids)
-        strip->addVideo(id);
+        addTile(*strip, id);
     auto third = strip->itemAry()[2];
     auto finger = kit::Finger::press(*third);
     advance(500ms);  // the long press begins and the same press drags
@@ -143,7 +148,7 @@ TEST_F(ClipStripTest, DraggingTheThirdClipOntoTheFirstChangesThePublishedOrder) 
     // Next hands the clips in that order to publishing.
     kit::TouchInjector::tap(*window, {200, 100});
     screen()->checkNextBtn();  // the tiles came in past the screen
-    ASSERT_TRUE(screen()->nextBarButtonItem()->tap());
+    ASSERT_TRUE(screen()->navigationItem().rightBarButtonItem()->tap());
     advance(kit::ViewController::transitionDuration);
     auto pub =
         std::dynamic_pointer_cast<jvtest::PubHandoverProbe>(recordingNav()->topViewController());
@@ -157,7 +162,7 @@ TEST_F(ClipStripTest, DraggingTheThirdClipOntoTheFirstChangesThePublishedOrder) 
 
 TEST_F(ClipStripTest, ADragLetGoOverNothingOrCancelledGoesBackToItsSlot) {
     for (auto id : ids)
-        strip->addVideo(id);
+        addTile(*strip, id);
     strip->setEditing(true);
     for (bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancelled" : "ended");
@@ -177,9 +182,9 @@ TEST_F(ClipStripTest, ADragLetGoOverNothingOrCancelledGoesBackToItsSlot) {
 }
 
 TEST_F(ClipStripTest, RemovingAsksFirstAndTakesExactlyThePressedTile) {
-    strip->addVideo(ids[0]);
-    strip->addVideo(ids[1]);
-    strip->addVideo(ids[0]);  // the same clip twice, as the clip choice allows
+    addTile(*strip, ids[0]);
+    addTile(*strip, ids[1]);
+    addTile(*strip, ids[0]);  // the same clip twice, as the clip choice allows
     auto log = std::make_shared<StripLog>();
     strip->setVsdelegate(log);
     strip->setEditing(true);
@@ -221,10 +226,11 @@ namespace {
 
 TEST_F(ClipStripTest, EditModeEndsWhenTheScreenGoesAway) {
     for (auto id : ids)
-        strip->addVideo(id);
+        addTile(*strip, id);
     strip->setEditing(true);
     EXPECT_EQ(window->gestureRecognizers().size(), 1u);
-    kit::TouchInjector::tap(*screen()->addVideoButton());  // the clip choice covers the screen
+    kit::TouchInjector::tap(
+        *part<kit::Button>(IWRecordPart::kAddClip));  // the clip choice covers the screen
     advance(kit::ViewController::transitionDuration);
     EXPECT_FALSE(strip->editing());
     EXPECT_TRUE(window->gestureRecognizers().empty());
@@ -232,7 +238,7 @@ TEST_F(ClipStripTest, EditModeEndsWhenTheScreenGoesAway) {
     // A strip that leaves its window takes its recogniser along too.
     auto loose = std::make_shared<IWVideoEditScrollView>(kit::Rect{{0, 0}, {300, 80}});
     window->addSubview(loose);
-    loose->addVideo(ids[0]);
+    addTile(*loose, ids[0]);
     loose->setEditing(true);
     EXPECT_EQ(window->gestureRecognizers().size(), 1u);
     loose->removeFromSuperview();

@@ -26,22 +26,24 @@ namespace fs = std::filesystem;
 TEST_F(RecordingTest, HoldingThreeSecondsStoresALocatedClipAndAppendsItsTile) {
     open();
     auto s = screen();
-    ASSERT_TRUE(s->captureSession() && s->captureSession()->isRunning());
-    EXPECT_FALSE(s->nextBarButtonItem()->isEnabled());
-    EXPECT_TRUE(s->subtitleEditWapperView()->isHidden());
-    EXPECT_FALSE(s->addVideoButton()->backgroundImageForState(kit::ControlState::normal));
+    ASSERT_TRUE(s->engine().captureSession() && s->engine().captureSession()->isRunning());
+    EXPECT_FALSE(s->navigationItem().rightBarButtonItem()->isEnabled());
+    EXPECT_TRUE(part<kit::View>(IWRecordPart::kSubtitleEditor)->isHidden());
+    EXPECT_FALSE(part<kit::Button>(IWRecordPart::kAddClip)
+                     ->backgroundImageForState(kit::ControlState::normal));
 
-    auto finger = kit::Finger::press(*s->recordButton());
+    auto finger = kit::Finger::press(*part<kit::Button>(IWRecordPart::kRecord));
     ASSERT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }));
     // Recording: the controls and the bar go, the button turns blue and empty.
-    EXPECT_TRUE(s->workspaceView()->isHidden());
+    EXPECT_TRUE(part<kit::View>(IWRecordPart::kWorkspace)->isHidden());
     EXPECT_TRUE(recordingNav()->isNavigationBarHidden());
-    EXPECT_EQ(s->recordButton()->currentTitle(), "");
-    EXPECT_EQ(s->recordButton()->backgroundColor(), kit::Color::fromRGB(0, 153, 224, 1));
+    EXPECT_EQ(part<kit::Button>(IWRecordPart::kRecord)->currentTitle(), "");
+    EXPECT_EQ(part<kit::Button>(IWRecordPart::kRecord)->backgroundColor(),
+              kit::Color::fromRGB(0, 153, 224, 1));
     advance(3s);
-    EXPECT_EQ(s->timeProgressView()->time(), 4);
+    EXPECT_EQ(part<IWTimeProgressView>(IWRecordPart::kTimeBar)->time(), 4);
     finger.release();
-    EXPECT_EQ(s->timeProgressView()->time(), 0);  // at once on release
+    EXPECT_EQ(part<IWTimeProgressView>(IWRecordPart::kTimeBar)->time(), 0);  // at once on release
     answerPlace(kit::Coordinate2D{30.25, 120.16});
     ASSERT_TRUE(settle());
 
@@ -63,30 +65,32 @@ TEST_F(RecordingTest, HoldingThreeSecondsStoresALocatedClipAndAppendsItsTile) {
     EXPECT_TRUE(row->create_time);
 
     // Idle again, with the new clip's cover on the add button and the next button on.
-    EXPECT_FALSE(s->workspaceView()->isHidden());
+    EXPECT_FALSE(part<kit::View>(IWRecordPart::kWorkspace)->isHidden());
     EXPECT_FALSE(recordingNav()->isNavigationBarHidden());
-    EXPECT_EQ(s->recordButton()->currentTitle(), "按住拍");
-    EXPECT_EQ(s->recordButton()->backgroundColor(), kit::Color::fromRGB(0, 0, 0, 0.35));
-    EXPECT_TRUE(s->nextBarButtonItem()->isEnabled());
-    EXPECT_FALSE(s->subtitleEditWapperView()->isHidden());
-    EXPECT_TRUE(s->addVideoButton()->backgroundImageForState(kit::ControlState::normal));
+    EXPECT_EQ(part<kit::Button>(IWRecordPart::kRecord)->currentTitle(), "按住拍");
+    EXPECT_EQ(part<kit::Button>(IWRecordPart::kRecord)->backgroundColor(),
+              kit::Color::fromRGB(0, 0, 0, 0.35));
+    EXPECT_TRUE(s->navigationItem().rightBarButtonItem()->isEnabled());
+    EXPECT_FALSE(part<kit::View>(IWRecordPart::kSubtitleEditor)->isHidden());
+    EXPECT_TRUE(part<kit::Button>(IWRecordPart::kAddClip)
+                    ->backgroundImageForState(kit::ControlState::normal));
 }
 
 TEST_F(RecordingTest, HoldingFifteenSecondsStopsTheClipAtTen) {
     open();
     auto s = screen();
     std::vector<double> shown;
-    auto finger = kit::Finger::press(*s->recordButton());
+    auto finger = kit::Finger::press(*part<kit::Button>(IWRecordPart::kRecord));
     ASSERT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }));
     for (int i = 0; i < 15; ++i) {
-        shown.push_back(s->timeProgressView()->time());
+        shown.push_back(part<IWTimeProgressView>(IWRecordPart::kTimeBar)->time());
         advance(1s);
     }
     EXPECT_EQ(shown, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 10, 10, 10, 10}));
     EXPECT_FALSE(s->isRecordTimerRunning());
-    EXPECT_DOUBLE_EQ(s->captureMovieFileOutput()->recordedDuration(), 10.0);
+    EXPECT_DOUBLE_EQ(s->engine().captureMovieFileOutput()->recordedDuration(), 10.0);
     finger.release();
-    EXPECT_EQ(s->timeProgressView()->time(), 0);
+    EXPECT_EQ(part<IWTimeProgressView>(IWRecordPart::kTimeBar)->time(), 0);
     answerPlace(std::nullopt);
     ASSERT_TRUE(settle());
     auto files = clipFiles();
@@ -148,11 +152,11 @@ TEST_F(RecordingTest, APressOrNextWhileTheLastClipIsStoredIsRefused) {
         s->videoChoiceViewController(*std::make_shared<IWVideoChoiceViewController>(),
                                      {*IWVideoManagerEngine().getVideo(earlier)});
         {
-            auto finger = kit::Finger::press(*s->recordButton());
+            auto finger = kit::Finger::press(*part<kit::Button>(IWRecordPart::kRecord));
             ASSERT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }));
             advance(1s);
         }
-        s->captureMovieFileOutput()->waitUntilIdle();
+        s->engine().captureMovieFileOutput()->waitUntilIdle();
         runUntilIdle();  // the finished recording reaches the screen: its export starts
         if (c.placeAsked) {
             ASSERT_TRUE(runUntil([] { return kit::LocationSimulator::runningMapSources() > 0; }));
@@ -160,13 +164,15 @@ TEST_F(RecordingTest, APressOrNextWhileTheLastClipIsStoredIsRefused) {
         ASSERT_TRUE(s->isBusy());
 
         {
-            auto finger = kit::Finger::press(*s->recordButton());
+            auto finger = kit::Finger::press(*part<kit::Button>(IWRecordPart::kRecord));
             runUntilIdle();
-            ASSERT_FALSE(s->captureMovieFileOutput()->isRecording()) << "a second clip started";
+            ASSERT_FALSE(s->engine().captureMovieFileOutput()->isRecording())
+                << "a second clip started";
             EXPECT_FALSE(s->isRecordTimerRunning());
-            EXPECT_TRUE(s->workspaceView()->isHidden()) << "still the recording layout";
+            EXPECT_TRUE(part<kit::View>(IWRecordPart::kWorkspace)->isHidden())
+                << "still the recording layout";
         }
-        s->nextBarButtonItem()->tap();
+        s->navigationItem().rightBarButtonItem()->tap();
         advance(kit::ViewController::transitionDuration);
         EXPECT_EQ(recordingNav()->topViewController(), s) << "next went on without the clip";
 
@@ -174,8 +180,8 @@ TEST_F(RecordingTest, APressOrNextWhileTheLastClipIsStoredIsRefused) {
         ASSERT_TRUE(settle());
         EXPECT_EQ(stripIds().size(), 2u);
         EXPECT_EQ(clipFiles().size(), 2u);
-        EXPECT_EQ(s->recordButton()->currentTitle(), "按住拍");
-        EXPECT_FALSE(s->workspaceView()->isHidden());
+        EXPECT_EQ(part<kit::Button>(IWRecordPart::kRecord)->currentTitle(), "按住拍");
+        EXPECT_FALSE(part<kit::View>(IWRecordPart::kWorkspace)->isHidden());
         // Once the clip is in, the button records again.
         ASSERT_TRUE(recordClip(500ms));
         EXPECT_EQ(stripIds().size(), 3u);
@@ -202,12 +208,12 @@ TEST_F(RecordingTest, MissingOrRefusedDevicesLeaveNothingToRecordWith) {
         kit::Settings::shared().set(c.key, "0");
         open();
         auto s = screen();
-        EXPECT_FALSE(s->captureMovieFileOutput());
-        EXPECT_FALSE(s->captureVideoPreviewLayer());
+        EXPECT_FALSE(s->engine().captureMovieFileOutput());
+        EXPECT_FALSE(s->engine().captureVideoPreviewLayer());
         // Press and release do nothing: the screen stays idle.
-        kit::Finger::press(*s->recordButton()).release();
+        kit::Finger::press(*part<kit::Button>(IWRecordPart::kRecord)).release();
         runUntilIdle();
-        EXPECT_FALSE(s->workspaceView()->isHidden());
+        EXPECT_FALSE(part<kit::View>(IWRecordPart::kWorkspace)->isHidden());
         EXPECT_FALSE(s->isRecordTimerRunning());
         auto alerts = kit::AlertView::visibleAlerts();
         if (!c.alert) {
@@ -227,12 +233,12 @@ TEST_F(RecordingTest, AnUnreadableRecordingGivesNoClipAndLeavesNoTemporaryFile) 
     open();
     auto s = screen();
     {
-        auto finger = kit::Finger::press(*s->recordButton());
+        auto finger = kit::Finger::press(*part<kit::Button>(IWRecordPart::kRecord));
         ASSERT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }));
         advance(2s);
     }
     // The file is complete and its news is on its way to the main loop: spoil it first.
-    s->captureMovieFileOutput()->waitUntilIdle();
+    s->engine().captureMovieFileOutput()->waitUntilIdle();
     auto movies = tmpMovies();
     ASSERT_EQ(movies.size(), 1u);
     std::ofstream(movies[0], std::ios::trunc) << "no longer a movie";
@@ -240,9 +246,9 @@ TEST_F(RecordingTest, AnUnreadableRecordingGivesNoClipAndLeavesNoTemporaryFile) 
     EXPECT_TRUE(clipFiles().empty());
     EXPECT_TRUE(tmpMovies().empty());
     EXPECT_TRUE(stripIds().empty());
-    EXPECT_FALSE(s->nextBarButtonItem()->isEnabled());
-    EXPECT_EQ(s->recordButton()->currentTitle(), "按住拍");
-    EXPECT_FALSE(s->workspaceView()->isHidden());
+    EXPECT_FALSE(s->navigationItem().rightBarButtonItem()->isEnabled());
+    EXPECT_EQ(part<kit::Button>(IWRecordPart::kRecord)->currentTitle(), "按住拍");
+    EXPECT_FALSE(part<kit::View>(IWRecordPart::kWorkspace)->isHidden());
 }
 
 TEST_F(RecordingTest, AClipWhoseRowCannotBeStoredIsRemovedAndTheUserTold) {
@@ -255,7 +261,7 @@ TEST_F(RecordingTest, AClipWhoseRowCannotBeStoredIsRemovedAndTheUserTold) {
     EXPECT_TRUE(clipFiles().empty()) << "the clip stayed on the disk without its row";
     EXPECT_TRUE(tmpMovies().empty());
     EXPECT_TRUE(stripIds().empty());
-    EXPECT_FALSE(s->nextBarButtonItem()->isEnabled());
+    EXPECT_FALSE(s->navigationItem().rightBarButtonItem()->isEnabled());
     auto huds = kit::ProgressHUD::hudsIn(*s->view());
     ASSERT_EQ(huds.size(), 1u);
     EXPECT_EQ(huds[0]->labelText(), IWVideoRecordViewController::kNotStoredText);
@@ -276,14 +282,14 @@ TEST_F(RecordingTest, TheMaximumDurationStopStillExportsButOtherRecordingErrorsD
     open();
     auto s = screen();
     // The output stopping by itself at its limit still leaves a whole clip.
-    s->captureMovieFileOutput()->setMaxRecordedDuration(1.5);
+    s->engine().captureMovieFileOutput()->setMaxRecordedDuration(1.5);
     ASSERT_TRUE(recordClip(3s));
     ASSERT_EQ(clipFiles().size(), 1u);
     EXPECT_NEAR(kit::readMovieInfo(clipFiles()[0])->duration, 1.5, 0.1);
 
     // Released before the camera delivered anything: no clip, no temporary file.
-    s->captureMovieFileOutput()->setMaxRecordedDuration(0);
-    kit::Finger::press(*s->recordButton()).release();
+    s->engine().captureMovieFileOutput()->setMaxRecordedDuration(0);
+    kit::Finger::press(*part<kit::Button>(IWRecordPart::kRecord)).release();
     ASSERT_TRUE(settle());
     EXPECT_EQ(clipFiles().size(), 1u);
     EXPECT_TRUE(tmpMovies().empty());
@@ -293,9 +299,10 @@ TEST_F(RecordingTest, TheMaximumDurationStopStillExportsButOtherRecordingErrorsD
 TEST_F(RecordingTest, SwitchingCamerasRecordsWithTheOtherOneAndKeepsTheOldWhenThereIsNone) {
     open();
     auto s = screen();
-    kit::TouchInjector::tap(*s->toggleButton());
-    EXPECT_EQ(s->captureDeviceInput()->device()->position(), kit::CaptureDevicePosition::front);
-    EXPECT_EQ(s->captureVideoPreviewLayer()->shownCamera()->position(),
+    kit::TouchInjector::tap(*part<kit::Button>(IWRecordPart::kToggleCamera));
+    EXPECT_EQ(s->engine().captureDeviceInput()->device()->position(),
+              kit::CaptureDevicePosition::front);
+    EXPECT_EQ(s->engine().captureVideoPreviewLayer()->shownCamera()->position(),
               kit::CaptureDevicePosition::front);
     ASSERT_TRUE(recordClip(500ms));
     // The front camera's picture: warm skin tones where the back one has white.
@@ -304,35 +311,37 @@ TEST_F(RecordingTest, SwitchingCamerasRecordsWithTheOtherOneAndKeepsTheOldWhenTh
     EXPECT_EQ(frame->width, 480);  // turned upright
     EXPECT_EQ(frame->height, 640);
 
-    kit::TouchInjector::tap(*s->toggleButton());
-    EXPECT_EQ(s->captureDeviceInput()->device()->position(), kit::CaptureDevicePosition::back);
+    kit::TouchInjector::tap(*part<kit::Button>(IWRecordPart::kToggleCamera));
+    EXPECT_EQ(s->engine().captureDeviceInput()->device()->position(),
+              kit::CaptureDevicePosition::back);
     kit::Settings::shared().set("device.camera.front", "0");
-    kit::TouchInjector::tap(*s->toggleButton());
-    EXPECT_EQ(s->captureDeviceInput()->device()->position(), kit::CaptureDevicePosition::back);
-    EXPECT_EQ(s->captureSession()->inputs().size(), 2u);
+    kit::TouchInjector::tap(*part<kit::Button>(IWRecordPart::kToggleCamera));
+    EXPECT_EQ(s->engine().captureDeviceInput()->device()->position(),
+              kit::CaptureDevicePosition::back);
+    EXPECT_EQ(s->engine().captureSession()->inputs().size(), 2u);
 
     // The torch follows its button on the camera in use.
-    kit::TouchInjector::tap(*s->flashButton());
-    EXPECT_TRUE(s->flashButton()->isSelected());
-    EXPECT_EQ(s->captureDeviceInput()->device()->torchMode(), kit::CaptureTorchMode::on);
-    kit::TouchInjector::tap(*s->flashButton());
-    EXPECT_EQ(s->captureDeviceInput()->device()->torchMode(), kit::CaptureTorchMode::off);
+    kit::TouchInjector::tap(*part<kit::Button>(IWRecordPart::kFlash));
+    EXPECT_TRUE(part<kit::Button>(IWRecordPart::kFlash)->isSelected());
+    EXPECT_EQ(s->engine().captureDeviceInput()->device()->torchMode(), kit::CaptureTorchMode::on);
+    kit::TouchInjector::tap(*part<kit::Button>(IWRecordPart::kFlash));
+    EXPECT_EQ(s->engine().captureDeviceInput()->device()->torchMode(), kit::CaptureTorchMode::off);
 }
 
 TEST_F(RecordingTest, EachAppearanceRebuildsTheSessionAndReplacesThePreviewLayer) {
     open();
     auto s = screen();
-    auto first = s->captureSession();
-    kit::TouchInjector::tap(*s->addVideoButton());
+    auto first = s->engine().captureSession();
+    kit::TouchInjector::tap(*part<kit::Button>(IWRecordPart::kAddClip));
     advance(kit::ViewController::transitionDuration);
     EXPECT_FALSE(first->isRunning());  // the screen disappeared under the clip choice
     auto choice = recordingNav()->presentedViewController();
     ASSERT_TRUE(choice);
     choice->dismiss(false);
     advance(kit::ViewController::transitionDuration);
-    EXPECT_NE(s->captureSession(), first);
-    EXPECT_TRUE(s->captureSession()->isRunning());
-    EXPECT_EQ(s->previewView()->layer().sublayers().size(), 1u);
+    EXPECT_NE(s->engine().captureSession(), first);
+    EXPECT_TRUE(s->engine().captureSession()->isRunning());
+    EXPECT_EQ(part<kit::View>(IWRecordPart::kCamera)->layer().sublayers().size(), 1u);
 }
 
 }  // namespace
@@ -345,11 +354,11 @@ TEST_F(RecordingTest, AnExportThatOutlivesItsScreenStillStoresTheClip) {
     {
         auto s = screen();
         {
-            auto finger = kit::Finger::press(*s->recordButton());
+            auto finger = kit::Finger::press(*part<kit::Button>(IWRecordPart::kRecord));
             ASSERT_TRUE(runUntil([&] { return s->isRecordTimerRunning(); }));
             advance(1s);
         }
-        s->captureMovieFileOutput()->waitUntilIdle();
+        s->engine().captureMovieFileOutput()->waitUntilIdle();
         runUntilIdle();  // the news arrives and the export starts
         ASSERT_TRUE(s->isBusy());
     }

@@ -27,9 +27,9 @@ protected:
             *choice, {*IWVideoManagerEngine().getVideo(a), *IWVideoManagerEngine().getVideo(b)});
     }
     IWVideoEditItemView& tile(size_t i) {
-        return *screen()->videoEditScrollView()->sortItemAry().at(i);
+        return *part<IWVideoEditScrollView>(IWRecordPart::kClips)->sortItemAry().at(i);
     }
-    kit::TextView& editor() { return *screen()->subtitleTextView(); }
+    kit::TextView& editor() { return *part<kit::TextView>(IWRecordPart::kSubtitleText); }
     std::optional<std::optional<std::string>> stored(int64_t id) {
         auto it = screen()->subtitles().find(id);
         if (it == screen()->subtitles().end()) return std::nullopt;
@@ -39,8 +39,8 @@ protected:
 };
 
 TEST_F(SubtitleTest, EachClipKeepsItsOwnSubtitleAndBlankOnesAreStoredByHowEditingEnded) {
-    EXPECT_TRUE(screen()->nextBarButtonItem()->isEnabled());
-    EXPECT_FALSE(screen()->subtitleEditWapperView()->isHidden());
+    EXPECT_TRUE(screen()->navigationItem().rightBarButtonItem()->isEnabled());
+    EXPECT_FALSE(part<kit::View>(IWRecordPart::kSubtitleEditor)->isHidden());
 
     kit::TouchInjector::tap(tile(0));
     EXPECT_EQ(editor().tag(), a);
@@ -59,19 +59,19 @@ TEST_F(SubtitleTest, EachClipKeepsItsOwnSubtitleAndBlankOnesAreStoredByHowEditin
         auto finger = kit::Finger::press(tile(1));
         advance(500ms);
     }
-    EXPECT_TRUE(screen()->subtitleEditWapperView()->isHidden());
+    EXPECT_TRUE(part<kit::View>(IWRecordPart::kSubtitleEditor)->isHidden());
     ASSERT_TRUE(stored(a));
     EXPECT_EQ(*stored(a), std::nullopt);
-    EXPECT_EQ(screen()->videoEditScrollViewOutView()->backgroundColor(),
+    EXPECT_EQ(part<kit::View>(IWRecordPart::kClipStrip)->backgroundColor(),
               kit::Color::fromRGB(0, 0, 0, 0.45));
     kit::TouchInjector::tap(*window, {200, 100});
-    EXPECT_EQ(screen()->videoEditScrollViewOutView()->backgroundColor(), kit::Color::clear());
+    EXPECT_EQ(part<kit::View>(IWRecordPart::kClipStrip)->backgroundColor(), kit::Color::clear());
 }
 
 TEST_F(SubtitleTest, NextStoresTheSubtitleStillInTheEditor) {
     kit::TouchInjector::tap(tile(1));
     editor().type("湖面像一面镜子");
-    ASSERT_TRUE(screen()->nextBarButtonItem()->tap());
+    ASSERT_TRUE(screen()->navigationItem().rightBarButtonItem()->tap());
     advance(kit::ViewController::transitionDuration);
     auto pub =
         std::dynamic_pointer_cast<jvtest::PubHandoverProbe>(recordingNav()->topViewController());
@@ -85,7 +85,7 @@ TEST_F(SubtitleTest, NextStoresTheSubtitleStillInTheEditor) {
 // The editor shows as soon as there is a clip; what is typed there before any clip is chosen
 // belongs to the clip chosen next, or, when next comes first, to the strip's first clip.
 TEST_F(SubtitleTest, ASubtitleTypedBeforeAnyClipIsChosenIsKept) {
-    ASSERT_FALSE(screen()->subtitleEditWapperView()->isHidden());
+    ASSERT_FALSE(part<kit::View>(IWRecordPart::kSubtitleEditor)->isHidden());
     editor().type("断桥残雪");
     kit::TouchInjector::tap(tile(1));
     EXPECT_EQ(editor().tag(), b);
@@ -98,7 +98,7 @@ TEST_F(SubtitleTest, ASubtitleTypedBeforeAnyClipIsChosenIsKept) {
     // A fresh screen with the same two clips, and next before any choice.
     restart();
     editor().type("湖光山色");
-    ASSERT_TRUE(screen()->nextBarButtonItem()->tap());
+    ASSERT_TRUE(screen()->navigationItem().rightBarButtonItem()->tap());
     advance(kit::ViewController::transitionDuration);
     auto pub =
         std::dynamic_pointer_cast<jvtest::PubHandoverProbe>(recordingNav()->topViewController());
@@ -110,13 +110,13 @@ TEST_F(SubtitleTest, ASubtitleTypedBeforeAnyClipIsChosenIsKept) {
 }
 
 TEST_F(SubtitleTest, RemovingTheLastClipTurnsNextOffAndHidesTheEditor) {
-    screen()->videoEditScrollView()->setEditing(true);
+    part<IWVideoEditScrollView>(IWRecordPart::kClips)->setEditing(true);
     for (int i = 0; i < 2; ++i) {
         kit::TouchInjector::tap(*tile(0).delButton());
         kit::AlertView::visibleAlerts().at(0)->tapButton(0);
     }
-    EXPECT_FALSE(screen()->nextBarButtonItem()->isEnabled());
-    EXPECT_TRUE(screen()->subtitleEditWapperView()->isHidden());
+    EXPECT_FALSE(screen()->navigationItem().rightBarButtonItem()->isEnabled());
+    EXPECT_TRUE(part<kit::View>(IWRecordPart::kSubtitleEditor)->isHidden());
 }
 
 TEST_F(SubtitleTest, ASecondTapOnTheSelectedClipOpensThePreviewAndBackClosesIt) {
@@ -124,10 +124,10 @@ TEST_F(SubtitleTest, ASecondTapOnTheSelectedClipOpensThePreviewAndBackClosesIt) 
     EXPECT_FALSE(screen()->videoPreview());
     kit::TouchInjector::tap(tile(0));
     EXPECT_TRUE(screen()->videoPreview());
-    auto effect = screen()->videoPreviewWapperEffectView();
+    auto effect = part<kit::VisualEffectView>(IWRecordPart::kClipPreview);
     EXPECT_FALSE(effect->isHidden());
     // The preview plays the selected clip's own file once the fade has ended.
-    auto player = screen()->videoPreviewPlayer();
+    auto player = part<IWPlayer>(IWRecordPart::kClipPreviewPlayer);
     ASSERT_TRUE(player);
     const auto file = IWVideoManagerEngine::getVideoDocument() / "a.mp4";
     EXPECT_EQ(player->url(), kit::Url::fileUrl(file.string()));
@@ -137,14 +137,14 @@ TEST_F(SubtitleTest, ASecondTapOnTheSelectedClipOpensThePreviewAndBackClosesIt) 
     EXPECT_EQ(player->state(), IWPlayer::kStatePlaying);
 
     // Back closes the preview, not the screen, and lets the clip go.
-    screen()->backBarButtonItem()->tap();
+    screen()->navigationItem().leftBarButtonItem()->tap();
     advance(kit::Duration(IWVideoRecordViewController::kPreviewFade));
     EXPECT_FALSE(screen()->videoPreview());
     EXPECT_TRUE(effect->isHidden());
     EXPECT_FALSE(player->url());
     EXPECT_NE(player->state(), IWPlayer::kStatePlaying);
     EXPECT_TRUE(root->presentedViewController());
-    screen()->backBarButtonItem()->tap();
+    screen()->navigationItem().leftBarButtonItem()->tap();
     advance(kit::ViewController::transitionDuration);
     EXPECT_FALSE(root->presentedViewController());
 }

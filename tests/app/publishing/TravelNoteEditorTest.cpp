@@ -71,7 +71,8 @@ protected:
         auto recorder =
             std::dynamic_pointer_cast<IWVideoRecordViewController>(nav->topViewController());
         ASSERT_TRUE(recorder);
-        kit::TouchInjector::tap(*recorder->markButton());
+        kit::TouchInjector::tap(
+            *kit::findView<kit::Button>(*recorder->view(), IWRecordPart::kMark));
         advance(1s);
         editor =
             std::dynamic_pointer_cast<IWLookUpMarkEditViewController>(nav->topViewController());

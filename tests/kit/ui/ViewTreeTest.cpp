@@ -183,6 +183,29 @@ TEST_F(ViewTreeTest, SubviewOrderingOperations) {
     EXPECT_EQ(root->viewWithTag(3), nullptr);
 }
 
+TEST_F(ViewTreeTest, AViewIsFoundByItsIdentifierDepthFirstAndAsItsOwnType) {
+    auto root = std::make_shared<View>(), row = std::make_shared<View>();
+    auto first = std::make_shared<kit::Label>(), second = std::make_shared<kit::Label>();
+    auto plain = std::make_shared<View>();
+    root->addSubview(row);
+    row->addSubview(first);
+    root->addSubview(second);
+    root->addSubview(plain);
+    first->setAccessibilityIdentifier("title");
+    second->setAccessibilityIdentifier("title");
+    plain->setAccessibilityIdentifier("plain");
+    // Depth first: the label inside the row comes before the later sibling of the row.
+    EXPECT_EQ(root->viewWithAccessibilityIdentifier("title"), first);
+    EXPECT_EQ(kit::findView<kit::Label>(*root, "title"), first);
+    EXPECT_EQ(row->viewWithAccessibilityIdentifier("plain"), nullptr);  // not below the row
+    EXPECT_EQ(root->viewWithAccessibilityIdentifier("plain"), plain);
+    EXPECT_EQ(kit::findView<kit::Label>(*root, "plain"), nullptr);  // there, but no label
+    // Views without an identifier are never found by an empty one.
+    EXPECT_EQ(root->viewWithAccessibilityIdentifier(""), nullptr);
+    first->removeFromSuperview();
+    EXPECT_EQ(root->viewWithAccessibilityIdentifier("title"), second);
+}
+
 TEST_F(ViewTreeTest, WindowIsFoundThroughSuperviewsAndLostOnRemoval) {
     auto window = std::make_shared<kit::Window>();
     EXPECT_EQ(window->frame(), (Rect{0, 0, 375, 667}));
