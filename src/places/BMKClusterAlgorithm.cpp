@@ -104,11 +104,16 @@ struct BMKClusterAlgorithm::SearchIndex {
         std::uint32_t logAt;  // its place in the membership log while it has an owner
         std::uint32_t onlyEntry;
         std::uint32_t serial;
-        bool visited;
     };
     std::vector<Point> points;
+    // By serial: whether a clustering has visited the point. Seeds are taken in serial order,
+    // so the test of each one reads this small table in order instead of its scattered record.
+    std::vector<std::uint8_t> visited;
+    // By dense number: the caller's item, so that the members of a cluster, which lie close
+    // together, are read from one stretch of it.
+    std::vector<std::shared_ptr<BMKClusterItem>> items;
     // The working lists of a clustering, kept for the next one.
-    std::vector<std::uint32_t> log;  // serials
+    std::vector<std::uint32_t> log;  // dense numbers
     std::vector<PendingCluster> pending;
     std::vector<Run> runs;
     std::vector<std::uint32_t> stack;
@@ -126,8 +131,8 @@ struct BMKClusterAlgorithm::SearchIndex {
         for (Point& p : points) {
             p.dist = std::numeric_limits<double>::infinity();
             p.owner = ItemState::kNoOwner;
-            p.visited = false;
         }
+        visited.assign(serials.size(), 0);
     }
 
     // Levels up to 20 are enough: the clustering's finest square is 200/256 of a cell there.
@@ -158,7 +163,12 @@ struct BMKClusterAlgorithm::SearchIndex {
     static std::uint64_t cellCode(std::uint32_t column, std::uint32_t row) {
         return spread(column) | (spread(row) << 1);
     }
-    static std::uint64_t hashOf(std::uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
+    // A cell's first slot to probe. The four cells of each two-by-two block of the curve share
+    // a hash and take four slots side by side, so the cells of one search, which are usually
+    // neighbours, are mostly read from one cache line.
+    std::uint64_t firstSlot(std::uint64_t cell) const {
+        return (((cell >> 2) * 0x9E3779B97F4A7C15ull) << 2 | (cell & 3)) & cells.mask;
+    }
 
     void place() {
         const std::size_t n = xs.size();
@@ -208,7 +218,7 @@ struct BMKClusterAlgorithm::SearchIndex {
             std::size_t j = i + 1;
             while (j < placed.size() && placed[j].code >> shift == cell)
                 ++j;
-            std::uint64_t slot = hashOf(cell) & cells.mask;
+            std::uint64_t slot = firstSlot(cell);
             while (cells.slots[slot].key != 0)
                 slot = (slot + 1) & cells.mask;
             cells.slots[slot] = {cell + 1, static_cast<std::uint32_t>(i),
@@ -220,7 +230,7 @@ struct BMKClusterAlgorithm::SearchIndex {
     // The entries of `placed` lying in one cell of the tabulated level: [begin, end).
     std::pair<std::uint32_t, std::uint32_t> cell(std::uint32_t column, std::uint32_t row) const {
         const std::uint64_t key = cellCode(column, row) + 1;
-        for (std::uint64_t slot = hashOf(key - 1) & cells.mask;; slot = (slot + 1) & cells.mask) {
+        for (std::uint64_t slot = firstSlot(key - 1);; slot = (slot + 1) & cells.mask) {
             const CellTable::Slot& at = cells.slots[slot];
             if (at.key == key) return {at.begin, at.end};
             if (at.key == 0) return {0, 0};
@@ -284,6 +294,9 @@ struct BMKClusterAlgorithm::SearchIndex {
             serials.push_back(serial);
             onlyEntry.push_back(kNoEntry);
         }
+        this->items.reserve(serials.size());
+        for (const std::uint32_t serial : serials)
+            this->items.push_back(items[serial]->clusterItem());
         sortedXs.resize(xs.size());
         sortedEntries.resize(xs.size());
         std::vector<std::uint32_t> order;
@@ -575,9 +588,9 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     index.tabulate(z);
 
     for (std::uint32_t serial = 0; serial < count; ++serial) {
+        if (index.visited[serial]) continue;
         const std::uint32_t seed = index.numberOf[serial];
         SearchIndex::Point& s = index.points[seed];
-        if (s.visited) continue;
         const ClusterPoint seedPt = points_[serial];
         const auto clusterIndex = static_cast<std::uint32_t>(pending.size());
         PendingCluster cluster{serial, static_cast<std::uint32_t>(log.size()), 0, 0};
@@ -593,9 +606,9 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
         if (alone || index.foundCount() == 1) {
             // The seed joins its own cluster, even when the one point found is another
             // (a seed outside the square): that point stays free to seed later.
-            log.push_back(serial);
+            log.push_back(seed);
             cluster.live = 1;
-            s.visited = true;
+            index.visited[serial] = 1;
             s.dist = 0;
         } else {
             index.forEachFound([&](std::uint32_t number, double x, double y) {
@@ -609,11 +622,13 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
                 h.dist = d;
                 h.owner = clusterIndex;
                 h.logAt = static_cast<std::uint32_t>(log.size());
-                log.push_back(h.serial);
+                log.push_back(number);
                 ++cluster.live;
             });
             index.forEachFound(
-                [&](std::uint32_t number, double, double) { index.points[number].visited = true; });
+                [&](std::uint32_t number, double, double) {
+                    index.visited[index.points[number].serial] = 1;
+                });
         }
         cluster.end = static_cast<std::uint32_t>(log.size());
         pending.push_back(cluster);
@@ -636,7 +651,7 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
         members.lend(room, p.live);
         room += p.live;
         for (std::uint32_t k = p.begin; k < p.end; ++k) {
-            if (log[k] != kStruckOut) members.push_back(items_[log[k]]);
+            if (log[k] != kStruckOut) members.push_back(index.items[log[k]]);
         }
         clusters.emplace_back(block, &cluster);
     }
