@@ -96,10 +96,6 @@ struct BMKClusterAlgorithm::SearchIndex {
     // what the index knows of it.
     struct Point {
         double dist;  // squared distance to the seed of the cluster holding it
-        // A distance (the larger of the x and y gaps) within which no other point of the tree
-        // lies, learned from the searches of earlier clusterings and rounded down. A seed whose
-        // square fits inside it can only find itself, so it needs no search.
-        float clearance;
         std::uint32_t owner;  // that cluster, by position in the result
         std::uint32_t logAt;  // its place in the membership log while it has an owner
         std::uint32_t onlyEntry;
@@ -109,6 +105,11 @@ struct BMKClusterAlgorithm::SearchIndex {
     // By serial: whether a clustering has visited the point. Seeds are taken in serial order,
     // so the test of each one reads this small table in order instead of its scattered record.
     std::vector<std::uint8_t> visited;
+    // By serial: a distance (the larger of the x and y gaps) within which no other point of
+    // the tree lies, learned from the searches of earlier clusterings and rounded down; 0 for
+    // a point the tree holds more than once or not at all. A seed whose square fits inside it
+    // can only find itself, so it needs no search, and its test reads this table in order.
+    std::vector<float> clearance;
     // By dense number: the caller's item, so that the members of a cluster, which lie close
     // together, are read from one stretch of it.
     std::vector<std::shared_ptr<BMKClusterItem>> items;
@@ -122,8 +123,8 @@ struct BMKClusterAlgorithm::SearchIndex {
     void resetPoints() {
         if (points.size() != serials.size()) {
             points.resize(serials.size());
+            clearance.assign(points.size(), 0);
             for (std::size_t n = 0; n < points.size(); ++n) {
-                points[n].clearance = 0;
                 points[n].onlyEntry = onlyEntry[n];
                 points[n].serial = serials[n];
             }
@@ -429,7 +430,7 @@ struct BMKClusterAlgorithm::SearchIndex {
     // What a search around `seed` with a square of half side `half` tells about its clearance:
     // no other point within `half`, or the nearest one found.
     void learnClearance(std::uint32_t seed, const ClusterPoint& pt, double half, double slack) {
-        float& known = points[seed].clearance;
+        float& known = clearance[points[seed].serial];
         double nearest = half;
         // Stops as soon as nothing more can be learned (many points at one spot).
         auto near = [&](std::uint32_t number, double x, double y) {
@@ -520,7 +521,16 @@ BMKClusterAlgorithm::~BMKClusterAlgorithm() = default;
 void BMKClusterAlgorithm::addItem(const std::shared_ptr<BMKClusterItem>& item) {
     if (!item) return;
     const BMKClusterItem copy = *item;
-    const ClusterPoint pt = BMKQuadItem::convertCoordinateToPoint(copy.coor());
+    // Stops at one spot come in runs (a place filmed twice, stops without a place at 0, 0), and
+    // the projection of a coordinate is always the same point: the last one is kept per thread.
+    thread_local LocationCoordinate2D lastCoor{std::numeric_limits<double>::quiet_NaN(), 0};
+    thread_local ClusterPoint lastPt;
+    if (!(copy.coor().latitude == lastCoor.latitude &&
+          copy.coor().longitude == lastCoor.longitude)) {
+        lastCoor = copy.coor();
+        lastPt = BMKQuadItem::convertCoordinateToPoint(lastCoor);
+    }
+    const ClusterPoint pt = lastPt;
     std::lock_guard<std::recursive_mutex> hold(quadtree_->lock());
     if (!quadChunk_ || chunkUsed_ == QuadChunk::kSize) {
         quadChunk_ = std::make_shared<QuadChunk>();
@@ -590,26 +600,26 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     for (std::uint32_t serial = 0; serial < count; ++serial) {
         if (index.visited[serial]) continue;
         const std::uint32_t seed = index.numberOf[serial];
-        SearchIndex::Point& s = index.points[seed];
         const ClusterPoint seedPt = points_[serial];
         const auto clusterIndex = static_cast<std::uint32_t>(pending.size());
         PendingCluster cluster{serial, static_cast<std::uint32_t>(log.size()), 0, 0};
-        const bool known = s.onlyEntry != SearchIndex::kNoEntry;
         index.runs.clear();
         index.found.clear();
-        const bool alone = known && s.clearance > half + kSlack;
+        // Only a point the tree holds once has a clearance above 0.
+        const bool alone = index.clearance[serial] > half + kSlack;
         if (!alone) {
             index.searchSmall(getRectWithPt(seedPt, span), index.runs, index.stack, index.found);
-            if (known) index.learnClearance(seed, seedPt, half - kSlack, kSlack);
+            if (index.points[seed].onlyEntry != SearchIndex::kNoEntry)
+                index.learnClearance(seed, seedPt, half - kSlack, kSlack);
         }
 
         if (alone || index.foundCount() == 1) {
             // The seed joins its own cluster, even when the one point found is another
-            // (a seed outside the square): that point stays free to seed later.
-            log.push_back(seed);
+            // (a seed outside the square): that point stays free to seed later. Such a cluster
+            // logs no member: it is told by its one live member and empty run.
             cluster.live = 1;
             index.visited[serial] = 1;
-            s.dist = 0;
+            index.points[seed].dist = 0;
         } else {
             index.forEachFound([&](std::uint32_t number, double x, double y) {
                 SearchIndex::Point& h = index.points[number];
@@ -650,6 +660,7 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
         auto& members = cluster.clusterItems();
         members.lend(room, p.live);
         room += p.live;
+        if (p.live == 1 && p.begin == p.end) members.push_back(items_[p.seed]);
         for (std::uint32_t k = p.begin; k < p.end; ++k) {
             if (log[k] != kStruckOut) members.push_back(index.items[log[k]]);
         }
