@@ -544,7 +544,6 @@ void BMKClusterAlgorithm::addItem(const std::shared_ptr<BMKClusterItem>& item) {
     quadItem->serial_ = static_cast<std::uint32_t>(quadItems_.size());
     quadItems_.push_back(quadItem);
     points_.push_back(pt);
-    items_.push_back(quadItem->clusterItem());
     quadtree_->addItem(quadItem);
     index_.reset();
 }
@@ -553,7 +552,6 @@ void BMKClusterAlgorithm::clearItems() {
     std::lock_guard<std::recursive_mutex> hold(quadtree_->lock());
     quadItems_.clear();
     points_.clear();
-    items_.clear();
     quadtree_->clearItems();
     index_.reset();
     quadChunk_.reset();
@@ -656,11 +654,12 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     for (std::size_t c = 0; c < pending.size(); ++c) {
         const PendingCluster& p = pending[c];
         BMKCluster& cluster = block->clusters[c];
-        cluster.setCoordinate(items_[p.seed]->coor());
+        const auto& seedItem = quadItems_[p.seed]->clusterItem();
+        cluster.setCoordinate(seedItem->coor());
         auto& members = cluster.clusterItems();
         members.lend(room, p.live);
         room += p.live;
-        if (p.live == 1 && p.begin == p.end) members.push_back(items_[p.seed]);
+        if (p.live == 1 && p.begin == p.end) members.push_back(seedItem);
         for (std::uint32_t k = p.begin; k < p.end; ++k) {
             if (log[k] != kStruckOut) members.push_back(index.items[log[k]]);
         }
