@@ -238,6 +238,33 @@ struct BMKClusterAlgorithm::SearchIndex {
         }
     }
 
+    // Asks the memory for what the search of the square around `pt` with half side `half` will
+    // read, when it goes through the cells: with `entries` false the cells' slots, with it true
+    // (the slots having come meanwhile) the first entries of the cells. Seeds are taken in an
+    // order unrelated to where they lie, so each search would otherwise wait for its cells in
+    // turn; asked for a few seeds ahead, they arrive together.
+    void prefetch(const ClusterPoint& pt, double half, bool entries) const {
+        const double scale = std::ldexp(1.0, cells.level);
+        const double left = pt.x - half, right = pt.x + half, top = pt.y - half,
+                     bottom = pt.y + half;
+        if (!(left >= 0 && right <= 1 && top >= 0 && bottom <= 1)) return;
+        const auto c0 = static_cast<std::uint32_t>(left * scale);
+        const auto c1 = static_cast<std::uint32_t>(right * scale);
+        const auto r0 = static_cast<std::uint32_t>(top * scale);
+        const auto r1 = static_cast<std::uint32_t>(bottom * scale);
+        if (c1 - c0 > 1 || r1 - r0 > 1) return;
+        for (std::uint32_t row = r0; row <= r1; ++row) {
+            for (std::uint32_t column = c0; column <= c1; ++column) {
+                if (!entries) {
+                    __builtin_prefetch(&cells.slots[firstSlot(cellCode(column, row))]);
+                } else {
+                    const auto range = cell(column, row);
+                    if (range.first != range.second) __builtin_prefetch(&placed[range.first]);
+                }
+            }
+        }
+    }
+
     // As search(), through the cells of the tabulated level when the square is at most one
     // cell wide and its cells hold few entries, into `found` (in entry order); otherwise (or
     // for a square off the grid) by the tree into `runs`, which hands back large results as
@@ -595,7 +622,14 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     // square overlaps at most two of them each way.
     index.tabulate(z);
 
+    // How far ahead the cells of later seeds are asked for (see prefetch()).
+    constexpr std::uint32_t kAhead = 16;
+    auto searches = [&](std::uint32_t serial) {
+        return serial < count && !index.visited[serial] && !(index.clearance[serial] > half + kSlack);
+    };
     for (std::uint32_t serial = 0; serial < count; ++serial) {
+        if (searches(serial + kAhead)) index.prefetch(points_[serial + kAhead], half, false);
+        if (searches(serial + kAhead / 2)) index.prefetch(points_[serial + kAhead / 2], half, true);
         if (index.visited[serial]) continue;
         const std::uint32_t seed = index.numberOf[serial];
         const ClusterPoint seedPt = points_[serial];
