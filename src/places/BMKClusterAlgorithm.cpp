@@ -686,6 +686,11 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     clusters.reserve(pending.size());
     BMKClusterItemList::value_type* room = block->members;
     for (std::size_t c = 0; c < pending.size(); ++c) {
+        // The first member of a later cluster lies wherever that cluster is: asked for ahead.
+        if (c + kAhead < pending.size()) {
+            const PendingCluster& later = pending[c + kAhead];
+            if (later.begin != later.end) __builtin_prefetch(&index.items[log[later.begin]]);
+        }
         const PendingCluster& p = pending[c];
         BMKCluster& cluster = block->clusters[c];
         const auto& seedItem = quadItems_[p.seed]->clusterItem();
