@@ -180,22 +180,25 @@ struct BMKClusterAlgorithm::SearchIndex {
             const auto qy = static_cast<std::uint32_t>(ys[e] * 0x1p20);
             return cellCode(qx, qy);
         };
-        placed.resize(n);
+        // Written once each, so not filled with zeros first.
+        placed.clear();
+        placed.reserve(n);
         constexpr int kEntryBits = 64 - 2 * (kCodeBits + 1);
         if (n < (std::size_t{1} << kEntryBits)) {
             // Code and entry in one number, which sorts far faster than the records.
-            std::vector<std::uint64_t> keys(n);
+            std::vector<std::uint64_t> keys;
+            keys.reserve(n);
             for (std::uint32_t e = 0; e < n; ++e)
-                keys[e] = codeOf(e) << kEntryBits | e;
+                keys.push_back(codeOf(e) << kEntryBits | e);
             if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
             for (std::size_t i = 0; i < n; ++i) {
                 const auto e = static_cast<std::uint32_t>(keys[i] & ((1u << kEntryBits) - 1));
-                placed[i] = {keys[i] >> kEntryBits, xs[e], ys[e], e, numbers[e]};
+                placed.push_back({keys[i] >> kEntryBits, xs[e], ys[e], e, numbers[e]});
             }
             return;
         }
         for (std::uint32_t e = 0; e < n; ++e)
-            placed[e] = {codeOf(e), xs[e], ys[e], e, numbers[e]};
+            placed.push_back({codeOf(e), xs[e], ys[e], e, numbers[e]});
         std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
             return a.code != b.code ? a.code < b.code : a.entry < b.entry;
         });
@@ -314,6 +317,7 @@ struct BMKClusterAlgorithm::SearchIndex {
         xs.reserve(items.size());
         ys.reserve(items.size());
         numbers.reserve(items.size());
+        onlyEntry.reserve(items.size());
         nodes.push_back({});
         rootBounds = add(0, root, kUnnumbered);
         for (std::uint32_t serial = 0; serial < items.size(); ++serial) {
