@@ -95,7 +95,7 @@ struct BMKClusterAlgorithm::SearchIndex {
     // seed or a hit costs one cache line: its working state (reset for each clustering), and
     // what the index knows of it.
     struct Point {
-        double dist;  // squared distance to the seed of the cluster holding it
+        double dist;          // squared distance to the seed of the cluster holding it
         std::uint32_t owner;  // that cluster, by position in the result
         std::uint32_t logAt;  // its place in the membership log while it has an owner
         std::uint32_t onlyEntry;
@@ -629,7 +629,8 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     // How far ahead the cells of later seeds are asked for (see prefetch()).
     constexpr std::uint32_t kAhead = 16;
     auto searches = [&](std::uint32_t serial) {
-        return serial < count && !index.visited[serial] && !(index.clearance[serial] > half + kSlack);
+        return serial < count && !index.visited[serial] &&
+               !(index.clearance[serial] > half + kSlack);
     };
     for (std::uint32_t serial = 0; serial < count; ++serial) {
         if (searches(serial + kAhead)) index.prefetch(points_[serial + kAhead], half, false);
@@ -671,10 +672,9 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
                 log.push_back(number);
                 ++cluster.live;
             });
-            index.forEachFound(
-                [&](std::uint32_t number, double, double) {
-                    index.visited[index.points[number].serial] = 1;
-                });
+            index.forEachFound([&](std::uint32_t number, double, double) {
+                index.visited[index.points[number].serial] = 1;
+            });
         }
         cluster.end = static_cast<std::uint32_t>(log.size());
         pending.push_back(cluster);
