@@ -95,20 +95,26 @@ struct BMKClusterAlgorithm::SearchIndex {
     // seed or a hit costs one cache line: its working state (reset for each clustering), and
     // what the index knows of it.
     struct Point {
-        double dist;  // squared distance to the seed of the cluster holding it
-        // A distance (the larger of the x and y gaps) within which no other point of the tree
-        // lies, learned from the searches of earlier clusterings and rounded down. A seed whose
-        // square fits inside it can only find itself, so it needs no search.
-        float clearance;
+        double dist;          // squared distance to the seed of the cluster holding it
         std::uint32_t owner;  // that cluster, by position in the result
         std::uint32_t logAt;  // its place in the membership log while it has an owner
         std::uint32_t onlyEntry;
         std::uint32_t serial;
-        bool visited;
     };
     std::vector<Point> points;
+    // By serial: whether a clustering has visited the point. Seeds are taken in serial order,
+    // so the test of each one reads this small table in order instead of its scattered record.
+    std::vector<std::uint8_t> visited;
+    // By serial: a distance (the larger of the x and y gaps) within which no other point of
+    // the tree lies, learned from the searches of earlier clusterings and rounded down; 0 for
+    // a point the tree holds more than once or not at all. A seed whose square fits inside it
+    // can only find itself, so it needs no search, and its test reads this table in order.
+    std::vector<float> clearance;
+    // By dense number: the caller's item, so that the members of a cluster, which lie close
+    // together, are read from one stretch of it.
+    std::vector<std::shared_ptr<BMKClusterItem>> items;
     // The working lists of a clustering, kept for the next one.
-    std::vector<std::uint32_t> log;  // serials
+    std::vector<std::uint32_t> log;  // dense numbers
     std::vector<PendingCluster> pending;
     std::vector<Run> runs;
     std::vector<std::uint32_t> stack;
@@ -117,8 +123,8 @@ struct BMKClusterAlgorithm::SearchIndex {
     void resetPoints() {
         if (points.size() != serials.size()) {
             points.resize(serials.size());
+            clearance.assign(points.size(), 0);
             for (std::size_t n = 0; n < points.size(); ++n) {
-                points[n].clearance = 0;
                 points[n].onlyEntry = onlyEntry[n];
                 points[n].serial = serials[n];
             }
@@ -126,8 +132,8 @@ struct BMKClusterAlgorithm::SearchIndex {
         for (Point& p : points) {
             p.dist = std::numeric_limits<double>::infinity();
             p.owner = ItemState::kNoOwner;
-            p.visited = false;
         }
+        visited.assign(serials.size(), 0);
     }
 
     // Levels up to 20 are enough: the clustering's finest square is 200/256 of a cell there.
@@ -158,7 +164,12 @@ struct BMKClusterAlgorithm::SearchIndex {
     static std::uint64_t cellCode(std::uint32_t column, std::uint32_t row) {
         return spread(column) | (spread(row) << 1);
     }
-    static std::uint64_t hashOf(std::uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
+    // A cell's first slot to probe. The four cells of each two-by-two block of the curve share
+    // a hash and take four slots side by side, so the cells of one search, which are usually
+    // neighbours, are mostly read from one cache line.
+    std::uint64_t firstSlot(std::uint64_t cell) const {
+        return (((cell >> 2) * 0x9E3779B97F4A7C15ull) << 2 | (cell & 3)) & cells.mask;
+    }
 
     void place() {
         const std::size_t n = xs.size();
@@ -169,22 +180,25 @@ struct BMKClusterAlgorithm::SearchIndex {
             const auto qy = static_cast<std::uint32_t>(ys[e] * 0x1p20);
             return cellCode(qx, qy);
         };
-        placed.resize(n);
+        // Written once each, so not filled with zeros first.
+        placed.clear();
+        placed.reserve(n);
         constexpr int kEntryBits = 64 - 2 * (kCodeBits + 1);
         if (n < (std::size_t{1} << kEntryBits)) {
             // Code and entry in one number, which sorts far faster than the records.
-            std::vector<std::uint64_t> keys(n);
+            std::vector<std::uint64_t> keys;
+            keys.reserve(n);
             for (std::uint32_t e = 0; e < n; ++e)
-                keys[e] = codeOf(e) << kEntryBits | e;
+                keys.push_back(codeOf(e) << kEntryBits | e);
             if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
             for (std::size_t i = 0; i < n; ++i) {
                 const auto e = static_cast<std::uint32_t>(keys[i] & ((1u << kEntryBits) - 1));
-                placed[i] = {keys[i] >> kEntryBits, xs[e], ys[e], e, numbers[e]};
+                placed.push_back({keys[i] >> kEntryBits, xs[e], ys[e], e, numbers[e]});
             }
             return;
         }
         for (std::uint32_t e = 0; e < n; ++e)
-            placed[e] = {codeOf(e), xs[e], ys[e], e, numbers[e]};
+            placed.push_back({codeOf(e), xs[e], ys[e], e, numbers[e]});
         std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
             return a.code != b.code ? a.code < b.code : a.entry < b.entry;
         });
@@ -208,7 +222,7 @@ struct BMKClusterAlgorithm::SearchIndex {
             std::size_t j = i + 1;
             while (j < placed.size() && placed[j].code >> shift == cell)
                 ++j;
-            std::uint64_t slot = hashOf(cell) & cells.mask;
+            std::uint64_t slot = firstSlot(cell);
             while (cells.slots[slot].key != 0)
                 slot = (slot + 1) & cells.mask;
             cells.slots[slot] = {cell + 1, static_cast<std::uint32_t>(i),
@@ -220,10 +234,37 @@ struct BMKClusterAlgorithm::SearchIndex {
     // The entries of `placed` lying in one cell of the tabulated level: [begin, end).
     std::pair<std::uint32_t, std::uint32_t> cell(std::uint32_t column, std::uint32_t row) const {
         const std::uint64_t key = cellCode(column, row) + 1;
-        for (std::uint64_t slot = hashOf(key - 1) & cells.mask;; slot = (slot + 1) & cells.mask) {
+        for (std::uint64_t slot = firstSlot(key - 1);; slot = (slot + 1) & cells.mask) {
             const CellTable::Slot& at = cells.slots[slot];
             if (at.key == key) return {at.begin, at.end};
             if (at.key == 0) return {0, 0};
+        }
+    }
+
+    // Asks the memory for what the search of the square around `pt` with half side `half` will
+    // read, when it goes through the cells: with `entries` false the cells' slots, with it true
+    // (the slots having come meanwhile) the first entries of the cells. Seeds are taken in an
+    // order unrelated to where they lie, so each search would otherwise wait for its cells in
+    // turn; asked for a few seeds ahead, they arrive together.
+    void prefetch(const ClusterPoint& pt, double half, bool entries) const {
+        const double scale = std::ldexp(1.0, cells.level);
+        const double left = pt.x - half, right = pt.x + half, top = pt.y - half,
+                     bottom = pt.y + half;
+        if (!(left >= 0 && right <= 1 && top >= 0 && bottom <= 1)) return;
+        const auto c0 = static_cast<std::uint32_t>(left * scale);
+        const auto c1 = static_cast<std::uint32_t>(right * scale);
+        const auto r0 = static_cast<std::uint32_t>(top * scale);
+        const auto r1 = static_cast<std::uint32_t>(bottom * scale);
+        if (c1 - c0 > 1 || r1 - r0 > 1) return;
+        for (std::uint32_t row = r0; row <= r1; ++row) {
+            for (std::uint32_t column = c0; column <= c1; ++column) {
+                if (!entries) {
+                    __builtin_prefetch(&cells.slots[firstSlot(cellCode(column, row))]);
+                } else {
+                    const auto range = cell(column, row);
+                    if (range.first != range.second) __builtin_prefetch(&placed[range.first]);
+                }
+            }
         }
     }
 
@@ -276,6 +317,7 @@ struct BMKClusterAlgorithm::SearchIndex {
         xs.reserve(items.size());
         ys.reserve(items.size());
         numbers.reserve(items.size());
+        onlyEntry.reserve(items.size());
         nodes.push_back({});
         rootBounds = add(0, root, kUnnumbered);
         for (std::uint32_t serial = 0; serial < items.size(); ++serial) {
@@ -284,6 +326,9 @@ struct BMKClusterAlgorithm::SearchIndex {
             serials.push_back(serial);
             onlyEntry.push_back(kNoEntry);
         }
+        this->items.reserve(serials.size());
+        for (const std::uint32_t serial : serials)
+            this->items.push_back(items[serial]->clusterItem());
         sortedXs.resize(xs.size());
         sortedEntries.resize(xs.size());
         std::vector<std::uint32_t> order;
@@ -416,7 +461,7 @@ struct BMKClusterAlgorithm::SearchIndex {
     // What a search around `seed` with a square of half side `half` tells about its clearance:
     // no other point within `half`, or the nearest one found.
     void learnClearance(std::uint32_t seed, const ClusterPoint& pt, double half, double slack) {
-        float& known = points[seed].clearance;
+        float& known = clearance[points[seed].serial];
         double nearest = half;
         // Stops as soon as nothing more can be learned (many points at one spot).
         auto near = [&](std::uint32_t number, double x, double y) {
@@ -507,7 +552,16 @@ BMKClusterAlgorithm::~BMKClusterAlgorithm() = default;
 void BMKClusterAlgorithm::addItem(const std::shared_ptr<BMKClusterItem>& item) {
     if (!item) return;
     const BMKClusterItem copy = *item;
-    const ClusterPoint pt = BMKQuadItem::convertCoordinateToPoint(copy.coor());
+    // Stops at one spot come in runs (a place filmed twice, stops without a place at 0, 0), and
+    // the projection of a coordinate is always the same point: the last one is kept per thread.
+    thread_local LocationCoordinate2D lastCoor{std::numeric_limits<double>::quiet_NaN(), 0};
+    thread_local ClusterPoint lastPt;
+    if (!(copy.coor().latitude == lastCoor.latitude &&
+          copy.coor().longitude == lastCoor.longitude)) {
+        lastCoor = copy.coor();
+        lastPt = BMKQuadItem::convertCoordinateToPoint(lastCoor);
+    }
+    const ClusterPoint pt = lastPt;
     std::lock_guard<std::recursive_mutex> hold(quadtree_->lock());
     if (!quadChunk_ || chunkUsed_ == QuadChunk::kSize) {
         quadChunk_ = std::make_shared<QuadChunk>();
@@ -521,7 +575,6 @@ void BMKClusterAlgorithm::addItem(const std::shared_ptr<BMKClusterItem>& item) {
     quadItem->serial_ = static_cast<std::uint32_t>(quadItems_.size());
     quadItems_.push_back(quadItem);
     points_.push_back(pt);
-    items_.push_back(quadItem->clusterItem());
     quadtree_->addItem(quadItem);
     index_.reset();
 }
@@ -530,7 +583,6 @@ void BMKClusterAlgorithm::clearItems() {
     std::lock_guard<std::recursive_mutex> hold(quadtree_->lock());
     quadItems_.clear();
     points_.clear();
-    items_.clear();
     quadtree_->clearItems();
     index_.reset();
     quadChunk_.reset();
@@ -574,29 +626,37 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     // square overlaps at most two of them each way.
     index.tabulate(z);
 
+    // How far ahead the cells of later seeds are asked for (see prefetch()).
+    constexpr std::uint32_t kAhead = 16;
+    auto searches = [&](std::uint32_t serial) {
+        return serial < count && !index.visited[serial] &&
+               !(index.clearance[serial] > half + kSlack);
+    };
     for (std::uint32_t serial = 0; serial < count; ++serial) {
+        if (searches(serial + kAhead)) index.prefetch(points_[serial + kAhead], half, false);
+        if (searches(serial + kAhead / 2)) index.prefetch(points_[serial + kAhead / 2], half, true);
+        if (index.visited[serial]) continue;
         const std::uint32_t seed = index.numberOf[serial];
-        SearchIndex::Point& s = index.points[seed];
-        if (s.visited) continue;
         const ClusterPoint seedPt = points_[serial];
         const auto clusterIndex = static_cast<std::uint32_t>(pending.size());
         PendingCluster cluster{serial, static_cast<std::uint32_t>(log.size()), 0, 0};
-        const bool known = s.onlyEntry != SearchIndex::kNoEntry;
         index.runs.clear();
         index.found.clear();
-        const bool alone = known && s.clearance > half + kSlack;
+        // Only a point the tree holds once has a clearance above 0.
+        const bool alone = index.clearance[serial] > half + kSlack;
         if (!alone) {
             index.searchSmall(getRectWithPt(seedPt, span), index.runs, index.stack, index.found);
-            if (known) index.learnClearance(seed, seedPt, half - kSlack, kSlack);
+            if (index.points[seed].onlyEntry != SearchIndex::kNoEntry)
+                index.learnClearance(seed, seedPt, half - kSlack, kSlack);
         }
 
         if (alone || index.foundCount() == 1) {
             // The seed joins its own cluster, even when the one point found is another
-            // (a seed outside the square): that point stays free to seed later.
-            log.push_back(serial);
+            // (a seed outside the square): that point stays free to seed later. Such a cluster
+            // logs no member: it is told by its one live member and empty run.
             cluster.live = 1;
-            s.visited = true;
-            s.dist = 0;
+            index.visited[serial] = 1;
+            index.points[seed].dist = 0;
         } else {
             index.forEachFound([&](std::uint32_t number, double x, double y) {
                 SearchIndex::Point& h = index.points[number];
@@ -609,11 +669,12 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
                 h.dist = d;
                 h.owner = clusterIndex;
                 h.logAt = static_cast<std::uint32_t>(log.size());
-                log.push_back(h.serial);
+                log.push_back(number);
                 ++cluster.live;
             });
-            index.forEachFound(
-                [&](std::uint32_t number, double, double) { index.points[number].visited = true; });
+            index.forEachFound([&](std::uint32_t number, double, double) {
+                index.visited[index.points[number].serial] = 1;
+            });
         }
         cluster.end = static_cast<std::uint32_t>(log.size());
         pending.push_back(cluster);
@@ -629,14 +690,21 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     clusters.reserve(pending.size());
     BMKClusterItemList::value_type* room = block->members;
     for (std::size_t c = 0; c < pending.size(); ++c) {
+        // The first member of a later cluster lies wherever that cluster is: asked for ahead.
+        if (c + kAhead < pending.size()) {
+            const PendingCluster& later = pending[c + kAhead];
+            if (later.begin != later.end) __builtin_prefetch(&index.items[log[later.begin]]);
+        }
         const PendingCluster& p = pending[c];
         BMKCluster& cluster = block->clusters[c];
-        cluster.setCoordinate(items_[p.seed]->coor());
+        const auto& seedItem = quadItems_[p.seed]->clusterItem();
+        cluster.setCoordinate(seedItem->coor());
         auto& members = cluster.clusterItems();
         members.lend(room, p.live);
         room += p.live;
+        if (p.live == 1 && p.begin == p.end) members.push_back(seedItem);
         for (std::uint32_t k = p.begin; k < p.end; ++k) {
-            if (log[k] != kStruckOut) members.push_back(items_[log[k]]);
+            if (log[k] != kStruckOut) members.push_back(index.items[log[k]]);
         }
         clusters.emplace_back(block, &cluster);
     }

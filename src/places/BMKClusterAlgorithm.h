@@ -64,10 +64,9 @@ private:
     std::size_t chunkUsed_ = 0;
 
     std::vector<std::shared_ptr<BMKQuadItem>> quadItems_;
-    // By serial, the quad items' points and copies of the items again, in flat lists, so that a
-    // clustering reads them without going through the quad items.
+    // By serial, the quad items' points again, in a flat list, so that a clustering reads the
+    // seeds' points without going through the quad items.
     std::vector<ClusterPoint> points_;
-    std::vector<std::shared_ptr<BMKClusterItem>> items_;
     std::unique_ptr<BMKClusterQuadtree> quadtree_;
     mutable std::unique_ptr<SearchIndex> index_;  // guarded by the root's lock
     mutable std::recursive_mutex lock_;

@@ -1,6 +1,7 @@
 #include "places/BMKClusterQuadtree.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 BMKClusterQuadtree::BMKClusterQuadtree() : BMKClusterQuadtree(ClusterRect{}) {}
@@ -12,27 +13,6 @@ BMKClusterQuadtree::BMKClusterQuadtree(const ClusterRect& rect) {
 void BMKClusterQuadtree::setRect(const ClusterRect& rect) {
     changed();
     rect_ = rect;
-    const double columnScale = kStrips / rect.width;
-    const double rowScale = kStrips / rect.height;
-    const bool usable = std::isfinite(columnScale) && columnScale > 0 && std::isfinite(rowScale) &&
-                        rowScale > 0 && std::isfinite(rect.x) && std::isfinite(rect.y);
-    columnScale_ = usable ? columnScale : 0;
-    rowScale_ = usable ? rowScale : 0;
-    reindexSlots();
-}
-
-void BMKClusterQuadtree::reindexSlots() {
-    columnSlots_.fill(0);
-    rowSlots_.fill(0);
-    for (std::size_t slot = 0; slot < xs_.size(); ++slot)
-        indexSlot(slot);
-}
-
-void BMKClusterQuadtree::indexSlot(std::size_t slot) {
-    if (slot >= kIndexedSlots || columnScale_ == 0) return;
-    const std::uint64_t bit = std::uint64_t{1} << slot;
-    columnSlots_[column(xs_[slot])] |= bit;
-    rowSlots_[row(ys_[slot])] |= bit;
 }
 
 bool BMKClusterQuadtree::mayDivide() const {
@@ -46,7 +26,7 @@ void BMKClusterQuadtree::addItem(const std::shared_ptr<BMKQuadItem>& item) {
         std::all_of(lastTakers_.begin(), lastTakers_.end(),
                     [](const BMKClusterQuadtree* node) { return node->takesItemItself(); })) {
         for (BMKClusterQuadtree* node : lastTakers_)
-            node->append(item, pt);
+            node->append(item);
         return;
     }
     lastTakers_.clear();
@@ -78,22 +58,13 @@ void BMKClusterQuadtree::insert(const std::shared_ptr<BMKQuadItem>& item, const 
         node = &node->children_[in[0] ? 0 : in[1] ? 1 : in[2] ? 2 : 3];
     }
     takers.push_back(node);
-    node->append(item, pt);
+    node->append(item);
 }
 
-void BMKClusterQuadtree::append(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt) {
-    if (quadItems_.capacity() == 0) {
-        // Room for a full node at the first item; most children of a split never get one.
-        quadItems_.reserve(kNodeCapacity);
-        xs_.reserve(kNodeCapacity);
-        ys_.reserve(kNodeCapacity);
-        serials_.reserve(kNodeCapacity);
-    }
+void BMKClusterQuadtree::append(const std::shared_ptr<BMKQuadItem>& item) {
+    // Room for a full node at the first item; most children of a split never get one.
+    if (quadItems_.capacity() == 0) quadItems_.reserve(kNodeCapacity);
     quadItems_.push_back(item);
-    xs_.push_back(pt.x);
-    ys_.push_back(pt.y);
-    serials_.push_back(item->serial());
-    indexSlot(xs_.size() - 1);
 }
 
 void BMKClusterQuadtree::subdivide() {
@@ -101,19 +72,19 @@ void BMKClusterQuadtree::subdivide() {
     changed();
     const double w = rect_.width / 2;
     const double h = rect_.height / 2;
-    childRects_ = {{
+    const std::array<ClusterRect, 4> rects = {{
         {rect_.x, rect_.y, w, h},
         {rect_.x + w, rect_.y, w, h},
         {rect_.x, rect_.y + h, w, h},
         {rect_.x + w, rect_.y + h, w, h},
     }};
-    splitX_ = childRects_[1].x;
-    eastEdge_ = childRects_[1].x + childRects_[1].width;
-    splitY_ = childRects_[2].y;
-    southEdge_ = childRects_[2].y + childRects_[2].height;
+    splitX_ = rects[1].x;
+    eastEdge_ = rects[1].x + rects[1].width;
+    splitY_ = rects[2].y;
+    southEdge_ = rects[2].y + rects[2].height;
     children_ = std::make_unique<BMKClusterQuadtree[]>(4);
     for (std::size_t i = 0; i < 4; ++i) {
-        children_[i].setRect(childRects_[i]);
+        children_[i].setRect(rects[i]);
         children_[i].depth_ = depth_ + 1;
         children_[i].shape_ = shape_;
     }
@@ -124,10 +95,6 @@ void BMKClusterQuadtree::clearItems() {
     lastTakers_.clear();
     children_.reset();
     quadItems_.clear();
-    xs_.clear();
-    ys_.clear();
-    serials_.clear();
-    reindexSlots();
 }
 
 BMKClusterQuadtree::QuadItems BMKClusterQuadtree::searchInRect(const ClusterRect& r) const {

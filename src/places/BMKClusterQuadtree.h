@@ -1,7 +1,6 @@
 #pragma once
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,7 +20,7 @@
 // keeps every further item itself. Below that limit the tree is exactly the unbounded one.
 //
 // Not synchronised by itself: whoever shares a tree between threads holds lock() of its root.
-class BMKClusterQuadtree {
+class alignas(64) BMKClusterQuadtree {
 public:
     static constexpr std::size_t kNodeCapacity = 40;
     static constexpr std::size_t kMaxDepth = 40;
@@ -58,7 +57,7 @@ public:
     QuadItems searchInRect(const ClusterRect& r) const;
 
     // Calls visit(Entry) for each item searchInRect(r) would return, in the same order, without
-    // building a list or touching the items themselves.
+    // building a list.
     struct Entry {
         ClusterPoint pt;
         std::uint32_t serial;  // BMKQuadItem::serial() of the item
@@ -84,22 +83,17 @@ private:
     bool takesItemItself() const {
         return quadItems_.size() < kNodeCapacity || (!children_ && !mayDivide());
     }
-    void append(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt);
+    void append(const std::shared_ptr<BMKQuadItem>& item);
     void changed() { ++*shape_; }
-    void indexSlot(std::size_t slot);
-    void reindexSlots();
-    std::size_t column(double x) const;
-    std::size_t row(double y) const;
     // pt lies in rect_: the caller has checked.
     void insert(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt,
                 std::vector<BMKClusterQuadtree*>& takers);
     template <class Visit>
     void visitOwnInRect(const ClusterRect& r, Visit& visit) const;
 
-    // Descending reads the first two cache lines only: the area, the children, the own items'
-    // count, then the children's edges (kept here too, so only the child a point or a search
-    // reaches is touched).
-    ClusterRect rect_;
+    // A point going down the tree reads one cache line of each node it passes: the children,
+    // the own items' count and the edges that tell which child holds the point. The rest of
+    // the node is read only where the point stops.
     std::unique_ptr<BMKClusterQuadtree[]> children_;  // four in one block, or none
     QuadItems quadItems_;
     // The edges the children's areas are made of, as subdivide() computes them: the west
@@ -107,23 +101,8 @@ private:
     // same down the y axis. A point inside this node lies in child 0 exactly when it is at
     // most splitX_ and at most splitY_, and so on.
     double splitX_ = 0, eastEdge_ = 0, splitY_ = 0, southEdge_ = 0;
-    std::array<ClusterRect, 4> childRects_{};
+    ClusterRect rect_;
     std::size_t depth_ = 0;
-    // The points and serials of quadItems_, side by side, so that a search tests them
-    // without touching the items.
-    std::vector<double> xs_;
-    std::vector<double> ys_;
-    std::vector<std::uint32_t> serials_;
-    // A coarse index of the first 64 own items: the node's area cut into 16 columns and 16
-    // rows, and for each the set of slots lying in it. A small search square then tests only
-    // the few items of the columns and rows it overlaps; the sets are in slot order, so the
-    // items still come out in insertion order.
-    static constexpr std::size_t kStrips = 16;
-    static constexpr std::size_t kIndexedSlots = 64;
-    double columnScale_ = 0;  // strips per unit of x; 0 when the area is degenerate
-    double rowScale_ = 0;
-    std::array<std::uint64_t, kStrips> columnSlots_{};
-    std::array<std::uint64_t, kStrips> rowSlots_{};
     mutable std::recursive_mutex lock_;
     // Counts the changes to the shape of the tree this node belongs to (areas, splits,
     // clearing), shared by the node that began the tree and everything split from it.
@@ -162,47 +141,11 @@ inline bool BMKClusterQuadtree::rectContainsRect(const ClusterRect& outer,
 
 template <class Visit>
 void BMKClusterQuadtree::visitOwnInRect(const ClusterRect& r, Visit& visit) const {
-    const std::size_t n = xs_.size();
-    const double* xs = xs_.data();
-    const double* ys = ys_.data();
-    if (rectContainsRect(r, rect_)) {
-        for (std::size_t i = 0; i < n; ++i)
-            visit(i, Entry{{xs[i], ys[i]}, serials_[i]});
-        return;
+    const bool all = rectContainsRect(r, rect_);
+    for (std::size_t i = 0; i < quadItems_.size(); ++i) {
+        const BMKQuadItem& item = *quadItems_[i];
+        if (all || rectContainsPt(r, item.pt())) visit(i, Entry{item.pt(), item.serial()});
     }
-    const double left = r.x, right = r.x + r.width, top = r.y, bottom = r.y + r.height;
-    auto test = [&](std::size_t i) {
-        const double x = xs[i], y = ys[i];
-        if (left <= x && x <= right && top <= y && y <= bottom) {
-            visit(i, Entry{{x, y}, serials_[i]});
-        }
-    };
-    if (n > kIndexedSlots || columnScale_ == 0) {
-        for (std::size_t i = 0; i < n; ++i)
-            test(i);
-        return;
-    }
-    // Strip numbers grow with the coordinate, so every point between two edges lies in a
-    // strip between theirs.
-    std::uint64_t columns = 0, rows = 0;
-    for (std::size_t c = column(left), last = column(right); c <= last; ++c) {
-        columns |= columnSlots_[c];
-    }
-    for (std::size_t c = row(top), last = row(bottom); c <= last; ++c)
-        rows |= rowSlots_[c];
-    for (std::uint64_t candidates = columns & rows; candidates != 0; candidates &= candidates - 1) {
-        test(static_cast<std::size_t>(std::countr_zero(candidates)));
-    }
-}
-
-inline std::size_t BMKClusterQuadtree::column(double x) const {
-    const double strip = std::clamp((x - rect_.x) * columnScale_, 0.0, double(kStrips - 1));
-    return static_cast<std::size_t>(strip);
-}
-
-inline std::size_t BMKClusterQuadtree::row(double y) const {
-    const double strip = std::clamp((y - rect_.y) * rowScale_, 0.0, double(kStrips - 1));
-    return static_cast<std::size_t>(strip);
 }
 
 template <class Visit>
@@ -212,6 +155,6 @@ void BMKClusterQuadtree::visitInRect(const ClusterRect& r, Visit&& visit) const 
     visitOwnInRect(r, own);
     if (!children_) return;
     for (std::size_t i = 0; i < 4; ++i) {
-        if (isRect(r, childRects_[i])) children_[i].visitInRect(r, visit);
+        if (isRect(r, children_[i].rect_)) children_[i].visitInRect(r, visit);
     }
 }

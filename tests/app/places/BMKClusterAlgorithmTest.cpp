@@ -189,6 +189,49 @@ TEST(BMKClusterAlgorithm, CoordinateAndIndexAreTakenWhenAdded) {
     EXPECT_EQ(algorithm.quadItems().size(), 2u);
 }
 
+// Points at one spot arrive in runs and share their projection: every point must still sit
+// exactly where its own coordinate projects, whatever came before it, on this algorithm or on
+// another one filled on the same thread.
+TEST(BMKClusterAlgorithm, EachPointIsProjectedFromItsOwnCoordinate) {
+    const std::vector<LocationCoordinate2D> coors = {
+        {31.2304, 121.4737},
+        {31.2304, 121.4737},
+        {31.2304, 121.4737},
+        {31.2304, 121.4800},
+        {31.2304, 121.4737},
+        {0.0, 0.0},
+        {-0.0, -0.0},
+        {0.0, 0.0},
+        {kNaN, 10},
+        {kNaN, 10},
+        {45, 90},
+        {45, 90},
+        {89.0, -179.5},
+        {-89.0, 179.5},
+        {31.2304, 121.4737},
+    };
+    BMKClusterAlgorithm first, second;
+    for (std::size_t i = 0; i < coors.size(); ++i) {
+        // The second algorithm gets the points in the opposite order, interleaved.
+        first.addItem(item(coors[i].latitude, coors[i].longitude, i));
+        const auto& back = coors[coors.size() - 1 - i];
+        second.addItem(item(back.latitude, back.longitude, i));
+    }
+    for (const BMKClusterAlgorithm* algorithm : {&first, &second}) {
+        ASSERT_EQ(algorithm->quadItems().size(), coors.size());
+        for (const auto& quadItem : algorithm->quadItems()) {
+            const auto want =
+                BMKQuadItem::convertCoordinateToPoint(quadItem->clusterItem()->coor());
+            const auto got = quadItem->pt();
+            SCOPED_TRACE(quadItem->clusterItem()->index());
+            EXPECT_TRUE(got.x == want.x || (std::isnan(got.x) && std::isnan(want.x)));
+            EXPECT_TRUE(got.y == want.y || (std::isnan(got.y) && std::isnan(want.y)));
+            EXPECT_EQ(std::signbit(got.x), std::signbit(want.x));
+            EXPECT_EQ(std::signbit(got.y), std::signbit(want.y));
+        }
+    }
+}
+
 TEST(BMKClusterAlgorithm, ManyPointsAtOneCoordinateFormOneCluster) {
     BMKClusterAlgorithm algorithm;
     for (std::size_t i = 0; i < 10000; ++i)
