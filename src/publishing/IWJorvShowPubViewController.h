@@ -36,8 +36,8 @@ class IWAudioPlayer;
 // thread.
 class IWJorvShowPubViewController : public IWBaseViewController, public IWJorvShowPubHandover {
 public:
-    static constexpr const char* kShareSegue =
-        "idIWJorvShowPubViewControllerToIWJorvShowPubShareViewController";
+    static constexpr kit::SegueId kShareSegue{
+        "idIWJorvShowPubViewControllerToIWJorvShowPubShareViewController"};
     static constexpr int64_t kClipBucket = 1;
     static constexpr const char* kMusicTitleFormatPrefix = "背景音乐--";
     static constexpr const char* kUploadingText = "视频上传中";

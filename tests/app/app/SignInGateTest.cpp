@@ -164,7 +164,7 @@ TEST_F(SignInGateTest, SignedOutReportsOnceWhenTheSignInScreensAreDismissed) {
         EXPECT_TRUE(log.empty());
         auto auth = presentedAuth();
         ASSERT_NE(auth, nullptr) << "the sign-in navigation is presented";
-        EXPECT_EQ(auth->sceneIdentifier(), "idIWAuthNavigationViewController");
+        EXPECT_EQ(auth->sceneIdentifier(), IWSignInGate::kScene);
         EXPECT_TRUE(auth->isBeingPresented());  // animated
         advance(kit::ViewController::transitionDuration);
         EXPECT_EQ(auth->appearanceState(), kit::AppearanceState::appeared);
@@ -243,7 +243,7 @@ TEST_F(SignInGateTest, WhenTheSignInScreensCannotBeShownTheGateSaysNo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         freshScreens();
-        if (c.removeAuthStoryboard) kit::Storyboard::define("Auth");
+        if (c.removeAuthStoryboard) kit::Storyboard::define(IWSignInGate::kStoryboard);
         auto screen = show(std::make_shared<RefreshingScreen>(log));
         std::shared_ptr<kit::ViewController> other;
         if (c.screenAlreadyPresents) {
