@@ -5,9 +5,9 @@
 #include "account/IWUC.h"
 #include "kit/base/Utf8.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Screen.h"
 #include "ui/LayerBorder.h"
+#include "ui/Toast.h"
 
 using namespace std::chrono_literals;
 
@@ -50,14 +50,7 @@ bool isCheckCode(std::string_view text) {
 }
 
 void showError(const std::shared_ptr<kit::View>& view, const std::string& text) {
-    if (!view) return;
-    auto hud = kit::ProgressHUD::showAddedTo(view, true);
-    hud->setMode(kit::HUDMode::text);
-    hud->setLabelText(text);
-    hud->setMargin(14);
-    hud->setLabelFont(kit::Font::systemFont(13));
-    hud->setRemoveFromSuperViewOnHide(true);
-    hud->hide(true, 1s);
+    IW::showToast(view, text, {.shownFor = 1s, .margin = 14, .fontSize = 13});
 }
 
 void enableBtn(kit::Button& button, bool enable) {
