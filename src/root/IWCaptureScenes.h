@@ -17,6 +17,4 @@ inline constexpr kit::SceneId kPubScene{"idIWJorvShowPubViewController"};
 inline constexpr kit::SceneId kPubShareScene{"idIWJorvShowPubShareViewController"};
 inline constexpr kit::SceneId kMarkEditScene{"idIWLookUpMarkEditViewController"};
 inline constexpr kit::SceneId kMarkPubScene{"idIWLookUpMarkUploadPubViewController"};
-inline constexpr kit::SegueId kPubShareSegue{
-    "idIWJorvShowPubViewControllerToIWJorvShowPubShareViewController"};
 }  // namespace IWCaptureScenes
