@@ -101,11 +101,12 @@ public:
     static Result<T> fromJson(const nlohmann::json& json) { return kit::fromJson<T>(json); }
     nlohmann::json toJson() const { return kit::toJson(static_cast<const T&>(*this)); }
 
-    // The fields a KIT_FIELDS declaration comes after: the base model's. A base that adds
-    // fields of its own for every model built on it (a template holding a common member)
-    // declares its own inheritedFields() to put them here.
+    // The fields a KIT_FIELDS declaration comes after: the base model's. A base without a field
+    // list (a marker such as the database rows' base) adds none. A base that adds fields of its
+    // own for every model built on it (a template holding a common member) declares its own
+    // inheritedFields() to put them here.
     static FieldList<T> inheritedFields() {
-        if constexpr (std::is_same_v<Base, NoModelBase>)
+        if constexpr (!requires { Base::fields(); })
             return FieldList<T>(std::initializer_list<Field<T>>{});
         else
             return FieldList<T>(Base::fields(), {});

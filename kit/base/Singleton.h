@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "kit/base/ProcessExit.h"
 #include "kit/base/ProcessReset.h"
 
 namespace kit {
@@ -11,8 +12,9 @@ namespace kit {
 //
 // Singleton<T>::instance(): one T for the whole process, made on first use (safe from any
 // thread) and kept: when T has a member resetForNewProcess(), the test-only process reset
-// (ProcessReset.h) calls it, so each test case starts from a first-use state. T may keep its
-// constructor private and befriend kit::Singleton<T>.
+// (ProcessReset.h) calls it, so each test case starts from a first-use state; when T has a
+// member stopForProcessEnd(), the orderly end of the program (ProcessExit.h) calls it. T may
+// keep its constructor and both hooks private and befriend kit::Singleton<T, End>.
 //   - SingletonEnd::AtExit (the default): an ordinary function-local static, destroyed after
 //     main() returns, like any static.
 //   - SingletonEnd::Never: never destroyed, for a service that a timer or a late completion on
@@ -20,8 +22,10 @@ namespace kit {
 //
 // SharedUntilReset<T>::instance(make): a service held by shared pointer that belongs to one app
 // home (its files, its devices): made by make() on first use, let go by the process reset, and
-// made afresh on the next use. Whoever still holds the old one keeps it alive until it lets go;
-// the last one goes with the other statics after main() returns.
+// made afresh on the next use. Whoever still holds the old one keeps it alive until it lets go.
+// When T has a member stopForProcessEnd(), the orderly end of the program takes the service out,
+// calls it and lets the service go there (its threads joined while what they use still exists);
+// otherwise the last one goes with the other statics after main() returns.
 
 enum class SingletonEnd { AtExit, Never };
 
@@ -44,6 +48,8 @@ private:
     static T* registered(T* made) {
         if constexpr (requires(T & t) { t.resetForNewProcess(); })
             registerProcessReset([made] { made->resetForNewProcess(); });
+        if constexpr (requires(T & t) { t.stopForProcessEnd(); })
+            registerProcessExit([made] { made->stopForProcessEnd(); });
         return made;
     }
 };
@@ -66,18 +72,21 @@ private:
     };
     static State& state() {
         static State s;
-        static const bool hooked = (registerProcessReset([] {
-                                        std::shared_ptr<T> old;
-                                        {
-                                            std::lock_guard lock(s.mutex);
-                                            old = std::move(s.instance);
-                                        }
-                                        // Let go outside the lock: winding down may ask for
-                                        // the service again.
-                                    }),
-                                    true);
+        static const bool hooked = (hook(s), true);
         (void)hooked;
         return s;
+    }
+    static std::shared_ptr<T> takeOut(State& s) {
+        std::lock_guard lock(s.mutex);
+        return std::move(s.instance);
+    }
+    static void hook(State& s) {
+        // Let go outside the lock: winding down may ask for the service again.
+        registerProcessReset([&s] { takeOut(s).reset(); });
+        if constexpr (requires(T & t) { t.stopForProcessEnd(); })
+            registerProcessExit([&s] {
+                if (auto old = takeOut(s)) old->stopForProcessEnd();
+            });
     }
 };
 

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "kit/ui/SceneId.h"
+
 namespace kit {
 
 class ViewController;
@@ -17,10 +19,10 @@ enum class SegueKind {
 class Segue {
 public:
     using Perform = std::function<void(Segue&)>;
-    Segue(std::string identifier, std::shared_ptr<ViewController> source,
+    Segue(SegueId identifier, std::shared_ptr<ViewController> source,
           std::shared_ptr<ViewController> destination, SegueKind kind, Perform custom = nullptr);
 
-    const std::string& identifier() const { return identifier_; }
+    SegueId identifier() const { return SegueId(identifier_); }
     std::shared_ptr<ViewController> source() const { return source_; }
     std::shared_ptr<ViewController> destination() const { return destination_; }
     SegueKind kind() const { return kind_; }

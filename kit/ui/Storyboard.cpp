@@ -22,9 +22,9 @@ const bool registered = [] {
 
 // Segue
 
-Segue::Segue(std::string identifier, std::shared_ptr<ViewController> source,
+Segue::Segue(SegueId identifier, std::shared_ptr<ViewController> source,
              std::shared_ptr<ViewController> destination, SegueKind kind, Perform custom)
-    : identifier_(std::move(identifier)),
+    : identifier_(identifier.str()),
       source_(std::move(source)),
       destination_(std::move(destination)),
       kind_(kind),
@@ -66,45 +66,43 @@ void Storyboard::removeAll() {
     boards().clear();
 }
 
-Storyboard& Storyboard::addScene(const std::string& identifier, Builder builder) {
-    scenes_[identifier] = std::move(builder);
+Storyboard& Storyboard::addScene(SceneId identifier, Builder builder) {
+    scenes_[identifier.str()] = std::move(builder);
     return *this;
 }
 
-Storyboard& Storyboard::setInitialScene(const std::string& identifier) {
-    initial_ = identifier;
+Storyboard& Storyboard::setInitialScene(SceneId identifier) {
+    initial_ = identifier.str();
     return *this;
 }
 
-Storyboard& Storyboard::addSegue(const std::string& fromScene, const std::string& segueIdentifier,
-                                 const std::string& toScene, SegueKind kind,
-                                 Segue::Perform custom) {
-    segues_[{fromScene, segueIdentifier}] = {toScene, kind, std::move(custom)};
+Storyboard& Storyboard::addSegue(SceneId fromScene, SegueId segueIdentifier, SceneId toScene,
+                                 SegueKind kind, Segue::Perform custom) {
+    segues_[{fromScene.str(), segueIdentifier.str()}] = {toScene.str(), kind, std::move(custom)};
     return *this;
 }
 
 std::shared_ptr<ViewController> Storyboard::instantiateInitialViewController() {
-    return initial_ ? instantiateViewController(*initial_) : nullptr;
+    return initial_ ? instantiateViewController(SceneId(*initial_)) : nullptr;
 }
 
-std::shared_ptr<ViewController> Storyboard::instantiateViewController(
-    const std::string& identifier) {
-    auto it = scenes_.find(identifier);
+std::shared_ptr<ViewController> Storyboard::instantiateViewController(SceneId identifier) {
+    auto it = scenes_.find(identifier.str());
     if (it == scenes_.end() || !it->second) return nullptr;
     auto builder = it->second;  // a builder may instantiate other scenes of this board
     auto controller = builder();
     if (!controller) return nullptr;
     controller->storyboard_ = shared_from_this();
-    controller->sceneId_ = identifier;
+    controller->sceneId_ = identifier.str();
     return controller;
 }
 
 std::shared_ptr<Segue> Storyboard::makeSegue(const std::shared_ptr<ViewController>& source,
-                                             const std::string& identifier) {
-    auto it = segues_.find({source->sceneIdentifier(), identifier});
+                                             SegueId identifier) {
+    auto it = segues_.find({source->sceneIdentifier().str(), identifier.str()});
     if (it == segues_.end()) return nullptr;
     auto def = it->second;
-    auto destination = instantiateViewController(def.toScene);
+    auto destination = instantiateViewController(SceneId(def.toScene));
     if (!destination) return nullptr;
     return std::make_shared<Segue>(identifier, source, destination, def.kind, def.custom);
 }

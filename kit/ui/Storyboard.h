@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/ui/SceneId.h"
 #include "kit/ui/Segue.h"
 
 namespace kit {
@@ -26,20 +27,19 @@ public:
     static void removeAll();
 
     const std::string& name() const { return name_; }
-    Storyboard& addScene(const std::string& identifier, Builder builder);
-    Storyboard& setInitialScene(const std::string& identifier);
-    Storyboard& addSegue(const std::string& fromScene, const std::string& segueIdentifier,
-                         const std::string& toScene, SegueKind kind,
-                         Segue::Perform custom = nullptr);
-    bool hasScene(const std::string& identifier) const { return scenes_.count(identifier) != 0; }
+    Storyboard& addScene(SceneId identifier, Builder builder);
+    Storyboard& setInitialScene(SceneId identifier);
+    Storyboard& addSegue(SceneId fromScene, SegueId segueIdentifier, SceneId toScene,
+                         SegueKind kind, Segue::Perform custom = nullptr);
+    bool hasScene(SceneId identifier) const { return scenes_.count(identifier.str()) != 0; }
 
     // nullptr for an unknown identifier or a storyboard without an initial scene.
     std::shared_ptr<ViewController> instantiateInitialViewController();
-    std::shared_ptr<ViewController> instantiateViewController(const std::string& identifier);
+    std::shared_ptr<ViewController> instantiateViewController(SceneId identifier);
 
     // The segue from the source's scene, with a new destination; nullptr when there is none.
     std::shared_ptr<Segue> makeSegue(const std::shared_ptr<ViewController>& source,
-                                     const std::string& identifier);
+                                     SegueId identifier);
 
     explicit Storyboard(std::string name) : name_(std::move(name)) {}
 

@@ -210,13 +210,13 @@ void ViewController::finishDismissal(std::shared_ptr<ViewController> presented, 
 
 // Segues
 
-bool ViewController::shouldPerformSegue(const std::string&, const std::any&) {
+bool ViewController::shouldPerformSegue(SegueId, const std::any&) {
     return true;
 }
 
 void ViewController::prepareForSegue(Segue&, const std::any&) {}
 
-bool ViewController::performSegue(const std::string& identifier, const std::any& sender) {
+bool ViewController::performSegue(SegueId identifier, const std::any& sender) {
     KIT_ASSERT_MAIN_THREAD();
     if (!storyboard_) return false;
     auto segue = storyboard_->makeSegue(shared_from_this(), identifier);
@@ -226,7 +226,7 @@ bool ViewController::performSegue(const std::string& identifier, const std::any&
     return true;
 }
 
-bool ViewController::triggerSegue(const std::string& identifier, const std::any& sender) {
+bool ViewController::triggerSegue(SegueId identifier, const std::any& sender) {
     KIT_ASSERT_MAIN_THREAD();
     if (!shouldPerformSegue(identifier, sender)) return false;
     return performSegue(identifier, sender);

@@ -8,6 +8,7 @@
 
 #include "kit/runtime/Duration.h"
 #include "kit/ui/NavigationItem.h"
+#include "kit/ui/SceneId.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -70,13 +71,13 @@ public:
 
     // Storyboard scenes and segues.
     std::shared_ptr<Storyboard> storyboard() const { return storyboard_; }
-    const std::string& sceneIdentifier() const { return sceneId_; }
+    SceneId sceneIdentifier() const { return SceneId(sceneId_); }
     // Performs a segue of this scene by code: shouldPerformSegue is not asked.
-    bool performSegue(const std::string& identifier, const std::any& sender = {});
+    bool performSegue(SegueId identifier, const std::any& sender = {});
     // A segue wired in the storyboard (a tapped button, a selected row): asks
     // shouldPerformSegue first.
-    bool triggerSegue(const std::string& identifier, const std::any& sender = {});
-    virtual bool shouldPerformSegue(const std::string& identifier, const std::any& sender);
+    bool triggerSegue(SegueId identifier, const std::any& sender = {});
+    virtual bool shouldPerformSegue(SegueId identifier, const std::any& sender);
     virtual void prepareForSegue(Segue& segue, const std::any& sender);
 
     // Appearance, as containers and presentation drive it; calls nest safely (a second

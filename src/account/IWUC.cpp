@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "account/IWUCError.h"
-#include "kit/base/ProcessReset.h"
 #include "kit/runtime/MainThread.h"
 #include "storage/IWDBService.h"
 
@@ -23,14 +22,9 @@ bool mentionsExpiry(std::string text) {
 }  // namespace
 
 IWUC& IWUC::sharedInstance() {
-    // Never destroyed: the timer and late completions may reach it until the process ends.
-    static IWUC* const instance = [] {
-        auto* uc = new IWUC();
-        // Tests start each case signed out, with a fresh configuration and a fresh timer.
-        kit::registerProcessReset([uc] { uc->resetForNewProcess(); });
-        return uc;
-    }();
-    return *instance;
+    // Never destroyed: the timer and late completions may reach it until the process ends. Tests
+    // start each case signed out, with a fresh configuration and a fresh timer.
+    return kit::Singleton<IWUC, kit::SingletonEnd::Never>::instance();
 }
 
 IWUC::IWUC() {

@@ -15,6 +15,7 @@
 #include "account/IWUCConfig.h"
 #include "account/IWUserService.h"
 #include "kit/base/Error.h"
+#include "kit/base/Singleton.h"
 #include "kit/runtime/RunLoop.h"
 #include "records/IWAccessToken.h"
 #include "records/IWUser.h"
@@ -95,6 +96,7 @@ public:
     uint64_t accountGeneration() const { return accountGeneration_.load(); }
 
 private:
+    friend class kit::Singleton<IWUC, kit::SingletonEnd::Never>;
     IWUC();
     void resetForNewProcess();
     void scheduleTimer();

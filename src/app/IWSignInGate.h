@@ -14,7 +14,7 @@ using IWCheckUserCompletion = std::function<void(bool ok, IWUC& uc)>;
 class IWSignInGate {
 public:
     static constexpr const char* kStoryboard = "Auth";
-    static constexpr const char* kScene = "idIWAuthNavigationViewController";
+    static constexpr kit::SceneId kScene{"idIWAuthNavigationViewController"};
 
     // The signed-in user, or nullptr. May block while the account fetches the user.
     static std::shared_ptr<IWUser> signedInUser();

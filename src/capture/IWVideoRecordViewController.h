@@ -33,13 +33,13 @@ class IWVideoRecordViewController : public IWBaseViewController,
                                     public IWVideoEditScrollViewDelegate,
                                     public IWVideoChoiceViewControllerDelegate {
 public:
-    static constexpr const char* kPubSegue =
-        "idIWVideoRecordViewControllerToIWJorvShowPubViewController";
-    static constexpr const char* kChoiceSegue =
-        "idIWVideoRecordViewControllerToIWVideoChoiceViewController";
+    static constexpr kit::SegueId kPubSegue{
+        "idIWVideoRecordViewControllerToIWJorvShowPubViewController"};
+    static constexpr kit::SegueId kChoiceSegue{
+        "idIWVideoRecordViewControllerToIWVideoChoiceViewController"};
     // The travel-note editor, whose clips come from the clip choice.
-    static constexpr const char* kMarkSegue =
-        "idIWVideoRecordViewControllerToIWLookUpMarkEditViewController";
+    static constexpr kit::SegueId kMarkSegue{
+        "idIWVideoRecordViewControllerToIWLookUpMarkEditViewController"};
     static constexpr const char* kIdleTitle = IWRecordControlsView::kIdleTitle;
     // A clip whose row could not be stored: the file is removed and the user told.
     static constexpr const char* kNotStoredText = "视频保存失败！";

@@ -21,8 +21,8 @@ class IWScenicShowsViewController : public IWBaseViewController,
                                     public IWWaterStreamViewDataSource,
                                     public IWWaterStreamViewDelegate {
 public:
-    static constexpr const char* kShowDetailSegue =
-        "idIWScenicShowsViewControllerToIWJorvShowDetailViewController";
+    static constexpr kit::SegueId kShowDetailSegue{
+        "idIWScenicShowsViewControllerToIWJorvShowDetailViewController"};
     static constexpr double kTitleStripHeight = 40;
     static constexpr double kGutter = 8;
 

@@ -23,8 +23,8 @@ class IWScenicSixPrismSearchViewController : public IWBaseViewController,
                                              public kit::ScrollViewDelegate,
                                              public kit::SearchBarDelegate {
 public:
-    static constexpr const char* kScenicShowsSegue =
-        "idIWScenicSixPrismSearchViewControllerToIWScenicShowsViewController";
+    static constexpr kit::SegueId kScenicShowsSegue{
+        "idIWScenicSixPrismSearchViewControllerToIWScenicShowsViewController"};
     static constexpr const char* kRingQueueLabel =
         "cn.jorvista.IWScenicSixPrismSearchViewController";
     static constexpr const char* kNotFound = "没有找到该景区";

@@ -33,8 +33,8 @@
 // rows. Main thread.
 class IWJorvShowPubViewController : public IWBaseViewController, public IWJorvShowPubHandover {
 public:
-    static constexpr const char* kShareSegue =
-        "idIWJorvShowPubViewControllerToIWJorvShowPubShareViewController";
+    static constexpr kit::SegueId kShareSegue{
+        "idIWJorvShowPubViewControllerToIWJorvShowPubShareViewController"};
     static constexpr const char* kMusicTitleFormatPrefix = "背景音乐--";
     static constexpr const char* kUploadingText = "视频上传中";
     static constexpr const char* kUploadFailedText = "上传失败，请重试！";

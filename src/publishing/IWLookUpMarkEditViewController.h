@@ -30,10 +30,10 @@ class IWLookUpMarkEditViewController : public IWBaseViewController,
                                        public kit::TextViewDelegate {
 public:
     static constexpr double kScaleBarGap = 12;  // between the back button and the scale bar
-    static constexpr const char* kChoiceSegue =
-        "idIWLookUpMarkEditViewControllerToIWVideoChoiceViewController";
-    static constexpr const char* kPubSegue =
-        "idIWLookUpMarkEditViewControllerToIWLookUpMarkUploadPubViewController";
+    static constexpr kit::SegueId kChoiceSegue{
+        "idIWLookUpMarkEditViewControllerToIWVideoChoiceViewController"};
+    static constexpr kit::SegueId kPubSegue{
+        "idIWLookUpMarkEditViewControllerToIWLookUpMarkUploadPubViewController"};
     static constexpr const char* kPlaceholder = "点击添加描述";
     static constexpr kit::Duration kMapFrameDelay = std::chrono::milliseconds(500);
     static constexpr size_t kMaxPhotos = 3;

@@ -11,12 +11,12 @@
 #include "kit/ui/KeyboardManager.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Nib.h"
-#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Window.h"
 #include "shows/IWIndexViewController.h"
 #include "storage/IWCache.h"
 #include "storage/IWDBService.h"
 #include "ui/JsonDateInstaller.h"
+#include "ui/Toast.h"
 
 namespace {
 
@@ -110,17 +110,8 @@ void AppDelegate::showNetworkLossToast() {
 }
 
 void AppDelegate::showToast(const char* text) {
-    auto window = this->window();
-    if (!window) return;
-    auto hud = kit::ProgressHUD::forView(window);
-    // A toast per report: each leaves the window when it has hidden, so repeated losses do not
-    // pile hidden boxes up on it.
-    hud->setRemoveFromSuperViewOnHide(true);
-    window->addSubview(hud);
-    hud->setMode(kit::HUDMode::text);
-    hud->setMargin(kNetworkLossMargin);
-    hud->setLabelText(std::string(text));
-    hud->setLabelFont(kit::Font::systemFont(kNetworkLossFontSize));
-    hud->show(true);
-    hud->hide(true, kNetworkLossShownFor);
+    IW::showToast(window(), text,
+                  {.shownFor = kNetworkLossShownFor,
+                   .margin = kNetworkLossMargin,
+                   .fontSize = kNetworkLossFontSize});
 }

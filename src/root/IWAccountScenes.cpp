@@ -5,8 +5,10 @@
 
 #include "app/IWAuthNavigationViewController.h"
 #include "app/IWBaseNavigationViewController.h"
+#include "app/IWEntryScenes.h"
 #include "app/IWSignInGate.h"
 #include "kit/ui/Storyboard.h"
+#include "root/IWMyListScenes.h"
 #include "screens/account/IWAboutJorvistaTableViewController.h"
 #include "screens/account/IWContactUsViewController.h"
 #include "screens/account/IWForgotPasswordViewController.h"
@@ -20,8 +22,14 @@
 
 namespace {
 
-constexpr const char* kUserCenterStoryboard = "UserCenter";
-constexpr const char* kUserCenterNavigationScene = "idIWUserCenterNavigationViewController";
+using namespace IWAccountScenes;
+using namespace IWMyListScenes;
+using IWEntryScenes::kUserCenterNavigationScene;
+using IWEntryScenes::kUserCenterStoryboard;
+constexpr const char* kAuthStoryboard = IWSignInGate::kStoryboard;
+constexpr kit::SceneId kAuthNavigationScene = IWSignInGate::kScene;
+constexpr kit::SceneId kRegisterScene = IWRegisterViewController::kSceneId;
+constexpr kit::SceneId kForgotPasswordScene = IWForgotPasswordViewController::kSceneId;
 
 template <class T>
 kit::Storyboard::Builder make() {
@@ -30,8 +38,7 @@ kit::Storyboard::Builder make() {
 
 // A navigation controller of the storyboard whose first screen is the root scene.
 template <class Nav>
-void addNavigationScene(kit::Storyboard& board, const std::string& scene,
-                        const std::string& rootScene) {
+void addNavigationScene(kit::Storyboard& board, kit::SceneId scene, kit::SceneId rootScene) {
     board.addScene(scene, [name = board.name(), rootScene] {
         auto nav = std::make_shared<Nav>();
         auto owner = kit::Storyboard::named(name);
@@ -43,65 +50,58 @@ void addNavigationScene(kit::Storyboard& board, const std::string& scene,
 }
 
 void defineAuthStoryboard() {
-    auto board = kit::Storyboard::define(IWSignInGate::kStoryboard);
-    board->addScene("idIWLoginViewController", make<IWLoginViewController>());
-    board->addScene("idIWRegisterViewController", make<IWRegisterViewController>());
-    board->addScene("idIWForgotPasswordViewController", make<IWForgotPasswordViewController>());
-    board->addScene("idIWPasswordSetViewController", make<IWPasswordSetViewController>());
-    board->addScene("idIWUserAgreementViewController", make<IWUserAgreementViewController>());
-    addNavigationScene<IWAuthNavigationViewController>(*board, IWSignInGate::kScene,
-                                                       "idIWLoginViewController");
+    auto board = kit::Storyboard::define(kAuthStoryboard);
+    board->addScene(kLoginScene, make<IWLoginViewController>());
+    board->addScene(kRegisterScene, make<IWRegisterViewController>());
+    board->addScene(kForgotPasswordScene, make<IWForgotPasswordViewController>());
+    board->addScene(kPasswordSetScene, make<IWPasswordSetViewController>());
+    board->addScene(kUserAgreementScene, make<IWUserAgreementViewController>());
+    addNavigationScene<IWAuthNavigationViewController>(*board, kAuthNavigationScene, kLoginScene);
 
     using kit::SegueKind;
-    board->addSegue("idIWLoginViewController", IWLoginViewController::kRegisterSegue,
-                    "idIWRegisterViewController", SegueKind::show);
-    board->addSegue("idIWLoginViewController", IWLoginViewController::kForgotPasswordSegue,
-                    "idIWForgotPasswordViewController", SegueKind::show);
-    board->addSegue("idIWRegisterViewController", IWRegisterViewController::kPasswordSegue,
-                    "idIWPasswordSetViewController", SegueKind::show);
-    board->addSegue("idIWForgotPasswordViewController",
-                    IWForgotPasswordViewController::kPasswordSegue, "idIWPasswordSetViewController",
+    board->addSegue(kLoginScene, IWLoginViewController::kRegisterSegue, kRegisterScene,
                     SegueKind::show);
-    board->addSegue("idIWRegisterViewController", IWRegisterViewController::kAgreementSegue,
-                    "idIWUserAgreementViewController", SegueKind::show);
+    board->addSegue(kLoginScene, IWLoginViewController::kForgotPasswordSegue, kForgotPasswordScene,
+                    SegueKind::show);
+    board->addSegue(kRegisterScene, IWRegisterViewController::kPasswordSegue, kPasswordSetScene,
+                    SegueKind::show);
+    board->addSegue(kForgotPasswordScene, IWForgotPasswordViewController::kPasswordSegue,
+                    kPasswordSetScene, SegueKind::show);
+    board->addSegue(kRegisterScene, IWRegisterViewController::kAgreementSegue, kUserAgreementScene,
+                    SegueKind::show);
 }
 
 void defineUserCenterStoryboard() {
     auto board = kit::Storyboard::define(kUserCenterStoryboard);
-    board->addScene("idIWUserCenterViewController", make<IWUserCenterViewController>());
-    board->addScene("idIWUserInfoEditViewController", make<IWUserInfoEditViewController>());
-    board->addScene("idIWSettingsViewController", make<IWSettingsViewController>());
-    board->addScene("idIWPasswordSetViewController", make<IWPasswordSetViewController>());
-    board->addScene("idIWAboutJorvistaTableViewController",
-                    make<IWAboutJorvistaTableViewController>());
-    board->addScene("idIWContactUsViewController", make<IWContactUsViewController>());
-    board->addScene("idIWUserAgreementViewController", make<IWUserAgreementViewController>());
+    board->addScene(kUserCenterScene, make<IWUserCenterViewController>());
+    board->addScene(kUserInfoEditScene, make<IWUserInfoEditViewController>());
+    board->addScene(kSettingsScene, make<IWSettingsViewController>());
+    board->addScene(kPasswordSetScene, make<IWPasswordSetViewController>());
+    board->addScene(kAboutScene, make<IWAboutJorvistaTableViewController>());
+    board->addScene(kContactUsScene, make<IWContactUsViewController>());
+    board->addScene(kUserAgreementScene, make<IWUserAgreementViewController>());
     addNavigationScene<IWBaseNavigationViewController>(*board, kUserCenterNavigationScene,
-                                                       "idIWUserCenterViewController");
+                                                       kUserCenterScene);
 
     using kit::SegueKind;
     using UC = IWUserCenterViewController;
-    const std::pair<const char*, const char*> fromCentre[] = {
-        {UC::kSettingsSegue, "idIWSettingsViewController"},
-        {UC::kUserInfoSegue, "idIWUserInfoEditViewController"},
-        {UC::kMyVideosSegue, "idIWMyVideosViewController"},
-        {UC::kMyCollectSegue, "idIWMyCollectViewController"},
-        {UC::kMyAttentionSegue, "idIWMyAttentionTabelViewController"},
+    const std::pair<kit::SegueId, kit::SceneId> fromCentre[] = {
+        {UC::kSettingsSegue, kSettingsScene},       {UC::kUserInfoSegue, kUserInfoEditScene},
+        {UC::kMyVideosSegue, kMyVideosScene},       {UC::kMyCollectSegue, kMyCollectScene},
+        {UC::kMyAttentionSegue, kMyAttentionScene},
     };
     for (const auto& [segue, scene] : fromCentre)
-        board->addSegue("idIWUserCenterViewController", segue, scene, SegueKind::show);
-    board->addSegue("idIWSettingsViewController", IWSettingsViewController::kPasswordSegue,
-                    "idIWPasswordSetViewController", SegueKind::show);
-    board->addSegue("idIWSettingsViewController", IWSettingsViewController::kAboutSegue,
-                    "idIWAboutJorvistaTableViewController", SegueKind::show);
-    board->addSegue("idIWSettingsViewController", IWSettingsViewController::kAgreementSegue,
-                    "idIWUserAgreementViewController", SegueKind::show);
-    board->addSegue("idIWAboutJorvistaTableViewController",
-                    IWAboutJorvistaTableViewController::kAgreementSegue,
-                    "idIWUserAgreementViewController", SegueKind::show);
-    board->addSegue("idIWAboutJorvistaTableViewController",
-                    IWAboutJorvistaTableViewController::kContactSegue,
-                    "idIWContactUsViewController", SegueKind::show);
+        board->addSegue(kUserCenterScene, segue, scene, SegueKind::show);
+    board->addSegue(kSettingsScene, IWSettingsViewController::kPasswordSegue, kPasswordSetScene,
+                    SegueKind::show);
+    board->addSegue(kSettingsScene, IWSettingsViewController::kAboutSegue, kAboutScene,
+                    SegueKind::show);
+    board->addSegue(kSettingsScene, IWSettingsViewController::kAgreementSegue, kUserAgreementScene,
+                    SegueKind::show);
+    board->addSegue(kAboutScene, IWAboutJorvistaTableViewController::kAgreementSegue,
+                    kUserAgreementScene, SegueKind::show);
+    board->addSegue(kAboutScene, IWAboutJorvistaTableViewController::kContactSegue, kContactUsScene,
+                    SegueKind::show);
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ void IWRegisterCaptureScenes() {
                     kit::SegueKind::show);
     board->addSegue(kRecordScene, IWVideoRecordViewController::kChoiceSegue, kChoiceScene,
                     kit::SegueKind::present);
-    board->addSegue(kPubScene, kPubShareSegue, kPubShareScene, kit::SegueKind::show);
+    board->addSegue(kPubScene, IWJorvShowPubViewController::kShareSegue, kPubShareScene,
+                    kit::SegueKind::show);
 
     board->addScene(kMarkEditScene,
                     [] { return std::make_shared<IWLookUpMarkEditViewController>(); });

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/IWEntryScenes.h"
+#include "kit/ui/SceneId.h"
 
 // The "JorvShowRecording" storyboard: its navigation controller with the recording screen at
 // the root, the clip choice, show publishing and its share screen, and the travel-note editor and
@@ -7,14 +9,12 @@
 void IWRegisterCaptureScenes();
 
 namespace IWCaptureScenes {
-inline constexpr const char* kStoryboard = "JorvShowRecording";
-inline constexpr const char* kNavigationScene = "idIWJorvShowRecordingNavigationViewController";
-inline constexpr const char* kRecordScene = "idIWVideoRecordViewController";
-inline constexpr const char* kChoiceScene = "idIWVideoChoiceViewController";
-inline constexpr const char* kPubScene = "idIWJorvShowPubViewController";
-inline constexpr const char* kPubShareScene = "idIWJorvShowPubShareViewController";
-inline constexpr const char* kMarkEditScene = "idIWLookUpMarkEditViewController";
-inline constexpr const char* kMarkPubScene = "idIWLookUpMarkUploadPubViewController";
-inline constexpr const char* kPubShareSegue =
-    "idIWJorvShowPubViewControllerToIWJorvShowPubShareViewController";
+inline constexpr const char* kStoryboard = IWEntryScenes::kRecordingStoryboard;
+inline constexpr kit::SceneId kNavigationScene = IWEntryScenes::kRecordingNavigationScene;
+inline constexpr kit::SceneId kRecordScene{"idIWVideoRecordViewController"};
+inline constexpr kit::SceneId kChoiceScene{"idIWVideoChoiceViewController"};
+inline constexpr kit::SceneId kPubScene{"idIWJorvShowPubViewController"};
+inline constexpr kit::SceneId kPubShareScene{"idIWJorvShowPubShareViewController"};
+inline constexpr kit::SceneId kMarkEditScene{"idIWLookUpMarkEditViewController"};
+inline constexpr kit::SceneId kMarkPubScene{"idIWLookUpMarkUploadPubViewController"};
 }  // namespace IWCaptureScenes

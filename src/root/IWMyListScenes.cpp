@@ -2,35 +2,31 @@
 
 #include <memory>
 
+#include "app/IWEntryScenes.h"
 #include "kit/ui/Storyboard.h"
+#include "root/IWShowScenes.h"
+#include "shows/IWJorvShowDetailViewController.h"
 #include "shows/IWMyAttentionTabelViewController.h"
 #include "shows/IWMyCollectViewController.h"
 #include "shows/IWMyVideosViewController.h"
 
-namespace {
-
-constexpr const char* kUserCenterStoryboard = "UserCenter";
-constexpr const char* kMainStoryboard = "Main";
-constexpr const char* kShowDetailScene = "idIWJorvShowDetailViewController";
-
-}  // namespace
+using namespace IWMyListScenes;
+constexpr kit::SceneId kShowDetailScene = IWJorvShowDetailViewController::kSceneIdentifier;
 
 void IWRegisterMyListScenes() {
-    auto board = kit::Storyboard::named(kUserCenterStoryboard);
+    auto board = kit::Storyboard::named(IWEntryScenes::kUserCenterStoryboard);
     if (!board) return;
-    board->addScene("idIWMyVideosViewController",
-                    [] { return std::make_shared<IWMyVideosViewController>(); });
-    board->addScene("idIWMyCollectViewController",
-                    [] { return std::make_shared<IWMyCollectViewController>(); });
-    board->addScene("idIWMyAttentionTabelViewController",
+    board->addScene(kMyVideosScene, [] { return std::make_shared<IWMyVideosViewController>(); });
+    board->addScene(kMyCollectScene, [] { return std::make_shared<IWMyCollectViewController>(); });
+    board->addScene(kMyAttentionScene,
                     [] { return std::make_shared<IWMyAttentionTabelViewController>(); });
     // The show detail scene is the main storyboard's own, made when the link is followed.
     board->addScene(kShowDetailScene, []() -> std::shared_ptr<kit::ViewController> {
-        auto main = kit::Storyboard::named(kMainStoryboard);
+        auto main = kit::Storyboard::named(IWShowScenes::kStoryboard);
         return main ? main->instantiateViewController(kShowDetailScene) : nullptr;
     });
-    board->addSegue("idIWMyVideosViewController", IWMyVideosViewController::kShowDetailSegue,
-                    kShowDetailScene, kit::SegueKind::show);
-    board->addSegue("idIWMyCollectViewController", IWMyCollectViewController::kShowDetailSegue,
-                    kShowDetailScene, kit::SegueKind::show);
+    board->addSegue(kMyVideosScene, IWMyVideosViewController::kShowDetailSegue, kShowDetailScene,
+                    kit::SegueKind::show);
+    board->addSegue(kMyCollectScene, IWMyCollectViewController::kShowDetailSegue, kShowDetailScene,
+                    kit::SegueKind::show);
 }

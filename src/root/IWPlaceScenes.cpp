@@ -8,24 +8,19 @@
 #include "places/IWScenicSixPrismSearchViewController.h"
 #include "places/IWScenicSixPrismView.h"
 #include "places/IWSingleVideoDetailView.h"
+#include "root/IWShowScenes.h"
+#include "shows/IWIndexViewController.h"
+#include "shows/IWJorvShowDetailViewController.h"
 
-namespace {
-
-constexpr const char* kMainStoryboard = "Main";
-constexpr const char* kIndexScene = "idIWIndexViewController";
-constexpr const char* kShowDetailScene = "idIWJorvShowDetailViewController";
-constexpr const char* kScenicShowsScene = "idIWScenicShowsViewController";
-constexpr const char* kSixPrismScene = "idIWScenicSixPrismSearchViewController";
-constexpr const char* kIndexToSixPrismSegue =
-    "idIWIndexViewControllerToIWScenicSixPrismSearchViewController";
-
-}  // namespace
+using namespace IWPlaceScenes;
+using IWShowScenes::kIndexScene;
+constexpr kit::SceneId kShowDetailScene = IWJorvShowDetailViewController::kSceneIdentifier;
 
 void IWRegisterPlaceScenes() {
     IWScenicShowsTableViewCell::registerNib();
     IWScenicSixPrismView::registerNib();
     IWSingleVideoDetailView::registerNib();
-    auto board = kit::Storyboard::named(kMainStoryboard);
+    auto board = kit::Storyboard::named(IWShowScenes::kStoryboard);
     if (!board) return;
     board->addScene(kScenicShowsScene,
                     [] { return std::make_shared<IWScenicShowsViewController>(); });
@@ -35,5 +30,6 @@ void IWRegisterPlaceScenes() {
                     kShowDetailScene, kit::SegueKind::show);
     board->addSegue(kSixPrismScene, IWScenicSixPrismSearchViewController::kScenicShowsSegue,
                     kScenicShowsScene, kit::SegueKind::show);
-    board->addSegue(kIndexScene, kIndexToSixPrismSegue, kSixPrismScene, kit::SegueKind::show);
+    board->addSegue(kIndexScene, IWIndexViewController::kScenicSearchSegue, kSixPrismScene,
+                    kit::SegueKind::show);
 }

@@ -5,30 +5,24 @@
 #include "app/IWBaseNavigationViewController.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/Storyboard.h"
+#include "root/IWPlaceScenes.h"
 #include "shows/IWCommentListViewController.h"
 #include "shows/IWIndexViewController.h"
 #include "shows/IWJorvShowDetailViewController.h"
 #include "shows/IWUMengShare.h"
 
-namespace {
-
-constexpr const char* kMainStoryboard = "Main";
-constexpr const char* kIndexNavigationScene = "idIWIndexNavigationViewController";
-constexpr const char* kIndexScene = "idIWIndexViewController";
-constexpr const char* kShowDetailScene = IWJorvShowDetailViewController::kSceneIdentifier;
-constexpr const char* kCommentListScene = "idIWCommentListViewController";
+using namespace IWShowScenes;
+constexpr kit::SceneId kShowDetailScene = IWJorvShowDetailViewController::kSceneIdentifier;
 // Built with the other scenic screens (IWRegisterPlaceScenes).
-constexpr const char* kScenicShowsScene = "idIWScenicShowsViewController";
-
-}  // namespace
+using IWPlaceScenes::kScenicShowsScene;
 
 void IWRegisterShowScenes() {
     kit::Nib::define(IWUMengShare::kNibName, &IWUMengShare::buildNib);
-    auto board = kit::Storyboard::define(kMainStoryboard);
+    auto board = kit::Storyboard::define(kStoryboard);
     board->addScene(kIndexScene, [] { return std::make_shared<IWIndexViewController>(); });
     board->addScene(kIndexNavigationScene, [] {
         auto nav = std::make_shared<IWBaseNavigationViewController>();
-        auto main = kit::Storyboard::named(kMainStoryboard);
+        auto main = kit::Storyboard::named(kStoryboard);
         auto index = main ? main->instantiateViewController(kIndexScene) : nullptr;
         if (index) nav->setViewControllers({index}, false);
         return nav;

@@ -206,7 +206,8 @@ void IWIndexViewController::prepareForSegue(kit::Segue& segue, const std::any& s
     }
 }
 
-void IWIndexViewController::presentScene(const char* storyboard, const char* scene, bool animated) {
+void IWIndexViewController::presentScene(const char* storyboard, kit::SceneId scene,
+                                         bool animated) {
     auto board = kit::Storyboard::named(storyboard);
     if (!board) return;
     auto controller = board->instantiateViewController(scene);

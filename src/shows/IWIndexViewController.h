@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/IWBaseViewController.h"
+#include "app/IWEntryScenes.h"
 #include "app/IWLaunchScreenView.h"
 #include "kit/base/Error.h"
 #include "kit/ui/Button.h"
@@ -25,16 +26,16 @@ class IWIndexViewController : public IWBaseViewController,
                               public kit::TableViewDelegate {
 public:
     static constexpr const char* kCellIdentifier = "idIWIndexTableViewCell";
-    static constexpr const char* kShowDetailSegue =
-        "idIWIndexViewControllerToIWJorvShowDetailViewController";
-    static constexpr const char* kScenicShowsSegue =
-        "idIWIndexViewControllerToIWScenicShowsViewController";
-    static constexpr const char* kScenicSearchSegue =
-        "idIWIndexViewControllerToIWScenicSixPrismSearchViewController";
-    static constexpr const char* kUserCenterStoryboard = "UserCenter";
-    static constexpr const char* kUserCenterScene = "idIWUserCenterNavigationViewController";
-    static constexpr const char* kRecordingStoryboard = "JorvShowRecording";
-    static constexpr const char* kRecordingScene = "idIWJorvShowRecordingNavigationViewController";
+    static constexpr kit::SegueId kShowDetailSegue{
+        "idIWIndexViewControllerToIWJorvShowDetailViewController"};
+    static constexpr kit::SegueId kScenicShowsSegue{
+        "idIWIndexViewControllerToIWScenicShowsViewController"};
+    static constexpr kit::SegueId kScenicSearchSegue{
+        "idIWIndexViewControllerToIWScenicSixPrismSearchViewController"};
+    static constexpr const char* kUserCenterStoryboard = IWEntryScenes::kUserCenterStoryboard;
+    static constexpr kit::SceneId kUserCenterScene = IWEntryScenes::kUserCenterNavigationScene;
+    static constexpr const char* kRecordingStoryboard = IWEntryScenes::kRecordingStoryboard;
+    static constexpr kit::SceneId kRecordingScene = IWEntryScenes::kRecordingNavigationScene;
     static constexpr const char* kAvatarPlaceholder = "cm_avatar_small";
     static constexpr const char* kRecordImage = "index_record";  // the record button's image
     static constexpr int64_t kPageSize = IWIndexEngine::kPageSize;
@@ -82,7 +83,7 @@ private:
     void didRefresh(const kit::Result<IWIndexEngine::Page>& page);
     void didLoad(const kit::Result<IWIndexEngine::Page>& page);
     void removeLaunchOverlay();
-    void presentScene(const char* storyboard, const char* scene, bool animated);
+    void presentScene(const char* storyboard, kit::SceneId scene, bool animated);
     std::shared_ptr<kit::TableViewCell> makeCell();
 
     std::shared_ptr<IWIndexEngine> engine_ = std::make_shared<IWIndexEngine>();

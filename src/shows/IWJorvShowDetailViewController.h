@@ -35,11 +35,11 @@ class IWJorvShowDetailViewController : public IWBaseViewController,
                                        public kit::TableViewDataSource,
                                        public kit::TableViewDelegate {
 public:
-    static constexpr const char* kSceneIdentifier = "idIWJorvShowDetailViewController";
-    static constexpr const char* kCommentListSegue =
-        "idIWJorvShowDetailViewControllerToIWCommentListViewController";
-    static constexpr const char* kRelatedShowSegue =
-        "idIWJorvShowDetailViewControllerToIWJorvShowDetailViewController";
+    static constexpr kit::SceneId kSceneIdentifier{"idIWJorvShowDetailViewController"};
+    static constexpr kit::SegueId kCommentListSegue{
+        "idIWJorvShowDetailViewControllerToIWCommentListViewController"};
+    static constexpr kit::SegueId kRelatedShowSegue{
+        "idIWJorvShowDetailViewControllerToIWJorvShowDetailViewController"};
     static constexpr const char* kAvatarPlaceholder = "cm_avatar_small";
     static constexpr const char* kLikeImage = "detail_like";
     static constexpr const char* kLikedImage = "detail_like_selected";

@@ -19,8 +19,8 @@ class IWMyCollectViewController : public IWBaseViewController,
                                   public kit::TableViewDelegate,
                                   public IWMyCollectTableViewCellDelegate {
 public:
-    static constexpr const char* kShowDetailSegue =
-        "idIWMyCollectViewControllerToIWJorvShowDetailViewController";
+    static constexpr kit::SegueId kShowDetailSegue{
+        "idIWMyCollectViewControllerToIWJorvShowDetailViewController"};
     static constexpr double kEstimatedRowHeight = 185;
 
     std::string typeName() const override { return "IWMyCollectViewController"; }

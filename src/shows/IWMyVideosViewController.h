@@ -14,8 +14,8 @@ class IWMyVideosViewController : public IWBaseViewController,
                                  public kit::TableViewDataSource,
                                  public kit::TableViewDelegate {
 public:
-    static constexpr const char* kShowDetailSegue =
-        "idIWMyVideosViewControllerToIWJorvShowDetailViewController";
+    static constexpr kit::SegueId kShowDetailSegue{
+        "idIWMyVideosViewControllerToIWJorvShowDetailViewController"};
     static constexpr double kEstimatedRowHeight = 180;
 
     std::string typeName() const override { return "IWMyVideosViewController"; }

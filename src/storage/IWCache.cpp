@@ -6,10 +6,9 @@
 #include "config/IWConfig.h"
 #include "kit/base/Archive.h"
 #include "kit/base/Paths.h"
-#include "kit/base/ProcessExit.h"
-#include "kit/base/ProcessReset.h"
 #include "kit/base/PropertyList.h"
 #include "kit/base/Random.h"
+#include "kit/base/Singleton.h"
 #include "kit/image/PngCodec.h"
 #include "kit/runtime/MemoryWarning.h"
 
@@ -18,15 +17,6 @@ using kit::Date;
 using kit::PropertyValue;
 
 namespace {
-
-std::mutex& globalMutex() {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<IWCache>& globalSlot() {
-    static std::shared_ptr<IWCache> slot;
-    return slot;
-}
 
 bool isUtf8(const kit::Bytes& d) {
     size_t i = 0;
@@ -99,27 +89,14 @@ std::shared_ptr<kit::Image> unarchiveImage(const kit::Bytes& data) {
 }  // namespace
 
 std::shared_ptr<IWCache> IWCache::globalCache() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        kit::registerProcessReset([] {
-            std::lock_guard lock(globalMutex());
-            globalSlot().reset();
-        });
-        // The index written and the queues drained (the cache's destructor joins them) while
-        // the files and settings they use are still there.
-        kit::registerProcessExit([] {
-            std::shared_ptr<IWCache> cache;
-            {
-                std::lock_guard lock(globalMutex());
-                cache = std::move(globalSlot());
-                globalSlot().reset();
-            }
-            if (cache) cache->flush();
-        });
-    });
-    std::lock_guard lock(globalMutex());
-    if (!globalSlot()) globalSlot() = init();
-    return globalSlot();
+    // One per app home: the process reset lets it go; the end of the program writes its index
+    // and drains its queues (the destructor joins them) while the files and settings they use
+    // are still there.
+    return kit::SharedUntilReset<IWCache>::instance([] { return init(); });
+}
+
+void IWCache::stopForProcessEnd() {
+    flush();
 }
 
 std::shared_ptr<IWCache> IWCache::init() {

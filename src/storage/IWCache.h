@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kit/base/PropertyValue.h"
+#include "kit/base/Singleton.h"
 #include "kit/image/Image.h"
 #include "kit/runtime/DispatchQueue.h"
 #include "kit/runtime/NotificationCenter.h"
@@ -106,6 +107,8 @@ public:
 
 private:
     struct Private {};
+    friend class kit::SharedUntilReset<IWCache>;
+    void stopForProcessEnd();
 
 public:
     IWCache(Private, std::filesystem::path directory);

@@ -9,25 +9,15 @@
 
 // Row of jv_videos: one clip recorded on this device.
 struct IWDBJvVideos : kit::Model<IWDBJvVideos, IWBaseDBModel> {
-    std::optional<int64_t> video_id;        // numbered by the table; also names the clip's cover
-    std::optional<std::string> video_name;  // file name inside the clip folder
-    std::optional<kit::Date> create_time;
-    std::optional<double> lat;
-    std::optional<double> lng;
-    std::optional<int64_t> qn_bucket;
-    std::optional<std::string> qn_key;  // absent until the clip has been uploaded
-
-    static const kit::FieldList<Self>& fields() {
-        static const kit::FieldList<Self> list{
-            field("video_id", &Self::video_id,
-                  kit::PrimaryKey | kit::AutoIncrement | kit::Required),
-            field("video_name", &Self::video_name, kit::Required),
-            field("create_time", &Self::create_time, kit::Required),
-            field("lat", &Self::lat, kit::OptionalColumn),
-            field("lng", &Self::lng, kit::OptionalColumn),
-            field("qn_bucket", &Self::qn_bucket, kit::OptionalColumn),
-            field("qn_key", &Self::qn_key, kit::OptionalColumn),
-        };
-        return list;
-    }
+    // clang-format off
+    KIT_FIELDS(
+        // numbered by the table; also names the clip's cover
+        (video_id, int64_t, kit::PrimaryKey | kit::AutoIncrement | kit::Required),
+        (video_name, std::string, kit::Required),  // file name inside the clip folder
+        (create_time, kit::Date, kit::Required),
+        (lat, double, kit::OptionalColumn),
+        (lng, double, kit::OptionalColumn),
+        (qn_bucket, int64_t, kit::OptionalColumn),
+        (qn_key, std::string, kit::OptionalColumn))  // absent until the clip has been uploaded
+    // clang-format on
 };

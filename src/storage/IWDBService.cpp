@@ -1,25 +1,25 @@
 #include "storage/IWDBService.h"
 
-#include "kit/base/ProcessExit.h"
-#include "kit/base/ProcessReset.h"
+#include "kit/base/Singleton.h"
 
 IWDBService& IWDBService::sharedInstance() {
-    static IWDBService* const instance = [] {
-        auto* service = new IWDBService();
-        // Tests start each case with a fresh app home: the next use opens the database there.
-        kit::registerProcessReset([service] {
-            // A write still queued belongs to the old home: it runs there before the database
-            // is let go, never in the next one.
-            service->waitForWritesBehind();
-            std::lock_guard lock(service->mutex_);
-            service->db_.reset();
-            service->movedAsideTold_ = false;
-        });
-        kit::registerProcessExit([service] { service->close(); });
-        return service;
-    }();
-    instance->db();
-    return *instance;
+    auto& service = kit::Singleton<IWDBService, kit::SingletonEnd::Never>::instance();
+    service.db();
+    return service;
+}
+
+void IWDBService::resetForNewProcess() {
+    // Tests start each case with a fresh app home: the next use opens the database there. A
+    // write still queued belongs to the old home: it runs there before the database is let go,
+    // never in the next one.
+    waitForWritesBehind();
+    std::lock_guard lock(mutex_);
+    db_.reset();
+    movedAsideTold_ = false;
+}
+
+void IWDBService::stopForProcessEnd() {
+    close();
 }
 
 void IWDBService::writeBehind(std::function<void()> task) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "kit/base/Singleton.h"
 #include "kit/runtime/DispatchQueue.h"
 #include "records/IWAccessToken.h"
 #include "records/IWUser.h"
@@ -69,7 +70,10 @@ public:
     bool cleanCmntUseful();
 
 private:
+    friend class kit::Singleton<IWDBService, kit::SingletonEnd::Never>;
     IWDBService() = default;
+    void resetForNewProcess();
+    void stopForProcessEnd();
 
     std::mutex mutex_;
     std::shared_ptr<IWDB> db_;

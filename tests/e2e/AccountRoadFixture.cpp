@@ -2,43 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include "demo/IWEmbeddedPeer.h"
-#include "kit/base/ModelDateConversion.h"
-#include "kit/net/Reachability.h"
-#include "kit/ui/Application.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/TouchInjector.h"
 #include "kit/ui/Window.h"
-#include "root/IWAppScenes.h"
 
 using namespace std::chrono_literals;
 
 namespace jvtest {
 
 void AccountRoadTest::SetUp() {
-    AppTest::SetUp();
-    kit::Reachability::shared().injectStatus(kit::Reachability::Status::Unknown);
-    IWRegisterAppScenes();
-    peer = std::make_unique<jvpeer::Peer>();
+    LaunchedAppTest::SetUp();
     peer->start();
-    peer->seed(IWEmbeddedPeer::demoSeed(*peer, home() / "demo-media", 6,
-                                        clock().now().timeIntervalSince1970()));
-    IWEmbeddedPeer::pointHostsAt(*peer);
-    delegate = std::make_shared<AppDelegate>();
-    auto& app = kit::Application::shared();
-    app.setDelegate(delegate);
-    ASSERT_TRUE(app.launch());
-    ASSERT_TRUE(feed()) << "the first screen is not the feed";
+    peer->seed(demoSeed(6));
+    launchApp();
+    ASSERT_TRUE(feed());
     ASSERT_TRUE(waitFor([&] { return !feed()->dataAry().empty() && !delegate->launchView(); }))
         << "the feed did not come up";
-}
-
-void AccountRoadTest::TearDown() {
-    delegate.reset();
-    if (peer) peer->stop();
-    AppTest::TearDown();
-    kit::resetModelDateConversion();
 }
 
 bool AccountRoadTest::waitFor(const std::function<bool()>& done,
@@ -56,18 +36,6 @@ void AccountRoadTest::settle(double seconds) {
         loop().runUntil([] { return false; }, std::chrono::milliseconds(1));
         advance(100ms);
     }
-}
-
-std::shared_ptr<kit::NavigationController> AccountRoadTest::feedNav() const {
-    if (!delegate || !delegate->window()) return nullptr;
-    return std::dynamic_pointer_cast<kit::NavigationController>(
-        delegate->window()->rootViewController());
-}
-
-std::shared_ptr<IWIndexViewController> AccountRoadTest::feed() const {
-    auto nav = feedNav();
-    if (!nav || nav->viewControllers().empty()) return nullptr;
-    return std::dynamic_pointer_cast<IWIndexViewController>(nav->viewControllers().front());
 }
 
 std::shared_ptr<kit::NavigationController> AccountRoadTest::userCenterNav() const {

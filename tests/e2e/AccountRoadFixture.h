@@ -4,28 +4,25 @@
 #include <memory>
 #include <string>
 
-#include "kit/testing/AppTest.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TextField.h"
-#include "peer/Peer.h"
-#include "root/AppDelegate.h"
 #include "screens/account/IWLoginViewController.h"
 #include "screens/account/IWUserCenterViewController.h"
 #include "shows/IWIndexViewController.h"
+#include "tests/support/LaunchedAppTest.h"
 
 namespace jvtest {
 
 // The app launched for real on the manual clock against a peer on loopback that holds the demo
 // content (the demo account "demo" / "jorvista" among it), the feed's first page in; the
 // account screens are then driven by taps through the touch injector.
-class AccountRoadTest : public kit::testing::AppTest {
+class AccountRoadTest : public LaunchedAppTest {
 protected:
     static constexpr const char* kDemoUser = "demo";
     static constexpr const char* kDemoPassword = "jorvista";
     static constexpr const char* kDemoUid = "u-demo";
 
     void SetUp() override;
-    void TearDown() override;
 
     // Turns the main loop (real I/O) and moves the clock on by small steps until done() holds.
     bool waitFor(const std::function<bool()>& done,
@@ -33,8 +30,7 @@ protected:
     // Lets animations and toasts run out: the clock moves on by the seconds.
     void settle(double seconds = 2);
 
-    std::shared_ptr<IWIndexViewController> feed() const;
-    std::shared_ptr<kit::NavigationController> feedNav() const;
+    std::shared_ptr<kit::NavigationController> feedNav() const { return nav(); }
     // The navigation controller the feed presents (the user centre's), or nullptr.
     std::shared_ptr<kit::NavigationController> userCenterNav() const;
     template <class Screen>
@@ -80,9 +76,6 @@ protected:
     void type(const std::shared_ptr<kit::TextField>& field, const std::string& text);
     // The text of the newest toast on the view, or "".
     static std::string toastText(const std::shared_ptr<kit::View>& view);
-
-    std::unique_ptr<jvpeer::Peer> peer;
-    std::shared_ptr<AppDelegate> delegate;
 };
 
 }  // namespace jvtest

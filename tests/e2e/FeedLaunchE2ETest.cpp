@@ -24,30 +24,23 @@
 #include "root/IWAppScenes.h"
 #include "shows/IWIndexTableViewCell.h"
 #include "shows/IWIndexViewController.h"
+#include "tests/support/LaunchedAppTest.h"
 
 namespace {
 
 // The whole app as the jorvista program starts it without a server of its own: the embedded
 // peer with the demo content on loopback, every host pointed at it, the real start-up; only the
 // app's clock is the manual one.
-class FeedLaunchE2ETest : public kit::testing::AppTest {
+class FeedLaunchE2ETest : public jvtest::LaunchedAppTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
-        kit::Reachability::shared().injectStatus(kit::Reachability::Status::Unknown);
-        IWRegisterAppScenes();
+        LaunchedAppTest::SetUp();
         peer = IWEmbeddedPeer::start(home() / "demo-media");
     }
     void TearDown() override {
         kit::ImageLoader::shared().waitUntilIdle();  // cover downloads run on threads of their own
-        delegate.reset();
-        if (peer) peer->stop();
-        AppTest::TearDown();
-        kit::resetModelDateConversion();
+        LaunchedAppTest::TearDown();
     }
-
-    std::unique_ptr<jvpeer::Peer> peer;
-    std::shared_ptr<AppDelegate> delegate;
 
     // Launches the app and waits for the feed's first answer (the overlay is still on);
     // nullptr, with a failure recorded, when the feed is not the first screen or no answer

@@ -14,10 +14,10 @@
 // check; only http and https addresses go to the system. Main thread only.
 class IWAboutJorvistaTableViewController : public IWBaseTableViewController {
 public:
-    static constexpr const char* kAgreementSegue =
-        "idIWAboutJorvistaTableViewControllerToIWUserAgreementViewController";
-    static constexpr const char* kContactSegue =
-        "idIWAboutJorvistaTableViewControllerToIWContactUsViewController";
+    static constexpr kit::SegueId kAgreementSegue{
+        "idIWAboutJorvistaTableViewControllerToIWUserAgreementViewController"};
+    static constexpr kit::SegueId kContactSegue{
+        "idIWAboutJorvistaTableViewControllerToIWContactUsViewController"};
     static constexpr size_t kUpdateSection = 3;
 
     IWAboutJorvistaTableViewController()

@@ -50,7 +50,7 @@ bool isCheckCode(std::string_view text) {
 }
 
 void showError(const std::shared_ptr<kit::View>& view, const std::string& text) {
-    IW::showToast(view, text, {1s, 14, 13});
+    IW::showToast(view, text, {.shownFor = 1s, .margin = 14, .fontSize = 13});
 }
 
 void enableBtn(kit::Button& button, bool enable) {

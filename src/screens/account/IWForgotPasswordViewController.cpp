@@ -2,6 +2,7 @@
 
 #include "kit/base/WhileAlive.h"
 #include "kit/ui/AlertView.h"
+#include "screens/account/IWRegisterViewController.h"
 #include "ui/AlertCompletion.h"
 
 bool IWForgotPasswordViewController::sendsCodeWhenRegistered(bool registered) {
@@ -11,7 +12,7 @@ bool IWForgotPasswordViewController::sendsCodeWhenRegistered(bool registered) {
         std::weak_ptr<kit::AlertViewDelegate>(), "取消", std::vector<std::string>{"注册"});
     IW::showWithCompleteBlock(
         *alert, kit::whileAlive(this, [](IWForgotPasswordViewController& self, int64_t index) {
-            if (index == 1) self.replaceByScene("idIWRegisterViewController");
+            if (index == 1) self.replaceByScene(IWRegisterViewController::kSceneId);
         }));
     return false;
 }

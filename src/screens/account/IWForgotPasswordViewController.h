@@ -8,8 +8,9 @@
 // (type 2). Storyboard "Auth".
 class IWForgotPasswordViewController : public IWPhoneCheckViewController {
 public:
-    static constexpr const char* kPasswordSegue =
-        "idIWForgotPasswordViewControllerToIWPasswordSetViewController";
+    static constexpr kit::SceneId kSceneId{"idIWForgotPasswordViewController"};
+    static constexpr kit::SegueId kPasswordSegue{
+        "idIWForgotPasswordViewControllerToIWPasswordSetViewController"};
 
     std::string typeName() const override { return "IWForgotPasswordViewController"; }
 
@@ -17,6 +18,6 @@ protected:
     std::string screenTitle() const override { return "找回密码"; }
     bool sendsCodeWhenRegistered(bool registered) override;
     std::string authFailureText() const override { return "用户认证异常！"; }
-    const char* passwordSegue() const override { return kPasswordSegue; }
+    kit::SegueId passwordSegue() const override { return kPasswordSegue; }
     int64_t passwordType() const override { return 2; }
 };

@@ -14,10 +14,10 @@
 // and password recovery are pushed from here. Main thread only.
 class IWLoginViewController : public IWBaseViewController {
 public:
-    static constexpr const char* kRegisterSegue =
-        "idIWLoginViewControllerToIWRegisterViewController";
-    static constexpr const char* kForgotPasswordSegue =
-        "idIWLoginViewControllerToIWForgotPasswordViewController";
+    static constexpr kit::SegueId kRegisterSegue{
+        "idIWLoginViewControllerToIWRegisterViewController"};
+    static constexpr kit::SegueId kForgotPasswordSegue{
+        "idIWLoginViewControllerToIWForgotPasswordViewController"};
 
     std::string typeName() const override { return "IWLoginViewController"; }
     void loadView() override;

@@ -187,7 +187,7 @@ void IWPhoneCheckViewController::prepareForSegue(kit::Segue& segue, const std::a
         password->setType(passwordType());
 }
 
-void IWPhoneCheckViewController::replaceByScene(const char* sceneIdentifier) {
+void IWPhoneCheckViewController::replaceByScene(kit::SceneId sceneIdentifier) {
     auto nav = navigationController();
     auto board = kit::Storyboard::named(IWSignInGate::kStoryboard);
     if (!nav || !board) return;

@@ -52,13 +52,13 @@ protected:
     // Answers whether the code is to be sent; otherwise the screen has shown its alert.
     virtual bool sendsCodeWhenRegistered(bool registered) = 0;
     virtual std::string authFailureText() const = 0;
-    virtual const char* passwordSegue() const = 0;
+    virtual kit::SegueId passwordSegue() const = 0;
     virtual int64_t passwordType() const = 0;
     // Views of the phone-entry step beyond the get-code button (the agreement row).
     virtual void showPhoneEntryExtras(bool shown) { (void)shown; }
     void refreshGetCodeButton();
     // Pops the sign-in navigation to its first screen and pushes the scene, without animation.
-    void replaceByScene(const char* sceneIdentifier);
+    void replaceByScene(kit::SceneId sceneIdentifier);
 
 private:
     void startCountdown();

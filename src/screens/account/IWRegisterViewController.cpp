@@ -3,6 +3,7 @@
 #include "kit/base/WhileAlive.h"
 #include "kit/ui/AlertView.h"
 #include "screens/account/IWAccountForms.h"
+#include "screens/account/IWForgotPasswordViewController.h"
 #include "ui/AlertCompletion.h"
 
 void IWRegisterViewController::loadView() {
@@ -47,7 +48,7 @@ bool IWRegisterViewController::sendsCodeWhenRegistered(bool registered) {
         std::weak_ptr<kit::AlertViewDelegate>(), "取消", std::vector<std::string>{"找回密码"});
     IW::showWithCompleteBlock(
         *alert, kit::whileAlive(this, [](IWRegisterViewController& self, int64_t index) {
-            if (index == 1) self.replaceByScene("idIWForgotPasswordViewController");
+            if (index == 1) self.replaceByScene(IWForgotPasswordViewController::kSceneId);
         }));
     return false;
 }

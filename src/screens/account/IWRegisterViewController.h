@@ -9,10 +9,11 @@
 // signs the phone in and leads to the password screen (type 1). Storyboard "Auth".
 class IWRegisterViewController : public IWPhoneCheckViewController {
 public:
-    static constexpr const char* kPasswordSegue =
-        "idIWRegisterViewControllerToIWPasswordSetViewController";
-    static constexpr const char* kAgreementSegue =
-        "idIWRegisterViewControllerToIWUserAgreementViewController";
+    static constexpr kit::SceneId kSceneId{"idIWRegisterViewController"};
+    static constexpr kit::SegueId kPasswordSegue{
+        "idIWRegisterViewControllerToIWPasswordSetViewController"};
+    static constexpr kit::SegueId kAgreementSegue{
+        "idIWRegisterViewControllerToIWUserAgreementViewController"};
 
     std::string typeName() const override { return "IWRegisterViewController"; }
     void loadView() override;
@@ -30,7 +31,7 @@ protected:
     bool canGetCode() const override;
     bool sendsCodeWhenRegistered(bool registered) override;
     std::string authFailureText() const override { return "验证码错误或者已经注册！"; }
-    const char* passwordSegue() const override { return kPasswordSegue; }
+    kit::SegueId passwordSegue() const override { return kPasswordSegue; }
     int64_t passwordType() const override { return 1; }
     void showPhoneEntryExtras(bool shown) override;
 

@@ -15,12 +15,12 @@
 // main loop after the three caches have reported. Main thread only.
 class IWSettingsViewController : public IWBaseTableViewController {
 public:
-    static constexpr const char* kPasswordSegue =
-        "idIWSettingsViewControllerToIWPasswordSetViewController";
-    static constexpr const char* kAboutSegue =
-        "idIWSettingsViewControllerToIWAboutJorvistaTableViewController";
-    static constexpr const char* kAgreementSegue =
-        "idIWSettingsViewControllerToIWUserAgreementViewController";
+    static constexpr kit::SegueId kPasswordSegue{
+        "idIWSettingsViewControllerToIWPasswordSetViewController"};
+    static constexpr kit::SegueId kAboutSegue{
+        "idIWSettingsViewControllerToIWAboutJorvistaTableViewController"};
+    static constexpr kit::SegueId kAgreementSegue{
+        "idIWSettingsViewControllerToIWUserAgreementViewController"};
 
     IWSettingsViewController() : IWBaseTableViewController(kit::TableViewStyle::grouped) {}
     std::string typeName() const override { return "IWSettingsViewController"; }

@@ -11,10 +11,10 @@
 namespace {
 
 // Section 0: the user's lists; section 1: the settings.
-const char* const kRowSegues[2][3] = {
+const std::optional<kit::SegueId> kRowSegues[2][3] = {
     {IWUserCenterViewController::kMyVideosSegue, IWUserCenterViewController::kMyCollectSegue,
      IWUserCenterViewController::kMyAttentionSegue},
-    {IWUserCenterViewController::kSettingsSegue, nullptr, nullptr},
+    {IWUserCenterViewController::kSettingsSegue, std::nullopt, std::nullopt},
 };
 
 }  // namespace
@@ -25,8 +25,9 @@ std::string IWUserCenterViewController::counterTitle(const std::string& word,
     return word + " " + std::to_string(*count);
 }
 
-const char* IWUserCenterViewController::segueForRow(const kit::IndexPath& indexPath) {
-    if (indexPath.section >= 2 || indexPath.row >= 3) return nullptr;
+std::optional<kit::SegueId> IWUserCenterViewController::segueForRow(
+    const kit::IndexPath& indexPath) {
+    if (indexPath.section >= 2 || indexPath.row >= 3) return std::nullopt;
     return kRowSegues[indexPath.section][indexPath.row];
 }
 
@@ -62,7 +63,7 @@ void IWUserCenterViewController::viewDidLoad() {
     IWAccountForms::onTap(*regAndLoginButton_, this, &F::regAndLoginBtnClick);
     IWAccountForms::onTap(*closeButton_, this, &F::closeBtnClick);
     IWAccountForms::onTap(*userInfoNextButton_, this, &F::userInfoBtnClick);
-    auto follow = [this](const char* segue) {
+    auto follow = [this](kit::SegueId segue) {
         return kit::whileAlive(this, [segue](IWUserCenterViewController& self, kit::Control&) {
             self.triggerSegue(segue);
         });
@@ -118,8 +119,7 @@ void IWUserCenterViewController::userInfoBtnClick() {
     triggerSegue(kUserInfoSegue);
 }
 
-bool IWUserCenterViewController::shouldPerformSegue(const std::string& identifier,
-                                                    const std::any&) {
+bool IWUserCenterViewController::shouldPerformSegue(kit::SegueId identifier, const std::any&) {
     if (identifier == kSettingsSegue) return true;
     checkUser([](bool, IWUC&) {});
     return engine_->user() != nullptr;
@@ -136,7 +136,7 @@ std::shared_ptr<kit::View> IWUserCenterViewController::viewForFooter(kit::TableV
 void IWUserCenterViewController::didSelectRow(kit::TableView& table,
                                               const kit::IndexPath& indexPath) {
     table.deselectRow(indexPath, true);
-    if (const char* segue = segueForRow(indexPath)) triggerSegue(segue, indexPath);
+    if (auto segue = segueForRow(indexPath)) triggerSegue(*segue, indexPath);
 }
 
 void IWUserCenterViewController::didScroll(kit::ScrollView& scrollView) {

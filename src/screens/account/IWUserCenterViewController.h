@@ -18,16 +18,16 @@
 // Main thread only.
 class IWUserCenterViewController : public IWBaseTableViewController {
 public:
-    static constexpr const char* kSettingsSegue =
-        "idIWUserCenterViewControllerToIWSettingsViewController";
-    static constexpr const char* kUserInfoSegue =
-        "idIWUserCenterViewControllerToIWUserInfoEditViewController";
-    static constexpr const char* kMyVideosSegue =
-        "idIWUserCenterViewControllerToIWMyVideosViewController";
-    static constexpr const char* kMyCollectSegue =
-        "idIWUserCenterViewControllerToIWMyCollectViewController";
-    static constexpr const char* kMyAttentionSegue =
-        "idIWUserCenterViewControllerToIWMyAttentionTabelViewController";
+    static constexpr kit::SegueId kSettingsSegue{
+        "idIWUserCenterViewControllerToIWSettingsViewController"};
+    static constexpr kit::SegueId kUserInfoSegue{
+        "idIWUserCenterViewControllerToIWUserInfoEditViewController"};
+    static constexpr kit::SegueId kMyVideosSegue{
+        "idIWUserCenterViewControllerToIWMyVideosViewController"};
+    static constexpr kit::SegueId kMyCollectSegue{
+        "idIWUserCenterViewControllerToIWMyCollectViewController"};
+    static constexpr kit::SegueId kMyAttentionSegue{
+        "idIWUserCenterViewControllerToIWMyAttentionTabelViewController"};
     static constexpr const char* kAvatarPlaceholder = "cm_avatar_big";
     static constexpr double kHeaderHeight = 220;
 
@@ -41,7 +41,7 @@ public:
     void regAndLoginBtnClick();
     void closeBtnClick();
     void userInfoBtnClick();
-    bool shouldPerformSegue(const std::string& identifier, const std::any& sender) override;
+    bool shouldPerformSegue(kit::SegueId identifier, const std::any& sender) override;
 
     // Table.
     std::optional<double> heightForFooter(kit::TableView&, size_t section) override;
@@ -50,7 +50,7 @@ public:
     void didScroll(kit::ScrollView&) override;
 
     // The link a row follows (nullptr for none).
-    static const char* segueForRow(const kit::IndexPath& indexPath);
+    static std::optional<kit::SegueId> segueForRow(const kit::IndexPath& indexPath);
 
     std::shared_ptr<kit::Button> regAndLoginButton() const { return regAndLoginButton_; }
     std::shared_ptr<kit::Button> userInfoNextButton() const { return userInfoNextButton_; }

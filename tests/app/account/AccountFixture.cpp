@@ -13,13 +13,8 @@ namespace jvtest {
 using nlohmann::json;
 
 void AccountTest::SetUp() {
-    AppTest::SetUp();
-    peer.seed({{"now", clock().now().timeIntervalSince1970()},
-               {"access_token_lifetime", 7200},
-               {"clients",
-                {{{"client_id", IWConfig::oauthClientId()},
-                  {"client_secret", IWConfig::oauthClientSecret()}}}},
-               {"users", json::parse(R"([
+    PeerTest::SetUp();
+    startPeer(peer, {{{"access_token_lifetime", 7200}, {"users", json::parse(R"([
                   {"uid": "u-alice", "id": 1001, "username": "alice", "password": "correct horse",
                    "phone": "13800138000", "phone_zone": "86", "create_time": "2026-01-01 08:00:00",
                    "status": 1, "nick_name": "爱丽丝", "gender": 2,
@@ -29,8 +24,7 @@ void AccountTest::SetUp() {
                    "social": [{"auth_type": "qq", "uid": "qq-bob", "access_token": "qq-token"}]},
                   {"uid": "u-carol", "id": 1003,
                    "social": [{"auth_type": "xl", "uid": "wb-carol", "access_token": "wb-token"}]}
-               ])")}});
-    peer.start();
+               ])")}}});
     relaunch();
 }
 
@@ -40,11 +34,6 @@ void AccountTest::relaunch() {
     config->setOauthHost(peer.baseUrl());
     config->setUcHost(peer.baseUrl());
     uc().setConfig(config);
-}
-
-void AccountTest::TearDown() {
-    peer.stop();
-    AppTest::TearDown();
 }
 
 void AccountTest::advanceBoth(kit::Duration by) {

@@ -7,15 +7,15 @@
 #include <nlohmann/json.hpp>
 
 #include "account/IWUC.h"
-#include "kit/testing/AppTest.h"
 #include "peer/Peer.h"
+#include "tests/support/PeerTest.h"
 
 namespace jvtest {
 
 // The account against a started peer: the app's own OAuth client is registered there, three
 // accounts are seeded (alice with a password, a phone and WeChat; bob with a password and QQ;
 // carol with Weibo), and IWUC talks to the peer on loopback. Peer and app clocks start together.
-class AccountTest : public kit::testing::AppTest {
+class AccountTest : public PeerTest {
 protected:
     struct Outcome {
         bool done = false;
@@ -24,7 +24,6 @@ protected:
     };
 
     void SetUp() override;
-    void TearDown() override;
 
     IWUC& uc() { return IWUC::sharedInstance(); }
     // As at a launch: the process-wide services start over (IWUC with a fresh configuration and

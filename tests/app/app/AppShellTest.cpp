@@ -6,6 +6,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Storyboard.h"
 #include "root/IWAppScenes.h"
+#include "root/IWShowScenes.h"
 
 namespace jvtest {
 
@@ -16,13 +17,13 @@ void AppShellTest::SetUp() {
     IWRegisterAppScenes();
     firstScreen = std::make_shared<kit::ViewController>();
     firstScreen->setTitle("首页");
-    auto board = kit::Storyboard::define("Main");
-    board->addScene("idIWIndexNavigationViewController", [this] {
+    auto board = kit::Storyboard::define(IWShowScenes::kStoryboard);
+    board->addScene(IWShowScenes::kIndexNavigationScene, [this] {
         auto nav = std::make_shared<IWBaseNavigationViewController>();
         nav->setViewControllers({firstScreen}, false);
         return nav;
     });
-    board->setInitialScene("idIWIndexNavigationViewController");
+    board->setInitialScene(IWShowScenes::kIndexNavigationScene);
 }
 
 void AppShellTest::TearDown() {

@@ -20,6 +20,7 @@
 #include "kit/ui/Window.h"
 #include "peer/Peer.h"
 #include "root/IWAppScenes.h"
+#include "tests/support/PeerTest.h"
 
 using namespace std::chrono_literals;
 
@@ -46,22 +47,16 @@ private:
 
 // The account is the app's own, talking to the peer on loopback, where alice and bob have
 // accounts.
-class SignInGateTest : public kit::testing::AppTest {
+class SignInGateTest : public jvtest::PeerTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
-        peer.seed({{"now", clock().now().timeIntervalSince1970()},
-                   {"access_token_lifetime", 7200},
-                   {"clients",
-                    {{{"client_id", IWConfig::oauthClientId()},
-                      {"client_secret", IWConfig::oauthClientSecret()}}}},
-                   {"users", nlohmann::json::parse(R"([
+        PeerTest::SetUp();
+        startPeer(peer, {{{"access_token_lifetime", 7200}, {"users", nlohmann::json::parse(R"([
                       {"uid": "u-alice", "id": 1001, "username": "alice", "password": "pw-alice",
                        "nick_name": "alice"},
                       {"uid": "u-bob", "id": 1002, "username": "bob", "password": "pw-bob",
                        "nick_name": "bob"}
-                   ])")}});
-        peer.start();
+                   ])")}}});
         kit::Settings::shared().set("api.root", peer.baseUrl());
         IWUC::sharedInstance().setConfig(IWUCConfig::fromSettings());
         freshScreens();
@@ -69,8 +64,7 @@ protected:
     void TearDown() override {
         window.reset();
         nav.reset();
-        peer.stop();
-        AppTest::TearDown();
+        PeerTest::TearDown();
     }
     // Signed out, with a new window and navigation and nothing logged.
     void freshScreens() {
@@ -164,7 +158,7 @@ TEST_F(SignInGateTest, SignedOutReportsOnceWhenTheSignInScreensAreDismissed) {
         EXPECT_TRUE(log.empty());
         auto auth = presentedAuth();
         ASSERT_NE(auth, nullptr) << "the sign-in navigation is presented";
-        EXPECT_EQ(auth->sceneIdentifier(), "idIWAuthNavigationViewController");
+        EXPECT_EQ(auth->sceneIdentifier(), IWSignInGate::kScene);
         EXPECT_TRUE(auth->isBeingPresented());  // animated
         advance(kit::ViewController::transitionDuration);
         EXPECT_EQ(auth->appearanceState(), kit::AppearanceState::appeared);
@@ -243,7 +237,7 @@ TEST_F(SignInGateTest, WhenTheSignInScreensCannotBeShownTheGateSaysNo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         freshScreens();
-        if (c.removeAuthStoryboard) kit::Storyboard::define("Auth");
+        if (c.removeAuthStoryboard) kit::Storyboard::define(IWSignInGate::kStoryboard);
         auto screen = show(std::make_shared<RefreshingScreen>(log));
         std::shared_ptr<kit::ViewController> other;
         if (c.screenAlreadyPresents) {

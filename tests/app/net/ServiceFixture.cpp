@@ -1,4 +1,5 @@
 #include "ServiceFixture.h"
+#include "tests/support/PointAppAt.h"
 #include "tests/support/SignIn.h"
 
 #include "account/IWUC.h"
@@ -12,18 +13,9 @@ namespace jvtest {
 using nlohmann::json;
 
 void ServiceTest::SetUp() {
-    AppTest::SetUp();
+    PeerTest::SetUp();
     IWInstallJsonDateConversion();
-    peer.seed({{"now", clock().now().timeIntervalSince1970()},
-               {"clients",
-                {{{"client_id", IWConfig::oauthClientId()},
-                  {"client_secret", IWConfig::oauthClientSecret()}}}}});
-    peer.seed(json::parse(R"({
-        "users": [
-          {"uid": "u-alice", "id": 1001, "username": "alice", "password": "correct horse",
-           "status": 1, "gender": 2, "nick_name": "爱丽丝"},
-          {"uid": "u-bob", "id": 1002, "username": "bob", "password": "bob-password",
-           "status": 1, "gender": 1, "nick_name": "鲍勃"}],
+    startPeer(peer, {aliceAndBob(), json::parse(R"({
         "scenic_areas": [{"scenic_id": 7, "scenic_name": "西湖", "lat": 30.25, "lng": 120.15}],
         "bk_music": [{"bk_id": 1, "bk_name": "春天", "bk_url": "music/1.mp3"}],
         "shows": [
@@ -40,16 +32,8 @@ void ServiceTest::SetUp() {
         "objects": ["jorv_show/2026/06/new1.mp4"],
         "media_hosts": {"primary": "https://media.example.com/",
                         "secondary": "https://private.example.com/"}
-    })"));
-    peer.start();
-    kit::Settings::shared().set("api.root", peer.baseUrl());
-    kit::resetProcessState();
-    IWUC::sharedInstance().setConfig(IWUCConfig::fromSettings());
-}
-
-void ServiceTest::TearDown() {
-    peer.stop();
-    AppTest::TearDown();
+    })")});
+    pointAppAt(peer);
 }
 
 void ServiceTest::signInAlice() {

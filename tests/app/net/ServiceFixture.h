@@ -5,16 +5,16 @@
 #include <string>
 
 #include "kit/base/Error.h"
-#include "kit/testing/AppTest.h"
 #include "net/IWHttpService.h"
 #include "peer/Peer.h"
+#include "tests/support/PeerTest.h"
 
 namespace jvtest {
 
 // IWHttpService against a started peer that holds the app's OAuth client, two accounts and a
 // little content (a scenic area, shows 101, 3, 17 and 42, a travel, a comment, music, uploaded
 // clips). The API root and the account both point at the peer; nobody is signed in at first.
-class ServiceTest : public kit::testing::AppTest {
+class ServiceTest : public PeerTest {
 public:
     // What one completion received: the result written as JSON (null for none) and the error.
     struct Outcome {
@@ -30,7 +30,6 @@ public:
 
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     void signInAlice();
 

@@ -1,4 +1,5 @@
 #include "ObjectStoreFixture.h"
+#include "tests/support/PointAppAt.h"
 #include "tests/support/SignIn.h"
 
 #include <fstream>
@@ -17,32 +18,20 @@ namespace jvtest {
 using nlohmann::json;
 
 void ObjectStoreTest::SetUp() {
-    AppTest::SetUp();
+    PeerTest::SetUp();
     IWInstallJsonDateConversion();
-    peer.seed({{"now", clock().now().timeIntervalSince1970()},
-               {"clients",
-                {{{"client_id", IWConfig::oauthClientId()},
-                  {"client_secret", IWConfig::oauthClientSecret()}}}},
-               {"users",
-                {{{"uid", "u-alice"},
-                  {"id", 1001},
-                  {"username", "alice"},
-                  {"password", "correct horse"},
-                  {"status", 1},
-                  {"gender", 2}}}}});
-    peer.start();
+    startPeer(peer, {{{"users",
+                       {{{"uid", "u-alice"},
+                         {"id", 1001},
+                         {"username", "alice"},
+                         {"password", "correct horse"},
+                         {"status", 1},
+                         {"gender", 2}}}}}});
     auto& settings = kit::Settings::shared();
-    settings.set("api.root", peer.baseUrl());
     settings.set("media.primaryHost", peer.objectStore().primaryHost());
     settings.set("media.secondaryHost", peer.objectStore().secondaryHost());
     settings.set("objectstore.uploadHost", peer.baseUrl() + "upload/");
-    kit::resetProcessState();
-    IWUC::sharedInstance().setConfig(IWUCConfig::fromSettings());
-}
-
-void ObjectStoreTest::TearDown() {
-    peer.stop();
-    AppTest::TearDown();
+    pointAppAt(peer);
 }
 
 void ObjectStoreTest::signInAlice() {

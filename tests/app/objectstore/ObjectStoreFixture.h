@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/testing/AppTest.h"
 #include "objectstore/IWQiniuManager.h"
 #include "peer/Peer.h"
+#include "tests/support/PeerTest.h"
 
 namespace jvtest {
 
@@ -21,7 +21,7 @@ inline constexpr const char* kFilesPath = "upload/files";
 // The object-store client against a started peer: the app's OAuth client and one account
 // (alice) are seeded, and the API root, both media hosts and the upload host all point at the
 // peer on loopback. Nobody is signed in at first.
-class ObjectStoreTest : public kit::testing::AppTest {
+class ObjectStoreTest : public PeerTest {
 public:
     // Everything the callbacks of one upload received, in order.
     struct Outcome {
@@ -51,7 +51,6 @@ public:
 
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     void signInAlice();
 

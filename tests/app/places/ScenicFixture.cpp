@@ -2,35 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "demo/IWEmbeddedPeer.h"
-#include "kit/base/ModelDateConversion.h"
-#include "kit/net/Reachability.h"
-#include "kit/ui/Application.h"
 #include "kit/ui/AutoRefreshFooter.h"
 #include "kit/ui/RefreshHeader.h"
-#include "kit/ui/Window.h"
-#include "root/IWAppScenes.h"
 
 namespace jvtest {
 
-void ScenicTest::SetUp() {
-    AppTest::SetUp();
-    peer = std::make_unique<jvpeer::Peer>();
-    kit::Reachability::shared().injectStatus(kit::Reachability::Status::Unknown);
-    IWRegisterAppScenes();
-}
-
-void ScenicTest::TearDown() {
-    delegate.reset();
-    if (peer) peer->stop();
-    AppTest::TearDown();
-    kit::resetModelDateConversion();
-}
-
 void ScenicTest::launch(int extraWestLakeShows) {
     peer->start();
-    auto seed = IWEmbeddedPeer::demoSeed(*peer, home() / "demo-media", 30,
-                                         clock().now().timeIntervalSince1970());
+    auto seed = demoSeed(30);
     // More shows of one area, so its tabs page: copies of its newest show under new ids.
     nlohmann::json model;
     for (const auto& show : seed["shows"])
@@ -46,11 +25,7 @@ void ScenicTest::launch(int extraWestLakeShows) {
         seed["shows"].push_back(copy);
     }
     peer->seed(seed);
-    IWEmbeddedPeer::pointHostsAt(*peer);
-    delegate = std::make_shared<AppDelegate>();
-    auto& app = kit::Application::shared();
-    app.setDelegate(delegate);
-    ASSERT_TRUE(app.launch());
+    launchApp();
     ASSERT_TRUE(feed());
     ASSERT_TRUE(runUntil([&] { return !feed()->dataAry().empty(); }));
     settle();
@@ -64,18 +39,6 @@ void ScenicTest::settle() {
         return header && !header->isRefreshing() && footer && !footer->isRefreshing();
     })) << "the feed's requests were not answered";
     runUntilIdle();
-}
-
-std::shared_ptr<kit::NavigationController> ScenicTest::nav() const {
-    if (!delegate || !delegate->window()) return nullptr;
-    return std::dynamic_pointer_cast<kit::NavigationController>(
-        delegate->window()->rootViewController());
-}
-
-std::shared_ptr<IWIndexViewController> ScenicTest::feed() const {
-    auto n = nav();
-    if (!n || n->viewControllers().empty()) return nullptr;
-    return std::dynamic_pointer_cast<IWIndexViewController>(n->viewControllers().front());
 }
 
 std::shared_ptr<kit::ViewController> ScenicTest::top() const {

@@ -2,52 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "config/IWConfig.h"
-#include "demo/IWEmbeddedPeer.h"
-#include "kit/base/ModelDateConversion.h"
-#include "kit/net/Reachability.h"
-#include "kit/ui/Application.h"
-#include "kit/ui/Window.h"
-#include "root/IWAppScenes.h"
-
 namespace jvtest {
-
-void FeedTest::SetUp() {
-    AppTest::SetUp();
-    peer = std::make_unique<jvpeer::Peer>();
-    // Only statuses a test injects reach the app, not the host's own network.
-    kit::Reachability::shared().injectStatus(kit::Reachability::Status::Unknown);
-    IWRegisterAppScenes();
-}
-
-void FeedTest::TearDown() {
-    delegate.reset();
-    if (peer) peer->stop();
-    AppTest::TearDown();
-    kit::resetModelDateConversion();
-}
 
 void FeedTest::seedShows(size_t count) {
     if (!peer->isRunning()) peer->start();
     if (count == 0) {
         // Nothing listed at all; the app's client may still ask for a token.
-        peer->seed({{"clients",
-                     {{{"client_id", IWConfig::oauthClientId()},
-                       {"client_secret", IWConfig::oauthClientSecret()}}}}});
+        peer->seed({{"clients", appClientSeed()["clients"]}});
         return;
     }
-    peer->seed(IWEmbeddedPeer::demoSeed(*peer, home() / "demo-media", static_cast<int>(count),
-                                        clock().now().timeIntervalSince1970()));
+    peer->seed(demoSeed(static_cast<int>(count)));
 }
 
 void FeedTest::launch() {
     if (!peer->isRunning()) peer->start();
-    IWEmbeddedPeer::pointHostsAt(*peer);
-    delegate = std::make_shared<AppDelegate>();
-    auto& app = kit::Application::shared();
-    app.setDelegate(delegate);
-    ASSERT_TRUE(app.launch());
-    ASSERT_TRUE(feed()) << "the first screen is not the feed";
+    launchApp();
 }
 
 void FeedTest::launchWithShows(size_t count) {
@@ -72,18 +41,6 @@ void FeedTest::pullRefresh() {
     table().drag({0, -2 * kit::RefreshHeader::height});
     ASSERT_TRUE(header().isRefreshing()) << "the pull did not start a refresh";
     settle();
-}
-
-std::shared_ptr<kit::NavigationController> FeedTest::nav() const {
-    if (!delegate || !delegate->window()) return nullptr;
-    return std::dynamic_pointer_cast<kit::NavigationController>(
-        delegate->window()->rootViewController());
-}
-
-std::shared_ptr<IWIndexViewController> FeedTest::feed() const {
-    auto n = nav();
-    if (!n || n->viewControllers().empty()) return nullptr;
-    return std::dynamic_pointer_cast<IWIndexViewController>(n->viewControllers().front());
 }
 
 std::shared_ptr<IWIndexTableViewCell> FeedTest::cellAt(size_t row) {

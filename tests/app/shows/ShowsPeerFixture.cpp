@@ -4,6 +4,7 @@
 #include "config/IWConfig.h"
 #include "kit/base/ProcessReset.h"
 #include "kit/base/Settings.h"
+#include "tests/support/PointAppAt.h"
 #include "tests/support/SignIn.h"
 #include "ui/JsonDateInstaller.h"
 
@@ -12,31 +13,11 @@ namespace jvtest {
 using nlohmann::json;
 
 void ShowsPeerTest::SetUp() {
-    AppTest::SetUp();
+    PeerTest::SetUp();
     IWInstallJsonDateConversion();
-    peer.seed({{"now", clock().now().timeIntervalSince1970()},
-               {"clients",
-                {{{"client_id", IWConfig::oauthClientId()},
-                  {"client_secret", IWConfig::oauthClientSecret()}}}}});
-    peer.seed(json::parse(R"({
-        "users": [
-          {"uid": "u-alice", "id": 1001, "username": "alice", "password": "correct horse",
-           "status": 1, "gender": 2, "nick_name": "爱丽丝"},
-          {"uid": "u-bob", "id": 1002, "username": "bob", "password": "bob-password",
-           "status": 1, "gender": 1, "nick_name": "鲍勃"}]
-    })"));
-    peer.start();
-    auto& settings = kit::Settings::shared();
-    settings.set("api.root", peer.baseUrl());
-    settings.set("media.primaryHost", peer.baseUrl() + "media/public/");
-    settings.set("media.secondaryHost", peer.baseUrl() + "media/private/");
-    kit::resetProcessState();
-    IWUC::sharedInstance().setConfig(IWUCConfig::fromSettings());
-}
-
-void ShowsPeerTest::TearDown() {
-    peer.stop();
-    AppTest::TearDown();
+    startPeer(peer, {aliceAndBob()});
+    pointMediaHostsAt(peer);
+    pointAppAt(peer);
 }
 
 void ShowsPeerTest::signInAlice() {

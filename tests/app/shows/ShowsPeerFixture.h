@@ -7,20 +7,19 @@
 #include <vector>
 
 #include "kit/base/Error.h"
-#include "kit/testing/AppTest.h"
 #include "peer/Peer.h"
+#include "tests/support/PeerTest.h"
 
 namespace jvtest {
 
 // The show screens' services against a started peer: the app's OAuth client, two accounts
 // (alice, who may sign in with "correct horse", and bob, id 1002, who uploads) and whatever
 // content a test seeds. The API root and the account point at the peer; nobody is signed in.
-class ShowsPeerTest : public kit::testing::AppTest {
+class ShowsPeerTest : public PeerTest {
 protected:
     static constexpr int64_t kBobId = 1002;
 
     void SetUp() override;
-    void TearDown() override;
 
     void signInAlice();
     // A show of bob's in the scenic area, with the given extra fields.

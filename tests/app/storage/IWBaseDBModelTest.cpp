@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
 #include "storage/IWDBCmntUseful.h"
 #include "storage/IWDBJvVideos.h"
 #include "storage/IWDBUcAccessToken.h"
@@ -9,27 +14,17 @@
 
 // Row model types as another area might declare them.
 struct IWDBTrack24Point : kit::Model<IWDBTrack24Point, IWBaseDBModel> {
-    std::optional<std::string> name;
-    std::optional<int64_t> seq;
-    std::optional<int64_t> point_id;
-    static const kit::FieldList<Self>& fields() {
-        static const kit::FieldList<Self> list{
-            field("name", &Self::name, kit::OptionalColumn),
-            field("seq", &Self::seq, kit::AutoIncrement),
-            field("point_id", &Self::point_id, kit::PrimaryKey | kit::Required),
-        };
-        return list;
-    }
+    // clang-format off
+    KIT_FIELDS(
+        (name, std::string, kit::OptionalColumn),
+        (seq, int64_t, kit::AutoIncrement),
+        (point_id, int64_t, kit::PrimaryKey | kit::Required))
+    // clang-format on
 };
 
 // Inherits its columns: markers are only looked up among a type's own declarations.
 struct IWDBTrack24PointCopy : kit::Model<IWDBTrack24PointCopy, IWDBTrack24Point> {
-    std::optional<std::string> note;
-    static const kit::FieldList<Self>& fields() {
-        static const kit::FieldList<Self> list(IWDBTrack24Point::fields(),
-                                               {field("note", &Self::note, kit::OptionalColumn)});
-        return list;
-    }
+    KIT_FIELDS((note, std::string, kit::OptionalColumn))
 };
 
 namespace {
@@ -61,6 +56,45 @@ TEST(IWBaseDBModel, TableNamesFollowTheTypeName) {
     }
     EXPECT_EQ(IWBaseDBModel::camelCaseToUnderscoreCase("ucAccessToken"), "uc_access_token");
     EXPECT_EQ(IWBaseDBModel::camelCaseToUnderscoreCase("9lives"), "_9lives");
+}
+
+// Each declaration gives the column, in declaration order, with its markers; a row model built on
+// another lists the other's columns first.
+TEST(IWBaseDBModel, DeclaredColumnsKeepTheirOrderAndMarkers) {
+    struct Column {
+        std::string name;
+        kit::FieldFlags flags;
+        bool operator==(const Column&) const = default;
+    };
+    auto columnsOf = [](const auto& fields) {
+        std::vector<Column> out;
+        for (const auto& f : fields)
+            out.push_back({f.name(), f.flags()});
+        return out;
+    };
+    using kit::AutoIncrement, kit::OptionalColumn, kit::PrimaryKey, kit::Required;
+    EXPECT_EQ(columnsOf(IWDBJvVideos::fields()),
+              (std::vector<Column>{{"video_id", PrimaryKey | AutoIncrement | Required},
+                                   {"video_name", Required},
+                                   {"create_time", Required},
+                                   {"lat", OptionalColumn},
+                                   {"lng", OptionalColumn},
+                                   {"qn_bucket", OptionalColumn},
+                                   {"qn_key", OptionalColumn}}));
+    EXPECT_EQ(columnsOf(IWDBCmntUseful::fields()),
+              (std::vector<Column>{{"cmnt_id", PrimaryKey | Required}}));
+    EXPECT_EQ(columnsOf(IWDBTrack24PointCopy::fields()),
+              (std::vector<Column>{{"name", OptionalColumn},
+                                   {"seq", AutoIncrement},
+                                   {"point_id", PrimaryKey | Required},
+                                   {"note", OptionalColumn}}));
+    EXPECT_EQ(columnsOf(IWDBTrack24PointCopy::fields().own()),
+              (std::vector<Column>{{"note", OptionalColumn}}));
+    // A row's own members are what the declaration names.
+    IWDBUcUser user;
+    user.id = 7;
+    user.nick_name = "七";
+    EXPECT_EQ(user.toJson(), (nlohmann::json{{"id", 7}, {"nick_name", "七"}}));
 }
 
 TEST(IWBaseDBModel, KeyAndAutoIncrementComeFromTheTypesOwnMarkers) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/base/ProcessExit.h"
 #include "kit/base/ProcessReset.h"
 
 namespace {
@@ -46,6 +47,32 @@ struct Plain {
 
 struct Home {
     int number;
+};
+
+// Services that hold threads or files: the end of the program stops them.
+class Database {
+public:
+    int opened = 1;
+    int stops = 0;
+
+private:
+    friend class kit::Singleton<Database, kit::SingletonEnd::Never>;
+    Database() = default;
+    void stopForProcessEnd() {
+        opened = 0;
+        ++stops;
+    }
+};
+
+std::atomic<int> cacheStops{0};
+class DiskCache {
+public:
+    explicit DiskCache(int n) : number(n) {}
+    int number;
+
+private:
+    friend class kit::SharedUntilReset<DiskCache>;
+    void stopForProcessEnd() { ++cacheStops; }
 };
 
 TEST(Singleton, OneInstanceMadeOnceEvenWhenThreadsAskFirstTogether) {
@@ -102,6 +129,31 @@ TEST(SharedUntilReset, MadeOnFirstUseLetGoByTheResetAndMadeAfreshAfter) {
     auto second = kit::SharedUntilReset<Home>::instance(make);
     EXPECT_EQ(second->number, 2);
     EXPECT_EQ(makes, 2);
+}
+
+TEST(Singleton, TheEndOfTheProgramStopsServicesThatHaveAStop) {
+    auto& db = kit::Singleton<Database, kit::SingletonEnd::Never>::instance();
+    kit::endProcessServices();
+    EXPECT_EQ(db.stops, 1);
+    EXPECT_EQ(db.opened, 0);
+    using ForeverDatabase = kit::Singleton<Database, kit::SingletonEnd::Never>;
+    EXPECT_EQ(&ForeverDatabase::instance(), &db) << "never destroyed: late callers still reach it";
+    kit::endProcessServices();
+    EXPECT_EQ(db.stops, 2) << "each end stops it once";
+}
+
+TEST(SharedUntilReset, TheEndOfTheProgramStopsTheServiceAndLetsItGo) {
+    int makes = 0;
+    auto make = [&] { return std::make_shared<DiskCache>(++makes); };
+    std::weak_ptr<DiskCache> watch = kit::SharedUntilReset<DiskCache>::instance(make);
+    const int stopsBefore = cacheStops.load();
+    kit::endProcessServices();
+    EXPECT_EQ(cacheStops.load(), stopsBefore + 1);
+    EXPECT_TRUE(watch.expired()) << "let go at the end, while what it uses still exists";
+    kit::endProcessServices();
+    EXPECT_EQ(cacheStops.load(), stopsBefore + 1) << "nothing left to stop";
+    EXPECT_EQ(kit::SharedUntilReset<DiskCache>::instance(make)->number, 2)
+        << "used again afterwards, it starts over";
 }
 
 }  // namespace

@@ -363,15 +363,16 @@ TEST_F(ControllerTest, LaunchShowsTheMainStoryboardsFirstSceneInAWindow) {
     auto delegate = std::make_shared<Delegate>(log);
     auto& app = kit::Application::shared();
     app.setDelegate(delegate);
+    constexpr kit::SceneId kFirstScene{"first"};
     kit::Storyboard::define("Main")
-        ->addScene("first", [this] { return screen("first"); })
-        .setInitialScene("first");
+        ->addScene(kFirstScene, [this] { return screen("first"); })
+        .setInitialScene(kFirstScene);
     EXPECT_TRUE(app.launch());
     EXPECT_EQ(take(), (Log{"first.load", "launch with hidden window", "first.willAppear",
                            "first.didAppear"}));
     ASSERT_NE(delegate->window(), nullptr);
     EXPECT_TRUE(delegate->window()->isKeyWindow());
-    EXPECT_EQ(delegate->window()->rootViewController()->sceneIdentifier(), "first");
+    EXPECT_EQ(delegate->window()->rootViewController()->sceneIdentifier(), kFirstScene);
     EXPECT_TRUE(app.isActive());
 }
 

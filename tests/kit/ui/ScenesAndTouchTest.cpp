@@ -2,6 +2,7 @@
 
 #include <any>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "kit/base/ProcessReset.h"
@@ -25,20 +26,35 @@ using kit::ViewController;
 
 class ScenesAndTouchTest : public kit::testing::AppTest {};
 
+constexpr kit::SceneId kNavScene{"nav"};
+constexpr kit::SceneId kListScene{"list"};
+constexpr kit::SceneId kDetailScene{"detail"};
+constexpr kit::SceneId kMissingScene{"missing"};
+constexpr kit::SegueId kShowDetail{"showDetail"};
+constexpr kit::SegueId kOpenModal{"openModal"};
+constexpr kit::SegueId kNowhere{"nowhere"};
+
+// A scene id is never a segue id, nor made from a bare text without saying which it is.
+static_assert(!std::is_convertible_v<kit::SegueId, kit::SceneId>);
+static_assert(!std::is_convertible_v<kit::SceneId, kit::SegueId>);
+static_assert(!std::is_convertible_v<const char*, kit::SceneId>);
+static_assert(!std::is_convertible_v<std::string, kit::SegueId>);
+static_assert(kit::SceneId{"a"} == kit::SceneId{"a"} && kit::SceneId{"a"} != kit::SceneId{"b"});
+
 // A scene that records what its segues are asked and given.
 class ListScene : public ViewController {
 public:
     bool allow = true;
     std::vector<std::string> asked;
     std::vector<std::string> prepared;
-    bool shouldPerformSegue(const std::string& id, const std::any&) override {
-        asked.push_back(id);
+    bool shouldPerformSegue(kit::SegueId id, const std::any&) override {
+        asked.push_back(id.str());
         return allow;
     }
     void prepareForSegue(kit::Segue& segue, const std::any& sender) override {
         auto id = std::any_cast<int64_t>(sender);
-        prepared.push_back(segue.identifier() + ":" + std::to_string(id) + "->" +
-                           segue.destination()->sceneIdentifier());
+        prepared.push_back(segue.identifier().str() + ":" + std::to_string(id) + "->" +
+                           segue.destination()->sceneIdentifier().str());
         segue.destination()->setTitle("show " + std::to_string(id));
     }
 };
@@ -46,21 +62,22 @@ public:
 TEST_F(ScenesAndTouchTest, StoryboardsBuildScenesByIdentifierAndRunSegues) {
     auto board = Storyboard::define("Main");
     board
-        ->addScene("nav",
+        ->addScene(kNavScene,
                    [] {
                        auto nav = std::make_shared<kit::NavigationController>();
                        nav->setViewControllers(
-                           {Storyboard::named("Main")->instantiateViewController("list")}, false);
+                           {Storyboard::named("Main")->instantiateViewController(kListScene)},
+                           false);
                        return nav;
                    })
-        .addScene("list", [] { return std::make_shared<ListScene>(); })
-        .addScene("detail", [] { return std::make_shared<ViewController>(); })
-        .setInitialScene("nav")
-        .addSegue("list", "showDetail", "detail", kit::SegueKind::show)
-        .addSegue("list", "openModal", "detail", kit::SegueKind::present);
+        .addScene(kListScene, [] { return std::make_shared<ListScene>(); })
+        .addScene(kDetailScene, [] { return std::make_shared<ViewController>(); })
+        .setInitialScene(kNavScene)
+        .addSegue(kListScene, kShowDetail, kDetailScene, kit::SegueKind::show)
+        .addSegue(kListScene, kOpenModal, kDetailScene, kit::SegueKind::present);
 
     EXPECT_EQ(Storyboard::named("Auth"), nullptr);
-    EXPECT_EQ(board->instantiateViewController("missing"), nullptr);
+    EXPECT_EQ(board->instantiateViewController(kMissingScene), nullptr);
     auto nav = std::dynamic_pointer_cast<kit::NavigationController>(
         board->instantiateInitialViewController());
     ASSERT_NE(nav, nullptr);
@@ -70,14 +87,14 @@ TEST_F(ScenesAndTouchTest, StoryboardsBuildScenesByIdentifierAndRunSegues) {
     auto list = std::dynamic_pointer_cast<ListScene>(nav->topViewController());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->storyboard(), board);
-    EXPECT_EQ(list->sceneIdentifier(), "list");
+    EXPECT_EQ(list->sceneIdentifier(), kListScene);
 
     // Wired segues ask first; refused, nothing happens.
     list->allow = false;
-    EXPECT_FALSE(list->triggerSegue("showDetail", int64_t{7}));
+    EXPECT_FALSE(list->triggerSegue(kShowDetail, int64_t{7}));
     EXPECT_TRUE(list->prepared.empty());
     // Segues by code are not asked.
-    EXPECT_TRUE(list->performSegue("showDetail", int64_t{7}));
+    EXPECT_TRUE(list->performSegue(kShowDetail, int64_t{7}));
     EXPECT_EQ(list->asked, std::vector<std::string>{"showDetail"});
     EXPECT_EQ(list->prepared, std::vector<std::string>{"showDetail:7->detail"});
     advance(ViewController::transitionDuration);
@@ -86,13 +103,13 @@ TEST_F(ScenesAndTouchTest, StoryboardsBuildScenesByIdentifierAndRunSegues) {
 
     nav->pop(false);
     list->allow = true;
-    EXPECT_TRUE(list->triggerSegue("openModal", int64_t{8}));
+    EXPECT_TRUE(list->triggerSegue(kOpenModal, int64_t{8}));
     EXPECT_EQ(nav->presentedViewController()->title(), "show 8");
-    EXPECT_FALSE(list->performSegue("nowhere", int64_t{1}));
+    EXPECT_FALSE(list->performSegue(kNowhere, int64_t{1}));
 
     // Defining a storyboard again replaces it.
     Storyboard::define("Main");
-    EXPECT_FALSE(Storyboard::named("Main")->hasScene("list"));
+    EXPECT_FALSE(Storyboard::named("Main")->hasScene(kListScene));
 }
 
 class LaunchView : public View {
