@@ -152,6 +152,15 @@ std::shared_ptr<View> View::viewWithTag(int64_t tag) {
     return nullptr;
 }
 
+std::shared_ptr<View> View::viewWithIdentifier(std::string_view identifier) {
+    if (identifier.empty()) return nullptr;
+    if (identifier_ == identifier) return shared_from_this();
+    for (auto& sub : subviews_) {
+        if (auto found = sub->viewWithIdentifier(identifier)) return found;
+    }
+    return nullptr;
+}
+
 Window* View::window() const {
     const View* v = this;
     while (true) {

@@ -62,6 +62,10 @@ public:
     virtual void setHidden(bool hidden) { layer_->setHidden(hidden); }
     int64_t tag() const { return tag_; }
     void setTag(int64_t tag) { tag_ = tag; }
+    // A name for finding the view in its tree (tests, the tour); a tag carries data, this does
+    // not. Empty unless set; nothing draws or describes it.
+    const std::string& identifier() const { return identifier_; }
+    void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
     std::optional<Color> backgroundColor() const { return layer_->backgroundColor(); }
     void setBackgroundColor(std::optional<Color> color) { layer_->setBackgroundColor(color); }
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
@@ -88,6 +92,8 @@ public:
     bool isDescendantOf(const View* view) const;
     // This view or the first descendant, depth first, with the tag.
     std::shared_ptr<View> viewWithTag(int64_t tag);
+    // This view or the first descendant, depth first, with the identifier (never the empty one).
+    std::shared_ptr<View> viewWithIdentifier(std::string_view identifier);
     Window* window() const;  // the window this view is in, if any
 
     // Called around hierarchy changes; subclasses call the base.
@@ -199,9 +205,17 @@ private:
     std::optional<Color> tintColor_;
     ContentMode contentMode_ = ContentMode::scaleToFill;
     int64_t tag_ = 0;
+    std::string identifier_;
     bool userInteractionEnabled_ = true;
     bool listed_ = true;
 };
+
+// The view of type T with the identifier in root's tree; nullptr when there is none or it is of
+// another type.
+template <class T = View>
+std::shared_ptr<T> findView(View& root, std::string_view identifier) {
+    return std::dynamic_pointer_cast<T>(root.viewWithIdentifier(identifier));
+}
 
 // The view tree as indented text, one view per line: type, frame, then texts, image names, tag,
 // hidden and alpha when not 1. Hidden subtrees are listed too. Texts come from servers and users,

@@ -183,6 +183,41 @@ TEST_F(ViewTreeTest, SubviewOrderingOperations) {
     EXPECT_EQ(root->viewWithTag(3), nullptr);
 }
 
+TEST_F(ViewTreeTest, IdentifierFindsTheFirstViewDepthFirstOfTheAskedType) {
+    auto root = std::make_shared<View>();
+    auto box = std::make_shared<View>();
+    auto deep = std::make_shared<kit::Label>();
+    auto later = std::make_shared<kit::Label>();
+    auto unnamed = std::make_shared<View>();
+    root->addSubview(box);
+    box->addSubview(deep);
+    root->addSubview(later);
+    root->addSubview(unnamed);
+    box->setIdentifier("box");
+    deep->setIdentifier("title");
+    later->setIdentifier("title");
+    struct Case {
+        const char* name;
+        std::string identifier;
+        std::shared_ptr<View> want;
+    };
+    const Case cases[] = {
+        {"depth first: the nested one before a later sibling", "title", deep},
+        {"the root itself", "root", root},
+        {"no such view", "missing", nullptr},
+        {"the empty identifier names nothing", "", nullptr},
+    };
+    root->setIdentifier("root");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(root->viewWithIdentifier(c.identifier), c.want);
+    }
+    EXPECT_EQ(kit::findView<kit::Label>(*root, "title"), deep);
+    EXPECT_EQ(kit::findView<kit::Label>(*root, "box"), nullptr) << "a view of another type";
+    deep->removeFromSuperview();
+    EXPECT_EQ(kit::findView<kit::Label>(*root, "title"), later) << "gone with its tree";
+}
+
 TEST_F(ViewTreeTest, WindowIsFoundThroughSuperviewsAndLostOnRemoval) {
     auto window = std::make_shared<kit::Window>();
     EXPECT_EQ(window->frame(), (Rect{0, 0, 375, 667}));
