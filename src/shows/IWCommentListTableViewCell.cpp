@@ -8,8 +8,6 @@
 #include "kit/ui/Font.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextMetrics.h"
-#include "net/IWHttpService.h"
-#include "storage/IWDBService.h"
 #include "ui/DateIW.h"
 #include "ui/ViewGeometry.h"
 
@@ -158,7 +156,8 @@ bool IWCommentListTableViewCell::needsShowAll(const std::string& text, const kit
     return !(height < kCollapsedLines * font.lineHeight());
 }
 
-void IWCommentListTableViewCell::setData(std::shared_ptr<IWCommentListDetailModel> data) {
+void IWCommentListTableViewCell::setData(std::shared_ptr<IWCommentListDetailModel> data,
+                                         bool markedUseful) {
     data_ = std::move(data);
     if (!data_) return;
     const auto& m = *data_;
@@ -170,8 +169,7 @@ void IWCommentListTableViewCell::setData(std::shared_ptr<IWCommentListDetailMode
 
     countUsefullLabel_->setText(std::to_string(m.count_useful.value_or(0)));
     countUsefullLabel_->setTag(0);
-    usefulButton_->setSelected(m.cmnt_id &&
-                               IWDBService::sharedInstance().checkCmntUseful(*m.cmnt_id));
+    usefulButton_->setSelected(markedUseful);
     IW::setExUserInfo(*replyButton_, std::any(data_));
 
     const double width = textWidth();
@@ -248,16 +246,7 @@ void IWCommentListTableViewCell::useFulBtnClick() {
     data_->count_useful = data_->count_useful.value_or(0) + (selected ? 1 : -1);
     countUsefullLabel_->setText(std::to_string(*data_->count_useful));
     if (!data_->cmnt_id) return;
-    const int64_t cmntId = *data_->cmnt_id;
-    auto& db = IWDBService::sharedInstance();
-    if (selected) {
-        db.insertCmntUseful(cmntId);
-        if (countUsefullLabel_->tag() == 0) {
-            countUsefullLabel_->setTag(1);
-            // No endpoint withdraws a vote, and the answer changes nothing shown.
-            IWHttpService::sharedInstance().commentUserful(cmntId, [](bool, auto) {});
-        }
-    } else {
-        db.delCmntUseful(cmntId);
-    }
+    const bool firstVote = selected && countUsefullLabel_->tag() == 0;
+    if (firstVote) countUsefullLabel_->setTag(1);
+    if (auto d = delegate()) d->usefulBtnClick(*this, selected, firstVote);
 }

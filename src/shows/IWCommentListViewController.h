@@ -13,6 +13,7 @@
 #include "kit/ui/TextView.h"
 #include "shows/IWCommentListEngine.h"
 #include "shows/IWCommentListTableViewCell.h"
+#include "ui/Toast.h"
 
 // All comments of one comment link, ten at a time: pulled to refresh, loaded on at the end, each
 // expandable, each answerable, each markable as useful. The input at the bottom writes a comment,
@@ -29,7 +30,7 @@ public:
     static constexpr const char* kReplyPlaceholderPrefix = "回复";
     static constexpr const char* kEmptyCommentText = "说点什么吧！";
     static constexpr const char* kCommentFailedText = "评论失败，请重试！";
-    static constexpr kit::Duration kToastDuration = std::chrono::milliseconds(1600);
+    static constexpr IW::ToastStyle kToastStyle{std::chrono::milliseconds(1600)};
 
     std::string typeName() const override { return "IWCommentListViewController"; }
 
@@ -58,11 +59,11 @@ public:
     void replyBtnClick(IWCommentListTableViewCell& cell, kit::Button& button) override;
     void showAllCmntBtnClick(IWCommentListTableViewCell& cell, kit::Button& button) override;
     void showAllReplyBtnClick(IWCommentListTableViewCell& cell, kit::Button& button) override;
+    void usefulBtnClick(IWCommentListTableViewCell& cell, bool useful, bool sendVote) override;
 
 private:
     std::shared_ptr<IWCommentListDetailModel> modelOf(IWCommentListTableViewCell& cell);
     void resetReplyTarget();
-    void showToast(const std::string& text);  // a text-only HUD, hidden after kToastDuration
 
     int64_t cmntLinkId_ = 0;
     std::shared_ptr<IWCommentListEngine> engine_;

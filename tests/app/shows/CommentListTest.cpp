@@ -50,7 +50,7 @@ TEST_F(CommentRowTest, AReplyRowDrawsTheQuotedNameOnceUnderATapTargetOverIt) {
     model->reply_id = 3;
     model->reply_nick_name = "爱丽丝";
     model->reply_comment = "这里的日落最好看";
-    cell->setData(model);
+    cell->setData(model, false);
     cell->layoutIfNeeded();
 
     auto label = cell->replyLabel();
