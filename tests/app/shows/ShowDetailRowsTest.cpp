@@ -6,9 +6,13 @@
 #include <string>
 
 #include "app/IWBaseNavigationViewController.h"
+#include "kit/testing/AppTest.h"
 #include "kit/ui/Window.h"
 #include "root/IWAppScenes.h"
+#include "shows/IWJorvShowDetailInfoView.h"
 #include "shows/IWJorvShowDetailList.h"
+#include "shows/IWJorvShowDetailPanels.h"
+#include "shows/IWJorvShowDetailPlayerArea.h"
 #include "shows/IWJorvShowDetailProgressView.h"
 #include "shows/IWJorvShowDetailRecommendTableViewCell.h"
 #include "shows/IWJorvShowDetailViewController.h"
@@ -155,6 +159,57 @@ TEST_F(ShowDetailRowsTest, ARowOfBothKindsTakesEachKindsCover) {
         }
         return scenic && recommended;
     });
+}
+
+class ShowDetailParts : public kit::testing::AppTest {};
+
+// Each part of the screen sends its controls' actions, with the control, and decides nothing.
+TEST_F(ShowDetailParts, EachControlSendsItsActionWithItself) {
+    using Action = IWJorvShowDetailAction;
+    std::vector<std::pair<Action, kit::View*>> sent;
+    IWJorvShowDetailActionSink sink = [&](Action a, kit::View& sender) {
+        sent.emplace_back(a, &sender);
+    };
+    const double width = 375;
+    struct Case {
+        std::shared_ptr<kit::View> part;
+        const char* identifier;
+        Action want;
+    };
+    auto info = IWJorvShowDetailInfoView::create(width, sink);
+    auto area = IWJorvShowDetailPlayerArea::create(width, sink);
+    const Case cases[] = {
+        {area, "play", Action::play},
+        {area, "fullscreen", Action::fullscreen},
+        {info, "uploader", Action::uploader},
+        {info, "like", Action::like},
+        {info, "comments", Action::comments},
+        {info, "collect", Action::collect},
+        {info, "share", Action::share},
+        {info, "footprint", Action::footprint},
+        {IWJorvShowDetailInputBar::create(width, sink), "send", Action::send},
+        {IWJorvShowDetailUploaderCard::create(width, 0, sink), "follow", Action::follow},
+        {IWJorvShowDetailMoreMenu::create(width, 0, sink), "report", Action::report},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        auto control = kit::findView<kit::Control>(*c.part, c.identifier);
+        ASSERT_TRUE(control);
+        sent.clear();
+        control->sendActions(kit::ControlEvent::touchUpInside);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].first, c.want);
+        EXPECT_EQ(sent[0].second, control.get());
+    }
+
+    // The counters and actions bar: equal slots across the width, inside its insets.
+    auto like = kit::findView(*info, "like");
+    auto footprint = kit::findView(*info, "footprint");
+    ASSERT_TRUE(like && footprint);
+    const double slot = (width - 24) / 5;
+    EXPECT_DOUBLE_EQ(like->frame().minX(), 12);
+    EXPECT_DOUBLE_EQ(like->frame().size.width, slot);
+    EXPECT_DOUBLE_EQ(footprint->frame().maxX(), width - 12);
 }
 
 TEST(ShowDetailInsets, HeadersAndFootersScrollWithTheContent) {
