@@ -79,6 +79,11 @@ public:
     void layoutSubviews() override;
 
 private:
+    std::shared_ptr<kit::Button> addButton(const char* title,
+                                           void (IWCommentListTableViewCell::*action)());
+    std::shared_ptr<kit::Label> addLabel(double size);
+    void buildCommentViews();
+    std::shared_ptr<kit::View> buildReplyViews();  // returns the view the line goes under
     double textWidth() const;
     void applyWidth(double width);
 

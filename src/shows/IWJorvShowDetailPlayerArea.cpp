@@ -12,14 +12,18 @@ std::shared_ptr<IWJorvShowDetailPlayerArea> IWJorvShowDetailPlayerArea::create(
     double width, IWJorvShowDetailActionSink send) {
     auto area = std::make_shared<IWJorvShowDetailPlayerArea>();
     area->setIdentifier("playerArea");
-    area->build(width, std::move(send));
+    area->build(width, send);
     return area;
 }
 
-void IWJorvShowDetailPlayerArea::build(double width, IWJorvShowDetailActionSink send) {
+void IWJorvShowDetailPlayerArea::build(double width, const IWJorvShowDetailActionSink& send) {
     setBackgroundColor(kit::Color::black());
     setClipsToBounds(true);
+    buildVideoAndCover(send);
+    buildBottomRow(width, send);
+}
 
+void IWJorvShowDetailPlayerArea::buildVideoAndCover(const IWJorvShowDetailActionSink& send) {
     videoPlayer_ = IWPlayerInterface::create();
     videoPlayer_->setIdentifier("videoPlayer");
     addSubview(videoPlayer_);
@@ -59,7 +63,10 @@ void IWJorvShowDetailPlayerArea::build(double width, IWJorvShowDetailActionSink 
         make.center().equalTo(coverWapperView_);
         make.size().equalTo(kit::Size{kPlaySide, kPlaySide});
     });
+}
 
+void IWJorvShowDetailPlayerArea::buildBottomRow(double width,
+                                                const IWJorvShowDetailActionSink& send) {
     // The bar is made at its height: its inner bar takes the height it is made with.
     progerssView_ = IWJorvShowDetailProgressView::create({0, 0, width, kProgressHeight});
     progerssView_->setIdentifier("progress");

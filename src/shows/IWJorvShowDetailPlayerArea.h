@@ -39,7 +39,9 @@ public:
     void setProgress(double progress);
 
 private:
-    void build(double width, IWJorvShowDetailActionSink send);
+    void build(double width, const IWJorvShowDetailActionSink& send);
+    void buildVideoAndCover(const IWJorvShowDetailActionSink& send);
+    void buildBottomRow(double width, const IWJorvShowDetailActionSink& send);  // bar, full screen
 
     std::shared_ptr<IWPlayerInterface> videoPlayer_;
     std::shared_ptr<kit::View> coverWapperView_;

@@ -101,6 +101,15 @@ void IWJorvShowDetailViewController::loadView() {
         make.bottom().equalTo(inputBar_->topAnchor());
     });
 
+    buildCardAndMenu(width, send);
+    root->addGestureRecognizer(std::make_shared<kit::PanGestureRecognizer>(
+        kit::whileAlive(this, &IWJorvShowDetailViewController::mainViewPan)));
+    root->layoutIfNeeded();
+}
+
+void IWJorvShowDetailViewController::buildCardAndMenu(double width,
+                                                      const IWJorvShowDetailActionSink& send) {
+    auto root = view();
     const double barBottom =
         kit::NavigationController::statusBarHeight + kit::NavigationController::barHeight;
     card_ = IWJorvShowDetailUploaderCard::create(width, barBottom + 16, send);
@@ -112,10 +121,6 @@ void IWJorvShowDetailViewController::loadView() {
     navMoreButtonItem_->setAction(
         kit::whileAlive(this, &IWJorvShowDetailViewController::navMoreBtnClick));
     navigationItem().setRightBarButtonItem(navMoreButtonItem_);
-
-    root->addGestureRecognizer(std::make_shared<kit::PanGestureRecognizer>(
-        kit::whileAlive(this, &IWJorvShowDetailViewController::mainViewPan)));
-    root->layoutIfNeeded();
 }
 
 void IWJorvShowDetailViewController::perform(IWJorvShowDetailAction action, kit::View& sender) {

@@ -93,6 +93,7 @@ private:
     void cmntSendBtnClick();
     void shareBtnClick();
 
+    void buildCardAndMenu(double width, const IWJorvShowDetailActionSink& send);
     void didLoadShow();
     void setTopHeight(double height);
     double topHeight() const;
