@@ -9,6 +9,14 @@
 #include "kit/ui/Screen.h"
 #include "ui/StringIW.h"
 #include "ui/TextViewPlaceholder.h"
+#include "ui/Toast.h"
+
+namespace {
+
+// A screen's short reports stay a little over a second and a half.
+constexpr IW::ToastStyle kToastStyle{std::chrono::milliseconds(1600), std::nullopt, std::nullopt};
+
+}  // namespace
 
 void IWCommentListViewController::loadView() {
     IWBaseViewController::loadView();

@@ -13,7 +13,6 @@
 #include "kit/ui/TextView.h"
 #include "shows/IWCommentListEngine.h"
 #include "shows/IWCommentListTableViewCell.h"
-#include "ui/Toast.h"
 
 // All comments of one comment link, ten at a time: pulled to refresh, loaded on at the end, each
 // expandable, each answerable, each markable as useful. The input at the bottom writes a comment,
@@ -30,7 +29,6 @@ public:
     static constexpr const char* kReplyPlaceholderPrefix = "回复";
     static constexpr const char* kEmptyCommentText = "说点什么吧！";
     static constexpr const char* kCommentFailedText = "评论失败，请重试！";
-    static constexpr IW::ToastStyle kToastStyle{std::chrono::milliseconds(1600)};
 
     std::string typeName() const override { return "IWCommentListViewController"; }
 

@@ -25,8 +25,12 @@
 #include "shows/IWUMengShare.h"
 #include "ui/AlertCompletion.h"
 #include "ui/StringIW.h"
+#include "ui/Toast.h"
 
 namespace {
+
+// A screen's short reports stay a little over a second and a half.
+constexpr IW::ToastStyle kToastStyle{std::chrono::milliseconds(1600), std::nullopt, std::nullopt};
 
 std::optional<kit::Url> onPrimaryHost(const std::optional<std::string>& key) {
     if (!key || key->empty()) return std::nullopt;

@@ -15,7 +15,6 @@
 #include "kit/ui/TableView.h"
 #include "shows/IWJorvShowDetailAction.h"
 #include "shows/IWJorvShowDetailEngine.h"
-#include "ui/Toast.h"
 
 class IWJorvShowDetailPlayerArea;
 class IWJorvShowDetailInfoView;
@@ -43,7 +42,6 @@ public:
     static constexpr double kReleaseAnimation = 0.5;
     static constexpr double kKeyboardDistance = 8;
     static constexpr double kDefaultKeyboardDistance = 10;
-    static constexpr IW::ToastStyle kToastStyle{std::chrono::milliseconds(1600)};
     static constexpr const char* kReportDone = "举报成功！";
     static constexpr const char* kReportFailed = "举报失败，请重试！";
     static constexpr const char* kEmptyComment = "说点什么吧！";
