@@ -14,21 +14,14 @@ struct Slot {
     const char* identifier;
     const char* title;  // nullptr: a count set later
     const char* selectedTitle;
-    const char* image;
-    const char* selectedImage;
 };
 
-// One like control: a heart that shows whether the show is liked and, beside it, the like count,
-// so the count a tap changes is the one shown. The comment count carries a speech bubble, so it
-// does not read as a collect count.
 constexpr Slot kSlots[] = {
-    {IWJorvShowDetailAction::like, "like", nullptr, nullptr, IWJorvShowDetailActionBar::kLikeImage,
-     IWJorvShowDetailActionBar::kLikedImage},
-    {IWJorvShowDetailAction::comments, "comments", nullptr, nullptr,
-     IWJorvShowDetailActionBar::kCommentCountImage, nullptr},
-    {IWJorvShowDetailAction::collect, "collect", "收藏", "已收藏", nullptr, nullptr},
-    {IWJorvShowDetailAction::share, "share", "分享", nullptr, nullptr, nullptr},
-    {IWJorvShowDetailAction::footprint, "footprint", "足迹", nullptr, nullptr, nullptr},
+    {IWJorvShowDetailAction::like, "like", nullptr, nullptr},
+    {IWJorvShowDetailAction::comments, "comments", nullptr, nullptr},
+    {IWJorvShowDetailAction::collect, "collect", "收藏", "已收藏"},
+    {IWJorvShowDetailAction::share, "share", "分享", nullptr},
+    {IWJorvShowDetailAction::footprint, "footprint", "足迹", nullptr},
 };
 
 }  // namespace
@@ -44,15 +37,19 @@ std::shared_ptr<IWJorvShowDetailActionBar> IWJorvShowDetailActionBar::create(
         b->setFrame({x, 0, slot, kHeight});
         x += slot;
         if (s.selectedTitle) b->setTitle(s.selectedTitle, kit::ControlState::selected);
-        if (s.image) {
-            b->setImage(kit::Image::named(s.image));
-            b->setTitleEdgeInsets({0, 4, 0, 0});
-        }
-        if (s.selectedImage)
-            b->setImage(kit::Image::named(s.selectedImage), kit::ControlState::selected);
         b->titleLabel()->setFont(kit::Font::systemFont(14));
         b->setTitleColor(kit::Color::darkGray());
     }
+    // One like control: a heart that shows whether the show is liked and, beside it, the like
+    // count, so the count a tap changes is the one shown. The comment count carries a speech
+    // bubble, so it does not read as a collect count.
+    auto like = bar->button("like");
+    like->setImage(kit::Image::named(kLikeImage));
+    like->setImage(kit::Image::named(kLikedImage), kit::ControlState::selected);
+    auto comments = bar->button("comments");
+    comments->setImage(kit::Image::named(kCommentCountImage));
+    for (const auto& counted : {like, comments})
+        counted->setTitleEdgeInsets({0, 4, 0, 0});
     return bar;
 }
 
