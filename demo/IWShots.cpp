@@ -75,7 +75,8 @@ bool detailScrolled(IWTourContext& ctx) {
     auto screen =
         std::dynamic_pointer_cast<IWJorvShowDetailViewController>(ctx.visibleViewController());
     if (!screen) return ctx.fail("the show detail is not on screen");
-    auto table = screen->bottomTableView();
+    auto table = kit::findView<kit::TableView>(*screen->view(), "list");
+    if (!table) return ctx.fail("the show detail has no list");
     table->setContentOffset({0, std::max(0.0, table->maxContentOffset().y)});
     return true;
 }

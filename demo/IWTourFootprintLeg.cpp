@@ -78,7 +78,7 @@ bool IWTourFootprintLeg(IWTourContext& ctx) {
         return ctx.fail("the first show is on no travel");
 
     // The footprint button at the foot of the show.
-    kit::TouchInjector::tap(*detail->footerButton());
+    kit::TouchInjector::tap(*kit::findView(*detail->view(), "footprint"));
     std::shared_ptr<IWFootPrintViewController> screen;
     auto shown = [&] {
         screen = std::dynamic_pointer_cast<IWFootPrintViewController>(nav->topViewController());

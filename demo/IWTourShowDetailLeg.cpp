@@ -19,18 +19,28 @@
 
 namespace {
 
-bool loaded(const IWJorvShowDetailViewController& screen) {
+// A part of the screen, found by its identifier.
+template <class T = kit::View>
+std::shared_ptr<T> part(IWJorvShowDetailViewController& screen, const char* identifier) {
+    return kit::findView<T>(*screen.view(), identifier);
+}
+
+std::shared_ptr<IWPlayerInterface> videoPlayer(IWJorvShowDetailViewController& screen) {
+    return part<IWPlayerInterface>(screen, "videoPlayer");
+}
+
+bool loaded(IWJorvShowDetailViewController& screen) {
     auto engine = screen.engine();
     if (!engine || !engine->jorvShowDetail() || screen.loadingView()) return false;
     if (!engine->cmntList() || !engine->recommendList()) return false;
-    auto item = screen.videoPlayer()->player()->avPlayerItem();
+    auto item = videoPlayer(screen)->player()->avPlayerItem();
     return item && item->status() == kit::PlayerItem::Status::readyToPlay;
 }
 
-bool playing(const IWJorvShowDetailViewController& screen) {
-    auto music = screen.videoPlayer()->audioPlay();
-    return screen.videoPlayer()->player()->state() == IWPlayer::kStatePlaying &&
-           screen.coverWapperView()->isHidden() && music &&
+bool playing(IWJorvShowDetailViewController& screen) {
+    auto music = videoPlayer(screen)->audioPlay();
+    return videoPlayer(screen)->player()->state() == IWPlayer::kStatePlaying &&
+           part(screen, "coverWrapper")->isHidden() && music &&
            music->state() == kit::AudioPlayerState::playing;
 }
 
@@ -61,9 +71,9 @@ std::shared_ptr<IWJorvShowDetailViewController> openFirstShowAndPlay(IWTourConte
         },
         ctx.stepTimeout);
 
-    kit::TouchInjector::tap(*screen->playButton());
+    kit::TouchInjector::tap(*part(*screen, "play"));
     // A second in, so the picture shows the video moving on from its first frame.
-    const auto& layer = screen->videoPlayer()->player()->playerLayer();
+    const auto& layer = videoPlayer(*screen)->player()->playerLayer();
     if (!ctx.reach("play tapped: the video plays with its music, the cover gone",
                    [&] { return playing(*screen) && layer.currentFrameTime() >= 1.0; }))
         return nullptr;
@@ -81,15 +91,15 @@ bool IWTourShowDetailLeg(IWTourContext& ctx) {
     auto& loop = *ctx.loop;
     auto screen = openFirstShowAndPlay(ctx);
     if (!screen) return false;
-    const auto& layer = screen->videoPlayer()->player()->playerLayer();
+    const auto& layer = videoPlayer(*screen)->player()->playerLayer();
     screen->fullscreenBtnClick();
     const double enteredAt = layer.currentFrameTime();
     if (!ctx.reach("full screen: the wide video turned across the screen, still playing",
                    [&] { return playing(*screen) && layer.currentFrameTime() >= enteredAt + 0.5; }))
         return false;
-    screen->videoPlayer()->backBtnClick();
+    videoPlayer(*screen)->backBtnClick();
     if (!ctx.reach("back from full screen: the video in its place again", [&] {
-            return screen->videoPlayer()->player()->superview() == screen->videoPlayer();
+            return videoPlayer(*screen)->player()->superview() == videoPlayer(*screen);
         }))
         return false;
 
@@ -104,13 +114,13 @@ bool IWTourShowDetailLeg(IWTourContext& ctx) {
         if (!loop.runUntil([&] { return answered; }, ctx.stepTimeout) || !signedIn)
             return ctx.fail("the demo account could not sign in");
     }
-    kit::TouchInjector::tap(*screen->likeButton());
-    if (!ctx.reach("liked by the demo account: the heart and the count change at once", [&] {
-            return screen->likeButton()->isSelected() && screen->engine()->showLiked();
-        }))
+    auto like = part<kit::Button>(*screen, "like");
+    kit::TouchInjector::tap(*like);
+    if (!ctx.reach("liked by the demo account: the heart and the count change at once",
+                   [&] { return like->isSelected() && screen->engine()->showLiked(); }))
         return false;
 
-    kit::TouchInjector::tap(*screen->countCmntButton());
+    kit::TouchInjector::tap(*part(*screen, "comments"));
     std::shared_ptr<IWCommentListViewController> list;
     if (!ctx.reach("all comments, newest first", [&] {
             list = std::dynamic_pointer_cast<IWCommentListViewController>(nav->topViewController());
@@ -123,8 +133,8 @@ bool IWTourShowDetailLeg(IWTourContext& ctx) {
     nav->pop(true);
     if (!ctx.reach("back on the show: its comments loaded again, the video stopped", [&] {
             return nav->topViewController() == screen && !nav->isTransitioning() &&
-                   screen->videoPlayer()->player()->state() == IWPlayer::kStateStopped &&
-                   !screen->coverWapperView()->isHidden();
+                   videoPlayer(*screen)->player()->state() == IWPlayer::kStateStopped &&
+                   !part(*screen, "coverWrapper")->isHidden();
         }))
         return false;
     // The next leg starts on the feed.

@@ -214,7 +214,7 @@ private:
 };
 
 // The view with the identifier in root's tree, as a T; nullptr when there is none or it is no T.
-template <class T>
+template <class T = View>
 std::shared_ptr<T> findView(View& root, std::string_view identifier) {
     return std::dynamic_pointer_cast<T>(root.viewWithAccessibilityIdentifier(identifier));
 }

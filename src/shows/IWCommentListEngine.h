@@ -1,21 +1,21 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
+#include <string>
 #include <vector>
 
-#include "kit/base/Error.h"
+#include "kit/base/Completion.h"
 #include "shows/IWCommentListDetailModel.h"
 
-// The comments of one comment link, page by page, for the comment list screen. Main thread only;
-// a load in flight keeps the engine until its answer has been applied.
+// The comments of one comment link, page by page, for the comment list screen, and what the
+// screen does with them: writing a comment or a reply, and the useful votes this device keeps.
+// Main thread only; each completion runs once on the main loop. A request in flight keeps the
+// engine until its answer has been applied.
 class IWCommentListEngine : public std::enable_shared_from_this<IWCommentListEngine> {
 public:
     static constexpr int64_t kPageSize = 10;
-    // ok, whether the list has ended (the page was not full), and the failure.
-    using LoadCompletion =
-        std::function<void(bool ok, bool noMore, std::optional<kit::Error> error)>;
+    // Whether the list has ended: the page was not full.
+    using LoadCompletion = kit::Completion<bool>;
 
     explicit IWCommentListEngine(int64_t cmntLinkId) : cmntLinkId_(cmntLinkId) {}
     static std::shared_ptr<IWCommentListEngine> initWithCmntLinkId(int64_t cmntLinkId) {
@@ -32,6 +32,16 @@ public:
     // A refresh asks for page 0 and replaces the list; otherwise the next page is appended. A
     // failure changes neither the list nor the page.
     void loadCmntList(bool refresh, LoadCompletion done);
+
+    // Writes text on the comment link, as a reply to parentCmntId when there is one (not 0).
+    void cmnt(const std::string& text, int64_t parentCmntId, kit::Completion<void> done);
+
+    // Whether this device has marked the comment useful.
+    bool isCmntUseful(int64_t cmntId) const;
+    // Keeps the mark on this device, following the row's button. A vote goes to the server only
+    // when sendVote: no endpoint withdraws one, and a row sends one per filling. Its answer
+    // changes nothing shown.
+    void markCmntUseful(int64_t cmntId, bool useful, bool sendVote);
 
 private:
     int64_t cmntLinkId_;

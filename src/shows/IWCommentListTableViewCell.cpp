@@ -8,8 +8,6 @@
 #include "kit/ui/Font.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextMetrics.h"
-#include "net/IWHttpService.h"
-#include "storage/IWDBService.h"
 #include "ui/DateIW.h"
 #include "ui/ViewGeometry.h"
 
@@ -39,6 +37,26 @@ std::optional<std::string> quoted(const IWCommentListDetailModel& m) {
 IWCommentListTableViewCell::IWCommentListTableViewCell()
     : kit::TableViewCell(kit::TableViewCellStyle::defaultStyle, "") {}
 
+std::shared_ptr<kit::Button> IWCommentListTableViewCell::addButton(
+    const char* title, void (IWCommentListTableViewCell::*action)()) {
+    auto b = std::make_shared<kit::Button>();
+    if (title) b->setTitle(title);
+    b->titleLabel()->setFont(kit::Font::systemFont(12));
+    b->addAction(kit::ControlEvent::touchUpInside,
+                 kit::whileAlive(this, [action](IWCommentListTableViewCell& self, kit::Control&) {
+                     (self.*action)();
+                 }));
+    contentView()->addSubview(b);
+    return b;
+}
+
+std::shared_ptr<kit::Label> IWCommentListTableViewCell::addLabel(double size) {
+    auto l = std::make_shared<kit::Label>();
+    l->setFont(kit::Font::systemFont(size));
+    contentView()->addSubview(l);
+    return l;
+}
+
 std::shared_ptr<IWCommentListTableViewCell> IWCommentListTableViewCell::make(
     const std::string& reuseIdentifier) {
     auto cell = std::make_shared<IWCommentListTableViewCell>();
@@ -46,78 +64,12 @@ std::shared_ptr<IWCommentListTableViewCell> IWCommentListTableViewCell::make(
     cell->setSelectionStyle(kit::TableViewCellSelectionStyle::none);
     const double width = kit::Screen::main().bounds().size.width;
     cell->setFrame({0, 0, width, 64});
-    auto content = cell->contentView();
-    std::weak_ptr<IWCommentListTableViewCell> weak = cell;
-    auto button = [&](const char* title, void (IWCommentListTableViewCell::*action)()) {
-        auto b = std::make_shared<kit::Button>();
-        if (title) b->setTitle(title);
-        b->titleLabel()->setFont(kit::Font::systemFont(12));
-        b->addAction(kit::ControlEvent::touchUpInside,
-                     kit::whileAlive(weak, [action](IWCommentListTableViewCell& self,
-                                                    kit::Control&) { (self.*action)(); }));
-        content->addSubview(b);
-        return b;
-    };
-    auto label = [&](double size) {
-        auto l = std::make_shared<kit::Label>();
-        l->setFont(kit::Font::systemFont(size));
-        content->addSubview(l);
-        return l;
-    };
-
-    cell->cmntAvatarImageView_ = std::make_shared<kit::ImageView>();
-    content->addSubview(cell->cmntAvatarImageView_);
-    cell->cmntNicknameLabel_ = label(14);
-    cell->cmntTimeLabel_ = label(11);
-    cell->replyButton_ = button("回复", &IWCommentListTableViewCell::replyBtnClick);
-    cell->usefulButton_ = button(nullptr, &IWCommentListTableViewCell::useFulBtnClick);
-    cell->usefulButton_->setImage(kit::Image::named("cmnt_useful"));
-    cell->usefulButton_->setImage(kit::Image::named("cmnt_useful_selected"),
-                                  kit::ControlState::selected);
-    cell->countUsefullLabel_ = label(11);
-
-    cell->cmntLabel_ = label(14);
-    cell->cmntLabel_->setNumberOfLines(kCollapsedLines);
-    cell->cmntLabel_->makeConstraints([&](kit::ConstraintMaker& make) {
-        make.top().equalTo(kTextTop);
-        make.left().equalTo(kTextLeft);
-    });
-    cell->cmntShowAllButton_ = button("全文", &IWCommentListTableViewCell::showAllCmntBtnClick);
-    cell->cmntShowAllButton_->makeConstraints([&](kit::ConstraintMaker& make) {
-        make.top().equalTo(cell->cmntLabel_->bottomAnchor()).offset(kShowAllGap);
-        make.left().equalTo(kTextLeft);
-        make.size().equalTo(kit::Size{48, kShowAllHeight});
-    });
+    cell->buildCommentViews();
     std::shared_ptr<kit::View> above = cell->cmntLabel_;
-    if (reuseIdentifier == kReplyIdentifier) {
-        cell->replyLabel_ = label(14);
-        cell->replyLabel_->setTextColor(kit::Color::gray());
-        cell->replyLabel_->setNumberOfLines(kCollapsedLines);
-        cell->replyLabel_->makeConstraints([&](kit::ConstraintMaker& make) {
-            make.top().equalTo(cell->cmntLabel_->bottomAnchor()).offset(kGapCollapsed);
-            make.left().equalTo(kTextLeft);
-        });
-        // The quoted name is the reply label's own first words; the button lies exactly over
-        // them, in the label's font, as a tap target that draws no second copy of the name.
-        cell->replyNicknameButton_ = button(nullptr, &IWCommentListTableViewCell::replyBtnClick);
-        cell->replyNicknameButton_->titleLabel()->setFont(kTextFont);
-        cell->replyNicknameButton_->setTitleColor(kit::Color::clear());
-        cell->replyNicknameButton_->makeConstraints([&](kit::ConstraintMaker& make) {
-            make.top().equalTo(cell->replyLabel_->topAnchor());
-            make.left().equalTo(kTextLeft);
-        });
-        cell->replyShowAllButton_ =
-            button("全文", &IWCommentListTableViewCell::showAllReplyBtnClick);
-        cell->replyShowAllButton_->makeConstraints([&](kit::ConstraintMaker& make) {
-            make.top().equalTo(cell->replyLabel_->bottomAnchor()).offset(kShowAllGap);
-            make.left().equalTo(kTextLeft);
-            make.size().equalTo(kit::Size{48, kShowAllHeight});
-        });
-        above = cell->replyLabel_;
-    }
+    if (reuseIdentifier == kReplyIdentifier) above = cell->buildReplyViews();
     cell->lineView_ = std::make_shared<kit::View>();
     cell->lineView_->setBackgroundColor(kit::Color::lightGray());
-    content->addSubview(cell->lineView_);
+    cell->contentView()->addSubview(cell->lineView_);
     cell->lineView_->makeConstraints([&](kit::ConstraintMaker& make) {
         make.top().equalTo(above->bottomAnchor()).offset(kGapCollapsed);
         make.left().equalTo(kTextLeft);
@@ -126,6 +78,57 @@ std::shared_ptr<IWCommentListTableViewCell> IWCommentListTableViewCell::make(
     cell->applyWidth(width);
     cell->awakeFromNib();
     return cell;
+}
+
+void IWCommentListTableViewCell::buildCommentViews() {
+    cmntAvatarImageView_ = std::make_shared<kit::ImageView>();
+    contentView()->addSubview(cmntAvatarImageView_);
+    cmntNicknameLabel_ = addLabel(14);
+    cmntTimeLabel_ = addLabel(11);
+    replyButton_ = addButton("回复", &IWCommentListTableViewCell::replyBtnClick);
+    usefulButton_ = addButton(nullptr, &IWCommentListTableViewCell::useFulBtnClick);
+    usefulButton_->setImage(kit::Image::named("cmnt_useful"));
+    usefulButton_->setImage(kit::Image::named("cmnt_useful_selected"), kit::ControlState::selected);
+    countUsefullLabel_ = addLabel(11);
+
+    cmntLabel_ = addLabel(14);
+    cmntLabel_->setNumberOfLines(kCollapsedLines);
+    cmntLabel_->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.top().equalTo(kTextTop);
+        make.left().equalTo(kTextLeft);
+    });
+    cmntShowAllButton_ = addButton("全文", &IWCommentListTableViewCell::showAllCmntBtnClick);
+    cmntShowAllButton_->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.top().equalTo(cmntLabel_->bottomAnchor()).offset(kShowAllGap);
+        make.left().equalTo(kTextLeft);
+        make.size().equalTo(kit::Size{48, kShowAllHeight});
+    });
+}
+
+std::shared_ptr<kit::View> IWCommentListTableViewCell::buildReplyViews() {
+    replyLabel_ = addLabel(14);
+    replyLabel_->setTextColor(kit::Color::gray());
+    replyLabel_->setNumberOfLines(kCollapsedLines);
+    replyLabel_->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.top().equalTo(cmntLabel_->bottomAnchor()).offset(kGapCollapsed);
+        make.left().equalTo(kTextLeft);
+    });
+    // The quoted name is the reply label's own first words; the button lies exactly over them,
+    // in the label's font, as a tap target that draws no second copy of the name.
+    replyNicknameButton_ = addButton(nullptr, &IWCommentListTableViewCell::replyBtnClick);
+    replyNicknameButton_->titleLabel()->setFont(kTextFont);
+    replyNicknameButton_->setTitleColor(kit::Color::clear());
+    replyNicknameButton_->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.top().equalTo(replyLabel_->topAnchor());
+        make.left().equalTo(kTextLeft);
+    });
+    replyShowAllButton_ = addButton("全文", &IWCommentListTableViewCell::showAllReplyBtnClick);
+    replyShowAllButton_->makeConstraints([&](kit::ConstraintMaker& make) {
+        make.top().equalTo(replyLabel_->bottomAnchor()).offset(kShowAllGap);
+        make.left().equalTo(kTextLeft);
+        make.size().equalTo(kit::Size{48, kShowAllHeight});
+    });
+    return replyLabel_;
 }
 
 double IWCommentListTableViewCell::textWidth() const {
@@ -158,7 +161,8 @@ bool IWCommentListTableViewCell::needsShowAll(const std::string& text, const kit
     return !(height < kCollapsedLines * font.lineHeight());
 }
 
-void IWCommentListTableViewCell::setData(std::shared_ptr<IWCommentListDetailModel> data) {
+void IWCommentListTableViewCell::setData(std::shared_ptr<IWCommentListDetailModel> data,
+                                         bool markedUseful) {
     data_ = std::move(data);
     if (!data_) return;
     const auto& m = *data_;
@@ -170,8 +174,7 @@ void IWCommentListTableViewCell::setData(std::shared_ptr<IWCommentListDetailMode
 
     countUsefullLabel_->setText(std::to_string(m.count_useful.value_or(0)));
     countUsefullLabel_->setTag(0);
-    usefulButton_->setSelected(m.cmnt_id &&
-                               IWDBService::sharedInstance().checkCmntUseful(*m.cmnt_id));
+    usefulButton_->setSelected(markedUseful);
     IW::setExUserInfo(*replyButton_, std::any(data_));
 
     const double width = textWidth();
@@ -248,16 +251,7 @@ void IWCommentListTableViewCell::useFulBtnClick() {
     data_->count_useful = data_->count_useful.value_or(0) + (selected ? 1 : -1);
     countUsefullLabel_->setText(std::to_string(*data_->count_useful));
     if (!data_->cmnt_id) return;
-    const int64_t cmntId = *data_->cmnt_id;
-    auto& db = IWDBService::sharedInstance();
-    if (selected) {
-        db.insertCmntUseful(cmntId);
-        if (countUsefullLabel_->tag() == 0) {
-            countUsefullLabel_->setTag(1);
-            // No endpoint withdraws a vote, and the answer changes nothing shown.
-            IWHttpService::sharedInstance().commentUserful(cmntId, [](bool, auto) {});
-        }
-    } else {
-        db.delCmntUseful(cmntId);
-    }
+    const bool firstVote = selected && countUsefullLabel_->tag() == 0;
+    if (firstVote) countUsefullLabel_->setTag(1);
+    if (auto d = delegate()) d->usefulBtnClick(*this, selected, firstVote);
 }

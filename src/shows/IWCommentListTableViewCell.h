@@ -18,12 +18,14 @@ public:
     virtual void replyBtnClick(IWCommentListTableViewCell& cell, kit::Button& button) = 0;
     virtual void showAllCmntBtnClick(IWCommentListTableViewCell& cell, kit::Button& button) = 0;
     virtual void showAllReplyBtnClick(IWCommentListTableViewCell& cell, kit::Button& button) = 0;
+    // The row's useful mark was set or cleared; sendVote on the first mark of this filling.
+    virtual void usefulBtnClick(IWCommentListTableViewCell& cell, bool useful, bool sendVote) = 0;
 };
 
 // One comment of the comment list: avatar, nickname, age, the text (four lines until expanded),
 // the quoted comment it replies to (in the reply style only), a useful vote with its count and a
-// reply button. The useful vote is the cell's own: it follows the button in the local database
-// and sends at most one vote to the server per filling of the cell.
+// reply button. Its taps go to its screen; the useful mark changes the row at once and asks for a
+// vote to the server at most once per filling of the cell.
 class IWCommentListTableViewCell : public kit::TableViewCell {
 public:
     static constexpr const char* kIdentifier = "idIWCommentListTableViewCell";
@@ -41,7 +43,8 @@ public:
 
     bool isReplyStyle() const { return replyLabel_ != nullptr; }
     std::shared_ptr<IWCommentListDetailModel> data() const { return data_; }
-    void setData(std::shared_ptr<IWCommentListDetailModel> data);
+    // markedUseful: whether this device has marked the comment useful.
+    void setData(std::shared_ptr<IWCommentListDetailModel> data, bool markedUseful);
     std::shared_ptr<IWCommentListTableViewCellDelegate> delegate() const {
         return delegate_.lock();
     }
@@ -76,6 +79,11 @@ public:
     void layoutSubviews() override;
 
 private:
+    std::shared_ptr<kit::Button> addButton(const char* title,
+                                           void (IWCommentListTableViewCell::*action)());
+    std::shared_ptr<kit::Label> addLabel(double size);
+    void buildCommentViews();
+    std::shared_ptr<kit::View> buildReplyViews();  // returns the view the line goes under
     double textWidth() const;
     void applyWidth(double width);
 

@@ -5,12 +5,18 @@
 #include "kit/graphics/Color.h"
 #include "kit/ui/AutoRefreshFooter.h"
 #include "kit/ui/KeyboardManager.h"
-#include "kit/ui/ProgressHUD.h"
 #include "kit/ui/RefreshHeader.h"
 #include "kit/ui/Screen.h"
-#include "net/IWHttpService.h"
 #include "ui/StringIW.h"
 #include "ui/TextViewPlaceholder.h"
+#include "ui/Toast.h"
+
+namespace {
+
+// A screen's short reports stay a little over a second and a half.
+constexpr IW::ToastStyle kToastStyle{std::chrono::milliseconds(1600), std::nullopt, std::nullopt};
+
+}  // namespace
 
 void IWCommentListViewController::loadView() {
     IWBaseViewController::loadView();
@@ -94,29 +100,27 @@ void IWCommentListViewController::viewWillDisappear(bool animated) {
 }
 
 void IWCommentListViewController::refreshAction() {
-    engine_->loadCmntList(true, kit::whileAlive(this, [](IWCommentListViewController& self, bool ok,
-                                                         bool noMore, std::optional<kit::Error>) {
-                              auto& table = *self.tableView_;
-                              if (ok) table.reloadData();
-                              if (auto header = kit::RefreshHeader::of(table))
-                                  header->endRefreshing();
-                              if (auto footer = kit::AutoRefreshFooter::of(table)) {
-                                  if (noMore)
-                                      footer->endRefreshingWithNoMoreData();
-                                  else
-                                      footer->resetNoMoreData();
-                              }
-                          }));
+    engine_->loadCmntList(
+        true, kit::whileAlive(this, [](IWCommentListViewController& self, kit::Result<bool> page) {
+            auto& table = *self.tableView_;
+            if (page) table.reloadData();
+            if (auto header = kit::RefreshHeader::of(table)) header->endRefreshing();
+            if (auto footer = kit::AutoRefreshFooter::of(table)) {
+                if (page.valueOr(false))
+                    footer->endRefreshingWithNoMoreData();
+                else
+                    footer->resetNoMoreData();
+            }
+        }));
 }
 
 void IWCommentListViewController::loadAction() {
     engine_->loadCmntList(
-        false, kit::whileAlive(this, [](IWCommentListViewController& self, bool ok, bool noMore,
-                                        std::optional<kit::Error>) {
+        false, kit::whileAlive(this, [](IWCommentListViewController& self, kit::Result<bool> page) {
             auto& table = *self.tableView_;
-            if (ok) table.reloadData();
+            if (page) table.reloadData();
             if (auto footer = kit::AutoRefreshFooter::of(table)) {
-                if (noMore)
+                if (page.valueOr(false))
                     footer->endRefreshingWithNoMoreData();
                 else
                     footer->endRefreshing();
@@ -136,7 +140,7 @@ std::shared_ptr<kit::TableViewCell> IWCommentListViewController::cellForRow(
     auto cell = std::dynamic_pointer_cast<IWCommentListTableViewCell>(
         table.dequeueReusableCell(identifier));
     if (!cell) cell = IWCommentListTableViewCell::make(identifier);
-    cell->setData(model);
+    cell->setData(model, model->cmnt_id && engine_->isCmntUseful(*model->cmnt_id));
     cell->setDelegate(std::weak_ptr<IWCommentListTableViewCellDelegate>(
         std::static_pointer_cast<IWCommentListViewController>(shared_from_this())));
     return cell;
@@ -174,6 +178,13 @@ void IWCommentListViewController::showAllReplyBtnClick(IWCommentListTableViewCel
     tableView_->reloadData();
 }
 
+void IWCommentListViewController::usefulBtnClick(IWCommentListTableViewCell& cell, bool useful,
+                                                 bool sendVote) {
+    auto model = cell.data();
+    if (!model || !model->cmnt_id) return;
+    engine_->markCmntUseful(*model->cmnt_id, useful, sendVote);
+}
+
 void IWCommentListViewController::resetReplyTarget() {
     cmntTextView_->setTag(0);
     IW::setPlaceholder(*cmntTextView_, kPlaceholder);
@@ -183,35 +194,23 @@ void IWCommentListViewController::keyboardWillBeHiddenAction() {
     if (cmntTextView_->tag() != 0 && IW::isEmpty(cmntTextView_->text())) resetReplyTarget();
 }
 
-void IWCommentListViewController::showToast(const std::string& text) {
-    auto hud = kit::ProgressHUD::showAddedTo(view(), true);
-    hud->setMode(kit::HUDMode::text);
-    hud->setLabelText(text);
-    hud->setRemoveFromSuperViewOnHide(true);
-    hud->hide(true, kToastDuration);
-}
-
 void IWCommentListViewController::cmntSendBtnClick() {
     checkUser(kit::whileAlive(this, [](IWCommentListViewController& self, bool ok, IWUC&) {
         if (!ok) return;
         const std::string text = self.cmntTextView_->text();
         if (IW::isEmpty(text)) {
-            self.showToast(kEmptyCommentText);
+            IW::showToast(self.view(), kEmptyCommentText, kToastStyle);
             return;
         }
-        IWHttpService::Parameters parameters = {{"cmnt_link_id", self.cmntLinkId_},
-                                                {"comment", text}};
-        if (self.cmntTextView_->tag() != 0)
-            parameters["parent_cmnt_id"] = self.cmntTextView_->tag();
-        IWHttpService::sharedInstance().comment(
-            parameters, kit::whileAlive(&self, [](IWCommentListViewController& me, int64_t,
-                                                  std::optional<kit::Error> error) {
+        self.engine_->cmnt(
+            text, self.cmntTextView_->tag(),
+            kit::whileAlive(&self, [](IWCommentListViewController& me, kit::Result<void> sent) {
                 // A failed comment keeps what was typed, and so its reply target, for another
                 // try; the list is refreshed either way.
-                if (error)
-                    me.showToast(kCommentFailedText);
-                else
+                if (sent)
                     me.cmntTextView_->setText("");
+                else
+                    IW::showToast(me.view(), kCommentFailedText, kToastStyle);
                 if (auto header = kit::RefreshHeader::of(*me.tableView_)) header->beginRefreshing();
                 me.cmntTextView_->resignFirstResponder();
             }));

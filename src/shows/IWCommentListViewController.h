@@ -29,7 +29,6 @@ public:
     static constexpr const char* kReplyPlaceholderPrefix = "回复";
     static constexpr const char* kEmptyCommentText = "说点什么吧！";
     static constexpr const char* kCommentFailedText = "评论失败，请重试！";
-    static constexpr kit::Duration kToastDuration = std::chrono::milliseconds(1600);
 
     std::string typeName() const override { return "IWCommentListViewController"; }
 
@@ -58,11 +57,11 @@ public:
     void replyBtnClick(IWCommentListTableViewCell& cell, kit::Button& button) override;
     void showAllCmntBtnClick(IWCommentListTableViewCell& cell, kit::Button& button) override;
     void showAllReplyBtnClick(IWCommentListTableViewCell& cell, kit::Button& button) override;
+    void usefulBtnClick(IWCommentListTableViewCell& cell, bool useful, bool sendVote) override;
 
 private:
     std::shared_ptr<IWCommentListDetailModel> modelOf(IWCommentListTableViewCell& cell);
     void resetReplyTarget();
-    void showToast(const std::string& text);  // a text-only HUD, hidden after kToastDuration
 
     int64_t cmntLinkId_ = 0;
     std::shared_ptr<IWCommentListEngine> engine_;

@@ -7,6 +7,7 @@
 #include "kit/base/ModelValue.h"
 #include "kit/runtime/RunLoop.h"
 #include "net/IWHttpService.h"
+#include "shows/IWEngineAnswer.h"
 
 namespace {
 
@@ -25,29 +26,45 @@ std::optional<float> side(const nlohmann::json& stream, const char* key) {
 
 constexpr const char* kNoShowText = "返回数据中没有这个作品";
 
+IWHttpService::FlagCompletion flagAnswer(kit::Completion<bool> done) {
+    return [done = IWEngineAnswer<bool>(std::move(done))](bool status,
+                                                          std::optional<kit::Error> error) {
+        done(error ? kit::Result<bool>(*error) : kit::Result<bool>(status));
+    };
+}
+
+// The report's and the comment's new identifiers are of no use to the screen.
+IWHttpService::IdentifierCompletion identifierDropped(kit::Completion<void> done) {
+    return
+        [done = IWEngineAnswer<void>(std::move(done))](int64_t, std::optional<kit::Error> error) {
+            done(error ? kit::Result<void>(*error) : kit::Result<void>());
+        };
+}
+
 }  // namespace
 
 kit::Error IWJorvShowDetailEngine::showNotLoadedError() {
     return {IWHttpService::kErrorDomain, 500, "作品信息尚未加载，请稍后再试"};
 }
 
-const IWRespJorvShowDetail* IWJorvShowDetailEngine::requireShow(const Completion& done) const {
+template <class T>
+const IWRespJorvShowDetail* IWJorvShowDetailEngine::requireShow(kit::Completion<T>& done) const {
     if (jorvShowDetail_) return &*jorvShowDetail_;
-    kit::RunLoop::main().post([done] {
-        if (done) done(false, showNotLoadedError());
-    });
+    kit::RunLoop::main().post(
+        [done = std::move(done).share()] { done(kit::Result<T>(showNotLoadedError())); });
     return nullptr;
 }
 
-void IWJorvShowDetailEngine::getJorvShowDetail(Completion done) {
+void IWJorvShowDetailEngine::getJorvShowDetail(Done done) {
     IWHttpService::sharedInstance().getJorvShowDetail(
-        showId_, [self = shared_from_this(), done = std::move(done)](
+        showId_, [self = shared_from_this(), done = IWEngineAnswer<void>(std::move(done))](
                      std::optional<IWRespJorvShowDetail> model, std::optional<kit::Error> error) {
             // Every later load reads the show's identifiers: an answer without one is no show.
             if (!error && (!model || !model->show_id))
                 error = kit::Error{IWHttpService::kErrorDomain, 500, kNoShowText};
-            if (!error) self->jorvShowDetail_ = std::move(model);
-            if (done) done(!error, error);
+            if (error) return done(*error);
+            self->jorvShowDetail_ = std::move(model);
+            done({});
         });
 }
 
@@ -69,21 +86,21 @@ double IWJorvShowDetailEngine::getAVAspectRatio() const {
     return static_cast<double>(ratio);
 }
 
-void IWJorvShowDetailEngine::getJorvShowCmnt(Completion done) {
+void IWJorvShowDetailEngine::getJorvShowCmnt(Done done) {
     const auto* show = requireShow(done);
     if (!show) return;
     IWHttpService::sharedInstance().getType1CommentList(
         {{"cmnt_link_id", show->cmnt_link_id.value_or(0)},
          {"page", 0},
          {"page_size", kCommentPageSize}},
-        [self = shared_from_this(), done = std::move(done)](
+        [self = shared_from_this(), done = IWEngineAnswer<void>(std::move(done))](
             std::optional<IWRespType1CommentList> model, std::optional<kit::Error> error) {
             self->cmntList_ = error ? std::nullopt : std::move(model);
-            if (done) done(!error, error);
+            done(error ? kit::Result<void>(*error) : kit::Result<void>());
         });
 }
 
-void IWJorvShowDetailEngine::getJorvShowRecommend(Completion done) {
+void IWJorvShowDetailEngine::getJorvShowRecommend(Done done) {
     const auto* show = requireShow(done);
     if (!show) return;
     auto& service = IWHttpService::sharedInstance();
@@ -93,22 +110,16 @@ void IWJorvShowDetailEngine::getJorvShowRecommend(Completion done) {
          {"scenic_id", show->scenic_id.value_or(0)},
          {"type", 1},
          {"comment_size", 0}},
-        [self = shared_from_this(), done = std::move(done)](std::optional<IWRespJorvShowList> model,
-                                                            std::optional<kit::Error> error) {
-            if (error) {
-                if (done) done(false, error);
-                return;
-            }
+        [self = shared_from_this(), done = IWEngineAnswer<void>(std::move(done))](
+            std::optional<IWRespJorvShowList> model, std::optional<kit::Error> error) {
+            if (error) return done(*error);
             std::vector<IWJorvShowDetailRecommendRow> rows;
             if (model && model->list)
                 for (auto& row : *model->list)
                     rows.emplace_back(std::move(row));
             const auto scenicCount = static_cast<int64_t>(rows.size());
             self->recommendList_ = std::move(rows);
-            if (scenicCount >= kRecommendCount) {
-                if (done) done(true, std::nullopt);
-                return;
-            }
+            if (scenicCount >= kRecommendCount) return done({});
             IWHttpService::sharedInstance().getJorvShowRecommendList(
                 {{"page", 0}, {"page_size", kRecommendCount - scenicCount}},
                 [self, done](std::optional<IWRespJorvShowRecommendList> top,
@@ -117,15 +128,15 @@ void IWJorvShowDetailEngine::getJorvShowRecommend(Completion done) {
                     if (!topError && top && top->list)
                         for (auto& row : *top->list)
                             self->recommendList_->emplace_back(row);
-                    if (done) done(!topError, topError);
+                    done(topError ? kit::Result<void>(*topError) : kit::Result<void>());
                 });
         });
 }
 
-void IWJorvShowDetailEngine::getUserAboutInfo(std::function<void()> done) {
+void IWJorvShowDetailEngine::getUserAboutInfo(Changed changed) {
     if (!jorvShowDetail_) {
-        kit::RunLoop::main().post([done] {
-            if (done) done();
+        kit::RunLoop::main().post([changed] {
+            if (changed) changed();
         });
         return;
     }
@@ -133,17 +144,17 @@ void IWJorvShowDetailEngine::getUserAboutInfo(std::function<void()> done) {
     const int64_t uploader = show.id.value_or(0);
     auto& service = IWHttpService::sharedInstance();
     auto self = shared_from_this();
-    service.getUserInfo(uploader, [self, done](std::optional<IWRespUserInfo> model,
-                                               std::optional<kit::Error> error) {
+    service.getUserInfo(uploader, [self, changed](std::optional<IWRespUserInfo> model,
+                                                  std::optional<kit::Error> error) {
         self->userInfo_ = error ? std::nullopt : std::move(model);
-        if (done) done();
+        if (changed) changed();
     });
     // The read may block while the account renews its token or fetches the user.
     if (!IWUC::sharedInstance().user()) return;
-    auto flagSetter = [self, done](bool IWJorvShowDetailEngine::*flag) {
-        return [self, done, flag](bool status, std::optional<kit::Error> error) {
+    auto flagSetter = [self, changed](bool IWJorvShowDetailEngine::*flag) {
+        return [self, changed, flag](bool status, std::optional<kit::Error> error) {
             (*self).*flag = !error && status;
-            if (done) done();
+            if (changed) changed();
         };
     };
     service.attentionUserCheck(uploader, flagSetter(&IWJorvShowDetailEngine::userAttentioned_));
@@ -153,31 +164,31 @@ void IWJorvShowDetailEngine::getUserAboutInfo(std::function<void()> done) {
                          flagSetter(&IWJorvShowDetailEngine::showCollected_));
 }
 
-void IWJorvShowDetailEngine::attentionUser(bool follow, FlagCompletion done) {
+void IWJorvShowDetailEngine::attentionUser(bool follow, FlagDone done) {
     const auto* show = requireShow(done);
     if (!show) return;
     userAttentioned_ = follow;
     auto& service = IWHttpService::sharedInstance();
     const int64_t uploader = show->id.value_or(0);
     if (follow)
-        service.attentionUser(uploader, std::move(done));
+        service.attentionUser(uploader, flagAnswer(std::move(done)));
     else
-        service.unAttentionUser(uploader, std::move(done));
+        service.unAttentionUser(uploader, flagAnswer(std::move(done)));
 }
 
-void IWJorvShowDetailEngine::collectJorvShow(bool collect, FlagCompletion done) {
+void IWJorvShowDetailEngine::collectJorvShow(bool collect, FlagDone done) {
     const auto* show = requireShow(done);
     if (!show) return;
     showCollected_ = collect;
     auto& service = IWHttpService::sharedInstance();
     const int64_t id = show->show_id.value_or(0);
     if (collect)
-        service.collectJorvShow(id, std::move(done));
+        service.collectJorvShow(id, flagAnswer(std::move(done)));
     else
-        service.unCollectJorvShow(id, std::move(done));
+        service.unCollectJorvShow(id, flagAnswer(std::move(done)));
 }
 
-void IWJorvShowDetailEngine::likeJorvShow(bool like, FlagCompletion done) {
+void IWJorvShowDetailEngine::likeJorvShow(bool like, FlagDone done) {
     if (!requireShow(done)) return;
     auto& show = *jorvShowDetail_;
     showLiked_ = like;
@@ -185,29 +196,24 @@ void IWJorvShowDetailEngine::likeJorvShow(bool like, FlagCompletion done) {
     auto& service = IWHttpService::sharedInstance();
     const int64_t id = show.show_id.value_or(0);
     if (like)
-        service.likeJorvShow(id, std::move(done));
+        service.likeJorvShow(id, flagAnswer(std::move(done)));
     else
-        service.unLikeJorvShow(id, std::move(done));
+        service.unLikeJorvShow(id, flagAnswer(std::move(done)));
 }
 
-void IWJorvShowDetailEngine::report(int64_t reportType, Completion done) {
+void IWJorvShowDetailEngine::report(int64_t reportType, Done done) {
     const auto* show = requireShow(done);
     if (!show) return;
-    IWHttpService::sharedInstance().report(
-        {{"biz_id", show->show_id.value_or(0)},
-         {"biz_code", kReportBizCode},
-         {"report_type", reportType}},
-        [done = std::move(done)](int64_t, std::optional<kit::Error> error) {
-            if (done) done(!error, error);
-        });
+    IWHttpService::sharedInstance().report({{"biz_id", show->show_id.value_or(0)},
+                                            {"biz_code", kReportBizCode},
+                                            {"report_type", reportType}},
+                                           identifierDropped(std::move(done)));
 }
 
-void IWJorvShowDetailEngine::cmnt(const std::string& text, Completion done) {
+void IWJorvShowDetailEngine::cmnt(const std::string& text, Done done) {
     const auto* show = requireShow(done);
     if (!show) return;
     IWHttpService::sharedInstance().comment(
         {{"cmnt_link_id", show->cmnt_link_id.value_or(0)}, {"comment", text}},
-        [done = std::move(done)](int64_t, std::optional<kit::Error> error) {
-            if (done) done(!error, error);
-        });
+        identifierDropped(std::move(done)));
 }

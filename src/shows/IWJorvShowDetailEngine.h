@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "kit/base/Completion.h"
 #include "kit/base/Error.h"
 #include "net/IWRespJorvShowDetail.h"
 #include "net/IWRespJorvShowList.h"
@@ -23,12 +24,16 @@ using IWJorvShowDetailRecommendRow =
 // comments, related shows, the uploader and the signed-in user's follow, like and collect
 // states, and the actions on them. Everything but the detail load reads the stored show, so it
 // is meaningful once the detail has arrived; before that an operation sends nothing and reports
-// a failure. Main thread only; completions run on the main loop. A load in flight keeps the
-// engine alive until its answer has been applied.
+// a failure. Main thread only; completions run on the main loop, once each. A load in flight
+// keeps the engine alive until its answer has been applied. The loads store what they read and
+// report only whether they could; the caller reads the fields.
 class IWJorvShowDetailEngine : public std::enable_shared_from_this<IWJorvShowDetailEngine> {
 public:
-    using Completion = std::function<void(bool ok, std::optional<kit::Error> error)>;
-    using FlagCompletion = std::function<void(bool status, std::optional<kit::Error> error)>;
+    using Done = kit::Completion<void>;
+    // The status flag the server answers a follow, collect or like with.
+    using FlagDone = kit::Completion<bool>;
+    // Told each time an answer has changed the fields; runs as often as answers come.
+    using Changed = std::function<void()>;
 
     static constexpr int64_t kCommentPageSize = 5;
     static constexpr int64_t kRecommendCount = 8;
@@ -53,33 +58,34 @@ public:
     bool showCollected() const { return showCollected_; }
 
     // The show; a failure keeps the one stored before.
-    void getJorvShowDetail(Completion done);
+    void getJorvShowDetail(Done done);
     // Height over width of the video from the show's media description; 0.75 when it cannot be
     // read or does not give a finite positive ratio (a screen sizes its video area by it).
     double getAVAspectRatio() const;
     // The first comments; a failure leaves none.
-    void getJorvShowCmnt(Completion done);
+    void getJorvShowCmnt(Done done);
     // Up to 8 shows of the same scenic area, topped up from the recommended list when fewer.
     // A failed scenic request keeps the previous list; a failed top-up keeps the scenic rows.
-    void getJorvShowRecommend(Completion done);
+    void getJorvShowRecommend(Done done);
     // The uploader's profile, and for a signed-in user whether they follow the uploader and have
-    // liked and collected the show. done runs once per answer (up to four times); the caller
+    // liked and collected the show. changed runs once per answer (up to four times); the caller
     // reads the fields again each time.
-    void getUserAboutInfo(std::function<void()> done);
+    void getUserAboutInfo(Changed changed);
 
     // The actions set their state at once and do not set it back when the request fails.
-    void attentionUser(bool follow, FlagCompletion done);
-    void collectJorvShow(bool collect, FlagCompletion done);
-    void likeJorvShow(bool like, FlagCompletion done);  // also moves count_like by one
-    void report(int64_t reportType, Completion done);
-    void cmnt(const std::string& text, Completion done);
+    void attentionUser(bool follow, FlagDone done);
+    void collectJorvShow(bool collect, FlagDone done);
+    void likeJorvShow(bool like, FlagDone done);  // also moves count_like by one
+    void report(int64_t reportType, Done done);
+    void cmnt(const std::string& text, Done done);
 
     // What an operation reports when the show has not arrived yet.
     static kit::Error showNotLoadedError();
 
 private:
-    // The show, or nullptr after reporting the failure to done.
-    const IWRespJorvShowDetail* requireShow(const Completion& done) const;
+    // The show, or nullptr after handing done the failure.
+    template <class T>
+    const IWRespJorvShowDetail* requireShow(kit::Completion<T>& done) const;
 
     int64_t showId_ = 0;
     std::optional<IWRespJorvShowDetail> jorvShowDetail_;

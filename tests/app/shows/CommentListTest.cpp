@@ -14,6 +14,7 @@
 #include "kit/ui/TouchInjector.h"
 #include "kit/ui/Window.h"
 #include "root/IWAppScenes.h"
+#include "shows/IWCommentListEngine.h"
 #include "shows/IWCommentListTableViewCell.h"
 #include "shows/IWCommentListViewController.h"
 #include "storage/IWDBService.h"
@@ -50,7 +51,7 @@ TEST_F(CommentRowTest, AReplyRowDrawsTheQuotedNameOnceUnderATapTargetOverIt) {
     model->reply_id = 3;
     model->reply_nick_name = "爱丽丝";
     model->reply_comment = "这里的日落最好看";
-    cell->setData(model);
+    cell->setData(model, false);
     cell->layoutIfNeeded();
 
     auto label = cell->replyLabel();
@@ -77,6 +78,66 @@ TEST_F(CommentRowTest, AReplyRowDrawsTheQuotedNameOnceUnderATapTargetOverIt) {
     auto useful = cell->usefulButton();
     EXPECT_TRUE(useful->imageForState(kit::ControlState::normal));
     EXPECT_TRUE(useful->imageForState(kit::ControlState::selected));
+}
+
+// What a row sends its screen, in order.
+struct RowActions : IWCommentListTableViewCellDelegate {
+    std::vector<std::string> sent;
+    void replyBtnClick(IWCommentListTableViewCell&, kit::Button&) override {
+        sent.push_back("reply");
+    }
+    void showAllCmntBtnClick(IWCommentListTableViewCell&, kit::Button&) override {
+        sent.push_back("all");
+    }
+    void showAllReplyBtnClick(IWCommentListTableViewCell&, kit::Button&) override {
+        sent.push_back("all reply");
+    }
+    void usefulBtnClick(IWCommentListTableViewCell&, bool useful, bool sendVote) override {
+        sent.push_back(std::string(useful ? "useful" : "not useful") + (sendVote ? " +vote" : ""));
+    }
+};
+
+// The row keeps nothing and sends nothing itself: its useful mark changes what it shows and goes
+// to its screen, which decides what is stored and sent.
+TEST_F(CommentRowTest, TheUsefulMarkGoesToTheScreenWithOneVotePerFilling) {
+    auto cell = IWCommentListTableViewCell::make(IWCommentListTableViewCell::kIdentifier);
+    auto actions = std::make_shared<RowActions>();
+    cell->setDelegate(actions);
+    auto model = std::make_shared<IWCommentListDetailModel>();
+    model->cmnt_id = 9;
+    model->comment = "有用";
+    model->count_useful = 4;
+    struct Case {
+        const char* name;
+        bool markedUseful;
+        std::vector<std::string> want;  // after three taps
+        std::vector<std::string> counts;
+    };
+    const Case cases[] = {
+        {"not marked yet", false, {"useful +vote", "not useful", "useful"}, {"5", "4", "5"}},
+        {"marked on this device before",
+         true,
+         {"not useful", "useful +vote", "not useful"},
+         {"3", "4", "3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        actions->sent.clear();
+        model->count_useful = 4;
+        cell->setData(model, c.markedUseful);
+        EXPECT_EQ(cell->usefulButton()->isSelected(), c.markedUseful);
+        std::vector<std::string> counts;
+        for (int i = 0; i < 3; ++i) {
+            kit::TouchInjector::tap(*cell->usefulButton());
+            counts.push_back(cell->countUsefullLabel()->text().value_or(""));
+        }
+        EXPECT_EQ(actions->sent, c.want);
+        EXPECT_EQ(counts, c.counts);
+        EXPECT_EQ(model->count_useful, std::stoi(c.counts.back()));
+        EXPECT_FALSE(IWDBService::sharedInstance().checkCmntUseful(9)) << "the row stores nothing";
+    }
+    kit::TouchInjector::tap(*cell->replyButton());
+    EXPECT_EQ(actions->sent.back(), "reply");
 }
 
 class CommentListTest : public ShowsPeerTest {
@@ -337,6 +398,59 @@ TEST_F(CommentListTest, AnEmptyCommentIsNotSent) {
     EXPECT_TRUE(peer.requestsTo(kCommentPath).empty());
     advance(2s);
     EXPECT_TRUE(kit::ProgressHUD::hudsIn(*screen->view()).empty());
+}
+
+// The engine alone writes comments and keeps the useful marks.
+TEST_F(CommentListTest, TheEngineWritesCommentsAndRepliesAndKeepsUsefulMarks) {
+    signInAlice();
+    auto engine = IWCommentListEngine::initWithCmntLinkId(kLink);
+    struct Send {
+        const char* name;
+        const char* text;
+        int64_t parent;
+        bool fail;
+        std::map<std::string, std::string> want;
+    };
+    seedComments(1);
+    const Send sends[] = {
+        {"a comment", "好看", 0, false, {{"cmnt_link_id", "1010"}, {"comment", "好看"}}},
+        {"a reply",
+         "同意",
+         1,
+         false,
+         {{"cmnt_link_id", "1010"}, {"comment", "同意"}, {"parent_cmnt_id", "1"}}},
+        {"refused", "再来", 0, true, {{"cmnt_link_id", "1010"}, {"comment", "再来"}}},
+    };
+    for (const auto& c : sends) {
+        SCOPED_TRACE(c.name);
+        if (c.fail) failNext(kCommentPath);
+        std::optional<bool> sent;
+        engine->cmnt(c.text, c.parent, [&](kit::Result<void> result) { sent = result.ok(); });
+        waitFor([&] { return sent.has_value(); });
+        EXPECT_EQ(sent, !c.fail);
+        EXPECT_EQ(lastFields(kCommentPath), c.want);
+    }
+
+    struct Mark {
+        const char* name;
+        bool useful, sendVote;
+        bool recorded;
+        size_t votes;  // sent so far
+    };
+    const Mark marks[] = {
+        {"marked, with the row's first vote", true, true, true, 1},
+        {"unmarked: no endpoint withdraws a vote", false, false, false, 1},
+        {"marked again in the same filling", true, false, true, 1},
+    };
+    for (const auto& m : marks) {
+        SCOPED_TRACE(m.name);
+        engine->markCmntUseful(1, m.useful, m.sendVote);
+        EXPECT_EQ(engine->isCmntUseful(1), m.recorded);
+        EXPECT_EQ(IWDBService::sharedInstance().checkCmntUseful(1), m.recorded);
+        waitFor([&] { return peer.requestsTo(kUsefulPath).size() >= m.votes; });
+        EXPECT_EQ(peer.requestsTo(kUsefulPath).size(), m.votes);
+    }
+    EXPECT_FALSE(engine->isCmntUseful(2));
 }
 
 TEST_F(CommentListTest, UsefulVotesAreKeptLocallyAndSentOnce) {

@@ -32,7 +32,7 @@ protected:
         auto detail = openRow(0);
         if (!detail) return nullptr;
         EXPECT_TRUE(detail->engine()->jorvShowDetail()->travels_id);
-        kit::TouchInjector::tap(*detail->footerButton());
+        kit::TouchInjector::tap(*kit::findView(*detail->view(), "footprint"));
         advance(kit::ViewController::transitionDuration);
         auto screen =
             std::dynamic_pointer_cast<IWFootPrintViewController>(nav()->topViewController());

@@ -26,7 +26,16 @@ struct Outcome {
     int calls = 0;
     bool ok = false;
     std::optional<kit::Error> error;
+    std::optional<bool> status;  // the server's flag, for the actions that answer one
 };
+
+// Where a table mixes operations, a flag action is started with a completion that keeps only
+// whether it worked.
+kit::Completion<bool> withoutFlag(kit::Completion<void> done) {
+    return [done = std::move(done)](kit::Result<bool> result) mutable {
+        done(result ? kit::Result<void>() : kit::Result<void>(result.error()));
+    };
+}
 
 class DetailEngineTest : public ShowsPeerTest {
 protected:
@@ -58,18 +67,33 @@ protected:
 
     std::shared_ptr<IWJorvShowDetailEngine> loaded(int64_t showId) {
         auto engine = IWJorvShowDetailEngine::initWithShowId(showId);
-        auto outcome = run([&](auto done) { engine->getJorvShowDetail(done); });
+        auto outcome = run([&](auto done) { engine->getJorvShowDetail(std::move(done)); });
         EXPECT_TRUE(outcome.ok) << (outcome.error ? outcome.error->description : "");
         return engine;
     }
 
-    Outcome run(const std::function<void(IWJorvShowDetailEngine::Completion)>& start) {
-        auto outcome = std::make_shared<Outcome>();
-        start([outcome](bool ok, std::optional<kit::Error> error) {
+    template <class T>
+    static kit::Completion<T> recorder(std::shared_ptr<Outcome> outcome) {
+        return [outcome](kit::Result<T> result) {
             ++outcome->calls;
-            outcome->ok = ok;
-            outcome->error = std::move(error);
-        });
+            outcome->ok = result.ok();
+            if (!result) outcome->error = result.error();
+            if constexpr (std::is_same_v<T, bool>)
+                if (result) outcome->status = result.value();
+        };
+    }
+
+    Outcome run(const std::function<void(IWJorvShowDetailEngine::Done)>& start) {
+        return runWith<void>(start);
+    }
+    Outcome runFlag(const std::function<void(IWJorvShowDetailEngine::FlagDone)>& start) {
+        return runWith<bool>(start);
+    }
+
+    template <class T>
+    Outcome runWith(const std::function<void(kit::Completion<T>)>& start) {
+        auto outcome = std::make_shared<Outcome>();
+        start(recorder<T>(outcome));
         waitFor([&] { return outcome->calls > 0; });
         EXPECT_EQ(outcome->calls, 1);
         return *outcome;
@@ -91,7 +115,7 @@ TEST_F(DetailEngineTest, DetailLoadsAndAFailedReloadKeepsTheShow) {
     EXPECT_EQ(lastFields(kDetailPath).at("show_id"), "101");
 
     failNext(kDetailPath);
-    auto failed = run([&](auto done) { engine->getJorvShowDetail(done); });
+    auto failed = run([&](auto done) { engine->getJorvShowDetail(std::move(done)); });
     EXPECT_FALSE(failed.ok);
     ASSERT_TRUE(failed.error);
     EXPECT_EQ(failed.error->code, 500);
@@ -99,7 +123,7 @@ TEST_F(DetailEngineTest, DetailLoadsAndAFailedReloadKeepsTheShow) {
     EXPECT_EQ(engine->jorvShowDetail()->count_like, 12);
 
     auto missing = IWJorvShowDetailEngine::initWithShowId(999);
-    EXPECT_FALSE(run([&](auto done) { missing->getJorvShowDetail(done); }).ok);
+    EXPECT_FALSE(run([&](auto done) { missing->getJorvShowDetail(std::move(done)); }).ok);
     EXPECT_FALSE(missing->jorvShowDetail());
 }
 
@@ -120,7 +144,7 @@ TEST_F(DetailEngineTest, AnAnswerWithoutAShowIsAFailure) {
         empty.times = 1;
         peer.script(kDetailPath, empty);
         auto fresh = IWJorvShowDetailEngine::initWithShowId(101);
-        auto outcome = run([&](auto done) { fresh->getJorvShowDetail(done); });
+        auto outcome = run([&](auto done) { fresh->getJorvShowDetail(std::move(done)); });
         EXPECT_FALSE(outcome.ok);
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->domain, "cn.jorvista");
@@ -130,7 +154,7 @@ TEST_F(DetailEngineTest, AnAnswerWithoutAShowIsAFailure) {
 
         auto engine = loaded(101);
         peer.script(kDetailPath, empty);
-        EXPECT_FALSE(run([&](auto done) { engine->getJorvShowDetail(done); }).ok);
+        EXPECT_FALSE(run([&](auto done) { engine->getJorvShowDetail(std::move(done)); }).ok);
         ASSERT_TRUE(engine->jorvShowDetail());
         EXPECT_EQ(engine->jorvShowDetail()->show_id, 101);
     }
@@ -138,15 +162,15 @@ TEST_F(DetailEngineTest, AnAnswerWithoutAShowIsAFailure) {
 
 TEST_F(DetailEngineTest, OperationsBeforeTheShowArrivedSendNothingAndFail) {
     auto engine = IWJorvShowDetailEngine::initWithShowId(101);
-    using Start = std::function<void(IWJorvShowDetailEngine::Completion)>;
+    using Start = std::function<void(IWJorvShowDetailEngine::Done)>;
     const std::pair<const char*, Start> operations[] = {
-        {"comments", [&](auto d) { engine->getJorvShowCmnt(d); }},
-        {"related", [&](auto d) { engine->getJorvShowRecommend(d); }},
-        {"follow", [&](auto d) { engine->attentionUser(true, d); }},
-        {"collect", [&](auto d) { engine->collectJorvShow(true, d); }},
-        {"like", [&](auto d) { engine->likeJorvShow(true, d); }},
-        {"report", [&](auto d) { engine->report(1, d); }},
-        {"comment", [&](auto d) { engine->cmnt("好", d); }},
+        {"comments", [&](auto d) { engine->getJorvShowCmnt(std::move(d)); }},
+        {"related", [&](auto d) { engine->getJorvShowRecommend(std::move(d)); }},
+        {"follow", [&](auto d) { engine->attentionUser(true, withoutFlag(std::move(d))); }},
+        {"collect", [&](auto d) { engine->collectJorvShow(true, withoutFlag(std::move(d))); }},
+        {"like", [&](auto d) { engine->likeJorvShow(true, withoutFlag(std::move(d))); }},
+        {"report", [&](auto d) { engine->report(1, std::move(d)); }},
+        {"comment", [&](auto d) { engine->cmnt("好", std::move(d)); }},
     };
     for (const auto& [name, start] : operations) {
         SCOPED_TRACE(name);
@@ -204,7 +228,7 @@ TEST_F(DetailEngineTest, AspectRatioComesFromTheFirstStream) {
 
 TEST_F(DetailEngineTest, FirstFiveCommentsAndAFailedReloadLeavesNone) {
     auto engine = loaded(101);
-    EXPECT_TRUE(run([&](auto d) { engine->getJorvShowCmnt(d); }).ok);
+    EXPECT_TRUE(run([&](auto d) { engine->getJorvShowCmnt(std::move(d)); }).ok);
     ASSERT_TRUE(engine->cmntList());
     ASSERT_TRUE(engine->cmntList()->list);
     EXPECT_EQ(engine->cmntList()->list->size(), 5u);
@@ -215,7 +239,7 @@ TEST_F(DetailEngineTest, FirstFiveCommentsAndAFailedReloadLeavesNone) {
                   {"cmnt_link_id", "1010"}, {"page", "0"}, {"page_size", "5"}}));
 
     failNext(kCommentsPath);
-    auto failed = run([&](auto d) { engine->getJorvShowCmnt(d); });
+    auto failed = run([&](auto d) { engine->getJorvShowCmnt(std::move(d)); });
     EXPECT_FALSE(failed.ok);
     EXPECT_FALSE(engine->cmntList());
 }
@@ -252,7 +276,7 @@ TEST_F(DetailEngineTest, RelatedShowsAreToppedUpFromTheRecommendedList) {
         if (c.failScenic) failNext(kScenicListPath);
         if (c.failTopUp) failNext(kRecommendPath);
 
-        auto outcome = run([&](auto d) { engine->getJorvShowRecommend(d); });
+        auto outcome = run([&](auto d) { engine->getJorvShowRecommend(std::move(d)); });
         EXPECT_EQ(outcome.ok, c.wantOk);
         auto scenic = lastFields(kScenicListPath);
         EXPECT_EQ(scenic,
@@ -338,31 +362,28 @@ TEST_F(DetailEngineTest, ActionsSetTheirStateAtOnceAndKeepItWhenTheRequestFails)
     auto engine = loaded(101);
 
     auto liked = std::make_shared<Outcome>();
-    engine->likeJorvShow(true, [liked](bool status, std::optional<kit::Error> error) {
-        ++liked->calls;
-        liked->ok = status;
-        liked->error = error;
-    });
+    engine->likeJorvShow(true, recorder<bool>(liked));
     EXPECT_TRUE(engine->showLiked());
     EXPECT_EQ(engine->jorvShowDetail()->count_like, 13) << "counted before the answer";
     waitFor([&] { return liked->calls > 0; });
     EXPECT_TRUE(liked->ok);
+    EXPECT_EQ(liked->status, true) << "the server's flag comes through";
     EXPECT_TRUE(peer.shows().isLiked(101, "u-alice"));
 
     failNext("api/jorv/jorv_show/un_like_jorv_show");
-    auto unliked = run([&](auto d) { engine->likeJorvShow(false, d); });
+    auto unliked = runFlag([&](auto d) { engine->likeJorvShow(false, std::move(d)); });
     EXPECT_FALSE(unliked.ok);
     EXPECT_FALSE(engine->showLiked()) << "a failed request is not undone";
     EXPECT_EQ(engine->jorvShowDetail()->count_like, 12);
 
-    EXPECT_TRUE(run([&](auto d) { engine->collectJorvShow(true, d); }).ok);
+    EXPECT_TRUE(runFlag([&](auto d) { engine->collectJorvShow(true, std::move(d)); }).ok);
     EXPECT_TRUE(engine->showCollected());
     EXPECT_TRUE(peer.shows().isCollected(101, "u-alice"));
-    EXPECT_TRUE(run([&](auto d) { engine->attentionUser(true, d); }).ok);
+    EXPECT_TRUE(runFlag([&](auto d) { engine->attentionUser(true, std::move(d)); }).ok);
     EXPECT_TRUE(engine->userAttentioned());
     EXPECT_TRUE(peer.shows().isFollowing("u-alice", "u-bob"));
     failNext("uc/user/attention/un_attention_user");
-    EXPECT_FALSE(run([&](auto d) { engine->attentionUser(false, d); }).ok);
+    EXPECT_FALSE(runFlag([&](auto d) { engine->attentionUser(false, std::move(d)); }).ok);
     EXPECT_FALSE(engine->userAttentioned());
     EXPECT_TRUE(peer.shows().isFollowing("u-alice", "u-bob"));
 }
@@ -370,18 +391,18 @@ TEST_F(DetailEngineTest, ActionsSetTheirStateAtOnceAndKeepItWhenTheRequestFails)
 TEST_F(DetailEngineTest, ReportAndCommentSendTheShowsIdentifiers) {
     signInAlice();
     auto engine = loaded(101);
-    EXPECT_TRUE(run([&](auto d) { engine->report(99, d); }).ok);
+    EXPECT_TRUE(run([&](auto d) { engine->report(99, std::move(d)); }).ok);
     EXPECT_EQ(lastFields("api/jorv/other/report"),
               (std::map<std::string, std::string>{
                   {"biz_id", "101"}, {"biz_code", "jv_jorv_show"}, {"report_type", "99"}}));
     EXPECT_EQ(peer.shows().reportCount(), 1u);
 
-    EXPECT_TRUE(run([&](auto d) { engine->cmnt(" 真好看 ", d); }).ok);
+    EXPECT_TRUE(run([&](auto d) { engine->cmnt(" 真好看 ", std::move(d)); }).ok);
     EXPECT_EQ(
         lastFields("uc/user/cmnt/comment"),
         (std::map<std::string, std::string>{{"cmnt_link_id", "1010"}, {"comment", " 真好看 "}}));
     failNext("uc/user/cmnt/comment");
-    auto failed = run([&](auto d) { engine->cmnt("再来", d); });
+    auto failed = run([&](auto d) { engine->cmnt("再来", std::move(d)); });
     EXPECT_FALSE(failed.ok);
     ASSERT_TRUE(failed.error);
     EXPECT_EQ(failed.error->description, "服务器开小差了");

@@ -74,7 +74,7 @@ std::shared_ptr<IWJorvShowDetailViewController> ShowDetailTest::openRow(size_t r
 void ShowDetailTest::waitForVideo(IWJorvShowDetailViewController& screen) {
     waitUntil(
         [&] {
-            auto item = screen.videoPlayer()->player()->avPlayerItem();
+            auto item = videoPlayer(screen)->player()->avPlayerItem();
             return item && item->status() == kit::PlayerItem::Status::readyToPlay;
         },
         "the video did not become ready");

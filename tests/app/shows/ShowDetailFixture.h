@@ -2,6 +2,10 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "kit/ui/View.h"
+#include "player/IWPlayerInterface.h"
 #include "shows/IWJorvShowDetailViewController.h"
 #include "tests/app/shows/FeedFixture.h"
 
@@ -21,6 +25,18 @@ protected:
     // Waits until the screen's video item is ready, so that play starts it.
     void waitForVideo(IWJorvShowDetailViewController& screen);
     std::shared_ptr<IWJorvShowDetailViewController> topDetail() const;
+    // A part of the screen found by its identifier in the view tree; nullptr (and a failure)
+    // when there is none of that type.
+    template <class T = kit::View>
+    std::shared_ptr<T> part(IWJorvShowDetailViewController& screen, const char* identifier) {
+        auto found = kit::findView<T>(*screen.view(), identifier);
+        EXPECT_TRUE(found) << "the show detail has no " << identifier;
+        return found;
+    }
+    // The player of the screen's video.
+    std::shared_ptr<IWPlayerInterface> videoPlayer(IWJorvShowDetailViewController& screen) {
+        return part<IWPlayerInterface>(screen, "videoPlayer");
+    }
     // Turns the loop until done() holds (HTTP, images and media on real threads).
     void waitUntil(const std::function<bool()>& done, const char* what);
 };

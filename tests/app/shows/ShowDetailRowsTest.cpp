@@ -6,8 +6,13 @@
 #include <string>
 
 #include "app/IWBaseNavigationViewController.h"
+#include "kit/testing/AppTest.h"
 #include "kit/ui/Window.h"
 #include "root/IWAppScenes.h"
+#include "shows/IWJorvShowDetailInfoView.h"
+#include "shows/IWJorvShowDetailList.h"
+#include "shows/IWJorvShowDetailPanels.h"
+#include "shows/IWJorvShowDetailPlayerArea.h"
 #include "shows/IWJorvShowDetailProgressView.h"
 #include "shows/IWJorvShowDetailRecommendTableViewCell.h"
 #include "shows/IWJorvShowDetailViewController.h"
@@ -74,6 +79,12 @@ protected:
         return screen;
     }
 
+    static kit::TableView& listOf(IWJorvShowDetailViewController& screen) {
+        auto table = kit::findView<kit::TableView>(*screen.view(), "list");
+        EXPECT_TRUE(table) << "the screen has its list";
+        return *table;
+    }
+
     std::shared_ptr<kit::Window> window;
     std::shared_ptr<IWBaseNavigationViewController> nav;
 };
@@ -95,7 +106,9 @@ TEST_F(ShowDetailRowsTest, SectionsRowsHeadersAndFooters) {
         SCOPED_TRACE(c.name);
         answer(c.comments, c.scenic, c.recommended);
         auto screen = open();
-        auto& table = *screen->bottomTableView();
+        auto& table = listOf(*screen);
+        auto source = std::dynamic_pointer_cast<IWJorvShowDetailList>(table.dataSource());
+        ASSERT_TRUE(source) << "the screen's list serves its table";
         // The top-up, when one is asked for, answers after the area's rows are in.
         runUntil([&] {
             return table.numberOfSections() == c.sections &&
@@ -104,15 +117,18 @@ TEST_F(ShowDetailRowsTest, SectionsRowsHeadersAndFooters) {
         ASSERT_EQ(table.numberOfSections(), c.sections);
         for (size_t s = 0; s < c.sections; ++s) {
             EXPECT_EQ(table.numberOfRows(s), c.rows[s]);
-            EXPECT_EQ(screen->heightForHeader(table, s), 25);
-            EXPECT_EQ(screen->heightForFooter(table, s), 44);
+            EXPECT_EQ(source->heightForHeader(table, s), 25);
+            EXPECT_EQ(source->heightForFooter(table, s), 44);
             const bool commentSection = s == 0 && c.comments > 0;
-            EXPECT_EQ(screen->viewForHeader(table, s), commentSection
-                                                           ? screen->cmntTableHeaderView()
-                                                           : screen->recommendTableHeaderView());
-            auto footer = screen->viewForFooter(table, s);
+            auto header = source->viewForHeader(table, s);
+            ASSERT_TRUE(header);
+            EXPECT_EQ(header->accessibilityIdentifier(),
+                      commentSection ? "commentsHeader" : "relatedHeader");
+            auto footer = source->viewForFooter(table, s);
             if (commentSection) {
-                EXPECT_EQ(footer, screen->cmntTabelFooterView());
+                ASSERT_TRUE(footer);
+                EXPECT_EQ(footer->accessibilityIdentifier(), "commentsFooter");
+                EXPECT_TRUE(kit::findView<kit::Button>(*footer, "moreComments"));
             } else {
                 ASSERT_TRUE(footer);
                 EXPECT_TRUE(footer->subviews().empty());
@@ -125,7 +141,7 @@ TEST_F(ShowDetailRowsTest, SectionsRowsHeadersAndFooters) {
 TEST_F(ShowDetailRowsTest, ARowOfBothKindsTakesEachKindsCover) {
     answer(0, 3, 5);  // the third row pairs the last scenic show with the first recommended
     auto screen = open();
-    auto& table = *screen->bottomTableView();
+    auto& table = listOf(*screen);
     runUntil([&] { return table.numberOfRows(0) == 4; });
     ASSERT_EQ(table.numberOfRows(0), 4u);
     table.scrollToRow({0, 1}, kit::TableViewScrollPosition::top, false);
@@ -146,8 +162,59 @@ TEST_F(ShowDetailRowsTest, ARowOfBothKindsTakesEachKindsCover) {
     });
 }
 
+class ShowDetailParts : public kit::testing::AppTest {};
+
+// Each part of the screen sends its controls' actions, with the control, and decides nothing.
+TEST_F(ShowDetailParts, EachControlSendsItsActionWithItself) {
+    using Action = IWJorvShowDetailAction;
+    std::vector<std::pair<Action, kit::View*>> sent;
+    IWJorvShowDetailActionSink sink = [&](Action a, kit::View& sender) {
+        sent.emplace_back(a, &sender);
+    };
+    const double width = 375;
+    struct Case {
+        std::shared_ptr<kit::View> part;
+        const char* identifier;
+        Action want;
+    };
+    auto info = IWJorvShowDetailInfoView::create(width, sink);
+    auto area = IWJorvShowDetailPlayerArea::create(width, sink);
+    const Case cases[] = {
+        {area, "play", Action::play},
+        {area, "fullscreen", Action::fullscreen},
+        {info, "uploader", Action::uploader},
+        {info, "like", Action::like},
+        {info, "comments", Action::comments},
+        {info, "collect", Action::collect},
+        {info, "share", Action::share},
+        {info, "footprint", Action::footprint},
+        {IWJorvShowDetailInputBar::create(width, sink), "send", Action::send},
+        {IWJorvShowDetailUploaderCard::create(width, 0, sink), "follow", Action::follow},
+        {IWJorvShowDetailMoreMenu::create(width, 0, sink), "report", Action::report},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        auto control = kit::findView<kit::Control>(*c.part, c.identifier);
+        ASSERT_TRUE(control);
+        sent.clear();
+        control->sendActions(kit::ControlEvent::touchUpInside);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].first, c.want);
+        EXPECT_EQ(sent[0].second, control.get());
+    }
+
+    // The counters and actions bar: equal slots across the width, inside its insets.
+    auto like = kit::findView(*info, "like");
+    auto footprint = kit::findView(*info, "footprint");
+    ASSERT_TRUE(like && footprint);
+    const double slot = (width - 24) / 5;
+    EXPECT_DOUBLE_EQ(like->frame().minX(), 12);
+    EXPECT_DOUBLE_EQ(like->frame().size.width, slot);
+    EXPECT_DOUBLE_EQ(footprint->frame().maxX(), width - 12);
+}
+
 TEST(ShowDetailInsets, HeadersAndFootersScrollWithTheContent) {
-    auto screen = std::make_shared<IWJorvShowDetailViewController>();
+    auto list = std::make_shared<IWJorvShowDetailList>();
     kit::TableView table({0, 0, 320, 400});
     table.setContentSize({320, 1000});  // H - h = 600
     struct Case {
@@ -170,7 +237,7 @@ TEST(ShowDetailInsets, HeadersAndFootersScrollWithTheContent) {
         SCOPED_TRACE(c.y);
         table.setContentInset(marker);
         table.setContentOffset({0, c.y});
-        screen->didScroll(table);
+        list->didScroll(table);
         EXPECT_EQ(table.contentInset(), c.want.value_or(marker));
     }
 }

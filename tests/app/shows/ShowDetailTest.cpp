@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "kit/media/AudioStreamPlayer.h"
 #include "kit/share/ShareData.h"
 #include "kit/ui/ActionSheet.h"
+#include "kit/ui/PanGestureRecognizer.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TouchInjector.h"
@@ -42,43 +44,46 @@ TEST_F(ShowDetailTest, OpensFromTheFeedWithItsCoverThenPlaysWithItsMusic) {
     const double width = kit::Screen::main().bounds().size.width;
     const double ratio = screen->engine()->getAVAspectRatio();
     EXPECT_DOUBLE_EQ(screen->srcHeight(), ratio * width);
-    EXPECT_DOUBLE_EQ(screen->topOutView()->frame().size.height, screen->srcHeight());
-    EXPECT_DOUBLE_EQ(screen->bottomTableView()->frame().minY(), screen->srcHeight());
-    ASSERT_TRUE(screen->coverImageView()->image());
-    EXPECT_EQ(screen->bgCoverImageView()->image(), screen->coverImageView()->image());
-    EXPECT_DOUBLE_EQ(screen->coverImageView()->frame().size.width,
-                     screen->coverImageView()->frame().size.height / ratio);
-    EXPECT_EQ(screen->intrLabel()->text(), show.show_intro);
-    EXPECT_EQ(screen->countLikeButton()->titleForState(kit::ControlState::normal),
+    EXPECT_DOUBLE_EQ(part<kit::View>(*screen, "playerArea")->frame().size.height,
+                     screen->srcHeight());
+    EXPECT_DOUBLE_EQ(part<kit::TableView>(*screen, "list")->frame().minY(), screen->srcHeight());
+    ASSERT_TRUE(part<kit::ImageView>(*screen, "cover")->image());
+    EXPECT_EQ(part<kit::ImageView>(*screen, "coverBackground")->image(),
+              part<kit::ImageView>(*screen, "cover")->image());
+    EXPECT_DOUBLE_EQ(part<kit::ImageView>(*screen, "cover")->frame().size.width,
+                     part<kit::ImageView>(*screen, "cover")->frame().size.height / ratio);
+    EXPECT_EQ(part<kit::Label>(*screen, "intro")->text(), show.show_intro);
+    EXPECT_EQ(part<kit::Button>(*screen, "like")->titleForState(kit::ControlState::normal),
               std::to_string(show.count_like.value_or(0)));
-    EXPECT_EQ(screen->createrNicknameLabel()->text(), show.nick_name);
-    EXPECT_EQ(screen->cardNicknameLabel()->text(), screen->engine()->userInfo()->nick_name);
-    EXPECT_EQ(screen->cmntCountLabel()->text(),
+    EXPECT_EQ(part<kit::Label>(*screen, "creatorNickname")->text(), show.nick_name);
+    EXPECT_EQ(part<kit::Label>(*screen, "cardNickname")->text(),
+              screen->engine()->userInfo()->nick_name);
+    EXPECT_EQ(part<kit::Label>(*screen, "commentCount")->text(),
               std::to_string(screen->engine()->cmntList()->count_comments.value_or(-1)));
-    EXPECT_EQ(screen->videoPlayer()->titleLabel->text(), show.show_intro);
+    EXPECT_EQ(videoPlayer(*screen)->titleLabel->text(), show.show_intro);
 
     // Loaded, not playing: the cover stays over the video until the play button is tapped.
-    auto player = screen->videoPlayer()->player();
+    auto player = videoPlayer(*screen)->player();
     ASSERT_TRUE(player->url()) << "the video has an address";
-    ASSERT_TRUE(screen->videoPlayer()->audioPlay()) << "the show has music";
+    ASSERT_TRUE(videoPlayer(*screen)->audioPlay()) << "the show has music";
     waitForVideo(*screen);
-    EXPECT_FALSE(screen->coverWapperView()->isHidden());
+    EXPECT_FALSE(part<kit::View>(*screen, "coverWrapper")->isHidden());
     EXPECT_NE(player->state(), IWPlayer::kStatePlaying);
-    kit::TouchInjector::tap(*screen->playButton());
+    kit::TouchInjector::tap(*part<kit::Button>(*screen, "play"));
     EXPECT_EQ(player->state(), IWPlayer::kStatePlaying);
-    EXPECT_TRUE(screen->coverWapperView()->isHidden());
-    auto music = screen->videoPlayer()->audioPlay();
+    EXPECT_TRUE(part<kit::View>(*screen, "coverWrapper")->isHidden());
+    auto music = videoPlayer(*screen)->audioPlay();
     EXPECT_TRUE(runUntil([&] { return music->state() == kit::AudioPlayerState::playing; }))
         << "the music follows the video";
     player->pause();
-    EXPECT_FALSE(screen->coverWapperView()->isHidden());
+    EXPECT_FALSE(part<kit::View>(*screen, "coverWrapper")->isHidden());
 }
 
 TEST_F(ShowDetailTest, ListsTheFirstCommentsAndRelatedShowsTwoToARow) {
     launchWithShows(10);
     auto screen = openRow(0);
     ASSERT_TRUE(screen);
-    auto& table = *screen->bottomTableView();
+    auto& table = *part<kit::TableView>(*screen, "list");
     const auto& engine = *screen->engine();
     const size_t comments = engine.cmntList()->list ? engine.cmntList()->list->size() : 0;
     ASSERT_GT(comments, 0u) << "the demo's newest show has comments";
@@ -105,7 +110,7 @@ TEST_F(ShowDetailTest, ListsTheFirstCommentsAndRelatedShowsTwoToARow) {
     screen->playBtnClick();
     kit::TouchInjector::tap(*related->recommend1Button());
     advance(kit::ViewController::transitionDuration);
-    EXPECT_EQ(screen->videoPlayer()->player()->state(), IWPlayer::kStateStopped);
+    EXPECT_EQ(videoPlayer(*screen)->player()->state(), IWPlayer::kStateStopped);
     auto next = topDetail();
     ASSERT_TRUE(next);
     ASSERT_NE(next, screen);
@@ -121,30 +126,31 @@ TEST_F(ShowDetailTest, LikeCollectAndFollowFlipOnThePeer) {
     const auto uploader = peer->shows().show(showId)->at("id").get<int64_t>();
     ASSERT_NE(uploader, kDemoUserId) << "the demo account does not upload the second show";
     const bool liked = peer->shows().isLiked(showId, "u-demo");
-    EXPECT_EQ(screen->likeButton()->isSelected(), liked);
+    EXPECT_EQ(part<kit::Button>(*screen, "like")->isSelected(), liked);
     const int64_t count = screen->engine()->jorvShowDetail()->count_like.value_or(0);
 
-    kit::TouchInjector::tap(*screen->likeButton());
-    EXPECT_EQ(screen->likeButton()->isSelected(), !liked);
-    EXPECT_EQ(screen->likeButton()->titleForState(kit::ControlState::normal),
+    kit::TouchInjector::tap(*part<kit::Button>(*screen, "like"));
+    EXPECT_EQ(part<kit::Button>(*screen, "like")->isSelected(), !liked);
+    EXPECT_EQ(part<kit::Button>(*screen, "like")->titleForState(kit::ControlState::normal),
               std::to_string(count + (liked ? -1 : 1)));
     waitUntil([&] { return peer->shows().isLiked(showId, "u-demo") != liked; }, "like");
 
     const bool collected = peer->shows().isCollected(showId, "u-demo");
-    kit::TouchInjector::tap(*screen->collectButton());
+    kit::TouchInjector::tap(*part<kit::Button>(*screen, "collect"));
     waitUntil([&] { return peer->shows().isCollected(showId, "u-demo") != collected; }, "collect");
-    waitUntil([&] { return screen->collectButton()->isSelected() != collected; }, "refresh");
+    waitUntil([&] { return part<kit::Button>(*screen, "collect")->isSelected() != collected; },
+              "refresh");
 
-    kit::TouchInjector::tap(*screen->userInfoButton());
-    EXPECT_FALSE(screen->userInfoCardView()->isHidden());
+    kit::TouchInjector::tap(*part<kit::Button>(*screen, "uploader"));
+    EXPECT_FALSE(part<kit::View>(*screen, "card")->isHidden());
     const auto uploaderUid = peer->userCentre().uidForId(uploader);
     ASSERT_TRUE(uploaderUid);
     const bool following = peer->shows().isFollowing("u-demo", *uploaderUid);
-    kit::TouchInjector::tap(*screen->userAttentionButton());
+    kit::TouchInjector::tap(*part<kit::Button>(*screen, "follow"));
     waitUntil([&] { return peer->shows().isFollowing("u-demo", *uploaderUid) != following; },
               "follow");
-    kit::TouchInjector::tap(*screen->userInfoButton());
-    EXPECT_TRUE(screen->userInfoCardView()->isHidden());
+    kit::TouchInjector::tap(*part<kit::Button>(*screen, "uploader"));
+    EXPECT_TRUE(part<kit::View>(*screen, "card")->isHidden());
 }
 
 TEST_F(ShowDetailTest, OneLikeControlLikesUnlikesAndShowsTheCountItChanges) {
@@ -153,10 +159,21 @@ TEST_F(ShowDetailTest, OneLikeControlLikesUnlikesAndShowsTheCountItChanges) {
     auto screen = openRow(1);
     ASSERT_TRUE(screen);
     const int64_t showId = screen->showId();
-    auto like = screen->likeButton();
-    // The like-count outlet is the like control itself: one count on screen, the one a tap
-    // changes.
-    EXPECT_EQ(screen->countLikeButton(), like);
+    auto like = part<kit::Button>(*screen, "like");
+    // The like count is on the like control itself: one heart and count on screen, the one a
+    // tap changes.
+    std::vector<kit::Button*> hearts;
+    std::function<void(kit::View&)> collect = [&](kit::View& v) {
+        if (auto* b = dynamic_cast<kit::Button*>(&v)) {
+            auto image = b->imageForState(kit::ControlState::normal);
+            if (image && image->name() == "detail_like") hearts.push_back(b);
+        }
+        for (const auto& sub : v.subviews())
+            collect(*sub);
+    };
+    collect(*screen->view());
+    ASSERT_EQ(hearts.size(), 1u);
+    EXPECT_EQ(hearts[0], like.get());
     auto engineCount = [&] {
         return std::to_string(screen->engine()->jorvShowDetail()->count_like.value_or(0));
     };
@@ -193,7 +210,7 @@ TEST_F(ShowDetailTest, OneLikeControlLikesUnlikesAndShowsTheCountItChanges) {
     }
 
     // The comment count carries its own mark beside the number.
-    auto comments = screen->countCmntButton();
+    auto comments = part<kit::Button>(*screen, "comments");
     ASSERT_TRUE(comments->imageForState(kit::ControlState::normal));
     EXPECT_EQ(comments->imageForState(kit::ControlState::normal)->name(), "detail_comment");
     EXPECT_EQ(comments->currentTitle(),
@@ -229,10 +246,11 @@ TEST_F(ShowDetailTest, ReportsConfirmBothOutcomes) {
             script.times = 1;
             peer->script(kReportPath, script);
         }
-        screen->navMoreButtonItem()->tap();
-        EXPECT_FALSE(screen->navMoreView()->isHidden());
-        kit::TouchInjector::tap(*screen->reportButton());
-        EXPECT_TRUE(screen->navMoreView()->isHidden()) << "the report closes the menu";
+        screen->navigationItem().rightBarButtonItem()->tap();
+        EXPECT_FALSE(part<kit::View>(*screen, "moreMenu")->isHidden());
+        kit::TouchInjector::tap(*part<kit::Button>(*screen, "report"));
+        EXPECT_TRUE(part<kit::View>(*screen, "moreMenu")->isHidden())
+            << "the report closes the menu";
         auto sheets = kit::ActionSheet::visibleSheets();
         ASSERT_EQ(sheets.size(), 1u);
         EXPECT_EQ(sheets[0]->buttonTitle(c.button), c.title);
@@ -263,22 +281,25 @@ TEST_F(ShowDetailTest, CommentsAppearAndAFailedOneKeepsItsText) {
     refuse.body = R"({"server_status":"500","server_error":"稍后再试"})";
     refuse.times = 1;
     peer->script(kCommentPath, refuse);
-    screen->cmntTextView()->setText("风景真好");
-    kit::TouchInjector::tap(*screen->sendButton());
+    part<kit::TextView>(*screen, "commentInput")->setText("风景真好");
+    kit::TouchInjector::tap(*part<kit::Button>(*screen, "send"));
     waitUntil([&] { return !kit::ProgressHUD::hudsIn(*screen->view()).empty(); }, "failure toast");
     EXPECT_EQ(kit::ProgressHUD::hudsIn(*screen->view()).back()->labelText(), "评论失败，请重试！");
-    EXPECT_EQ(screen->cmntTextView()->text(), "风景真好") << "the typed text stays";
+    EXPECT_EQ(part<kit::TextView>(*screen, "commentInput")->text(), "风景真好")
+        << "the typed text stays";
     advance(2s);
 
-    kit::TouchInjector::tap(*screen->sendButton());
+    kit::TouchInjector::tap(*part<kit::Button>(*screen, "send"));
     const std::string count = std::to_string(before + 1);
-    waitUntil([&] { return screen->cmntCountLabel()->text() == count; }, "the new count");
-    EXPECT_EQ(screen->cmntTextView()->text(), "");
-    EXPECT_EQ(screen->countCmntButton()->titleForState(kit::ControlState::normal), count);
+    waitUntil([&] { return part<kit::Label>(*screen, "commentCount")->text() == count; },
+              "the new count");
+    EXPECT_EQ(part<kit::TextView>(*screen, "commentInput")->text(), "");
+    EXPECT_EQ(part<kit::Button>(*screen, "comments")->titleForState(kit::ControlState::normal),
+              count);
     EXPECT_EQ(screen->engine()->cmntList()->list->front().comment, "风景真好");
 
     // All comments: a reply written there shows here when the list comes back.
-    kit::TouchInjector::tap(*screen->moreCmntButton());
+    kit::TouchInjector::tap(*part<kit::Button>(*screen, "moreComments"));
     advance(kit::ViewController::transitionDuration);
     auto list = std::dynamic_pointer_cast<IWCommentListViewController>(nav()->topViewController());
     ASSERT_TRUE(list);
@@ -295,8 +316,10 @@ TEST_F(ShowDetailTest, CommentsAppearAndAFailedOneKeepsItsText) {
     EXPECT_EQ(list->engine()->cmntList().front()->reply_comment, "风景真好");
     nav()->pop(false);
     const std::string after = std::to_string(before + 2);
-    waitUntil([&] { return screen->cmntCountLabel()->text() == after; }, "the count on return");
-    EXPECT_EQ(screen->countCmntButton()->titleForState(kit::ControlState::normal), after);
+    waitUntil([&] { return part<kit::Label>(*screen, "commentCount")->text() == after; },
+              "the count on return");
+    EXPECT_EQ(part<kit::Button>(*screen, "comments")->titleForState(kit::ControlState::normal),
+              after);
     EXPECT_EQ(screen->engine()->cmntList()->list->front().comment, "谢谢");
 }
 
@@ -305,7 +328,7 @@ TEST_F(ShowDetailTest, SharesTheShowsPageThroughThePanel) {
     auto screen = openRow(0);
     ASSERT_TRUE(screen);
     kit::ShareData::shared().scriptOutcomes({kit::ShareOutcome::success});
-    kit::TouchInjector::tap(*screen->shareButton());
+    kit::TouchInjector::tap(*part<kit::Button>(*screen, "share"));
     std::shared_ptr<IWUMengShare> panel;
     for (const auto& v : delegate->window()->subviews())
         if (auto p = std::dynamic_pointer_cast<IWUMengShare>(v)) panel = p;
@@ -338,7 +361,11 @@ TEST_F(ShowDetailTest, TheListIsDraggedOverTheVideo) {
     ASSERT_TRUE(screen);
     const double src = screen->srcHeight();
     const double released = std::max(src * 0.5, IWJorvShowDetailViewController::kMinTopHeight);
-    auto top = [&] { return screen->topOutView()->frame().size.height; };
+    auto top = [&] { return part<kit::View>(*screen, "playerArea")->frame().size.height; };
+    std::shared_ptr<kit::PanGestureRecognizer> pan;
+    for (const auto& recognizer : screen->view()->gestureRecognizers())
+        if (auto p = std::dynamic_pointer_cast<kit::PanGestureRecognizer>(recognizer)) pan = p;
+    ASSERT_TRUE(pan) << "the screen's view carries the drag";
     struct Case {
         const char* name;
         std::vector<double> ys;  // the finger's path in the window; the last point lets go
@@ -358,10 +385,10 @@ TEST_F(ShowDetailTest, TheListIsDraggedOverTheVideo) {
         std::vector<kit::Point> path;
         for (double y : c.ys)
             path.push_back({100, y});
-        ASSERT_TRUE(screen->panGesture()->drag(path, c.cancelled));
+        ASSERT_TRUE(pan->drag(path, c.cancelled));
         advance(kit::Duration(IWJorvShowDetailViewController::kReleaseAnimation));
         EXPECT_DOUBLE_EQ(top(), c.want);
-        EXPECT_DOUBLE_EQ(screen->bottomTableView()->frame().minY(), c.want);
+        EXPECT_DOUBLE_EQ(part<kit::TableView>(*screen, "list")->frame().minY(), c.want);
     }
 }
 
@@ -389,7 +416,7 @@ TEST_F(ShowDetailTest, TheFootprintOpensWithTheTravelOrTheShow) {
     for (const auto& c : cases) {
         auto screen = openRow(c.row);
         ASSERT_TRUE(screen);
-        kit::TouchInjector::tap(*screen->footerButton());
+        kit::TouchInjector::tap(*part<kit::Button>(*screen, "footprint"));
         advance(kit::ViewController::transitionDuration);
         auto footprint =
             std::dynamic_pointer_cast<IWFootPrintViewController>(nav()->topViewController());

@@ -184,26 +184,39 @@ TEST_F(ViewTreeTest, SubviewOrderingOperations) {
 }
 
 TEST_F(ViewTreeTest, AViewIsFoundByItsIdentifierDepthFirstAndAsItsOwnType) {
-    auto root = std::make_shared<View>(), row = std::make_shared<View>();
-    auto first = std::make_shared<kit::Label>(), second = std::make_shared<kit::Label>();
-    auto plain = std::make_shared<View>();
-    root->addSubview(row);
-    row->addSubview(first);
-    root->addSubview(second);
-    root->addSubview(plain);
-    first->setAccessibilityIdentifier("title");
-    second->setAccessibilityIdentifier("title");
-    plain->setAccessibilityIdentifier("plain");
-    // Depth first: the label inside the row comes before the later sibling of the row.
-    EXPECT_EQ(root->viewWithAccessibilityIdentifier("title"), first);
-    EXPECT_EQ(kit::findView<kit::Label>(*root, "title"), first);
-    EXPECT_EQ(row->viewWithAccessibilityIdentifier("plain"), nullptr);  // not below the row
-    EXPECT_EQ(root->viewWithAccessibilityIdentifier("plain"), plain);
-    EXPECT_EQ(kit::findView<kit::Label>(*root, "plain"), nullptr);  // there, but no label
-    // Views without an identifier are never found by an empty one.
-    EXPECT_EQ(root->viewWithAccessibilityIdentifier(""), nullptr);
-    first->removeFromSuperview();
-    EXPECT_EQ(root->viewWithAccessibilityIdentifier("title"), second);
+    auto root = std::make_shared<View>();
+    auto box = std::make_shared<View>();
+    auto deep = std::make_shared<kit::Label>();
+    auto later = std::make_shared<kit::Label>();
+    auto unnamed = std::make_shared<View>();
+    root->addSubview(box);
+    box->addSubview(deep);
+    root->addSubview(later);
+    root->addSubview(unnamed);
+    box->setAccessibilityIdentifier("box");
+    deep->setAccessibilityIdentifier("title");
+    later->setAccessibilityIdentifier("title");
+    struct Case {
+        const char* name;
+        std::string identifier;
+        std::shared_ptr<View> want;
+    };
+    const Case cases[] = {
+        {"depth first: the nested one before a later sibling", "title", deep},
+        {"the root itself", "root", root},
+        {"no such view", "missing", nullptr},
+        {"the empty identifier names nothing", "", nullptr},
+    };
+    root->setAccessibilityIdentifier("root");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(root->viewWithAccessibilityIdentifier(c.identifier), c.want);
+    }
+    EXPECT_EQ(box->viewWithAccessibilityIdentifier("root"), nullptr) << "not below the box";
+    EXPECT_EQ(kit::findView<kit::Label>(*root, "title"), deep);
+    EXPECT_EQ(kit::findView<kit::Label>(*root, "box"), nullptr) << "a view of another type";
+    deep->removeFromSuperview();
+    EXPECT_EQ(kit::findView<kit::Label>(*root, "title"), later) << "gone with its tree";
 }
 
 TEST_F(ViewTreeTest, WindowIsFoundThroughSuperviewsAndLostOnRemoval) {

@@ -1,16 +1,17 @@
 // The show detail screen's table: a section of the first comments when there are any, then the
 // related shows two to a row, with headers and footers that scroll with the content.
+#include "shows/IWJorvShowDetailList.h"
+
 #include <variant>
 
 #include "config/IWConfig.h"
 #include "kit/base/Url.h"
-#include "kit/base/WhileAlive.h"
 #include "kit/graphics/Color.h"
 #include "kit/image/Image.h"
 #include "kit/remoteimage/ImageLoader.h"
 #include "shows/IWJorvShowDetailCmntTableViewCell.h"
 #include "shows/IWJorvShowDetailRecommendTableViewCell.h"
-#include "shows/IWJorvShowDetailViewController.h"
+#include "shows/IWJorvShowDetailViewParts.h"
 
 namespace {
 
@@ -52,41 +53,76 @@ void fillSlot(const SlotViews& slot, const IWJorvShowDetailRecommendRow* row) {
 
 }  // namespace
 
-bool IWJorvShowDetailViewController::hasComments() const {
+std::shared_ptr<IWJorvShowDetailList> IWJorvShowDetailList::create(
+    kit::TableView& table, double width, std::shared_ptr<IWJorvShowDetailEngine> engine,
+    IWJorvShowDetailActionSink send) {
+    auto list = std::make_shared<IWJorvShowDetailList>();
+    list->engine_ = std::move(engine);
+    list->send_ = std::move(send);
+    list->cmntTableHeaderView_ = std::make_shared<kit::View>(kit::Rect{0, 0, width, kHeaderHeight});
+    list->cmntTableHeaderView_->setAccessibilityIdentifier("commentsHeader");
+    list->cmntTableHeaderView_->setBackgroundColor(kit::Color::white(0.96));
+    IW::detailLabel(list->cmntTableHeaderView_, {12, 4, 40, 17}, 13)->setText("评论");
+    list->cmntCountLabel_ = IW::detailLabel(list->cmntTableHeaderView_, {52, 4, 100, 17}, 13);
+    list->cmntCountLabel_->setAccessibilityIdentifier("commentCount");
+
+    list->cmntTabelFooterView_ = std::make_shared<kit::View>(kit::Rect{0, 0, width, kFooterHeight});
+    list->cmntTabelFooterView_->setAccessibilityIdentifier("commentsFooter");
+    IW::detailActionButton(list->cmntTabelFooterView_, IWJorvShowDetailAction::moreComments,
+                           "moreComments", "查看全部评论", list->send_)
+        ->setFrame({0, 0, width, kFooterHeight});
+
+    list->recommendTableHeaderView_ =
+        std::make_shared<kit::View>(kit::Rect{0, 0, width, kHeaderHeight});
+    list->recommendTableHeaderView_->setAccessibilityIdentifier("relatedHeader");
+    list->recommendTableHeaderView_->setBackgroundColor(kit::Color::white(0.96));
+    IW::detailLabel(list->recommendTableHeaderView_, {12, 4, 120, 17}, 13)->setText("相关推荐");
+
+    table.setRowHeight(kit::TableView::automaticDimension);
+    table.setEstimatedRowHeight(kEstimatedRowHeight);
+    table.setDataSource(std::weak_ptr<kit::TableViewDataSource>(list));
+    table.setDelegate(std::weak_ptr<kit::ScrollViewDelegate>(list));
+    return list;
+}
+
+void IWJorvShowDetailList::setCommentCount(const std::optional<std::string>& count) {
+    cmntCountLabel_->setText(count);
+}
+
+bool IWJorvShowDetailList::hasComments() const {
     const auto& list = engine_ ? engine_->cmntList() : std::nullopt;
     return list && list->list && !list->list->empty();
 }
 
-size_t IWJorvShowDetailViewController::recommendRows() const {
+size_t IWJorvShowDetailList::recommendRows() const {
     const auto& rows = engine_ ? engine_->recommendList() : std::nullopt;
     return rows ? rows->size() / 2 : 0;
 }
 
-size_t IWJorvShowDetailViewController::numberOfSections(kit::TableView&) {
+size_t IWJorvShowDetailList::numberOfSections(kit::TableView&) {
     return hasComments() ? 2 : 1;
 }
 
-size_t IWJorvShowDetailViewController::numberOfRows(kit::TableView&, size_t section) {
+size_t IWJorvShowDetailList::numberOfRows(kit::TableView&, size_t section) {
     if (section == 0 && hasComments()) return engine_->cmntList()->list->size();
     return recommendRows();
 }
 
-std::optional<double> IWJorvShowDetailViewController::heightForHeader(kit::TableView&, size_t) {
+std::optional<double> IWJorvShowDetailList::heightForHeader(kit::TableView&, size_t) {
     return kHeaderHeight;
 }
 
-std::optional<double> IWJorvShowDetailViewController::heightForFooter(kit::TableView&, size_t) {
+std::optional<double> IWJorvShowDetailList::heightForFooter(kit::TableView&, size_t) {
     return kFooterHeight;
 }
 
-std::shared_ptr<kit::View> IWJorvShowDetailViewController::viewForHeader(kit::TableView&,
-                                                                         size_t section) {
+std::shared_ptr<kit::View> IWJorvShowDetailList::viewForHeader(kit::TableView&, size_t section) {
     if (section == 0 && hasComments()) return cmntTableHeaderView_;
     return recommendTableHeaderView_;
 }
 
-std::shared_ptr<kit::View> IWJorvShowDetailViewController::viewForFooter(kit::TableView& table,
-                                                                         size_t section) {
+std::shared_ptr<kit::View> IWJorvShowDetailList::viewForFooter(kit::TableView& table,
+                                                               size_t section) {
     if (section == 0 && hasComments()) return cmntTabelFooterView_;
     auto empty =
         std::make_shared<kit::View>(kit::Rect{0, 0, table.frame().size.width, kFooterHeight});
@@ -94,8 +130,8 @@ std::shared_ptr<kit::View> IWJorvShowDetailViewController::viewForFooter(kit::Ta
     return empty;
 }
 
-std::shared_ptr<kit::TableViewCell> IWJorvShowDetailViewController::cellForRow(
-    kit::TableView& table, const kit::IndexPath& ip) {
+std::shared_ptr<kit::TableViewCell> IWJorvShowDetailList::cellForRow(kit::TableView& table,
+                                                                     const kit::IndexPath& ip) {
     if (ip.section == 0 && hasComments()) {
         auto cell = std::dynamic_pointer_cast<IWJorvShowDetailCmntTableViewCell>(
             table.dequeueReusableCell(IWJorvShowDetailCmntTableViewCell::kIdentifier));
@@ -114,11 +150,10 @@ std::shared_ptr<kit::TableViewCell> IWJorvShowDetailViewController::cellForRow(
     if (!cell) {
         cell = IWJorvShowDetailRecommendTableViewCell::make();
         for (const auto& button : {cell->recommend0Button(), cell->recommend1Button()}) {
-            button->addAction(
-                kit::ControlEvent::touchUpInside,
-                kit::whileAlive(this, [](IWJorvShowDetailViewController& me, kit::Control& sender) {
-                    me.triggerSegue(kRelatedShowSegue, std::any(sender.shared_from_this()));
-                }));
+            button->addAction(kit::ControlEvent::touchUpInside,
+                              [send = send_](kit::Control& sender) {
+                                  if (send) send(IWJorvShowDetailAction::relatedShow, sender);
+                              });
         }
     }
     const auto& rows = *engine_->recommendList();
@@ -130,7 +165,7 @@ std::shared_ptr<kit::TableViewCell> IWJorvShowDetailViewController::cellForRow(
     return cell;
 }
 
-void IWJorvShowDetailViewController::didScroll(kit::ScrollView& scrollView) {
+void IWJorvShowDetailList::didScroll(kit::ScrollView& scrollView) {
     auto* table = dynamic_cast<kit::TableView*>(&scrollView);
     if (!table) return;
     const double y = table->contentOffset().y;
