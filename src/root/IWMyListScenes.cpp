@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr const char* kUserCenterStoryboard = "UserCenter";
-constexpr const char* kMainStoryboard = "Main";
-constexpr const char* kShowDetailScene = "idIWJorvShowDetailViewController";
+constexpr const char* kMyListsBoard = "UserCenter";
+constexpr const char* kMyListsMainBoard = "Main";
+constexpr const char* kMyListsShowDetailScene = "idIWJorvShowDetailViewController";
 
 }  // namespace
 
 void IWRegisterMyListScenes() {
-    auto board = kit::Storyboard::named(kUserCenterStoryboard);
+    auto board = kit::Storyboard::named(kMyListsBoard);
     if (!board) return;
     board->addScene("idIWMyVideosViewController",
                     [] { return std::make_shared<IWMyVideosViewController>(); });
@@ -25,12 +25,12 @@ void IWRegisterMyListScenes() {
     board->addScene("idIWMyAttentionTabelViewController",
                     [] { return std::make_shared<IWMyAttentionTabelViewController>(); });
     // The show detail scene is the main storyboard's own, made when the link is followed.
-    board->addScene(kShowDetailScene, []() -> std::shared_ptr<kit::ViewController> {
-        auto main = kit::Storyboard::named(kMainStoryboard);
-        return main ? main->instantiateViewController(kShowDetailScene) : nullptr;
+    board->addScene(kMyListsShowDetailScene, []() -> std::shared_ptr<kit::ViewController> {
+        auto main = kit::Storyboard::named(kMyListsMainBoard);
+        return main ? main->instantiateViewController(kMyListsShowDetailScene) : nullptr;
     });
     board->addSegue("idIWMyVideosViewController", IWMyVideosViewController::kShowDetailSegue,
-                    kShowDetailScene, kit::SegueKind::show);
+                    kMyListsShowDetailScene, kit::SegueKind::show);
     board->addSegue("idIWMyCollectViewController", IWMyCollectViewController::kShowDetailSegue,
-                    kShowDetailScene, kit::SegueKind::show);
+                    kMyListsShowDetailScene, kit::SegueKind::show);
 }

@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr const char* kMainStoryboard = "Main";
-constexpr const char* kIndexScene = "idIWIndexViewController";
-constexpr const char* kShowDetailScene = "idIWJorvShowDetailViewController";
-constexpr const char* kScenicShowsScene = "idIWScenicShowsViewController";
+constexpr const char* kPlacesMainBoard = "Main";
+constexpr const char* kPlacesIndexScene = "idIWIndexViewController";
+constexpr const char* kPlacesShowDetailScene = "idIWJorvShowDetailViewController";
+constexpr const char* kPlacesScenicShowsScene = "idIWScenicShowsViewController";
 constexpr const char* kSixPrismScene = "idIWScenicSixPrismSearchViewController";
 constexpr const char* kIndexToSixPrismSegue =
     "idIWIndexViewControllerToIWScenicSixPrismSearchViewController";
@@ -25,15 +25,15 @@ void IWRegisterPlaceScenes() {
     IWScenicShowsTableViewCell::registerNib();
     IWScenicSixPrismView::registerNib();
     IWSingleVideoDetailView::registerNib();
-    auto board = kit::Storyboard::named(kMainStoryboard);
+    auto board = kit::Storyboard::named(kPlacesMainBoard);
     if (!board) return;
-    board->addScene(kScenicShowsScene,
+    board->addScene(kPlacesScenicShowsScene,
                     [] { return std::make_shared<IWScenicShowsViewController>(); });
     board->addScene(kSixPrismScene,
                     [] { return std::make_shared<IWScenicSixPrismSearchViewController>(); });
-    board->addSegue(kScenicShowsScene, IWScenicShowsViewController::kShowDetailSegue,
-                    kShowDetailScene, kit::SegueKind::show);
+    board->addSegue(kPlacesScenicShowsScene, IWScenicShowsViewController::kShowDetailSegue,
+                    kPlacesShowDetailScene, kit::SegueKind::show);
     board->addSegue(kSixPrismScene, IWScenicSixPrismSearchViewController::kScenicShowsSegue,
-                    kScenicShowsScene, kit::SegueKind::show);
-    board->addSegue(kIndexScene, kIndexToSixPrismSegue, kSixPrismScene, kit::SegueKind::show);
+                    kPlacesScenicShowsScene, kit::SegueKind::show);
+    board->addSegue(kPlacesIndexScene, kIndexToSixPrismSegue, kSixPrismScene, kit::SegueKind::show);
 }

@@ -28,7 +28,7 @@ std::optional<kit::Url> onPrimaryHost(const std::optional<std::string>& key) {
     return root->appendingPathComponent(*key);
 }
 
-std::optional<std::string> decimal(const std::optional<int64_t>& number) {
+std::optional<std::string> countText(const std::optional<int64_t>& number) {
     return number ? std::optional<std::string>(std::to_string(*number)) : std::nullopt;
 }
 
@@ -96,8 +96,8 @@ void IWJorvShowDetailViewController::didLoadShow() {
                          }));
 
     intrLabel_->setText(show.show_intro);
-    countLikeButton_->setTitle(decimal(show.count_like));
-    countCmntButton_->setTitle(decimal(show.count_comments));
+    countLikeButton_->setTitle(countText(show.count_like));
+    countCmntButton_->setTitle(countText(show.count_comments));
     std::optional<kit::Url> avatar;
     if (show.avatar_small) avatar = kit::Url::parse(show.avatar_small->text());
     kit::setImageWithUrl(createrAvatarImageView_, avatar, kit::Image::named(kAvatarPlaceholder));
@@ -113,7 +113,7 @@ void IWJorvShowDetailViewController::didLoadShow() {
     engine_->getJorvShowCmnt(kit::whileAlive(
         this, [](IWJorvShowDetailViewController& s, bool, std::optional<kit::Error>) {
             const auto& list = s.engine_->cmntList();
-            s.cmntCountLabel_->setText(list ? decimal(list->count_comments) : std::nullopt);
+            s.cmntCountLabel_->setText(list ? countText(list->count_comments) : std::nullopt);
             s.bottomTableView_->reloadData();
         }));
     engine_->getJorvShowRecommend(
@@ -152,7 +152,7 @@ void IWJorvShowDetailViewController::reloadComments(bool updateCountButton) {
         this,
         [updateCountButton](IWJorvShowDetailViewController& s, bool, std::optional<kit::Error>) {
             const auto& list = s.engine_->cmntList();
-            auto count = list ? decimal(list->count_comments) : std::nullopt;
+            auto count = list ? countText(list->count_comments) : std::nullopt;
             s.cmntCountLabel_->setText(count);
             if (updateCountButton) s.countCmntButton_->setTitle(count);
             s.bottomTableView_->reloadData();

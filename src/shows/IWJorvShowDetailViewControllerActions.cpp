@@ -11,7 +11,7 @@
 
 namespace {
 
-std::optional<std::string> decimal(const std::optional<int64_t>& number) {
+std::optional<std::string> cardCountText(const std::optional<int64_t>& number) {
     return number ? std::optional<std::string>(std::to_string(*number)) : std::nullopt;
 }
 
@@ -35,14 +35,15 @@ void IWJorvShowDetailViewController::refreshUserAbout() {
         const auto& info = engine.userInfo();
         s.cardNicknameLabel_->setText(info ? info->nick_name : std::nullopt);
         s.cardLocLabel_->setText(info ? info->city : std::nullopt);
-        s.cardCountVideoLabel_->setText(info ? decimal(info->count_shows) : std::nullopt);
-        s.cardCountFansLabel_->setText(info ? decimal(info->count_fans) : std::nullopt);
-        s.cardCountAttentionLabel_->setText(info ? decimal(info->count_attention) : std::nullopt);
+        s.cardCountVideoLabel_->setText(info ? cardCountText(info->count_shows) : std::nullopt);
+        s.cardCountFansLabel_->setText(info ? cardCountText(info->count_fans) : std::nullopt);
+        s.cardCountAttentionLabel_->setText(info ? cardCountText(info->count_attention)
+                                                 : std::nullopt);
         s.userAttentionButton_->setSelected(engine.userAttentioned());
         s.likeButton_->setSelected(engine.showLiked());
         s.collectButton_->setSelected(engine.showCollected());
         if (engine.jorvShowDetail())
-            s.countLikeButton_->setTitle(decimal(engine.jorvShowDetail()->count_like));
+            s.countLikeButton_->setTitle(cardCountText(engine.jorvShowDetail()->count_like));
     }));
 }
 
