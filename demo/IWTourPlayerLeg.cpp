@@ -16,7 +16,7 @@
 
 namespace {
 
-std::shared_ptr<IWIndexViewController> feedOf(const std::shared_ptr<kit::Window>& window) {
+std::shared_ptr<IWIndexViewController> playerLegFeed(const std::shared_ptr<kit::Window>& window) {
     auto nav = std::dynamic_pointer_cast<kit::NavigationController>(window->rootViewController());
     if (!nav || nav->viewControllers().empty()) return nullptr;
     return std::dynamic_pointer_cast<IWIndexViewController>(nav->viewControllers().front());
@@ -33,7 +33,7 @@ std::string describe(const IWPlayer& player) {
 }  // namespace
 
 bool IWTourPlayerLeg(IWTourContext& ctx) {
-    auto feed = feedOf(ctx.window);
+    auto feed = playerLegFeed(ctx.window);
     if (!feed || feed->dataAry().empty() || !feed->dataAry().front().show_id)
         return ctx.fail("the feed has no show to play");
     auto& loop = *ctx.loop;

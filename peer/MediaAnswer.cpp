@@ -11,7 +11,7 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-MediaAnswer refusal(int status, std::string text) {
+MediaAnswer mediaRefusal(int status, std::string text) {
     MediaAnswer a;
     a.status = status;
     a.contentType = "text/plain; charset=utf-8";
@@ -38,7 +38,7 @@ MediaAnswer MediaAnswer::forRequest(const MediaLibrary& media, const ObjectStore
         prefix = MediaLibrary::kSecondaryPath;
         host = Host::Secondary;
     } else if (!startsWith(path, prefix)) {
-        return refusal(404, "not found");
+        return mediaRefusal(404, "not found");
     }
     std::string key(path.substr(prefix.size()));
 
@@ -47,16 +47,16 @@ MediaAnswer MediaAnswer::forRequest(const MediaLibrary& media, const ObjectStore
         // the target, exactly as it was handed out.
         while (!target.empty() && target.front() == '/')
             target.remove_prefix(1);
-        if (!startsWith(target, prefix)) return refusal(403, "bad token");
+        if (!startsWith(target, prefix)) return mediaRefusal(403, "bad token");
         std::string address = objects.secondaryHost() + std::string(target.substr(prefix.size()));
         if (address.find("token=") == std::string::npos)
-            return refusal(403, "a private object needs a signed address");
+            return mediaRefusal(403, "a private object needs a signed address");
         if (!objects.verifyPrivateUrl(address, now))
-            return refusal(403, "the address is forged or has expired");
+            return mediaRefusal(403, "the address is forged or has expired");
     }
 
     auto body = media.body(host, key);
-    if (!body) return refusal(404, "no such object");
+    if (!body) return mediaRefusal(404, "no such object");
 
     MediaAnswer a;
     a.contentType = body->contentType;

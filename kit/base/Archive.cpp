@@ -8,7 +8,7 @@ namespace kit {
 namespace {
 
 constexpr char kMagic[4] = {'J', 'V', 'A', '1'};
-constexpr int kMaxDepth = 200;  // deeper nesting is refused rather than risking the stack
+constexpr int kMaxArchiveDepth = 200;  // deeper nesting is refused rather than risking the stack
 
 void putU32(Bytes& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -112,7 +112,7 @@ private:
 };
 
 std::optional<PropertyValue> decode(Reader& r, int depth) {
-    if (depth > kMaxDepth) return std::nullopt;
+    if (depth > kMaxArchiveDepth) return std::nullopt;
     uint8_t tag;
     if (!r.u8(tag)) return std::nullopt;
     switch (tag) {

@@ -70,7 +70,7 @@ plist_t toNode(const PropertyValue& v) {
 
 // libplist's readers and fromNode() recurse once per level of nesting; deeper input is refused
 // before it reaches them.
-constexpr int kMaxDepth = 512;
+constexpr int kMaxPlistDepth = 512;
 // Objects a binary list may expand to once read (an object referenced twice is read twice).
 constexpr uint64_t kMaxNodes = 4'000'000;
 
@@ -288,7 +288,7 @@ Bytes propertyListBinary(const PropertyValue& value) {
 }
 
 std::optional<PropertyValue> parsePropertyList(const Bytes& data) {
-    if (!nestingWithin(data, kMaxDepth)) return std::nullopt;
+    if (!nestingWithin(data, kMaxPlistDepth)) return std::nullopt;
     if (data.empty() || data.size() > UINT32_MAX) return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(reinterpret_cast<const char*>(data.data()),

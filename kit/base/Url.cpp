@@ -7,20 +7,20 @@
 namespace kit {
 namespace {
 
-bool isAlpha(char c) {
+bool isSchemeLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-bool isDigit(char c) {
+bool isDecimalDigit(char c) {
     return c >= '0' && c <= '9';
 }
 int hexValue(char c) {
-    if (isDigit(c)) return c - '0';
+    if (isDecimalDigit(c)) return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 bool isUnreserved(char c) {
-    return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    return isSchemeLetter(c) || isDecimalDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 bool isSubDelim(char c) {
     return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
@@ -35,9 +35,10 @@ bool allOf(std::string_view s, Pred pred) {
 }
 
 bool validScheme(std::string_view s) {
-    if (s.empty() || !isAlpha(s[0])) return false;
-    return allOf(
-        s, [](char c) { return isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.'; });
+    if (s.empty() || !isSchemeLetter(s[0])) return false;
+    return allOf(s, [](char c) {
+        return isSchemeLetter(c) || isDecimalDigit(c) || c == '+' || c == '-' || c == '.';
+    });
 }
 
 bool validPath(std::string_view s) {
@@ -88,7 +89,7 @@ bool parseAuthority(std::string_view authority, std::string& host, std::optional
     }
     port.reset();
     if (hasPort && !portText.empty()) {
-        if (portText.size() > 5 || !allOf(portText, isDigit)) return false;
+        if (portText.size() > 5 || !allOf(portText, isDecimalDigit)) return false;
         int value = std::stoi(std::string(portText));
         if (value > 65535) return false;
         port = value;

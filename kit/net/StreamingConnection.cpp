@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "kit/base/ProcessExit.h"
 #include "kit/net/NetError.h"
 #include "kit/net/Transport.h"
 
@@ -13,7 +14,7 @@ namespace kit {
 
 namespace {
 
-std::string lower(std::string s) {
+std::string lowerName(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
@@ -47,47 +48,78 @@ void flushPending(const std::shared_ptr<Transfer>& t) {
     if (auto self = t->owner.lock()) self->deliverData(bytes);
 }
 
-std::mutex& threadsMutex() {
-    static std::mutex m;
-    return m;
-}
-
-// Transfer threads are joined once they are done (when the next one starts) and at the end of
-// the process, so none outlives the libraries it uses.
-struct Joiner {
-    struct Entry {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::vector<Entry> threads;
-    ~Joiner() {
-        std::lock_guard lock(threadsMutex());
-        for (auto& e : threads)
-            if (e.thread.joinable()) e.thread.join();
+// The transfer threads. A finished one is joined when the next one starts. At the process's
+// orderly end (kit::endProcessServices) every transfer still running is cancelled and its
+// thread joined while the run loop, the settings and libcurl still exist; static destruction
+// only joins what a program without that end left behind.
+class Joiner {
+public:
+    static Joiner& shared() {
+        static Joiner joiner;
+        return joiner;
     }
-    void add(std::function<void()> work) {
+    ~Joiner() { stopAll(); }
+
+    void add(std::shared_ptr<std::atomic<bool>> cancelled, std::function<void()> work) {
         auto done = std::make_shared<std::atomic<bool>>(false);
-        std::lock_guard lock(threadsMutex());
-        for (auto it = threads.begin(); it != threads.end();) {
+        std::lock_guard lock(mutex_);
+        // Registered on the first transfer after each end rather than once, so the streams stop
+        // before whatever was made before them (newest first), however often the process
+        // starts over (a test's next case).
+        if (!exitRegistered_) {
+            exitRegistered_ = true;
+            registerProcessExit([this] { stopAll(); });
+        }
+        for (auto it = entries_.begin(); it != entries_.end();) {
             if (it->done->load()) {
                 it->thread.join();
-                it = threads.erase(it);
+                it = entries_.erase(it);
             } else {
                 ++it;
             }
         }
-        threads.push_back({std::thread([work = std::move(work), done] {
-                               work();
-                               done->store(true);
-                           }),
-                           done});
+        entries_.push_back({std::thread([work = std::move(work), done] {
+                                work();
+                                done->store(true);
+                            }),
+                            done, std::move(cancelled)});
     }
+
+    // Cancels every transfer and joins its thread. A transfer notices within one poll of its
+    // connection, also while nothing arrives.
+    void stopAll() {
+        std::vector<Entry> stopping;
+        {
+            std::lock_guard lock(mutex_);
+            stopping.swap(entries_);
+            exitRegistered_ = false;
+        }
+        for (auto& e : stopping)
+            e.cancelled->store(true);
+        for (auto& e : stopping)
+            if (e.thread.joinable()) e.thread.join();
+    }
+
+    size_t count() const {
+        std::lock_guard lock(mutex_);
+        return entries_.size();
+    }
+
+private:
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+        std::shared_ptr<std::atomic<bool>> cancelled;
+    };
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+    bool exitRegistered_ = false;
 };
 
 }  // namespace
 
 std::optional<std::string> StreamingConnection::Response::header(const std::string& name) const {
-    auto it = headers.find(lower(name));
+    auto it = headers.find(lowerName(name));
     if (it == headers.end()) return std::nullopt;
     return it->second;
 }
@@ -119,18 +151,20 @@ void StreamingConnection::armIdleTimer() {
         auto self = weak.lock();
         if (!self || self->ended_) return;
         self->idleTimer_ = 0;
-        self->cancelled_->store(true);
         self->deliver(
             [](Delegate& d, StreamingConnection& c) {
                 d.connectionDidFailWithError(c, NetError::make(NetError::TimedOut, "请求超时"));
             },
             true);
+        self->cancelled_->store(true);  // the transfer stops too
     });
 }
 
 void StreamingConnection::deliver(std::function<void(Delegate&, StreamingConnection&)> call,
                                   bool ends) {
-    if (ended_) return;
+    // Cancelled (by cancel() or the process's end): nothing more reaches the delegate, not
+    // even what the transfer posted before it stopped.
+    if (ended_ || cancelled_->load()) return;
     if (ends) {
         ended_ = true;
         if (idleTimer_) RunLoop::main().cancel(idleTimer_);
@@ -174,7 +208,7 @@ void StreamingConnection::start() {
             response.statusCode = head.status;
             response.expectedContentLength = head.expectedContentLength;
             for (const auto& [name, value] : head.headers)
-                response.headers[lower(name)] = value;
+                response.headers[lowerName(name)] = value;
             t->responseSent = true;
             RunLoop::main().post([owner = t->owner, response = std::move(response)] {
                 if (auto self = owner.lock())
@@ -235,8 +269,15 @@ void StreamingConnection::start() {
                               true);
         });
     };
-    static Joiner joiner;
-    joiner.add(std::move(worker));
+    Joiner::shared().add(cancelled_, std::move(worker));
+}
+
+}  // namespace kit
+
+namespace kit {
+
+size_t StreamingConnection::transferThreadCount() {
+    return Joiner::shared().count();
 }
 
 }  // namespace kit

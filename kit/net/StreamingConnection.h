@@ -54,6 +54,9 @@ public:
     void deliverData(const std::string& bytes);
     void cancel();  // main thread; nothing more reaches the delegate
     bool isCancelled() const { return cancelled_->load(); }
+    // Transfer threads started and not yet joined. kit::endProcessServices() cancels every
+    // transfer and joins its thread, before the services made earlier stop.
+    static size_t transferThreadCount();
     const Request& request() const { return request_; }
 
 private:

@@ -14,7 +14,7 @@ namespace kit {
 
 namespace {
 
-const Color kTint = Color::fromHex(0x007AFF);
+const Color kOverlayTint = Color::fromHex(0x007AFF);
 const Color kDestructive = Color::fromHex(0xFF3B30);
 const Color kSeparator = Color::white(0, 0.15);
 const Color kPanel = Color::white(0.97);
@@ -98,7 +98,7 @@ void drawAlert(const AlertView& alert, const Rect& screen, Canvas& canvas) {
             canvas.fill({r.origin.x, r.origin.y, 0.5, r.size.height}, kSeparator);
         const bool cancel = order[k] == alert.cancelButtonIndex();
         canvas.drawText(alert.buttonTitle(order[k]),
-                        {cancel ? Font::boldSystemFont(17) : Font::systemFont(17), kTint,
+                        {cancel ? Font::boldSystemFont(17) : Font::systemFont(17), kOverlayTint,
                          TextAlignment::center, 1},
                         r);
     }
@@ -120,7 +120,7 @@ void drawSheet(const ActionSheet& sheet, const Rect& screen, Canvas& canvas) {
         const Rect r{screen.origin.x + 8, bottom - kSheetRow, width, kSheetRow};
         canvas.fill(r, Color::white(), 13);
         canvas.drawText(sheet.buttonTitle(sheet.cancelButtonIndex()),
-                        {Font::boldSystemFont(20), kTint, TextAlignment::center, 1}, r);
+                        {Font::boldSystemFont(20), kOverlayTint, TextAlignment::center, 1}, r);
         bottom -= kSheetRow + 8;
     }
     if (groupH <= 0) return;
@@ -136,10 +136,10 @@ void drawSheet(const ActionSheet& sheet, const Rect& screen, Canvas& canvas) {
         const Rect r{group.origin.x, y, width, kSheetRow};
         if (k > 0 || titleH > 0) canvas.fill({r.origin.x, r.origin.y, width, 0.5}, kSeparator);
         const bool destructive = rows[k] == sheet.destructiveButtonIndex();
-        canvas.drawText(
-            sheet.buttonTitle(rows[k]),
-            {Font::systemFont(20), destructive ? kDestructive : kTint, TextAlignment::center, 1},
-            r);
+        canvas.drawText(sheet.buttonTitle(rows[k]),
+                        {Font::systemFont(20), destructive ? kDestructive : kOverlayTint,
+                         TextAlignment::center, 1},
+                        r);
         y += kSheetRow;
     }
 }

@@ -13,7 +13,7 @@ std::vector<std::shared_ptr<ActionSheet>>& shownSheets() {
     return all;
 }
 
-const bool registered = [] {
+const bool actionSheetResetRegistered = [] {
     registerProcessReset([] { ActionSheet::dismissAll(); });
     return true;
 }();

@@ -13,7 +13,7 @@ std::vector<std::shared_ptr<AlertView>>& shownAlerts() {
     return all;
 }
 
-const bool registered = [] {
+const bool alertViewResetRegistered = [] {
     registerProcessReset([] { AlertView::dismissAll(); });
     return true;
 }();

@@ -24,7 +24,7 @@ uint64_t nextSerial() {
     return ++serial;
 }
 
-const bool registered = [] {
+const bool layerResetRegistered = [] {
     registerProcessReset([] { Layer::dropAllAnimations(); });
     return true;
 }();

@@ -14,7 +14,7 @@ std::map<std::string, Nib::Builder>& nibs() {
     return all;
 }
 
-const bool registered = [] {
+const bool nibResetRegistered = [] {
     registerProcessReset([] { Nib::removeAll(); });
     return true;
 }();

@@ -13,7 +13,7 @@ std::map<std::string, std::shared_ptr<Storyboard>>& boards() {
     return all;
 }
 
-const bool registered = [] {
+const bool storyboardResetRegistered = [] {
     registerProcessReset([] { Storyboard::removeAll(); });
     return true;
 }();

@@ -24,7 +24,7 @@ const char* nameOf(Enum value, const std::array<const char*, N>& table) {
                                                         : nullptr;
 }
 
-nlohmann::json asParameters(const nlohmann::json& parameters) {
+nlohmann::json oauthParameters(const nlohmann::json& parameters) {
     return parameters.is_object() ? parameters : nlohmann::json::object();
 }
 
@@ -56,7 +56,7 @@ kit::Result<nlohmann::json> IWOAuthService::authorizeFields(
     const char* response = nameOf(responseType, kResponseTypes);
     const char* auth = nameOf(authType, kAuthTypes);
     if (!response || !auth) return IWUCError::client(kUnknownIndex);
-    nlohmann::json fields = asParameters(params);
+    nlohmann::json fields = oauthParameters(params);
     fields["client_id"] = config()->clientId();
     fields["response_type"] = response;
     fields["auth_type"] = auth;
@@ -71,7 +71,7 @@ kit::Result<nlohmann::json> IWOAuthService::tokenFields(
     const std::optional<std::string>& scope) const {
     const char* grant = nameOf(grantType, kGrantTypes);
     if (!grant) return IWUCError::client(kUnknownIndex);
-    nlohmann::json fields = asParameters(params);
+    nlohmann::json fields = oauthParameters(params);
     fields["client_id"] = config()->clientId();
     fields["client_secret"] = config()->clientSecret();
     fields["grant_type"] = grant;

@@ -5,7 +5,7 @@
 #include "kit/base/Try.h"
 
 namespace {
-constexpr const char* kDefaultZone = "86";
+constexpr const char* kUserServiceZone = "86";
 }
 
 void IWUserService::postForFlag(const std::string& path, const nlohmann::json& parameters,
@@ -32,7 +32,7 @@ void IWUserService::checkPhone(const std::string& phone,
                                const std::optional<std::string>& phoneZone,
                                FlagCompletion done) const {
     postForFlag("uc/user/user/check_phone",
-                {{"phone", phone}, {"phone_zone", phoneZone.value_or(kDefaultZone)}},
+                {{"phone", phone}, {"phone_zone", phoneZone.value_or(kUserServiceZone)}},
                 /*needToken=*/false, nullptr, std::move(done));
 }
 

@@ -2,22 +2,21 @@
 #include "config/IWConfig.h"
 
 namespace {
-constexpr const char* kDefaultZone = "86";
+constexpr const char* kSmsZone = "86";
 }
 
 void IWUserService::sendPhoneCode(const std::string& phone,
                                   const std::optional<std::string>& phoneZone,
                                   FlagCompletion done) const {
     postForFlag(IWConfig::ucSendPhoneCodePath(),
-                {{"phone", phone}, {"phone_zone", phoneZone.value_or(kDefaultZone)}},
+                {{"phone", phone}, {"phone_zone", phoneZone.value_or(kSmsZone)}},
                 /*needToken=*/false, nullptr, std::move(done));
 }
 
 void IWUserService::checkPhoneCode(const std::string& code, const std::string& phone,
                                    const std::optional<std::string>& phoneZone,
                                    FlagCompletion done) const {
-    postForFlag(
-        "uc/sms/sms/check_phone_code",
-        {{"phone", phone}, {"phone_zone", phoneZone.value_or(kDefaultZone)}, {"code", code}},
-        /*needToken=*/false, nullptr, std::move(done));
+    postForFlag("uc/sms/sms/check_phone_code",
+                {{"phone", phone}, {"phone_zone", phoneZone.value_or(kSmsZone)}, {"code", code}},
+                /*needToken=*/false, nullptr, std::move(done));
 }

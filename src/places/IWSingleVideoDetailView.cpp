@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kSide = 10;
+constexpr double kSideMargin = 10;
 constexpr double kTagHeight = 28;
 constexpr double kIntroTop = 44;
 
@@ -27,16 +27,18 @@ std::vector<std::shared_ptr<kit::View>> IWSingleVideoDetailView::buildNib(const 
     panel->setFrame({0, 0, w, w});
     panel->setBackgroundColor(kit::Color::white());
 
-    const double half = (w - 3 * kSide) / 2;
-    auto time = std::make_shared<kit::Label>(kit::Rect{kSide, 8, half, kTagHeight});
+    const double half = (w - 3 * kSideMargin) / 2;
+    auto time = std::make_shared<kit::Label>(kit::Rect{kSideMargin, 8, half, kTagHeight});
     time->setFont(kit::Font::systemFont(13));
     time->setTextColor(kit::Color::darkGray());
     panel->addSubview(time);
-    auto place = std::make_shared<kit::Label>(kit::Rect{2 * kSide + half, 8, half, kTagHeight});
+    auto place =
+        std::make_shared<kit::Label>(kit::Rect{2 * kSideMargin + half, 8, half, kTagHeight});
     place->setFont(kit::Font::systemFont(13));
     place->setTextColor(kit::Color::darkGray());
     panel->addSubview(place);
-    auto intro = std::make_shared<kit::Label>(kit::Rect{kSide, kIntroTop, w - 2 * kSide, 0});
+    auto intro =
+        std::make_shared<kit::Label>(kit::Rect{kSideMargin, kIntroTop, w - 2 * kSideMargin, 0});
     intro->setFont(kit::Font::systemFont(kIntroFontSize));
     intro->setTextColor(kit::Color::darkGray());
     intro->setNumberOfLines(0);

@@ -35,7 +35,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-std::string lowered(std::string text) {
+std::string loweredField(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
@@ -317,9 +317,9 @@ std::optional<std::string> IWSTKHTTPDataSource::header(const std::string& name,
 }
 
 std::optional<std::string> IWSTKHTTPDataSource::fieldAnyCase(const std::string& name) const {
-    const std::string wanted = lowered(name);
+    const std::string wanted = loweredField(name);
     for (const auto& [field, value] : httpHeaders_)
-        if (lowered(field) == wanted) return value;
+        if (loweredField(field) == wanted) return value;
     return std::nullopt;
 }
 
@@ -372,7 +372,7 @@ bool IWSTKHTTPDataSource::parseHttpHeader() {
         supportsSeek_ = true;
     const bool icy = httpHeaderNotAvailable_ ||
                      std::any_of(httpHeaders_.begin(), httpHeaders_.end(), [](const auto& field) {
-                         return lowered(field.first).starts_with("icy-");
+                         return loweredField(field.first).starts_with("icy-");
                      });
     if (httpStatusCode_ == 200) return acceptWholeFile(icy);
     if (httpStatusCode_ == 206) return acceptPartOfFile(icy);
@@ -461,7 +461,7 @@ bool IWSTKHTTPDataSource::acceptWholeFile(bool icy) {
     }
     if (!prefixBytes_.empty()) networkPosition_ = static_cast<int64_t>(prefixBytes_.size());
     bool live = icy || !length || std::strtoll(length->c_str(), nullptr, 10) <= 0;
-    auto type = lowered(header("Content-Type", "content-type").value_or(""));
+    auto type = loweredField(header("Content-Type", "content-type").value_or(""));
     bool notAudio = type.starts_with("text/") || type.find("html") != std::string::npos;
     bodyUsable_ = true;
     if (caching_) {

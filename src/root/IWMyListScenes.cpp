@@ -11,7 +11,6 @@
 #include "shows/IWMyVideosViewController.h"
 
 using namespace IWMyListScenes;
-constexpr kit::SceneId kShowDetailScene = IWJorvShowDetailViewController::kSceneIdentifier;
 
 void IWRegisterMyListScenes() {
     auto board = kit::Storyboard::named(IWEntryScenes::kUserCenterStoryboard);
@@ -21,12 +20,15 @@ void IWRegisterMyListScenes() {
     board->addScene(kMyAttentionScene,
                     [] { return std::make_shared<IWMyAttentionTabelViewController>(); });
     // The show detail scene is the main storyboard's own, made when the link is followed.
-    board->addScene(kShowDetailScene, []() -> std::shared_ptr<kit::ViewController> {
-        auto main = kit::Storyboard::named(IWShowScenes::kStoryboard);
-        return main ? main->instantiateViewController(kShowDetailScene) : nullptr;
-    });
-    board->addSegue(kMyVideosScene, IWMyVideosViewController::kShowDetailSegue, kShowDetailScene,
-                    kit::SegueKind::show);
-    board->addSegue(kMyCollectScene, IWMyCollectViewController::kShowDetailSegue, kShowDetailScene,
-                    kit::SegueKind::show);
+    board->addScene(IWJorvShowDetailViewController::kSceneIdentifier,
+                    []() -> std::shared_ptr<kit::ViewController> {
+                        auto main = kit::Storyboard::named(IWShowScenes::kStoryboard);
+                        return main ? main->instantiateViewController(
+                                          IWJorvShowDetailViewController::kSceneIdentifier)
+                                    : nullptr;
+                    });
+    board->addSegue(kMyVideosScene, IWMyVideosViewController::kShowDetailSegue,
+                    IWJorvShowDetailViewController::kSceneIdentifier, kit::SegueKind::show);
+    board->addSegue(kMyCollectScene, IWMyCollectViewController::kShowDetailSegue,
+                    IWJorvShowDetailViewController::kSceneIdentifier, kit::SegueKind::show);
 }

@@ -14,7 +14,6 @@
 
 using namespace IWPlaceScenes;
 using IWShowScenes::kIndexScene;
-constexpr kit::SceneId kShowDetailScene = IWJorvShowDetailViewController::kSceneIdentifier;
 
 void IWRegisterPlaceScenes() {
     IWScenicShowsTableViewCell::registerNib();
@@ -27,7 +26,7 @@ void IWRegisterPlaceScenes() {
     board->addScene(kSixPrismScene,
                     [] { return std::make_shared<IWScenicSixPrismSearchViewController>(); });
     board->addSegue(kScenicShowsScene, IWScenicShowsViewController::kShowDetailSegue,
-                    kShowDetailScene, kit::SegueKind::show);
+                    IWJorvShowDetailViewController::kSceneIdentifier, kit::SegueKind::show);
     board->addSegue(kSixPrismScene, IWScenicSixPrismSearchViewController::kScenicShowsSegue,
                     kScenicShowsScene, kit::SegueKind::show);
     board->addSegue(kIndexScene, IWIndexViewController::kScenicSearchSegue, kSixPrismScene,

@@ -4,8 +4,8 @@
 #include "kit/ui/Screen.h"
 
 namespace {
-constexpr double kTextLeft = 52;
-constexpr double kTextTop = 30;
+constexpr double kCmntTextLeft = 52;
+constexpr double kCmntTextTop = 30;
 constexpr double kBottomGap = 10;
 }  // namespace
 
@@ -31,17 +31,17 @@ std::shared_ptr<IWJorvShowDetailCmntTableViewCell> IWJorvShowDetailCmntTableView
 }
 
 kit::Size IWJorvShowDetailCmntTableViewCell::sizeThatFits(kit::Size size) const {
-    const double textWidth = size.width - kTextLeft - 12;
+    const double textWidth = size.width - kCmntTextLeft - 12;
     const double text = cmntLabel_->sizeThatFits({textWidth, 0}).height;
-    return {size.width, kTextTop + text + kBottomGap};
+    return {size.width, kCmntTextTop + text + kBottomGap};
 }
 
 void IWJorvShowDetailCmntTableViewCell::layoutSubviews() {
     kit::TableViewCell::layoutSubviews();
     const double width = frame().size.width;
     avatarImageView_->setFrame({12, 8, 30, 30});
-    nicknameLabel_->setFrame({kTextLeft, 8, width - kTextLeft - 12, 18});
-    const double textWidth = width - kTextLeft - 12;
+    nicknameLabel_->setFrame({kCmntTextLeft, 8, width - kCmntTextLeft - 12, 18});
+    const double textWidth = width - kCmntTextLeft - 12;
     cmntLabel_->setFrame(
-        {kTextLeft, kTextTop, textWidth, cmntLabel_->sizeThatFits({textWidth, 0}).height});
+        {kCmntTextLeft, kCmntTextTop, textWidth, cmntLabel_->sizeThatFits({textWidth, 0}).height});
 }

@@ -39,7 +39,7 @@ std::optional<kit::Url> onPrimaryHost(const std::optional<std::string>& key) {
     return root->appendingPathComponent(*key);
 }
 
-std::optional<std::string> decimal(const std::optional<int64_t>& number) {
+std::optional<std::string> countText(const std::optional<int64_t>& number) {
     return number ? std::optional<std::string>(std::to_string(*number)) : std::nullopt;
 }
 
@@ -249,7 +249,7 @@ void IWJorvShowDetailViewController::reloadComments(bool updateCountButton) {
     engine_->getJorvShowCmnt(kit::whileAlive(
         this, [updateCountButton](IWJorvShowDetailViewController& s, kit::Result<void>) {
             const auto& list = s.engine_->cmntList();
-            auto count = list ? decimal(list->count_comments) : std::nullopt;
+            auto count = list ? countText(list->count_comments) : std::nullopt;
             s.list_->setCommentCount(count);
             if (updateCountButton) s.info_->actions().setCommentCount(count);
             s.bottomTableView_->reloadData();
@@ -372,7 +372,7 @@ void IWJorvShowDetailViewController::refreshUserAbout() {
         actions.setLiked(engine.showLiked());
         actions.setCollected(engine.showCollected());
         if (engine.jorvShowDetail())
-            actions.setLikeCount(decimal(engine.jorvShowDetail()->count_like));
+            actions.setLikeCount(countText(engine.jorvShowDetail()->count_like));
     }));
 }
 

@@ -11,7 +11,7 @@ using kit::TextView;
 
 namespace {
 
-constexpr const char* kOwnDelegateKey = "IW.textView.ownDelegate";
+constexpr const char* kTextViewDelegateKey = "IW.textView.ownDelegate";
 constexpr const char* kMaxLengthKey = "IW.textView.maxLength";
 constexpr const char* kCanAutoHeightKey = "IW.textView.canAutoHeight";
 constexpr const char* kMaxAutoHeightKey = "IW.textView.maxAutoHeight";
@@ -55,7 +55,7 @@ public:
 };
 
 std::shared_ptr<OwnDelegate> ownDelegateOf(const TextView& textView) {
-    auto held = textView.attachedAs<std::shared_ptr<OwnDelegate>>(kOwnDelegateKey);
+    auto held = textView.attachedAs<std::shared_ptr<OwnDelegate>>(kTextViewDelegateKey);
     return held ? *held : nullptr;
 }
 
@@ -66,7 +66,7 @@ void setMaxLength(TextView& textView, int64_t maxLength) {
     auto own = ownDelegateOf(textView);
     if (!own) {
         own = std::make_shared<OwnDelegate>();
-        textView.setAttached(kOwnDelegateKey, own);
+        textView.setAttached(kTextViewDelegateKey, own);
     }
     textView.setDelegate(own);
 }

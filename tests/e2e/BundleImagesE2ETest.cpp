@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -50,6 +51,51 @@ struct Asked {
     std::vector<std::string> unexplained;
 };
 
+bool isWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Calls f(match, offset) for each match of `re` in text. Every match begins with `literal`, so
+// the expression is tried only where the literal occurs: std::regex tried at every offset of
+// every source takes minutes under the sanitizers.
+template <class F>
+void forEachMatch(const std::string& text, const std::string& literal, const std::regex& re,
+                  F&& f) {
+    for (size_t at = text.find(literal); at != std::string::npos; at = text.find(literal, at + 1)) {
+        auto flags = std::regex_constants::match_continuous;
+        if (at > 0) flags |= std::regex_constants::match_prev_avail;  // for a leading \b
+        std::smatch m;
+        if (std::regex_search(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), m, re,
+                              flags))
+            f(m, at);
+    }
+}
+
+// Named text constants, `kName = "value"` (spaces and line breaks allowed around "="), read by
+// hand: a name starts at any "k" after a non-word character.
+void collectConstants(const std::string& text,
+                      std::map<std::string, std::set<std::string>>& constants) {
+    auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    for (size_t at = text.find('k'); at != std::string::npos; at = text.find('k', at + 1)) {
+        if (at > 0 && isWordChar(text[at - 1])) continue;
+        size_t i = at + 1;
+        while (i < text.size() && isWordChar(text[i]))
+            ++i;
+        if (i == at + 1) continue;  // "k" alone is no name
+        const std::string name = text.substr(at, i - at);
+        while (i < text.size() && isSpace(text[i]))
+            ++i;
+        if (i == text.size() || text[i] != '=') continue;
+        ++i;
+        while (i < text.size() && isSpace(text[i]))
+            ++i;
+        if (i == text.size() || text[i] != '"') continue;
+        const size_t close = text.find('"', i + 1);
+        if (close == std::string::npos) continue;
+        constants[name].insert(text.substr(i + 1, close - i - 1));
+    }
+}
+
 Asked collectAskedNames() {
     // Helpers that pass their parameter on to Image::named, and the parameter's name there.
     const std::map<std::string, std::string> forwardingHelpers = {
@@ -57,10 +103,8 @@ Asked collectAskedNames() {
     };
     const auto sources = appSources();
     std::map<std::string, std::set<std::string>> constants;
-    const std::regex constant(R"re(\b(k\w+)\s*=\s*"([^"]*)")re");
     for (const auto& s : sources)
-        for (std::sregex_iterator it(s.text.begin(), s.text.end(), constant), end; it != end; ++it)
-            constants[(*it)[1]].insert((*it)[2]);
+        collectConstants(s.text, constants);
 
     Asked asked;
     const std::regex call(R"re(Image::named\(\s*([^()]*?)\s*\))re");
@@ -70,9 +114,8 @@ Asked collectAskedNames() {
         auto note = [&](const std::string& name, size_t offset) {
             asked.names[name].push_back(where + ":" + std::to_string(lineOf(s.text, offset)));
         };
-        for (std::sregex_iterator it(s.text.begin(), s.text.end(), call), end; it != end; ++it) {
-            const std::string arg = (*it)[1];
-            const size_t at = static_cast<size_t>(it->position());
+        forEachMatch(s.text, "Image::named(", call, [&](const std::smatch& m, size_t at) {
+            const std::string arg = m[1];
             if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"') {
                 note(arg.substr(1, arg.size() - 2), at);
             } else if (constants.count(arg)) {
@@ -87,13 +130,13 @@ Asked collectAskedNames() {
                     asked.unexplained.push_back(where + ":" + std::to_string(lineOf(s.text, at)) +
                                                 " Image::named(" + arg + ")");
             }
-        }
-        for (std::sregex_iterator it(s.text.begin(), s.text.end(), pattern), end; it != end; ++it)
-            note((*it)[1], static_cast<size_t>(it->position()));
+        });
+        forEachMatch(s.text, "patternImage(", pattern,
+                     [&](const std::smatch& m, size_t at) { note(m[1], at); });
         for (const auto& [helper, parameter] : forwardingHelpers) {
             const std::regex fed("\\b" + helper + R"re(\(\s*"([^"]+)"\s*\))re");
-            for (std::sregex_iterator it(s.text.begin(), s.text.end(), fed), end; it != end; ++it)
-                note((*it)[1], static_cast<size_t>(it->position()));
+            forEachMatch(s.text, helper + "(", fed,
+                         [&](const std::smatch& m, size_t at) { note(m[1], at); });
         }
     }
     return asked;

@@ -1,14 +1,12 @@
 #include "AccountFixture.h"
 #include "account/IWUCError.h"
 #include "kit/base/Model.h"
+#include "tests/app/account/UserCentrePaths.h"
 
 namespace jvtest {
 namespace {
 
 using nlohmann::json;
-
-constexpr const char* kAuthorizePath = "uc/oauth2/authorize";
-constexpr const char* kTokenPath = "uc/oauth2/access_token";
 
 class IWOAuthServiceTest : public AccountTest {
 protected:

@@ -1,15 +1,12 @@
 #include "AccountFixture.h"
 #include "account/IWUCError.h"
 #include "storage/IWDBService.h"
+#include "tests/app/account/UserCentrePaths.h"
 
 namespace jvtest {
 namespace {
 
 using nlohmann::json;
-
-constexpr const char* kAuthorizePath = "uc/oauth2/authorize";
-constexpr const char* kTokenPath = "uc/oauth2/access_token";
-constexpr const char* kUserPath = "uc/user/user/get_user_info";
 
 class IWUCSignInTest : public AccountTest {};
 

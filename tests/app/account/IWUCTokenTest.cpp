@@ -8,6 +8,7 @@
 #include "config/IWConfig.h"
 #include "kit/base/Settings.h"
 #include "storage/IWDBService.h"
+#include "tests/app/account/UserCentrePaths.h"
 
 using namespace std::chrono_literals;
 
@@ -15,9 +16,6 @@ namespace jvtest {
 namespace {
 
 using nlohmann::json;
-
-constexpr const char* kTokenPath = "uc/oauth2/access_token";
-constexpr const char* kUserPath = "uc/user/user/get_user_info";
 
 jvpeer::PeerScript answerWith(const std::string& body, int times = 1) {
     jvpeer::PeerScript s;

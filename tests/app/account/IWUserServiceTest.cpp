@@ -3,6 +3,7 @@
 #include "kit/base/Settings.h"
 #include "kit/net/NetError.h"
 #include "storage/IWDBService.h"
+#include "tests/app/account/UserCentrePaths.h"
 
 namespace jvtest {
 namespace {
@@ -10,7 +11,6 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kCheckPhonePath = "uc/user/user/check_phone";
-constexpr const char* kUserPath = "uc/user/user/get_user_info";
 constexpr const char* kEditPath = "uc/user/user/edit_user_info";
 constexpr const char* kSendCodePath = "uc/sms/sms/send_phone_code";
 constexpr const char* kCheckCodePath = "uc/sms/sms/check_phone_code";

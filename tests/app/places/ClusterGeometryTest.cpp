@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(ClusterGeometry, PointInRectIncludesEveryEdgeAndCorner) {
@@ -32,7 +32,7 @@ TEST(ClusterGeometry, PointInRectIncludesEveryEdgeAndCorner) {
         {"just right", {std::nextafter(0.5, 1.0), 0.55}, false},
         {"just above", {0.3, std::nextafter(0.5, 0.0)}, false},
         {"just below", {0.3, std::nextafter(0.625, 1.0)}, false},
-        {"NaN", {kNaN, 0.55}, false},
+        {"NaN", {kNotANumber, 0.55}, false},
         {"infinite", {0.3, -kInf}, false},
     };
     for (const auto& c : cases) {
@@ -64,7 +64,7 @@ TEST(ClusterGeometry, RectanglesThatTouchIntersect) {
         EXPECT_EQ(BMKClusterQuadtree::isRect(a, c.b), c.meets);
         EXPECT_EQ(BMKClusterQuadtree::isRect(c.b, a), c.meets);
     }
-    EXPECT_FALSE(BMKClusterQuadtree::isRect({kNaN, 0, 1, 1}, a));
+    EXPECT_FALSE(BMKClusterQuadtree::isRect({kNotANumber, 0, 1, 1}, a));
     EXPECT_FALSE(BMKClusterQuadtree::isRect({0, -kInf, 1, 1}, a));
 }
 

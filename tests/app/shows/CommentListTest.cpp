@@ -18,6 +18,7 @@
 #include "shows/IWCommentListTableViewCell.h"
 #include "shows/IWCommentListViewController.h"
 #include "storage/IWDBService.h"
+#include "tests/app/shows/ShowPaths.h"
 #include "tests/app/shows/ShowsPeerFixture.h"
 #include "ui/TextViewPlaceholder.h"
 
@@ -29,7 +30,6 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kListPath = "uc/user/cmnt/get_type_1_comment_list";
-constexpr const char* kCommentPath = "uc/user/cmnt/comment";
 constexpr const char* kUsefulPath = "uc/user/cmnt/comment_userful";
 constexpr int64_t kLink = 1010;
 

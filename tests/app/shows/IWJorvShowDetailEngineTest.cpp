@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shows/IWJorvShowDetailEngine.h"
+#include "tests/app/shows/ShowPaths.h"
 #include "tests/app/shows/ShowsPeerFixture.h"
 
 namespace jvtest {
@@ -15,9 +16,6 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kDetailPath = "api/jorv/jorv_show/get_jorv_show_detail";
-constexpr const char* kCommentsPath = "uc/user/cmnt/get_type_1_comment_list";
-constexpr const char* kScenicListPath = "api/jorv/jorv_show/get_jorv_show_list";
-constexpr const char* kRecommendPath = "api/jorv/index/get_jorv_show_recommend_list";
 constexpr const char* kUserInfoPath = "api/jorv/user/get_user_info";
 constexpr const char* kFollowCheckPath = "uc/user/attention/attention_user_check";
 constexpr const char* kLinkCheckPath = "uc/user/link/link_biz_check";

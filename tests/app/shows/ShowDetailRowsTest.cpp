@@ -16,16 +16,13 @@
 #include "shows/IWJorvShowDetailProgressView.h"
 #include "shows/IWJorvShowDetailRecommendTableViewCell.h"
 #include "shows/IWJorvShowDetailViewController.h"
+#include "tests/app/shows/ShowPaths.h"
 #include "tests/app/shows/ShowsPeerFixture.h"
 
 namespace jvtest {
 namespace {
 
 using nlohmann::json;
-
-constexpr const char* kScenicListPath = "api/jorv/jorv_show/get_jorv_show_list";
-constexpr const char* kRecommendPath = "api/jorv/index/get_jorv_show_recommend_list";
-constexpr const char* kCommentsPath = "uc/user/cmnt/get_type_1_comment_list";
 
 class ShowDetailRowsTest : public ShowsPeerTest {
 protected:

@@ -22,6 +22,7 @@
 #include "shows/IWJorvShowDetailRecommendTableViewCell.h"
 #include "shows/IWUMengShare.h"
 #include "tests/app/shows/ShowDetailFixture.h"
+#include "tests/app/shows/ShowPaths.h"
 
 using namespace std::chrono_literals;
 
@@ -29,7 +30,6 @@ namespace jvtest {
 namespace {
 
 constexpr const char* kReportPath = "api/jorv/other/report";
-constexpr const char* kCommentPath = "uc/user/cmnt/comment";
 
 constexpr int64_t kDemoUserId = 20001;
 

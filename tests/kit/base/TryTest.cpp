@@ -13,7 +13,7 @@ using kit::Result;
 
 const Error kOdd{"test", 1, "odd"};
 
-Result<int> half(int n) {
+Result<int> halfOrError(int n) {
     if (n % 2) return kOdd;
     return n / 2;
 }
@@ -25,13 +25,13 @@ Result<void> check(bool ok) {
 
 // Each step runs only when the one before it gave a value; `steps` records how far it got.
 Result<int> quarterThenCheck(int n, bool allowed, std::vector<std::string>& steps) {
-    const int h = KIT_TRY(half(n));
-    steps.push_back("half");
-    const int q = KIT_TRY(half(h));
+    const int h = KIT_TRY(halfOrError(n));
+    steps.push_back("halfOrError");
+    const int q = KIT_TRY(halfOrError(h));
     steps.push_back("quarter");
     KIT_TRY(check(allowed));
     steps.push_back("checked");
-    return q + KIT_TRY(half(2));  // inside a larger expression
+    return q + KIT_TRY(halfOrError(2));  // inside a larger expression
 }
 
 TEST(KitTry, GivesTheValueOrReturnsTheFirstError) {
@@ -44,10 +44,10 @@ TEST(KitTry, GivesTheValueOrReturnsTheFirstError) {
         std::vector<std::string> wantSteps;
     };
     const Case cases[] = {
-        {"all steps", 8, true, 3, std::nullopt, {"half", "quarter", "checked"}},
+        {"all steps", 8, true, 3, std::nullopt, {"halfOrError", "quarter", "checked"}},
         {"first step fails", 3, true, std::nullopt, 1, {}},
-        {"second step fails", 6, true, std::nullopt, 1, {"half"}},
-        {"void step fails", 8, false, std::nullopt, 2, {"half", "quarter"}},
+        {"second step fails", 6, true, std::nullopt, 1, {"halfOrError"}},
+        {"void step fails", 8, false, std::nullopt, 2, {"halfOrError", "quarter"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

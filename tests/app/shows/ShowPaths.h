@@ -1,0 +1,11 @@
+#pragma once
+
+// The paths the show screens' tests script and count the peer's answers by.
+namespace jvtest {
+
+inline constexpr const char* kCommentPath = "uc/user/cmnt/comment";
+inline constexpr const char* kCommentsPath = "uc/user/cmnt/get_type_1_comment_list";
+inline constexpr const char* kScenicListPath = "api/jorv/jorv_show/get_jorv_show_list";
+inline constexpr const char* kRecommendPath = "api/jorv/index/get_jorv_show_recommend_list";
+
+}  // namespace jvtest
