@@ -20,9 +20,11 @@
 #include "screens/account/IWUserCenterViewController.h"
 #include "screens/account/IWUserInfoEditViewController.h"
 
+// The helpers live in the family's namespace: a using-directive at file scope would reach every
+// file a unity build puts in the same batch.
+namespace IWAccountScenes {
 namespace {
 
-using namespace IWAccountScenes;
 using namespace IWMyListScenes;
 using IWEntryScenes::kUserCenterNavigationScene;
 using IWEntryScenes::kUserCenterStoryboard;
@@ -105,8 +107,9 @@ void defineUserCenterStoryboard() {
 }
 
 }  // namespace
+}  // namespace IWAccountScenes
 
 void IWRegisterAccountScenes() {
-    defineAuthStoryboard();
-    defineUserCenterStoryboard();
+    IWAccountScenes::defineAuthStoryboard();
+    IWAccountScenes::defineUserCenterStoryboard();
 }

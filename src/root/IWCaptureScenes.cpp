@@ -13,9 +13,8 @@
 #include "publishing/IWLookUpMarkEditViewController.h"
 #include "publishing/IWLookUpMarkUploadPubViewController.h"
 
-using namespace IWCaptureScenes;
-
 void IWRegisterCaptureScenes() {
+    using namespace IWCaptureScenes;
     kit::Nib::define(IWVideoEditItemView::kNibName, &IWVideoEditItemView::buildNib);
 
     auto board = kit::Storyboard::define(kStoryboard);

@@ -10,9 +10,8 @@
 #include "shows/IWMyCollectViewController.h"
 #include "shows/IWMyVideosViewController.h"
 
-using namespace IWMyListScenes;
-
 void IWRegisterMyListScenes() {
+    using namespace IWMyListScenes;
     auto board = kit::Storyboard::named(IWEntryScenes::kUserCenterStoryboard);
     if (!board) return;
     board->addScene(kMyVideosScene, [] { return std::make_shared<IWMyVideosViewController>(); });

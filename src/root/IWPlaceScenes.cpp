@@ -12,10 +12,9 @@
 #include "shows/IWIndexViewController.h"
 #include "shows/IWJorvShowDetailViewController.h"
 
-using namespace IWPlaceScenes;
-using IWShowScenes::kIndexScene;
-
 void IWRegisterPlaceScenes() {
+    using namespace IWPlaceScenes;
+    using IWShowScenes::kIndexScene;
     IWScenicShowsTableViewCell::registerNib();
     IWScenicSixPrismView::registerNib();
     IWSingleVideoDetailView::registerNib();

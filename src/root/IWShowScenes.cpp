@@ -11,12 +11,11 @@
 #include "shows/IWJorvShowDetailViewController.h"
 #include "shows/IWUMengShare.h"
 
-using namespace IWShowScenes;
-constexpr kit::SceneId kShowDetailScene = IWJorvShowDetailViewController::kSceneIdentifier;
-// Built with the other scenic screens (IWRegisterPlaceScenes).
-using IWPlaceScenes::kScenicShowsScene;
-
 void IWRegisterShowScenes() {
+    using namespace IWShowScenes;
+    constexpr kit::SceneId kShowDetailScene = IWJorvShowDetailViewController::kSceneIdentifier;
+    // Built with the other scenic screens (IWRegisterPlaceScenes).
+    using IWPlaceScenes::kScenicShowsScene;
     kit::Nib::define(IWUMengShare::kNibName, &IWUMengShare::buildNib);
     auto board = kit::Storyboard::define(kStoryboard);
     board->addScene(kIndexScene, [] { return std::make_shared<IWIndexViewController>(); });

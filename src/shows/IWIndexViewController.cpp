@@ -20,15 +20,9 @@
 #include "kit/ui/Storyboard.h"
 #include "net/IWMediaUrl.h"
 #include "shows/IWIndexTableViewCell.h"
+#include "ui/NumberIW.h"
 
-namespace {
-
-std::optional<std::string> decimal(const std::optional<int64_t>& number) {
-    if (!number) return std::nullopt;
-    return std::to_string(*number);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void IWIndexViewController::loadView() {
     IWBaseViewController::loadView();
@@ -156,9 +150,9 @@ std::shared_ptr<kit::TableViewCell> IWIndexViewController::cellForRow(kit::Table
         std::dynamic_pointer_cast<IWIndexTableViewCell>(table.dequeueReusableCell(kCellIdentifier));
     if (!cell) cell = std::dynamic_pointer_cast<IWIndexTableViewCell>(makeCell());
     const auto& row = dataAry().at(ip.row);
-    cell->countViewLabel()->setText(decimal(row.count_view));
-    cell->countLikeLabel()->setText(decimal(row.count_like));
-    cell->countCmntLabel()->setText(decimal(row.count_comments));
+    cell->countViewLabel()->setText(IW::decimalText(row.count_view));
+    cell->countLikeLabel()->setText(IW::decimalText(row.count_like));
+    cell->countCmntLabel()->setText(IW::decimalText(row.count_comments));
     cell->titleLabel()->setText(row.show_intro);
     cell->scenicLabel()->setText(row.scenic_name);
     kit::setImageWithUrl(cell->coverImageView(), IWPrimaryMediaUrl(row.video_cover_640x380));

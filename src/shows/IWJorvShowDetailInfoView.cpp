@@ -6,14 +6,7 @@
 #include "kit/remoteimage/ImageLoader.h"
 #include "shows/IWJorvShowDetailViewParts.h"
 #include "ui/DateIW.h"
-
-namespace {
-
-std::optional<std::string> decimal(const std::optional<int64_t>& number) {
-    return number ? std::optional<std::string>(std::to_string(*number)) : std::nullopt;
-}
-
-}  // namespace
+#include "ui/NumberIW.h"
 
 std::shared_ptr<IWJorvShowDetailInfoView> IWJorvShowDetailInfoView::create(
     double width, const IWJorvShowDetailActionSink& send) {
@@ -40,8 +33,8 @@ std::shared_ptr<IWJorvShowDetailInfoView> IWJorvShowDetailInfoView::create(
 
 void IWJorvShowDetailInfoView::show(const IWRespJorvShowDetail& show) {
     intrLabel_->setText(show.show_intro);
-    actionBar_->setLikeCount(decimal(show.count_like));
-    actionBar_->setCommentCount(decimal(show.count_comments));
+    actionBar_->setLikeCount(IW::decimalText(show.count_like));
+    actionBar_->setCommentCount(IW::decimalText(show.count_comments));
     std::optional<kit::Url> avatar;
     if (show.avatar_small) avatar = kit::Url::parse(show.avatar_small->text());
     kit::setImageWithUrl(createrAvatarImageView_, avatar, kit::Image::named(kAvatarPlaceholder));

@@ -4,15 +4,8 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/Font.h"
 #include "shows/IWJorvShowDetailViewParts.h"
+#include "ui/NumberIW.h"
 #include "ui/TextViewPlaceholder.h"
-
-namespace {
-
-std::optional<std::string> decimal(const std::optional<int64_t>& number) {
-    return number ? std::optional<std::string>(std::to_string(*number)) : std::nullopt;
-}
-
-}  // namespace
 
 std::shared_ptr<IWJorvShowDetailInputBar> IWJorvShowDetailInputBar::create(
     double width, const IWJorvShowDetailActionSink& send) {
@@ -63,9 +56,9 @@ std::shared_ptr<IWJorvShowDetailUploaderCard> IWJorvShowDetailUploaderCard::crea
 void IWJorvShowDetailUploaderCard::show(const IWRespUserInfo* info, bool followed) {
     cardNicknameLabel_->setText(info ? info->nick_name : std::nullopt);
     cardLocLabel_->setText(info ? info->city : std::nullopt);
-    cardCountVideoLabel_->setText(info ? decimal(info->count_shows) : std::nullopt);
-    cardCountFansLabel_->setText(info ? decimal(info->count_fans) : std::nullopt);
-    cardCountAttentionLabel_->setText(info ? decimal(info->count_attention) : std::nullopt);
+    cardCountVideoLabel_->setText(info ? IW::decimalText(info->count_shows) : std::nullopt);
+    cardCountFansLabel_->setText(info ? IW::decimalText(info->count_fans) : std::nullopt);
+    cardCountAttentionLabel_->setText(info ? IW::decimalText(info->count_attention) : std::nullopt);
     followButton_->setSelected(followed);
 }
 

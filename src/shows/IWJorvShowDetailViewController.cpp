@@ -24,6 +24,7 @@
 #include "shows/IWJorvShowDetailPlayerArea.h"
 #include "shows/IWUMengShare.h"
 #include "ui/AlertCompletion.h"
+#include "ui/NumberIW.h"
 #include "ui/StringIW.h"
 #include "ui/Toast.h"
 
@@ -37,10 +38,6 @@ std::optional<kit::Url> onPrimaryHost(const std::optional<std::string>& key) {
     auto root = kit::Url::parse(IWConfig::primaryMediaHost());
     if (!root) return std::nullopt;
     return root->appendingPathComponent(*key);
-}
-
-std::optional<std::string> countText(const std::optional<int64_t>& number) {
-    return number ? std::optional<std::string>(std::to_string(*number)) : std::nullopt;
 }
 
 kit::Button& asButton(kit::View& sender) {
@@ -249,7 +246,7 @@ void IWJorvShowDetailViewController::reloadComments(bool updateCountButton) {
     engine_->getJorvShowCmnt(kit::whileAlive(
         this, [updateCountButton](IWJorvShowDetailViewController& s, kit::Result<void>) {
             const auto& list = s.engine_->cmntList();
-            auto count = list ? countText(list->count_comments) : std::nullopt;
+            auto count = list ? IW::decimalText(list->count_comments) : std::nullopt;
             s.list_->setCommentCount(count);
             if (updateCountButton) s.info_->actions().setCommentCount(count);
             s.bottomTableView_->reloadData();
@@ -372,7 +369,7 @@ void IWJorvShowDetailViewController::refreshUserAbout() {
         actions.setLiked(engine.showLiked());
         actions.setCollected(engine.showCollected());
         if (engine.jorvShowDetail())
-            actions.setLikeCount(countText(engine.jorvShowDetail()->count_like));
+            actions.setLikeCount(IW::decimalText(engine.jorvShowDetail()->count_like));
     }));
 }
 

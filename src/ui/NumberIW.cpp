@@ -39,4 +39,9 @@ Number divideNum(const Number& number, const std::optional<Number>& value) {
     return divide(number, valueOrZero(value));
 }
 
+std::optional<std::string> decimalText(const std::optional<int64_t>& number) {
+    if (!number) return std::nullopt;
+    return std::to_string(*number);
+}
+
 }  // namespace IW

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 
 // Helpers on boxed numbers, grouped under IW.
@@ -23,5 +24,8 @@ Number addNum(const Number& number, const std::optional<Number>& value);
 Number substractNum(const Number& number, const std::optional<Number>& value);
 Number multiplyNum(const Number& number, const std::optional<Number>& value);
 Number divideNum(const Number& number, const std::optional<Number>& value);
+
+// A count as the screens print it, in decimal; nothing when the answer had none.
+std::optional<std::string> decimalText(const std::optional<int64_t>& number);
 
 }  // namespace IW

@@ -16,14 +16,13 @@
 #include "places/IWTimeLineCell.h"
 #include "player/IWPlayer.h"
 #include "tests/app/shows/ShowDetailFixture.h"
+#include "tests/app/shows/ShowPaths.h"
 #include "tests/support/SignIn.h"
 
 using namespace std::chrono_literals;
 
 namespace jvtest {
 namespace {
-
-constexpr const char* kTravelPath = "api/jorv/travels/get_travels_detail";
 
 class FootPrintTest : public ShowDetailTest {
 protected:

@@ -13,6 +13,7 @@
 #include "shows/IWIndexEngine.h"
 #include "shows/IWMyCollectEngine.h"
 #include "shows/IWMyVideosEngine.h"
+#include "tests/app/shows/ShowPaths.h"
 #include "tests/app/shows/ShowsPeerFixture.h"
 
 namespace jvtest {
@@ -22,7 +23,6 @@ using nlohmann::json;
 
 constexpr const char* kCollectPath = "api/jorv/user/my_jorv_show_collect_list";
 constexpr const char* kMyShowsPath = "api/jorv/user/my_jorv_show_list";
-constexpr const char* kTravelPath = "api/jorv/travels/get_travels_detail";
 constexpr const char* kFootprintPath = "api/jorv/travels/footprint";
 constexpr const char* kFeedPath = "api/jorv/index/get_jorv_show_recommend_list";
 

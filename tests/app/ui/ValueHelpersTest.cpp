@@ -96,4 +96,11 @@ TEST(NumberIW, DivisionByZeroFollowsFloatingPoint) {
     EXPECT_EQ(IW::doubleValue(IW::divideNum(int64_t{3}, std::nullopt)), INFINITY);
 }
 
+TEST(NumberIW, ACountIsPrintedInDecimalAndAMissingOneIsNothing) {
+    EXPECT_EQ(IW::decimalText(int64_t{0}), "0");
+    EXPECT_EQ(IW::decimalText(int64_t{-12}), "-12");
+    EXPECT_EQ(IW::decimalText(INT64_MAX), "9223372036854775807");
+    EXPECT_EQ(IW::decimalText(std::nullopt), std::nullopt);
+}
+
 }  // namespace
