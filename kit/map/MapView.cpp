@@ -309,7 +309,7 @@ void MapView::addAnnotations(const std::vector<std::shared_ptr<Annotation>>& ann
     for (const auto& a : annotations) {
         if (!a || !present_.insert(a.get())) continue;
         annotations_.push_back(a);
-        units_.push_back(mercator::project(a->coordinate()));
+        units_.push_back(a->unitPoint());
     }
     placeAnnotationViews();
 }
@@ -398,15 +398,27 @@ void MapView::placeAnnotationViews() {
     if (!annotationLayer_) return;
     Rect area = bounds().insetBy(-kViewMargin, -kViewMargin);
     std::vector<std::shared_ptr<AnnotationView>> added;
+    // pointForUnit with the camera read once instead of once per annotation: ten thousand pins
+    // need not each raise 2 to the zoom level. Read again after the delegate had its say.
+    double ws = 0;
+    Point c;
+    Point unitCenter;
+    auto readCamera = [&] {
+        ws = mercator::worldSize(camera_.zoom);
+        c = centerPoint();
+        unitCenter = camera_.unitCenter;
+    };
+    readCamera();
     // The delegate may change the annotations while it makes a view; walk by index.
     for (size_t i = 0; i < annotations_.size(); ++i) {
-        Point p = pointForUnit(units_[i]);
+        const Point unit = units_[i];
+        Point p{c.x + (unit.x - unitCenter.x) * ws, c.y + (unit.y - unitCenter.y) * ws};
         const bool inView = area.contains(p);
         // The usual case far from the view: nothing shown there to take away, no lookups.
         if (!inView && views_.empty() && !selected_) continue;
-        std::shared_ptr<Annotation> a = annotations_[i];
-        bool wanted = inView || a == selected_;
-        auto it = views_.find(a.get());
+        const Annotation* shown = annotations_[i].get();
+        bool wanted = inView || shown == selected_.get();
+        auto it = views_.find(shown);
         if (!wanted) {
             if (it != views_.end()) {
                 retire(it->second);
@@ -418,11 +430,14 @@ void MapView::placeAnnotationViews() {
         if (it != views_.end()) {
             view = it->second;
         } else {
+            // Held here: the delegate may drop it from the map while it makes the view.
+            std::shared_ptr<Annotation> a = annotations_[i];
             view = makeView(a);
+            readCamera();
             if (i >= annotations_.size() || annotations_[i] != a) {
                 continue;  // the delegate changed the annotations meanwhile
             }
-            views_[a.get()] = view;
+            views_[shown] = view;
             annotationLayer_->addSubview(view);
             added.push_back(view);
         }
