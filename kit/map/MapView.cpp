@@ -305,13 +305,20 @@ void MapView::addAnnotation(const std::shared_ptr<Annotation>& annotation) {
 
 void MapView::addAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations) {
     auto keep = shared_from_this();
-    present_.reserve(annotations_.size() + annotations.size());
-    for (const auto& a : annotations) {
-        if (!a || !present_.insert(a.get())) continue;
-        annotations_.push_back(a);
-        units_.push_back(a->unitPoint());
-    }
+    reserveAnnotations(annotations.size());
+    for (const auto& a : annotations)
+        appendAnnotation(a);
     placeAnnotationViews();
+}
+
+void MapView::reserveAnnotations(size_t more) {
+    present_.reserve(annotations_.size() + more);
+}
+
+void MapView::appendAnnotation(std::shared_ptr<Annotation> annotation) {
+    if (!annotation || !present_.insert(annotation.get())) return;
+    units_.push_back(annotation->unitPoint());
+    annotations_.push_back(std::move(annotation));
 }
 
 void MapView::removeAnnotation(const std::shared_ptr<Annotation>& annotation) {

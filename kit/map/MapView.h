@@ -1,4 +1,5 @@
 #pragma once
+#include <concepts>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -126,6 +127,17 @@ public:
     const std::vector<std::shared_ptr<Annotation>>& annotations() const { return annotations_; }
     void addAnnotation(const std::shared_ptr<Annotation>& annotation);
     void addAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations);
+    // The same for a list of one kind of annotation, which need not be copied into a list of
+    // annotations first (ten thousand pins at a zoom change).
+    template <class T>
+        requires std::derived_from<T, Annotation>
+    void addAnnotations(const std::vector<std::shared_ptr<T>>& annotations) {
+        auto keep = shared_from_this();
+        reserveAnnotations(annotations.size());
+        for (const auto& a : annotations)
+            appendAnnotation(a);
+        placeAnnotationViews();
+    }
     void removeAnnotation(const std::shared_ptr<Annotation>& annotation);
     void removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations);
     // The view shown for the annotation now; nullptr while its point is out of view.
@@ -167,6 +179,8 @@ private:
     void change(Camera target, bool animated, MapChangeReason reason);
     void finishFlight();
     void show(Camera camera);  // places the views and draws one frame
+    void reserveAnnotations(size_t more);
+    void appendAnnotation(std::shared_ptr<Annotation> annotation);  // not yet placed
     void placeAnnotationViews();
     std::shared_ptr<AnnotationView> makeView(const std::shared_ptr<Annotation>& annotation);
     void retire(const std::shared_ptr<AnnotationView>& view);

@@ -251,8 +251,7 @@ void IWLookUpBMapView::showAnnotations(
     const std::vector<std::shared_ptr<IWClusterAnnotation>>& annotations) {
     if (!mapView_) return;
     mapView_->removeAnnotations(mapView_->annotations());
-    std::vector<std::shared_ptr<kit::Annotation>> pins(annotations.begin(), annotations.end());
-    mapView_->addAnnotations(pins);
+    mapView_->addAnnotations(annotations);
 }
 
 // Map delegate -------------------------------------------------------------------------------
