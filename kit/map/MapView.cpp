@@ -317,7 +317,7 @@ void MapView::reserveAnnotations(size_t more) {
 
 void MapView::appendAnnotation(std::shared_ptr<Annotation> annotation) {
     if (!annotation || !present_.insert(annotation.get())) return;
-    units_.push_back(annotation->unitPoint());
+    placements_.push_back({annotation->unitPoint()});
     annotations_.push_back(std::move(annotation));
 }
 
@@ -334,7 +334,7 @@ void MapView::removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& 
             retire(view);
         views_.clear();
         annotations_.clear();
-        units_.clear();
+        placements_.clear();
         present_.clear();
         return;
     }
@@ -355,11 +355,11 @@ void MapView::removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& 
             continue;
         }
         annotations_[kept] = std::move(annotations_[i]);
-        units_[kept] = units_[i];
+        placements_[kept] = placements_[i];
         ++kept;
     }
     annotations_.resize(kept);
-    units_.resize(kept);
+    placements_.resize(kept);
 }
 
 std::shared_ptr<AnnotationView> MapView::viewForAnnotation(const Annotation& annotation) const {
@@ -418,18 +418,19 @@ void MapView::placeAnnotationViews() {
     readCamera();
     // The delegate may change the annotations while it makes a view; walk by index.
     for (size_t i = 0; i < annotations_.size(); ++i) {
-        const Point unit = units_[i];
+        const Point unit = placements_[i].unit;
         Point p{c.x + (unit.x - unitCenter.x) * ws, c.y + (unit.y - unitCenter.y) * ws};
         const bool inView = area.contains(p);
         // The usual case far from the view: nothing shown there to take away, no lookups.
-        if (!inView && views_.empty() && !selected_) continue;
+        if (!inView && !placements_[i].hasView && !selected_) continue;
         const Annotation* shown = annotations_[i].get();
         bool wanted = inView || shown == selected_.get();
-        auto it = views_.find(shown);
+        auto it = placements_[i].hasView ? views_.find(shown) : views_.end();
         if (!wanted) {
             if (it != views_.end()) {
                 retire(it->second);
                 views_.erase(it);
+                placements_[i].hasView = false;
             }
             continue;
         }
@@ -445,6 +446,7 @@ void MapView::placeAnnotationViews() {
                 continue;  // the delegate changed the annotations meanwhile
             }
             views_[shown] = view;
+            placements_[i].hasView = true;
             annotationLayer_->addSubview(view);
             added.push_back(view);
         }

@@ -202,7 +202,13 @@ private:
 
     std::shared_ptr<View> annotationLayer_;
     std::vector<std::shared_ptr<Annotation>> annotations_;
-    std::vector<Point> units_;  // each annotation's place in the square, projected once
+    // Per annotation, in the same order: its place in the square, projected once, and whether
+    // it has a view now (so that placing ten thousand pins looks up only the few with one).
+    struct Placement {
+        Point unit;
+        bool hasView = false;
+    };
+    std::vector<Placement> placements_;
     AnnotationSet present_;
     std::unordered_map<const Annotation*, std::shared_ptr<AnnotationView>> views_;
     std::unordered_map<std::string, std::vector<std::shared_ptr<AnnotationView>>> reusePool_;

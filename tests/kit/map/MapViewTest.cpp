@@ -233,6 +233,30 @@ TEST_F(MapViewTest, ViewsAreMadeAsTheirPointsComeIntoViewAndReused) {
     EXPECT_EQ(map->annotations().size(), 1u);
 }
 
+TEST_F(MapViewTest, AViewLeavesWithItsPinAfterPinsBeforeItWereRemoved) {
+    map->setZoomLevel(14);
+    map->setCenterCoordinate({30.25, 120.16});
+    auto far = pin("far", 30.25, 121.5);
+    auto farther = pin("farther", 30.25, 122.5);
+    auto here = pin("here", 30.25, 120.16);
+    auto near = pin("near", 30.2501, 120.1601);
+    map->addAnnotations({far, farther, here, near});
+    ASSERT_TRUE(map->viewForAnnotation(*here));
+    ASSERT_TRUE(map->viewForAnnotation(*near));
+    map->removeAnnotations({far, near});
+    EXPECT_FALSE(map->viewForAnnotation(*near));
+    ASSERT_TRUE(map->viewForAnnotation(*here));
+    // Moving away from "here": its view goes, and coming back makes a new one.
+    map->setCenterCoordinate({30.25, 122.5});
+    EXPECT_FALSE(map->viewForAnnotation(*here));
+    EXPECT_TRUE(map->viewForAnnotation(*farther));
+    EXPECT_EQ(map->annotationViews().size(), 1u);
+    map->setCenterCoordinate({30.25, 120.16});
+    EXPECT_TRUE(map->viewForAnnotation(*here));
+    EXPECT_FALSE(map->viewForAnnotation(*farther));
+    EXPECT_EQ(map->annotationViews().size(), 1u);
+}
+
 TEST_F(MapViewTest, AnOwnersProjectionPlacesAPinWhereTheMapsOwnWould) {
     map->setZoomLevel(18);
     map->setCenterCoordinate({30.25, 120.16});
