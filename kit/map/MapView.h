@@ -130,7 +130,7 @@ public:
     // The same for a list of one kind of annotation, which need not be copied into a list of
     // annotations first (ten thousand pins at a zoom change).
     template <class T>
-        requires std::derived_from<T, Annotation>
+    requires std::derived_from<T, Annotation>
     void addAnnotations(const std::vector<std::shared_ptr<T>>& annotations) {
         auto keep = shared_from_this();
         reserveAnnotations(annotations.size());
