@@ -1,7 +1,9 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "kit/location/Location.h"
+#include "kit/map/MapGeometry.h"
 
 namespace kit {
 
@@ -11,6 +13,8 @@ public:
     virtual ~Annotation() = default;
     virtual Coordinate2D coordinate() const = 0;
     virtual std::string title() const { return {}; }
+    // Where the coordinate lies in the Web-Mercator square; the map asks once, when it is added.
+    virtual Point unitPoint() const { return mercator::project(coordinate()); }
 };
 
 // The SDK's plain annotation: a coordinate and a title that the owner sets. An annotation that
@@ -21,12 +25,23 @@ public:
     explicit PointAnnotation(Coordinate2D coordinate) : coordinate_(coordinate) {}
 
     Coordinate2D coordinate() const override { return coordinate_; }
-    void setCoordinate(Coordinate2D coordinate) { coordinate_ = coordinate; }
+    void setCoordinate(Coordinate2D coordinate) {
+        coordinate_ = coordinate;
+        unit_.reset();
+    }
+    // For an owner that has mercator::project(coordinate) at hand already: thousands of pins
+    // added at once then cost the map no projection each.
+    void setCoordinate(Coordinate2D coordinate, Point projected) {
+        coordinate_ = coordinate;
+        unit_ = projected;
+    }
+    Point unitPoint() const override { return unit_ ? *unit_ : mercator::project(coordinate_); }
     std::string title() const override { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }
 
 private:
     Coordinate2D coordinate_;
+    std::optional<Point> unit_;
     std::string title_;
 };
 

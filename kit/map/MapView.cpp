@@ -305,13 +305,20 @@ void MapView::addAnnotation(const std::shared_ptr<Annotation>& annotation) {
 
 void MapView::addAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations) {
     auto keep = shared_from_this();
-    present_.reserve(annotations_.size() + annotations.size());
-    for (const auto& a : annotations) {
-        if (!a || !present_.insert(a.get())) continue;
-        annotations_.push_back(a);
-        units_.push_back(mercator::project(a->coordinate()));
-    }
+    reserveAnnotations(annotations.size());
+    for (const auto& a : annotations)
+        appendAnnotation(a);
     placeAnnotationViews();
+}
+
+void MapView::reserveAnnotations(size_t more) {
+    present_.reserve(annotations_.size() + more);
+}
+
+void MapView::appendAnnotation(std::shared_ptr<Annotation> annotation) {
+    if (!annotation || !present_.insert(annotation.get())) return;
+    placements_.push_back({annotation->unitPoint()});
+    annotations_.push_back(std::move(annotation));
 }
 
 void MapView::removeAnnotation(const std::shared_ptr<Annotation>& annotation) {
@@ -327,7 +334,7 @@ void MapView::removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& 
             retire(view);
         views_.clear();
         annotations_.clear();
-        units_.clear();
+        placements_.clear();
         present_.clear();
         return;
     }
@@ -348,11 +355,11 @@ void MapView::removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& 
             continue;
         }
         annotations_[kept] = std::move(annotations_[i]);
-        units_[kept] = units_[i];
+        placements_[kept] = placements_[i];
         ++kept;
     }
     annotations_.resize(kept);
-    units_.resize(kept);
+    placements_.resize(kept);
 }
 
 std::shared_ptr<AnnotationView> MapView::viewForAnnotation(const Annotation& annotation) const {
@@ -398,19 +405,32 @@ void MapView::placeAnnotationViews() {
     if (!annotationLayer_) return;
     Rect area = bounds().insetBy(-kViewMargin, -kViewMargin);
     std::vector<std::shared_ptr<AnnotationView>> added;
+    // pointForUnit with the camera read once instead of once per annotation: ten thousand pins
+    // need not each raise 2 to the zoom level. Read again after the delegate had its say.
+    double ws = 0;
+    Point c;
+    Point unitCenter;
+    auto readCamera = [&] {
+        ws = mercator::worldSize(camera_.zoom);
+        c = centerPoint();
+        unitCenter = camera_.unitCenter;
+    };
+    readCamera();
     // The delegate may change the annotations while it makes a view; walk by index.
     for (size_t i = 0; i < annotations_.size(); ++i) {
-        Point p = pointForUnit(units_[i]);
+        const Point unit = placements_[i].unit;
+        Point p{c.x + (unit.x - unitCenter.x) * ws, c.y + (unit.y - unitCenter.y) * ws};
         const bool inView = area.contains(p);
         // The usual case far from the view: nothing shown there to take away, no lookups.
-        if (!inView && views_.empty() && !selected_) continue;
-        std::shared_ptr<Annotation> a = annotations_[i];
-        bool wanted = inView || a == selected_;
-        auto it = views_.find(a.get());
+        if (!inView && !placements_[i].hasView && !selected_) continue;
+        const Annotation* shown = annotations_[i].get();
+        bool wanted = inView || shown == selected_.get();
+        auto it = placements_[i].hasView ? views_.find(shown) : views_.end();
         if (!wanted) {
             if (it != views_.end()) {
                 retire(it->second);
                 views_.erase(it);
+                placements_[i].hasView = false;
             }
             continue;
         }
@@ -418,11 +438,15 @@ void MapView::placeAnnotationViews() {
         if (it != views_.end()) {
             view = it->second;
         } else {
+            // Held here: the delegate may drop it from the map while it makes the view.
+            std::shared_ptr<Annotation> a = annotations_[i];
             view = makeView(a);
+            readCamera();
             if (i >= annotations_.size() || annotations_[i] != a) {
                 continue;  // the delegate changed the annotations meanwhile
             }
-            views_[a.get()] = view;
+            views_[shown] = view;
+            placements_[i].hasView = true;
             annotationLayer_->addSubview(view);
             added.push_back(view);
         }

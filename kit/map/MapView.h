@@ -1,4 +1,5 @@
 #pragma once
+#include <concepts>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -126,6 +127,17 @@ public:
     const std::vector<std::shared_ptr<Annotation>>& annotations() const { return annotations_; }
     void addAnnotation(const std::shared_ptr<Annotation>& annotation);
     void addAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations);
+    // The same for a list of one kind of annotation, which need not be copied into a list of
+    // annotations first (ten thousand pins at a zoom change).
+    template <class T>
+    requires std::derived_from<T, Annotation>
+    void addAnnotations(const std::vector<std::shared_ptr<T>>& annotations) {
+        auto keep = shared_from_this();
+        reserveAnnotations(annotations.size());
+        for (const auto& a : annotations)
+            appendAnnotation(a);
+        placeAnnotationViews();
+    }
     void removeAnnotation(const std::shared_ptr<Annotation>& annotation);
     void removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations);
     // The view shown for the annotation now; nullptr while its point is out of view.
@@ -167,6 +179,8 @@ private:
     void change(Camera target, bool animated, MapChangeReason reason);
     void finishFlight();
     void show(Camera camera);  // places the views and draws one frame
+    void reserveAnnotations(size_t more);
+    void appendAnnotation(std::shared_ptr<Annotation> annotation);  // not yet placed
     void placeAnnotationViews();
     std::shared_ptr<AnnotationView> makeView(const std::shared_ptr<Annotation>& annotation);
     void retire(const std::shared_ptr<AnnotationView>& view);
@@ -188,7 +202,13 @@ private:
 
     std::shared_ptr<View> annotationLayer_;
     std::vector<std::shared_ptr<Annotation>> annotations_;
-    std::vector<Point> units_;  // each annotation's place in the square, projected once
+    // Per annotation, in the same order: its place in the square, projected once, and whether
+    // it has a view now (so that placing ten thousand pins looks up only the few with one).
+    struct Placement {
+        Point unit;
+        bool hasView = false;
+    };
+    std::vector<Placement> placements_;
     AnnotationSet present_;
     std::unordered_map<const Annotation*, std::shared_ptr<AnnotationView>> views_;
     std::unordered_map<std::string, std::vector<std::shared_ptr<AnnotationView>>> reusePool_;

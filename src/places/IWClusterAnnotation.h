@@ -27,6 +27,11 @@ public:
         newCoor_ = coor;
         setCoordinate({coor.latitude, coor.longitude});
     }
+    // The same, with the coordinate's place on the map already projected.
+    void setNewCoor(LocationCoordinate2D coor, kit::Point projected) {
+        newCoor_ = coor;
+        setCoordinate({coor.latitude, coor.longitude}, projected);
+    }
 
 private:
     int64_t singleSize_ = 0;

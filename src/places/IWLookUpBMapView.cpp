@@ -101,12 +101,15 @@ void IWLookUpBMapView::setPinWithDataModel(const Stops& stops) {
     dataSource_ = std::make_shared<const Stops>(stops);
     entries_.clear();
     entries_.reserve(dataSource_->size());
+    stopPoints_.clear();
+    stopPoints_.reserve(dataSource_->size());
     for (size_t i = 0; i < dataSource_->size(); ++i) {
         const auto& stop = (*dataSource_)[i];
         entries_.emplace_back(dataSource_, &stop);
         // The map SDK takes coordinates as single-precision numbers.
         LocationCoordinate2D coor{static_cast<float>(stop.lat.value_or(0)),
                                   static_cast<float>(stop.lng.value_or(0))};
+        stopPoints_.push_back(kit::mercator::project({coor.latitude, coor.longitude}));
         clusterManager_->addClusterItem(std::make_shared<BMKClusterItem>(coor, i));
     }
     updateClusters();
@@ -165,11 +168,13 @@ void IWLookUpBMapView::startClustering(int level) {
         std::static_pointer_cast<IWLookUpBMapView>(shared_from_this());
     clusterQueue()->async([weak, manager = clusterManager_, level, generation = generation_,
                            count = entries_.size()] {
-        auto pins = pinsOf(manager->getClusters(level), count);
+        auto clusters = manager->getClusters(level);
+        auto pins = pinsOf(clusters, count);
         kit::dispatchMain(kit::whileAlive(
             weak, [level, generation, pins = std::move(pins)](IWLookUpBMapView& self) {
                 self.applyClusters(level, generation, pins);
             }));
+        // The clusters are freed here, while the main loop already builds the pins.
     });
 }
 
@@ -185,15 +190,21 @@ IWLookUpBMapView::Pins IWLookUpBMapView::pinsOf(
     for (const auto& cluster : *clusters) {
         if (!cluster) continue;
         const auto pin = static_cast<uint32_t>(out.pins.size());
-        size_t size = 0;
+        const LocationCoordinate2D& at = cluster->coordinate();
+        size_t size = 0, seat = Pins::kNoSeat;
         for (const auto& item : cluster->clusterItems()) {
             if (!item || item->index() >= stopCount || owner[item->index()] != kNone) continue;
             owner[item->index()] = pin;
             ++size;
+            // Usually the seed itself; any stop at the very same coordinate projects the same.
+            if (seat == Pins::kNoSeat && item->coor().latitude == at.latitude &&
+                item->coor().longitude == at.longitude) {
+                seat = item->index();
+            }
         }
         if (size == 0) continue;
         // `end` counts the pin's stops for now; the runs are laid out below.
-        out.pins.push_back({cluster->coordinate(), 0, size});
+        out.pins.push_back({at, 0, size, seat});
     }
     size_t at = 0;
     for (auto& pin : out.pins) {
@@ -219,7 +230,11 @@ void IWLookUpBMapView::applyClusters(int level, uint64_t generation, const Pins&
     for (size_t p = 0; p < pins.pins.size(); ++p) {
         const auto& pin = pins.pins[p];
         std::shared_ptr<IWClusterAnnotation> annotation(block, &(*block)[p]);
-        annotation->setNewCoor(pin.coordinate);
+        if (pin.seat != Pins::kNoSeat) {
+            annotation->setNewCoor(pin.coordinate, stopPoints_[pin.seat]);
+        } else {
+            annotation->setNewCoor(pin.coordinate);
+        }
         annotation->setSingleSize(static_cast<int64_t>(pin.end - pin.begin));
         IWStopEntries models;
         models.reserve(pin.end - pin.begin);
@@ -236,8 +251,7 @@ void IWLookUpBMapView::showAnnotations(
     const std::vector<std::shared_ptr<IWClusterAnnotation>>& annotations) {
     if (!mapView_) return;
     mapView_->removeAnnotations(mapView_->annotations());
-    std::vector<std::shared_ptr<kit::Annotation>> pins(annotations.begin(), annotations.end());
-    mapView_->addAnnotations(pins);
+    mapView_->addAnnotations(annotations);
 }
 
 // Map delegate -------------------------------------------------------------------------------

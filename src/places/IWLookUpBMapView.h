@@ -94,10 +94,14 @@ private:
     void startClustering(int level);
     // The clusters of a level as the main loop takes them: per pin its coordinate and its run
     // of `stops`, the indexes of its stops in the travel's order, all pins' runs in one list.
+    // `seat` is a stop of the pin lying exactly at the pin's coordinate (kNoSeat if none), whose
+    // projection the map can take instead of projecting the pin again.
     struct Pins {
+        static constexpr size_t kNoSeat = static_cast<size_t>(-1);
         struct Pin {
             LocationCoordinate2D coordinate;
             size_t begin, end;
+            size_t seat;
         };
         std::vector<Pin> pins;
         std::vector<size_t> stops;
@@ -124,6 +128,8 @@ private:
     // The stops as given, and each of them as the pins share it.
     std::shared_ptr<const Stops> dataSource_ = std::make_shared<const Stops>();
     IWStopEntries entries_;
+    // Each stop's place in the map's Web-Mercator square, projected once for every level's pins.
+    std::vector<kit::Point> stopPoints_;
     std::vector<std::shared_ptr<IWClusterAnnotationView>> clusterViews_;
     std::shared_ptr<kit::View> backgroundView_;
     std::shared_ptr<kit::View> nailBackView_;

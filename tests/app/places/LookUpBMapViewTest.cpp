@@ -159,6 +159,72 @@ TEST_F(LookUpBMapViewTest, EveryLevelPinsEachStopOnceWithItsOwnClustersStops) {
     EXPECT_EQ(view->clusteringsStarted(21), 0) << "level 21 shows level 20's clusters";
 }
 
+// Pins as the clustering forms its clusters, level by level: the same order, each at its
+// cluster's coordinate, and placed on the map exactly where the map's own projection of that
+// coordinate lies (the view hands the map projections it made once per stop).
+TEST_F(LookUpBMapViewTest, EveryLevelsPinsFollowTheClustersInOrderAndSitAtTheirCoordinates) {
+    IWRespTravelsDetailListDetail pole;
+    pole.lat = 89;
+    pole.lng = 10;
+    pole.video = "jorv_show/trip/" + std::to_string(stops.size()) + ".mp4";
+    stops.push_back(pole);
+    // Over the bridge, whose three stops make a pin at every level.
+    map().setCenterCoordinate({30.2598, 120.1517});
+    map().setZoomLevel(4.5f);
+    view->setPinWithDataModel(stops);
+    settle();
+    BMKClusterManager reference;
+    for (size_t i = 0; i < stops.size(); ++i)
+        reference.addClusterItem(std::make_shared<BMKClusterItem>(
+            LocationCoordinate2D{static_cast<float>(stops[i].lat.value_or(0)),
+                                 static_cast<float>(stops[i].lng.value_or(0))},
+            i));
+    for (int level = 4; level <= 20; ++level) {
+        SCOPED_TRACE("zoom level " + std::to_string(level));
+        map().setZoomLevel(static_cast<float>(level) + 0.5f);
+        settle();
+        struct Pin {
+            double lat, lng;
+            std::vector<size_t> stops;
+            bool operator==(const Pin&) const = default;
+        };
+        std::vector<Pin> want, got;
+        auto clusters = reference.getClusters(level);
+        ASSERT_TRUE(clusters);
+        for (const auto& c : *clusters) {
+            Pin pin{c->coordinate().latitude, c->coordinate().longitude, {}};
+            for (const auto& item : c->clusterItems())
+                pin.stops.push_back(item->index());
+            std::sort(pin.stops.begin(), pin.stops.end());
+            pin.stops.erase(std::unique(pin.stops.begin(), pin.stops.end()), pin.stops.end());
+            if (!pin.stops.empty()) want.push_back(pin);
+        }
+        for (const auto& p : pins()) {
+            ASSERT_TRUE(p);
+            Pin pin{p->newCoor().latitude, p->newCoor().longitude, {}};
+            for (const auto& m : p->models())
+                pin.stops.push_back(stopIndex(*m));
+            EXPECT_EQ(p->coordinate().latitude, pin.lat);
+            EXPECT_EQ(p->coordinate().longitude, pin.lng);
+            EXPECT_EQ(p->unitPoint(), kit::mercator::project(p->coordinate()));
+            got.push_back(pin);
+        }
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(got[i], want[i]) << "pin " << i;
+        }
+        size_t placed = 0;
+        for (const auto& pinView : map().annotationViews()) {
+            ASSERT_TRUE(pinView->annotation());
+            kit::Point at = map().convertCoordinate(pinView->annotation()->coordinate(), &map());
+            EXPECT_EQ(pinView->center(), (kit::Point{at.x + pinView->centerOffset().x,
+                                                     at.y + pinView->centerOffset().y}));
+            ++placed;
+        }
+        EXPECT_GT(placed, 0u) << "the map shows no pin around its centre";
+    }
+}
+
 TEST_F(LookUpBMapViewTest, ZoomingClustersEachLevelOnceAndReusesItsPins) {
     EXPECT_EQ(view->clusterZoom(), 0);
     map().setZoomLevel(13);

@@ -233,6 +233,76 @@ TEST_F(MapViewTest, ViewsAreMadeAsTheirPointsComeIntoViewAndReused) {
     EXPECT_EQ(map->annotations().size(), 1u);
 }
 
+TEST_F(MapViewTest, AViewLeavesWithItsPinAfterPinsBeforeItWereRemoved) {
+    map->setZoomLevel(14);
+    map->setCenterCoordinate({30.25, 120.16});
+    auto far = pin("far", 30.25, 121.5);
+    auto farther = pin("farther", 30.25, 122.5);
+    auto here = pin("here", 30.25, 120.16);
+    auto near = pin("near", 30.2501, 120.1601);
+    map->addAnnotations({far, farther, here, near});
+    ASSERT_TRUE(map->viewForAnnotation(*here));
+    ASSERT_TRUE(map->viewForAnnotation(*near));
+    map->removeAnnotations({far, near});
+    EXPECT_FALSE(map->viewForAnnotation(*near));
+    ASSERT_TRUE(map->viewForAnnotation(*here));
+    // Moving away from "here": its view goes, and coming back makes a new one.
+    map->setCenterCoordinate({30.25, 122.5});
+    EXPECT_FALSE(map->viewForAnnotation(*here));
+    EXPECT_TRUE(map->viewForAnnotation(*farther));
+    EXPECT_EQ(map->annotationViews().size(), 1u);
+    map->setCenterCoordinate({30.25, 120.16});
+    EXPECT_TRUE(map->viewForAnnotation(*here));
+    EXPECT_FALSE(map->viewForAnnotation(*farther));
+    EXPECT_EQ(map->annotationViews().size(), 1u);
+}
+
+TEST_F(MapViewTest, AnOwnersProjectionPlacesAPinWhereTheMapsOwnWould) {
+    map->setZoomLevel(18);
+    map->setCenterCoordinate({30.25, 120.16});
+    struct Case {
+        const char* what;
+        Coordinate2D at;
+    };
+    const Case cases[] = {
+        {"centre", {30.25, 120.16}},
+        {"north-east", {30.2504, 120.1604}},
+        {"south-west", {30.2497, 120.1596}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto plain = pin("plain", c.at.latitude, c.at.longitude);
+        auto given = pin("given", 0, 0);
+        given->setCoordinate(c.at, kit::mercator::project(c.at));
+        EXPECT_EQ(given->unitPoint(), plain->unitPoint());
+        map->addAnnotations({plain, given});
+        auto plainView = map->viewForAnnotation(*plain);
+        auto givenView = map->viewForAnnotation(*given);
+        ASSERT_TRUE(plainView);
+        ASSERT_TRUE(givenView);
+        EXPECT_EQ(givenView->center(), plainView->center());
+        EXPECT_EQ(givenView->center(), map->convertCoordinate(c.at, map.get()));
+        // Zooming places both anew from what they were added with.
+        map->setZoomLevel(19);
+        EXPECT_EQ(map->viewForAnnotation(*given)->center(),
+                  map->viewForAnnotation(*plain)->center());
+        map->setZoomLevel(18);
+        map->removeAnnotations(map->annotations());
+    }
+
+    // The map takes the owner's word for it; moving the pin without one projects it again.
+    auto moved = pin("moved", 0, 0);
+    moved->setCoordinate({30.25, 120.16}, kit::mercator::project({30.2504, 120.1604}));
+    map->addAnnotation(moved);
+    EXPECT_EQ(map->viewForAnnotation(*moved)->center(),
+              map->convertCoordinate({30.2504, 120.1604}, map.get()));
+    map->removeAnnotation(moved);
+    moved->setCoordinate({30.25, 120.16});
+    EXPECT_EQ(moved->unitPoint(), kit::mercator::project({30.25, 120.16}));
+    map->addAnnotation(moved);
+    EXPECT_EQ(map->viewForAnnotation(*moved)->center(), (Point{187.5, 333.5}));
+}
+
 TEST_F(MapViewTest, TapsSelectPinsOneAtATimeAndABlankTapDeselects) {
     map->setZoomLevel(15);
     map->setCenterCoordinate({30.25, 120.16});
