@@ -11,7 +11,8 @@ std::shared_ptr<const kit::Image> IWLookUpMarkEditEngine::coverForTile(const IWD
 std::optional<kit::Url> IWLookUpMarkEditEngine::previewUrl(const IWDBJvVideos& clip) const {
     if (!clip.video_name || !IWVideoManagerEngine::isPlainFileName(*clip.video_name))
         return std::nullopt;
-    return kit::Url::fileUrl((IWVideoManagerEngine::getVideoDocument() / *clip.video_name).string());
+    return kit::Url::fileUrl(
+        (IWVideoManagerEngine::getVideoDocument() / *clip.video_name).string());
 }
 
 std::vector<std::shared_ptr<const kit::Image>> IWLookUpMarkEditEngine::photosToKeep(

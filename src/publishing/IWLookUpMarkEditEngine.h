@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "kit/base/Url.h"
 #include "kit/graphics/Geometry.h"
 #include "kit/image/Image.h"
-#include "kit/base/Url.h"
 #include "publishing/IWUIImageWithMoreInfo.h"
 #include "storage/IWDBJvVideos.h"
 #include "storage/IWVideoManagerEngine.h"
@@ -27,7 +27,7 @@ public:
     // Up to `limit` of the photos, in their order, each as a JPEG at the highest quality makes
     // it; a photo that does not survive that is left out.
     static std::vector<std::shared_ptr<const kit::Image>> photosToKeep(const IWPickedPhotos& photos,
-                                                                        size_t limit);
+                                                                       size_t limit);
 
 private:
     IWVideoManagerEngine clips_;

@@ -29,7 +29,9 @@ public:
     void setDataModel(std::shared_ptr<IWLookUpVideoMarkDataModel> model) {
         dataModel_ = std::move(model);
     }
-    void setCover(std::shared_ptr<const kit::Image> cover) { videoPhoto_->setImage(std::move(cover)); }
+    void setCover(std::shared_ptr<const kit::Image> cover) {
+        videoPhoto_->setImage(std::move(cover));
+    }
     bool isHighlight() const { return isHighlight_; }
     void setIsHighlight(bool highlight);
     std::shared_ptr<IWLookUpVideoMarkDelegate> delegate() const { return delegate_.lock(); }

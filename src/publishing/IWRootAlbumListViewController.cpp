@@ -29,8 +29,8 @@ void IWRootAlbumListViewController::viewDidLoad() {
         kit::whileAlive(this, [](IWRootAlbumListViewController& s, kit::BarButtonItem&) {
             s.dismissAction();
         })));
-    engine_->observeChanges(kit::whileAlive(
-        this, [](IWRootAlbumListViewController& s) { s.photoLibraryDidChange(); }));
+    engine_->observeChanges(
+        kit::whileAlive(this, [](IWRootAlbumListViewController& s) { s.photoLibraryDidChange(); }));
     rebuild();
     auto self = std::static_pointer_cast<IWRootAlbumListViewController>(shared_from_this());
     tableview_->setDataSource(std::static_pointer_cast<kit::TableViewDataSource>(self));
@@ -57,8 +57,7 @@ const kit::FetchResult<kit::Asset>& IWRootAlbumListViewController::rowAssets(
 }
 
 std::string IWRootAlbumListViewController::rowTitle(const kit::IndexPath& ip) const {
-    const std::string name =
-        ip.section == 0 ? namesArray().at(ip.row) : user_.at(ip.row).title;
+    const std::string name = ip.section == 0 ? namesArray().at(ip.row) : user_.at(ip.row).title;
     return name + " (" + std::to_string(rowAssets(ip).count()) + ")";
 }
 

@@ -36,8 +36,8 @@ void IWShowAndPickerViewController::viewDidLoad() {
         kit::whileAlive(this, [](IWShowAndPickerViewController& s, kit::BarButtonItem&) {
             s.dismissAction();
         })));
-    engine_->observeChanges(kit::whileAlive(
-        this, [](IWShowAndPickerViewController& s) { s.photoLibraryDidChange(); }));
+    engine_->observeChanges(
+        kit::whileAlive(this, [](IWShowAndPickerViewController& s) { s.photoLibraryDidChange(); }));
     fromAlbum_ = !photoResult_.empty();
     loadPhotos();
     imageArray_.assign(allPhotosResult_.count(), false);
@@ -219,8 +219,7 @@ void IWShowAndPickerViewController::selectedOverAndCallback() {
     confirmIndicator_->setMode(kit::HUDMode::indeterminate);
     confirmIndicator_->setRemoveFromSuperViewOnHide(true);
     const double scale = kit::Screen::main().scale();
-    engine_->readPhotos(selectedImagesArray_,
-                        {itemSize_.width * scale, itemSize_.height * scale},
+    engine_->readPhotos(selectedImagesArray_, {itemSize_.width * scale, itemSize_.height * scale},
                         kit::whileAlive(this, [](IWShowAndPickerViewController& s,
                                                  kit::Result<IWPickedPhotos> photos) {
                             if (!s.confirming_) return;

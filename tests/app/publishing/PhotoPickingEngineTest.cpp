@@ -77,12 +77,14 @@ TEST_F(PhotoPickingEngineTest, SmartAlbumsGoByKindAndUserAlbumsLeaveFoldersOut) 
           kit::AssetCollectionSubtype::smartAlbumRecentlyAdded,
           kit::AssetCollectionSubtype::smartAlbumScreenshots,
           kit::AssetCollectionSubtype::smartAlbumFavorites},
-         1, 1},
+         1,
+         1},
         // Listed in another order and without screenshots: found by kind, the missing one empty.
         {"no screenshots",
          {kit::AssetCollectionSubtype::smartAlbumFavorites,
           kit::AssetCollectionSubtype::smartAlbumRecentlyAdded},
-         0, 1},
+         0,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
