@@ -95,9 +95,10 @@ TEST_F(PhotoPickingEngineTest, SmartAlbumsGoByKindAndUserAlbumsLeaveFoldersOut) 
             << "all photos, oldest first, even where the device lists no such album";
         EXPECT_EQ(smart[IWPhotoPickingEngine::recentlyAdded].count(), 4u);
         ASSERT_EQ(smart[IWPhotoPickingEngine::screenshots].count(), c.screenshots);
-        if (c.screenshots)
+        if (c.screenshots) {
             EXPECT_EQ(smart[IWPhotoPickingEngine::screenshots].firstObject()->localIdentifier,
                       screenshot);
+        }
         ASSERT_EQ(smart[IWPhotoPickingEngine::favourites].count(), c.favourites);
         EXPECT_EQ(smart[IWPhotoPickingEngine::favourites].firstObject()->localIdentifier,
                   favourite);

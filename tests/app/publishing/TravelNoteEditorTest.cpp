@@ -298,8 +298,9 @@ TEST_F(TravelNoteEditorTest, TheEngineGivesCoversAtTwiceTheTileAndPreviewsOnlyCl
         EXPECT_EQ(engine.coverForTile(row, {40, 30}) != nullptr, c.cover);
         const auto url = engine.previewUrl(row);
         ASSERT_EQ(url.has_value(), c.preview);
-        if (url)
+        if (url) {
             EXPECT_EQ(url->path(), (IWVideoManagerEngine::getVideoDocument() / *c.name).string());
+        }
     }
 }
 
