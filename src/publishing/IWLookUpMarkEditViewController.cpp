@@ -5,7 +5,6 @@
 #include "capture/IWJorvShowPubHandover.h"
 #include "capture/IWVideoChoiceViewController.h"
 #include "kit/base/WhileAlive.h"
-#include "kit/image/JpegCodec.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
@@ -13,8 +12,6 @@
 #include "publishing/IWRootAlbumListViewController.h"
 #include "publishing/IWShowAndPickerViewController.h"
 #include "ui/TextViewPlaceholder.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -158,6 +155,7 @@ void IWLookUpMarkEditViewController::layoutVideoItems() {
             IWLookUpVideoMark::create({{10 + static_cast<double>(i) * (w + 10), 10}, {w, h}});
         mark->setDelegate(std::static_pointer_cast<IWLookUpVideoMarkDelegate>(self()));
         mark->setDataModel(choicesVideo_[i]);
+        mark->setCover(engine_.coverForTile(choicesVideo_[i]->videoData, {w, h}));
         addVideos_->addSubview(mark);
         addVideos_->setContentSize({mark->frame().maxX(), mark->frame().maxY() + 10});
         if (!first) first = mark;
@@ -264,15 +262,7 @@ void IWLookUpMarkEditViewController::addVideoImage() {
 
 void IWLookUpMarkEditViewController::takePhotos(const IWPickedPhotos& photos) {
     if (!selectedMark_ || !selectedMark_->dataModel()) return;
-    std::vector<std::shared_ptr<const kit::Image>> kept;
-    for (const auto& photo : photos) {
-        if (kept.size() == kMaxPhotos) break;
-        // The photo as a JPEG at the highest quality, as it would be sent on.
-        auto jpeg = kit::JpegCodec::encode(*photo, 1.0);
-        auto decoded = jpeg ? kit::JpegCodec::decode(*jpeg) : nullptr;
-        if (decoded) kept.push_back(decoded);
-    }
-    selectedMark_->dataModel()->photos = std::move(kept);
+    selectedMark_->dataModel()->photos = IWLookUpMarkEditEngine::photosToKeep(photos, kMaxPhotos);
     freshenVideoPhotosWithMark(selectedMark_);
 }
 
@@ -280,10 +270,8 @@ void IWLookUpMarkEditViewController::takePhotos(const IWPickedPhotos& photos) {
 
 void IWLookUpMarkEditViewController::previewButtonAction() {
     if (choicesVideo_.empty() || previewPlayer_) return;
-    const auto& clip = choicesVideo_.front()->videoData;
-    // The clip on this device plays; it needs no upload for that.
-    if (!clip.video_name || !IWVideoManagerEngine::isPlainFileName(*clip.video_name)) return;
-    const fs::path file = IWVideoManagerEngine::getVideoDocument() / *clip.video_name;
+    const auto url = engine_.previewUrl(choicesVideo_.front()->videoData);
+    if (!url) return;
     previewPlayer_ = IWPlayer::create(view()->bounds());
     previewPlayer_->setBackgroundColor(kit::Color::black());
     view()->addSubview(previewPlayer_);
@@ -292,7 +280,7 @@ void IWLookUpMarkEditViewController::previewButtonAction() {
                                    kit::whileAlive(this, [](IWLookUpMarkEditViewController& s,
                                                             kit::Control&) { s.closePreview(); }));
     view()->addSubview(previewCloseButton_);
-    previewPlayer_->play(kit::Url::fileUrl(file.string()));
+    previewPlayer_->play(*url);
 }
 
 void IWLookUpMarkEditViewController::closePreview() {

@@ -10,6 +10,7 @@
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextView.h"
 #include "places/IWLookUpBMapView.h"
+#include "publishing/IWLookUpMarkEditEngine.h"
 #include "publishing/IWLookUpVideoMark.h"
 #include "publishing/IWUIImageWithMoreInfo.h"
 
@@ -18,7 +19,7 @@ class IWPlayer;
 // The travel-note editor, over the clustered map view (without pins): a row of the chosen clips'
 // tiles, the selected clip's photos (up to three, from the photo picker) and its description. Clips
 // come from the clip choice; next hands them with their descriptions to the travel-note publisher.
-// Main thread only.
+// The clip store is asked through the screen's engine. Main thread only.
 //
 // The description on screen always belongs to the selected tile: it is stored into that tile
 // before the tiles are rebuilt, before another tile is selected and before next; after a
@@ -93,6 +94,7 @@ private:
     void storeText();
     std::shared_ptr<IWLookUpMarkEditViewController> self();
 
+    IWLookUpMarkEditEngine engine_;
     std::vector<std::shared_ptr<IWLookUpVideoMarkDataModel>> choicesVideo_;
     std::shared_ptr<IWLookUpVideoMark> selectedMark_;
     std::unique_ptr<kit::Timer> mapFrameTimer_;

@@ -34,17 +34,6 @@ void IWLookUpVideoMark::layoutSubviews() {
     iconPlay_->setFrame({{b.midX() - 12, b.midY() - 12}, {24, 24}});
 }
 
-void IWLookUpVideoMark::setDataModel(std::shared_ptr<IWLookUpVideoMarkDataModel> model) {
-    dataModel_ = std::move(model);
-    std::shared_ptr<const kit::Image> cover;
-    if (dataModel_ && dataModel_->videoData.video_id) {
-        const kit::Size size = bounds().size;
-        cover = IWVideoManagerEngine().getVideCover(*dataModel_->videoData.video_id,
-                                                    {size.width * 2, size.height * 2});
-    }
-    videoPhoto_->setImage(cover);
-}
-
 void IWLookUpVideoMark::setIsHighlight(bool highlight) {
     isHighlight_ = highlight;
     layer().setBorderColor(highlight ? kit::Color::white() : kit::Color::clear());

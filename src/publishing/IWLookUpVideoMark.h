@@ -4,7 +4,6 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/View.h"
 #include "publishing/IWLookUpVideoMarkDataModel.h"
-#include "storage/IWVideoManagerEngine.h"
 
 class IWLookUpVideoMark;
 
@@ -18,7 +17,8 @@ public:
 };
 
 // The tile of one clip of a travel note: its cover, rounded, and a play mark while it is the
-// selected tile (white border). A tap tells the delegate, then highlights the tile.
+// selected tile (white border). A tap tells the delegate, then highlights the tile. The cover is
+// given by the screen, which asks its engine for it.
 class IWLookUpVideoMark : public kit::View {
 public:
     static std::shared_ptr<IWLookUpVideoMark> create(kit::Rect frame);
@@ -26,8 +26,12 @@ public:
     void layoutSubviews() override;
 
     const std::shared_ptr<IWLookUpVideoMarkDataModel>& dataModel() const { return dataModel_; }
-    // Shows the clip's cover at twice the tile's size.
-    void setDataModel(std::shared_ptr<IWLookUpVideoMarkDataModel> model);
+    void setDataModel(std::shared_ptr<IWLookUpVideoMarkDataModel> model) {
+        dataModel_ = std::move(model);
+    }
+    void setCover(std::shared_ptr<const kit::Image> cover) {
+        videoPhoto_->setImage(std::move(cover));
+    }
     bool isHighlight() const { return isHighlight_; }
     void setIsHighlight(bool highlight);
     std::shared_ptr<IWLookUpVideoMarkDelegate> delegate() const { return delegate_.lock(); }

@@ -1,46 +1,15 @@
 #include "publishing/IWRootAlbumListViewController.h"
 
 #include "kit/base/WhileAlive.h"
-#include "kit/runtime/DispatchQueue.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "publishing/MyTableViewCell.h"
 
-class IWRootAlbumListViewController::LibraryRelay : public kit::PhotoLibraryChangeObserver {
-public:
-    explicit LibraryRelay(std::weak_ptr<kit::ViewController> screen) : screen_(std::move(screen)) {}
-    void photoLibraryDidChange(const kit::PhotoLibraryChange&) override {
-        kit::dispatchMain([screen = screen_] {
-            if (auto s = std::static_pointer_cast<IWRootAlbumListViewController>(screen.lock()))
-                s->photoLibraryDidChange();
-        });
-    }
-
-private:
-    std::weak_ptr<kit::ViewController> screen_;
-};
-
-namespace {
-
-// The smart albums of the first section, by what they are.
-const kit::AssetCollectionSubtype kSmartRows[] = {
-    kit::AssetCollectionSubtype::smartAlbumUserLibrary,
-    kit::AssetCollectionSubtype::smartAlbumRecentlyAdded,
-    kit::AssetCollectionSubtype::smartAlbumScreenshots,
-    kit::AssetCollectionSubtype::smartAlbumFavorites,
-};
-
-}  // namespace
-
 const std::array<const char*, 4>& IWRootAlbumListViewController::namesArray() {
     static const std::array<const char*, 4> names = {"所有照片", "最近添加", "屏幕快照",
                                                      "个人收藏"};
     return names;
-}
-
-IWRootAlbumListViewController::~IWRootAlbumListViewController() {
-    if (relay_) kit::PhotoLibrary::shared().unregisterChangeObserver(relay_.get());
 }
 
 void IWRootAlbumListViewController::loadView() {
@@ -55,14 +24,13 @@ void IWRootAlbumListViewController::loadView() {
 
 void IWRootAlbumListViewController::viewDidLoad() {
     setTitle(std::string("照片"));
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
     navigationItem().setRightBarButtonItem(std::make_shared<kit::BarButtonItem>(
         std::string("取消"),
         kit::whileAlive(this, [](IWRootAlbumListViewController& s, kit::BarButtonItem&) {
             s.dismissAction();
         })));
-    relay_ = std::make_shared<LibraryRelay>(weak);
-    kit::PhotoLibrary::shared().registerChangeObserver(relay_);
+    engine_->observeChanges(
+        kit::whileAlive(this, [](IWRootAlbumListViewController& s) { s.photoLibraryDidChange(); }));
     rebuild();
     auto self = std::static_pointer_cast<IWRootAlbumListViewController>(shared_from_this());
     tableview_->setDataSource(std::static_pointer_cast<kit::TableViewDataSource>(self));
@@ -70,19 +38,8 @@ void IWRootAlbumListViewController::viewDidLoad() {
 }
 
 void IWRootAlbumListViewController::rebuild() {
-    auto& library = kit::PhotoLibrary::shared();
-    smart_[0] = library.fetchAssets();
-    for (size_t i = 1; i < 4; ++i) {
-        auto found =
-            library.fetchAssetCollections(kit::AssetCollectionType::smartAlbum, kSmartRows[i]);
-        smart_[i] = found.empty() ? kit::FetchResult<kit::Asset>()
-                                  : library.fetchAssetsInCollection(*found.firstObject());
-    }
-    user_.clear();
-    for (const auto& collection : library.fetchTopLevelUserCollections()) {
-        if (collection->isFolder) continue;  // a folder holds albums, no photos of its own
-        user_.push_back({collection, library.fetchAssetsInCollection(*collection)});
-    }
+    smart_ = engine_->smartAlbums();
+    user_ = engine_->userAlbums();
 }
 
 void IWRootAlbumListViewController::photoLibraryDidChange() {
@@ -100,8 +57,7 @@ const kit::FetchResult<kit::Asset>& IWRootAlbumListViewController::rowAssets(
 }
 
 std::string IWRootAlbumListViewController::rowTitle(const kit::IndexPath& ip) const {
-    const std::string name =
-        ip.section == 0 ? namesArray().at(ip.row) : user_.at(ip.row).collection->localizedTitle;
+    const std::string name = ip.section == 0 ? namesArray().at(ip.row) : user_.at(ip.row).title;
     return name + " (" + std::to_string(rowAssets(ip).count()) + ")";
 }
 
@@ -115,11 +71,11 @@ std::shared_ptr<kit::TableViewCell> IWRootAlbumListViewController::cellForRow(
         return cell;
     }
     std::weak_ptr<MyTableViewCell> weakCell = cell;
-    kit::ImageManager::defaultManager().requestImage(
-        assets.lastObject(), {0, 0}, kit::ImageContentMode::aspectFill, std::nullopt,
-        [weakCell](std::shared_ptr<const kit::Image> image, const kit::ImageRequestInfo&) {
-            if (auto c = weakCell.lock(); c && image) c->cellImageview()->setImage(image);
-        });
+    engine_->thumbnail(assets.lastObject(), kit::ImageContentMode::aspectFill,
+                       [weakCell](kit::Result<std::shared_ptr<const kit::Image>> image) {
+                           if (auto c = weakCell.lock(); c && image.ok())
+                               c->cellImageview()->setImage(image.value());
+                       });
     return cell;
 }
 

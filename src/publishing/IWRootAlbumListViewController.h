@@ -6,17 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "kit/photos/ImageManager.h"
-#include "kit/photos/PhotoLibrary.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"
+#include "publishing/IWPhotoPickingEngine.h"
 #include "publishing/IWShowAndPickerViewController.h"
 
 // The album list of the photo picker: the device's smart albums (all photos, recently added,
 // screenshots, favourites; found by what they are, shown with (0) when the device has no such
 // album) and the user's own albums (folders are skipped), each with its count and the
 // thumbnail of its last photo. A row opens the photo grid of that album. Rebuilt when the
-// library changes. Main thread only.
+// library changes. The library is asked through the screen's engine. Main thread only.
 class IWRootAlbumListViewController : public kit::ViewController,
                                       public kit::TableViewDataSource,
                                       public kit::TableViewDelegate {
@@ -25,7 +24,6 @@ public:
     static constexpr double kHeaderHeight = 50;
     static constexpr double kRowHeight = 44;
 
-    ~IWRootAlbumListViewController() override;
     std::string typeName() const override { return "IWRootAlbumListViewController"; }
 
     void loadView() override;
@@ -37,7 +35,7 @@ public:
     const PhotosCallback& photosCallback() const { return photosCallback_; }
 
     void dismissAction();
-    void photoLibraryDidChange();  // on the main loop
+    void photoLibraryDidChange();  // on the main loop, from the engine
 
     // Table.
     size_t numberOfSections(kit::TableView&) override { return 2; }
@@ -53,20 +51,15 @@ public:
     const kit::FetchResult<kit::Asset>& rowAssets(const kit::IndexPath& ip) const;
     const std::shared_ptr<kit::TableView>& tableview() const { return tableview_; }
     static const std::array<const char*, 4>& namesArray();
-
-    class LibraryRelay;
+    const std::shared_ptr<IWPhotoPickingEngine>& engine() const { return engine_; }
 
 private:
     void rebuild();
 
-    struct UserAlbum {
-        kit::CollectionPtr collection;
-        kit::FetchResult<kit::Asset> assets;
-    };
-    std::array<kit::FetchResult<kit::Asset>, 4> smart_;
-    std::vector<UserAlbum> user_;
+    std::shared_ptr<IWPhotoPickingEngine> engine_ = IWPhotoPickingEngine::create();
+    std::array<kit::FetchResult<kit::Asset>, IWPhotoPickingEngine::smartCount> smart_;
+    std::vector<IWPhotoPickingEngine::UserAlbum> user_;
     int64_t selectedAmount_ = 9;
     PhotosCallback photosCallback_;
     std::shared_ptr<kit::TableView> tableview_;
-    std::shared_ptr<LibraryRelay> relay_;
 };

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "kit/base/WhileAlive.h"
-#include "kit/runtime/DispatchQueue.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationController.h"
@@ -19,38 +18,10 @@ namespace {
 const kit::Color kGreen = kit::Color::fromRGB(9, 187, 7);
 const kit::Color kGroupedBackground = kit::Color::fromRGB(239, 239, 244);
 
-std::optional<kit::Location> locationOf(const kit::Asset& asset) {
-    if (!asset.location) return std::nullopt;
-    kit::Location location;
-    location.coordinate = {asset.location->latitude, asset.location->longitude};
-    location.timestamp = asset.creationDate;
-    return location;
-}
-
 }  // namespace
-
-// Carries the library's notices (on its queue) to the main loop, where they reach the screen
-// only while it is there.
-class IWShowAndPickerViewController::LibraryRelay : public kit::PhotoLibraryChangeObserver {
-public:
-    explicit LibraryRelay(std::weak_ptr<kit::ViewController> screen) : screen_(std::move(screen)) {}
-    void photoLibraryDidChange(const kit::PhotoLibraryChange&) override {
-        kit::dispatchMain([screen = screen_] {
-            if (auto s = std::static_pointer_cast<IWShowAndPickerViewController>(screen.lock()))
-                s->photoLibraryDidChange();
-        });
-    }
-
-private:
-    std::weak_ptr<kit::ViewController> screen_;
-};
 
 IWShowAndPickerViewController::IWShowAndPickerViewController(int64_t amount)
     : maxAmount_(std::clamp<int64_t>(amount, 1, 9)) {}
-
-IWShowAndPickerViewController::~IWShowAndPickerViewController() {
-    if (relay_) kit::PhotoLibrary::shared().unregisterChangeObserver(relay_.get());
-}
 
 void IWShowAndPickerViewController::loadView() {
     auto root = std::make_shared<kit::View>(kit::Screen::main().bounds());
@@ -60,14 +31,13 @@ void IWShowAndPickerViewController::loadView() {
 
 void IWShowAndPickerViewController::viewDidLoad() {
     setTitle(std::string("所有照片"));
-    auto weak = std::weak_ptr<kit::ViewController>(weak_from_this());
     navigationItem().setRightBarButtonItem(std::make_shared<kit::BarButtonItem>(
         std::string("取消"),
         kit::whileAlive(this, [](IWShowAndPickerViewController& s, kit::BarButtonItem&) {
             s.dismissAction();
         })));
-    relay_ = std::make_shared<LibraryRelay>(weak);
-    kit::PhotoLibrary::shared().registerChangeObserver(relay_);
+    engine_->observeChanges(
+        kit::whileAlive(this, [](IWShowAndPickerViewController& s) { s.photoLibraryDidChange(); }));
     fromAlbum_ = !photoResult_.empty();
     loadPhotos();
     imageArray_.assign(allPhotosResult_.count(), false);
@@ -76,7 +46,7 @@ void IWShowAndPickerViewController::viewDidLoad() {
 }
 
 void IWShowAndPickerViewController::loadPhotos() {
-    allPhotosResult_ = fromAlbum_ ? photoResult_ : kit::PhotoLibrary::shared().fetchAssets();
+    allPhotosResult_ = fromAlbum_ ? photoResult_ : engine_->allPhotosAlbum();
 }
 
 void IWShowAndPickerViewController::buildGrid() {
@@ -152,18 +122,18 @@ std::shared_ptr<kit::CollectionViewCell> IWShowAndPickerViewController::cellForI
     cell->setTag(static_cast<int64_t>(ip.row));
     std::weak_ptr<MyCollectionCell> weakCell = cell;
     const std::string id = asset->localIdentifier;
-    cacheManager_.requestImage(
-        asset, {0, 0}, kit::ImageContentMode::aspectFit, std::nullopt,
-        kit::whileAlive(this, [weakCell, id, row = ip.row](IWShowAndPickerViewController& s,
-                                                           std::shared_ptr<const kit::Image> image,
-                                                           const kit::ImageRequestInfo&) {
+    engine_->thumbnail(
+        asset, kit::ImageContentMode::aspectFit,
+        kit::whileAlive(this, [weakCell, id, row = ip.row](
+                                  IWShowAndPickerViewController& s,
+                                  kit::Result<std::shared_ptr<const kit::Image>> image) {
             auto c = weakCell.lock();
             // A reused cell shows another photo by now.
-            if (!c || c->tag() != static_cast<int64_t>(row)) return;
+            if (!image.ok() || !c || c->tag() != static_cast<int64_t>(row)) return;
             if (row >= s.allPhotosResult_.count() ||
                 s.allPhotosResult_.objectAtIndex(row)->localIdentifier != id)
                 return;
-            c->imageview()->setImage(std::move(image));
+            c->imageview()->setImage(image.value());
         }));
     cell->setIsChosse(ip.row < imageArray_.size() && imageArray_[ip.row]);
     return cell;
@@ -244,40 +214,25 @@ void IWShowAndPickerViewController::animateBadge() {
 void IWShowAndPickerViewController::selectedOverAndCallback() {
     if (confirming_ || selectedImagesArray_.empty()) return;
     confirming_ = true;
-    const uint64_t round = ++confirmRound_;
-    picked_.assign(selectedImagesArray_.size(), nullptr);
-    pickedCount_ = 0;
     // One spinner in the middle of the screen while the photos load.
     confirmIndicator_ = kit::ProgressHUD::showAddedTo(view(), true);
     confirmIndicator_->setMode(kit::HUDMode::indeterminate);
     confirmIndicator_->setRemoveFromSuperViewOnHide(true);
     const double scale = kit::Screen::main().scale();
-    const kit::Size pixels{itemSize_.width * scale, itemSize_.height * scale};
-    for (size_t i = 0; i < selectedImagesArray_.size(); ++i) {
-        const auto asset = selectedImagesArray_[i];
-        kit::ImageManager::defaultManager().requestImage(
-            asset, pixels, kit::ImageContentMode::aspectFit, std::nullopt,
-            kit::whileAlive(this, [asset, i, round](IWShowAndPickerViewController& s,
-                                                    std::shared_ptr<const kit::Image> image,
-                                                    const kit::ImageRequestInfo& info) {
-                if (round != s.confirmRound_ || !s.confirming_) return;
-                // The quick stand-in is not what the user picked; the final image is.
-                if (info.degraded || i >= s.picked_.size() || s.picked_[i]) return;
-                if (!image) {
-                    // Waiting on would leave a spinner up for good; say so and let the user
-                    // choose again.
-                    s.abandonConfirming();
-                    return;
-                }
-                s.picked_[i] = std::make_shared<const IWUIImageWithMoreInfo>(
-                    *image, asset->creationDate, asset->modificationDate, locationOf(*asset));
-                if (++s.pickedCount_ == s.picked_.size()) s.finishConfirming();
-            }));
-    }
+    engine_->readPhotos(selectedImagesArray_, {itemSize_.width * scale, itemSize_.height * scale},
+                        kit::whileAlive(this, [](IWShowAndPickerViewController& s,
+                                                 kit::Result<IWPickedPhotos> photos) {
+                            if (!s.confirming_) return;
+                            if (photos.ok())
+                                s.finishConfirming(photos.value());
+                            else
+                                // Waiting on would leave a spinner up for good; say so and let
+                                // the user choose again.
+                                s.abandonConfirming();
+                        }));
 }
 
-void IWShowAndPickerViewController::finishConfirming() {
-    IWPickedPhotos photos(picked_.begin(), picked_.end());
+void IWShowAndPickerViewController::finishConfirming(const IWPickedPhotos& photos) {
     if (photosCallback_) photosCallback_(photos);
     if (confirmIndicator_) confirmIndicator_->hide(true);
     confirmIndicator_.reset();
@@ -286,8 +241,6 @@ void IWShowAndPickerViewController::finishConfirming() {
 
 void IWShowAndPickerViewController::abandonConfirming() {
     confirming_ = false;
-    picked_.clear();
-    pickedCount_ = 0;
     if (confirmIndicator_) confirmIndicator_->hide(false);
     confirmIndicator_.reset();
     IW::showToast(view(), kUnreadablePhotoText,
@@ -306,13 +259,7 @@ void IWShowAndPickerViewController::dismissAction() {
 void IWShowAndPickerViewController::photoLibraryDidChange() {
     if (confirming_) return;  // the photos being loaded are the ones the user confirmed
     // An album keeps the snapshot it was opened with, less the photos that have gone.
-    if (fromAlbum_) {
-        std::vector<kit::AssetPtr> kept;
-        for (const auto& asset : photoResult_)
-            if (kit::PhotoLibrary::shared().assetWithIdentifier(asset->localIdentifier))
-                kept.push_back(asset);
-        photoResult_ = kit::FetchResult<kit::Asset>(std::move(kept));
-    }
+    if (fromAlbum_) photoResult_ = engine_->stillInLibrary(photoResult_);
     loadPhotos();
     std::set<std::string> ticked;
     for (const auto& asset : selectedImagesArray_)

@@ -6,20 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "kit/photos/ImageManager.h"
-#include "kit/photos/PhotoLibrary.h"
+#include "kit/photos/PhotoAsset.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/CollectionView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/ViewController.h"
+#include "publishing/IWPhotoPickingEngine.h"
 #include "publishing/IWUIImageWithMoreInfo.h"
 
 // The photo grid: the photos of an album (all photos unless one is given) in rows; the user
 // ticks up to maxAmount of them and confirms in the bar that slides up while any is ticked. The
 // picked photos go to photosCallback in the order they were ticked, then the presented
 // navigation closes. Ticks follow the photos themselves: a change of the library keeps the
-// ticks of the photos still there and drops those of deleted ones. Main thread only.
+// ticks of the photos still there and drops those of deleted ones. The library is asked through
+// the screen's engine. Main thread only.
 class IWShowAndPickerViewController : public kit::ViewController,
                                       public kit::CollectionViewDataSource,
                                       public kit::CollectionViewDelegate {
@@ -34,7 +35,6 @@ public:
 
     // The limit clamped to 1..9.
     explicit IWShowAndPickerViewController(int64_t youWantSelectedPhtotsAmount);
-    ~IWShowAndPickerViewController() override;
     std::string typeName() const override { return "IWShowAndPickerViewController"; }
 
     void loadView() override;
@@ -47,7 +47,7 @@ public:
     // Actions.
     void selectedOverAndCallback();
     void dismissAction();
-    // The library changed (on the main loop).
+    // The library changed (on the main loop, from the engine).
     void photoLibraryDidChange();
 
     // Grid.
@@ -72,8 +72,7 @@ public:
     const std::shared_ptr<kit::View>& showAndSureBtnView() const { return showAndSureBtnView_; }
     const std::shared_ptr<kit::Button>& OKButton() const { return OKButton_; }
     const std::shared_ptr<kit::Label>& amountLabel() const { return amountLabel_; }
-
-    class LibraryRelay;
+    const std::shared_ptr<IWPhotoPickingEngine>& engine() const { return engine_; }
 
 private:
     void buildGrid();
@@ -82,25 +81,20 @@ private:
     void toggle(size_t index);
     void slideBar();
     void animateBadge();
-    void finishConfirming();
+    void finishConfirming(const IWPickedPhotos& photos);
     void abandonConfirming();
 
     int64_t maxAmount_;
+    std::shared_ptr<IWPhotoPickingEngine> engine_ = IWPhotoPickingEngine::create();
     kit::FetchResult<kit::Asset> photoResult_;
     kit::FetchResult<kit::Asset> allPhotosResult_;
     std::vector<bool> imageArray_;
     std::vector<kit::AssetPtr> selectedImagesArray_;
     PhotosCallback photosCallback_;
-    kit::CachingImageManager cacheManager_;
     kit::Size itemSize_;
     bool confirming_ = false;
     bool fromAlbum_ = false;
-    std::vector<std::shared_ptr<const IWUIImageWithMoreInfo>> picked_;  // by tick position
-    size_t pickedCount_ = 0;
-    // Each confirmation's deliveries carry its number; a later one ignores an earlier one's.
-    uint64_t confirmRound_ = 0;
     std::shared_ptr<kit::ProgressHUD> confirmIndicator_;
-    std::shared_ptr<LibraryRelay> relay_;
 
     std::shared_ptr<kit::CollectionView> collectionview_;
     std::shared_ptr<kit::View> showAndSureBtnView_;

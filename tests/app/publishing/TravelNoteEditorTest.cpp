@@ -257,3 +257,64 @@ TEST_F(TravelNoteEditorTest, ThePreviewPlaysTheFirstClipsFileAndCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TravelNoteEditorTest, TheEngineGivesCoversAtTwiceTheTileAndPreviewsOnlyClipFolderFiles) {
+    IWLookUpMarkEditEngine engine;
+    const auto clip = IWVideoManagerEngine().getVideo(ids[2]);
+    ASSERT_TRUE(clip);
+    auto cover = engine.coverForTile(*clip, {40, 30});
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->size(), (kit::Size{80, 60})) << "twice the tile, to stay sharp";
+
+    choose({ids[2]});
+    ASSERT_EQ(editor->marks().size(), 1u);
+    const auto tile = editor->marks()[0];
+    const auto shown = tile->videoPhoto()->image();
+    ASSERT_TRUE(shown) << "the tile is given its cover by the editor";
+    // Whole pixels: a side of half a point's pixel is cut.
+    EXPECT_NEAR(shown->size().width, tile->bounds().size.width * 2, 1);
+    EXPECT_NEAR(shown->size().height, tile->bounds().size.height * 2, 1);
+
+    struct Case {
+        const char* what;
+        std::optional<int64_t> id;
+        std::optional<std::string> name;
+        bool cover;
+        bool preview;
+    };
+    const Case cases[] = {
+        {"a clip of the folder", ids[2], "c2.mp4", true, true},
+        {"no row yet", std::nullopt, "c2.mp4", false, true},
+        {"a row that is not there", 9999, std::nullopt, false, false},
+        {"a name that leaves the folder", ids[2], "../c2.mp4", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IWDBJvVideos row;
+        row.video_id = c.id;
+        row.video_name = c.name;
+        EXPECT_EQ(engine.coverForTile(row, {40, 30}) != nullptr, c.cover);
+        const auto url = engine.previewUrl(row);
+        ASSERT_EQ(url.has_value(), c.preview);
+        if (url) {
+            EXPECT_EQ(url->path(), (IWVideoManagerEngine::getVideoDocument() / *c.name).string());
+        }
+    }
+}
+
+TEST(TravelNoteEditorEngineTest, PhotosAreKeptUpToTheLimitInTheirOrder) {
+    const auto picked = photos(4);
+    const auto kept = IWLookUpMarkEditEngine::photosToKeep(picked, 3);
+    ASSERT_EQ(kept.size(), 3u);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kept[i]->pixelWidth(), 40);
+        // Through a JPEG at the highest quality: the colour stays close, not exact.
+        EXPECT_NEAR(kept[i]->pixel(20, 15).r, picked[i]->pixel(20, 15).r, 6);
+    }
+    EXPECT_TRUE(IWLookUpMarkEditEngine::photosToKeep({}, 3).empty());
+}
+
+}  // namespace
