@@ -7,10 +7,11 @@
 #include "kit/photos/PhotoLibrary.h"
 #include "kit/testing/AppTest.h"
 #include "publishing/IWPhotoPickingEngine.h"
+#include "tests/app/publishing/TestPhotos.h"
 
 namespace {
 
-constexpr double kFirstPhoto = 1'780'000'000;
+using jvtest::kFirstPhoto;
 
 // The engine against the kit's photo library in a folder of real JPEG files.
 class PhotoPickingEngineTest : public kit::testing::AppTest {
@@ -30,17 +31,11 @@ protected:
 
     // A photo of 160 x 120 pixels a day after the one before; red tells them apart.
     std::string addPhoto(int i, kit::PhotoLibrary::NewAsset photo = {}) {
-        kit::Image image(160, 120);
-        for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 160; ++x)
-                image.setPixel(x, y, {static_cast<uint8_t>(i * 40), 90, 160, 255});
-        photo.creationDate = kit::Date::fromTimeIntervalSince1970(kFirstPhoto + i * 86400);
-        photo.location = kit::PhotoLocation{30 + i / 100.0, 120};
-        auto id = library().addAsset(*kit::JpegCodec::encode(image, 0.9), photo);
-        EXPECT_TRUE(id.ok());
+        auto id = jvtest::addTestPhoto(i, 160, 120, photo);
+        EXPECT_TRUE(id.has_value());
         library().waitForNotices();
         runUntilIdle();
-        return id.value();
+        return id.value_or("");
     }
     void damage(const std::string& id) {
         std::ofstream damaged(library().assetWithIdentifier(id)->file, std::ios::trunc);

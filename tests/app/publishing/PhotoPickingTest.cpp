@@ -15,12 +15,13 @@
 #include "publishing/IWRootAlbumListViewController.h"
 #include "publishing/IWShowAndPickerViewController.h"
 #include "publishing/MyTableViewCell.h"
+#include "tests/app/publishing/TestPhotos.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double kFirstPhoto = 1'780'000'000;
+using jvtest::kFirstPhoto;
 
 class PhotoPickingTest : public kit::testing::AppTest {
 protected:
@@ -48,14 +49,7 @@ protected:
     std::vector<std::string> addPhotos(int count, kit::PhotoLibrary::NewAsset base = {}) {
         std::vector<std::string> ids;
         for (int i = 0; i < count; ++i) {
-            kit::Image image(120, 90);
-            for (int y = 0; y < 90; ++y)
-                for (int x = 0; x < 120; ++x)
-                    image.setPixel(x, y, {static_cast<uint8_t>(i * 40), 90, 160, 255});
-            auto photo = base;
-            photo.creationDate = kit::Date::fromTimeIntervalSince1970(kFirstPhoto + i * 86400);
-            photo.location = kit::PhotoLocation{30 + i / 100.0, 120};
-            ids.push_back(*library().addAsset(*kit::JpegCodec::encode(image, 0.9), photo));
+            ids.push_back(jvtest::addTestPhoto(i, 120, 90, base).value());
         }
         library().waitForNotices();
         runUntilIdle();
