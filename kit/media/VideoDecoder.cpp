@@ -151,7 +151,7 @@ int VideoDecoder::readBytes(uint8_t* out, int size) {
     std::unique_lock lock(mutex_);
     if (readPosition_ >= source_.length) return AVERROR_EOF;
     for (;;) {
-        if (stop_ || seekTo_) {
+        if (stop_ || (seekTo_ && opened_)) {
             waitingForBytes_ = false;
             askedFor_ = -1;
             return AVERROR_EXIT;
@@ -293,6 +293,10 @@ bool VideoDecoder::open(Codec& c) {
 void VideoDecoder::run() {
     Codec codec;
     if (!open(codec)) return;
+    {
+        std::lock_guard lock(mutex_);
+        opened_ = true;
+    }
     decodeLoop(codec);
 }
 

@@ -104,6 +104,9 @@ private:
     std::condition_variable wake_;
     bool stop_ = false;
     std::optional<MediaSeconds> seekTo_;
+    // Until the movie is open a seek waits its turn: cutting the opening's reads short would
+    // fail a movie that is only being started at a later time.
+    bool opened_ = false;
     uint64_t generation_ = 0;  // counts seeks; frames of an earlier one are stale
     struct Queued {
         VideoFrame frame;

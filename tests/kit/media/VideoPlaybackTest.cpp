@@ -363,4 +363,30 @@ TEST(VideoDecoderTest, StreamedBytesAreAskedForWhereTheyEndAndDecodedAsTheyCome)
     EXPECT_FALSE(news.failure);
 }
 
+TEST(VideoDecoderTest, AStreamedMovieStartedLaterOpensFirstThenShowsTheFrameOfItsStart) {
+    // A player restarts its decoding at the current time when its view moves (full screen and
+    // back); on streamed bytes the opening must not be cut short by that start.
+    kit::testing::TempDir dir;
+    const auto file = dir.path() / "numbered.mp4";
+    jvtest::writeNumberedMovie(file, 160, 120, kFps, 20);
+    const std::string bytes = readAll(file);
+
+    WorkerNews news;
+    kit::VideoDecoder decoder({{}, static_cast<int64_t>(bytes.size())}, news.callbacks(), 1.0, 160,
+                              120);
+    ASSERT_TRUE(news.waitFor([&] { return !news.asked.empty() || news.failure; }));
+    EXPECT_FALSE(news.failure) << news.failure->description;
+    decoder.addBytes(0, bytes);
+    std::optional<kit::VideoFrame> first;
+    ASSERT_TRUE(news.waitFor([&] {
+        news.mutex.unlock();
+        first = decoder.take(1.0);
+        news.mutex.lock();
+        return first.has_value() || news.failure.has_value();
+    }));
+    ASSERT_FALSE(news.failure) << news.failure->description;
+    EXPECT_NEAR(first->time, 1.0, 1e-6);
+    EXPECT_EQ(jvtest::readNumber(*first->image), 10);
+}
+
 }  // namespace
