@@ -59,6 +59,7 @@ endfunction()
 # jv_tests(<test folder> <dep>...): one GoogleTest executable of the folder's sources, named
 # test_<path below tests/> (tests/kit/ui -> test_kit_ui), each test case its own CTest entry.
 # Tests see the folders they link, plus tests/ itself for shared fixtures ("tests/kit/...").
+set(JV_LONG_TEST_FOLDERS tests/e2e tests/realservers)
 function(jv_tests dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT found)
@@ -72,6 +73,13 @@ function(jv_tests dir)
   target_link_libraries(${name} PRIVATE ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE JV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
                                               JV_BUNDLE_DIR="${JV_BUNDLE_DIR}")
+  # A fresh clone has no timings for ctest to order by: the folders whose tests each take seconds
+  # (whole roads through the app, real servers) go first, so the longest ones do not start last
+  # and leave the other cores idle at the end of a parallel run.
+  set(cost 1)
+  if(dir IN_LIST JV_LONG_TEST_FOLDERS)
+    set(cost 100)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 COST ${cost})
 endfunction()
