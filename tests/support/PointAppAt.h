@@ -22,4 +22,13 @@ inline void pointMediaHostsAt(const jvpeer::Peer& peer) {
     settings.set("media.secondaryHost", peer.baseUrl() + "media/private/");
 }
 
+// The object store's upload host and both of its buckets at the peer, as uploads and the
+// addresses of uploaded objects use them.
+inline void pointObjectStoreAt(jvpeer::Peer& peer) {
+    auto& settings = kit::Settings::shared();
+    settings.set("media.primaryHost", peer.objectStore().primaryHost());
+    settings.set("media.secondaryHost", peer.objectStore().secondaryHost());
+    settings.set("objectstore.uploadHost", peer.baseUrl() + "upload/");
+}
+
 }  // namespace jvtest

@@ -27,10 +27,7 @@ void ObjectStoreTest::SetUp() {
                          {"password", "correct horse"},
                          {"status", 1},
                          {"gender", 2}}}}}});
-    auto& settings = kit::Settings::shared();
-    settings.set("media.primaryHost", peer.objectStore().primaryHost());
-    settings.set("media.secondaryHost", peer.objectStore().secondaryHost());
-    settings.set("objectstore.uploadHost", peer.baseUrl() + "upload/");
+    pointObjectStoreAt(peer);
     pointAppAt(peer);
 }
 

@@ -13,6 +13,7 @@
 #include "publishing/IWJorvShowPubEngine.h"
 #include "storage/IWDBService.h"
 #include "tests/support/NumberedMovie.h"
+#include "tests/support/PointAppAt.h"
 #include "tests/support/SignIn.h"
 #include "ui/JsonDateInstaller.h"
 
@@ -58,13 +59,8 @@ protected:
                     {{{"bk_id", 11}, {"bk_name", "湖上"}, {"bk_url", "music/11.mp3"}},
                      {{"bk_id", 12}, {"bk_name", "晚钟"}, {"bk_url", "music/12.mp3"}}}}});
         peer.start();
-        auto& settings = kit::Settings::shared();
-        settings.set("api.root", peer.baseUrl());
-        settings.set("media.primaryHost", peer.objectStore().primaryHost());
-        settings.set("media.secondaryHost", peer.objectStore().secondaryHost());
-        settings.set("objectstore.uploadHost", peer.baseUrl() + "upload/");
-        kit::resetProcessState();
-        IWUC::sharedInstance().setConfig(IWUCConfig::fromSettings());
+        jvtest::pointObjectStoreAt(peer);
+        jvtest::pointAppAt(peer);
         signIn("alice", "correct horse");
     }
     void TearDown() override {
