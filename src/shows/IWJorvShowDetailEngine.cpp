@@ -7,6 +7,7 @@
 #include "kit/base/ModelValue.h"
 #include "kit/runtime/RunLoop.h"
 #include "net/IWHttpService.h"
+#include "objectstore/IWQiniuManager.h"
 #include "shows/IWEngineAnswer.h"
 
 namespace {
@@ -216,4 +217,9 @@ void IWJorvShowDetailEngine::cmnt(const std::string& text, Done done) {
     IWHttpService::sharedInstance().comment(
         {{"cmnt_link_id", show->cmnt_link_id.value_or(0)}, {"comment", text}},
         identifierDropped(std::move(done)));
+}
+
+std::optional<kit::Url> IWJorvShowDetailEngine::videoUrl() const {
+    if (!jorvShowDetail_) return std::nullopt;
+    return IWQiniuManager::sharedInstance().getVideoUrl(jorvShowDetail_->video);
 }

@@ -9,6 +9,7 @@
 
 #include "kit/base/Completion.h"
 #include "kit/base/Error.h"
+#include "kit/base/Url.h"
 #include "net/IWRespJorvShowDetail.h"
 #include "net/IWRespJorvShowList.h"
 #include "net/IWRespJorvShowRecommendList.h"
@@ -56,6 +57,9 @@ public:
     bool userAttentioned() const { return userAttentioned_; }
     bool showLiked() const { return showLiked_; }
     bool showCollected() const { return showCollected_; }
+    // The loaded show's video address, signed when its bucket is private; may wait for the
+    // signature. None without a loaded show, a video or a signature.
+    std::optional<kit::Url> videoUrl() const;
 
     // The show; a failure keeps the one stored before.
     void getJorvShowDetail(Done done);

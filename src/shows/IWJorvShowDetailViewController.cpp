@@ -13,7 +13,6 @@
 #include "kit/ui/PanGestureRecognizer.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Segue.h"
-#include "objectstore/IWQiniuManager.h"
 #include "places/IWFootPrintViewController.h"
 #include "player/IWPlayer.h"
 #include "player/IWPlayerInterface.h"
@@ -203,7 +202,7 @@ void IWJorvShowDetailViewController::didLoadShow() {
     info_->show(show);
 
     // May wait for a signed address. No address (none signed, or no video) plays nothing.
-    auto video = IWQiniuManager::sharedInstance().getVideoUrl(show.video);
+    auto video = engine_->videoUrl();
     auto& player = playerArea_->player();
     player.play(video, onPrimaryHost(show.bk_url));
     if (player.titleLabel) player.titleLabel->setText(show.show_intro);

@@ -125,6 +125,17 @@ TEST_F(DetailEngineTest, DetailLoadsAndAFailedReloadKeepsTheShow) {
     EXPECT_FALSE(missing->jorvShowDetail());
 }
 
+// The screen plays what the engine addresses: the loaded show's video, nothing before it loads.
+TEST_F(DetailEngineTest, TheVideoAddressIsTheLoadedShowsVideo) {
+    EXPECT_FALSE(IWJorvShowDetailEngine::initWithShowId(101)->videoUrl());
+    auto engine = loaded(101);
+    auto video = engine->videoUrl();
+    ASSERT_TRUE(video);
+    // Shows' videos are in the private bucket: the address is signed.
+    EXPECT_TRUE(video->path().ends_with("/jorv_show/2026/06/a.mp4")) << video->absoluteString();
+    EXPECT_NE(video->absoluteString().find("token="), std::string::npos) << video->absoluteString();
+}
+
 // An answer that holds no show is no show: the load fails, and a show loaded earlier stays.
 TEST_F(DetailEngineTest, AnAnswerWithoutAShowIsAFailure) {
     struct Case {
