@@ -31,7 +31,23 @@ protected:
         const auto logs = work() / "log";
         std::filesystem::create_directories(logs);
         ::chmod(logs.c_str(), 0777);
+        // Started again on another port when a test beside this one takes the port between
+        // finding it free and the server binding it.
+        std::string why;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            why = startStation();
+            if (why.empty()) return;
+            feeder.stop();
+            icecast.stop();
+        }
+        FAIL() << why;
+    }
+
+    // The server and its live mount on a fresh port: "" when the mount is live, else why not.
+    std::string startStation() {
+        const auto& media = realServerMedia();
         port = freeLoopbackPort();
+        const auto logs = work() / "log";
         const auto conf = work() / "icecast.xml";
         std::ofstream(conf)
             << "<icecast>\n"
@@ -52,26 +68,34 @@ protected:
             << "  <security><chroot>0</chroot></security>\n"
             << "</icecast>\n";
         ::chmod(conf.c_str(), 0644);
-        ASSERT_TRUE(icecast.start({"/usr/bin/icecast2", "-c", conf.string()},
-                                  work() / "icecast.out", true));
-        ASSERT_TRUE(runUntil([&] { return acceptsConnections(port); }))
-            << readWholeFile(work() / "icecast.out") << readWholeFile(logs / "error.log");
-        ASSERT_TRUE(feeder.start(
-            {"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i",
-             media.station.string(), "-c", "copy", "-content_type", "audio/mpeg", "-f", "mp3",
-             "icecast://source:" + std::string(kPassword) + "@127.0.0.1:" + std::to_string(port) +
-                 kMount},
-            work() / "ffmpeg.out"));
+        if (!icecast.start({"/usr/bin/icecast2", "-c", conf.string()}, work() / "icecast.out",
+                           true))
+            return "icecast2 did not start";
+        // Listening, and the server that listens is ours (a test beside this one may have taken
+        // the port the moment it was found free).
+        if (!runUntil([&] { return acceptsConnections(port) || !icecast.running(); }) ||
+            !icecast.running())
+            return "icecast2 did not listen: " + readWholeFile(work() / "icecast.out") +
+                   readWholeFile(logs / "error.log");
+        if (!feeder.start({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-re",
+                           "-stream_loop", "-1", "-i", media.station.string(), "-c", "copy",
+                           "-content_type", "audio/mpeg", "-f", "mp3",
+                           "icecast://source:" + std::string(kPassword) +
+                               "@127.0.0.1:" + std::to_string(port) + kMount},
+                          work() / "ffmpeg.out"))
+            return "ffmpeg did not start";
         // The mount is live once the server says so in its log.
-        ASSERT_TRUE(runUntil(
+        runUntil(
             [&] {
                 return readWholeFile(logs / "error.log").find("Source logging in") !=
                            std::string::npos ||
                        !feeder.running();
             },
-            20s));
-        ASSERT_TRUE(feeder.running()) << readWholeFile(work() / "ffmpeg.out");
+            20s);
+        if (!feeder.running()) return "the feeder stopped: " + readWholeFile(work() / "ffmpeg.out");
+        return "";
     }
+
     void TearDown() override {
         feeder.stop();
         icecast.stop();
