@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/map/Annotation.h"
 #include "kit/ui/View.h"
 
@@ -35,7 +36,7 @@ public:
     // Told when the map takes the view out of its reuse pool for another annotation.
     virtual void prepareForReuse() {}
 
-    std::string typeName() const override { return "AnnotationView"; }
+    KIT_TYPE_NAME(AnnotationView)
     void describeDetails(std::vector<std::string>& out) const override;
 
 private:
@@ -59,7 +60,7 @@ public:
     bool animatesDrop() const { return animatesDrop_; }
     void setAnimatesDrop(bool drops) { animatesDrop_ = drops; }
 
-    std::string typeName() const override { return "PinAnnotationView"; }
+    KIT_TYPE_NAME(PinAnnotationView)
 
 private:
     PinColor pinColor_ = PinColor::red;

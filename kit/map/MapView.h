@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/location/Location.h"
 #include "kit/map/Annotation.h"
 #include "kit/map/AnnotationSet.h"
@@ -158,7 +159,7 @@ public:
     void setFrame(Rect frame) override;
     void setBounds(Rect bounds) override;
     void layoutSubviews() override;
-    std::string typeName() const override { return "MapView"; }
+    KIT_TYPE_NAME(MapView)
     void describeDetails(std::vector<std::string>& out) const override;
 
 private:

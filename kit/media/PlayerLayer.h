@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "kit/base/TypeName.h"
 #include "kit/image/Image.h"
 #include "kit/media/MediaTime.h"
 #include "kit/media/VideoGravity.h"
@@ -61,7 +62,7 @@ public:
     void setFrame(Rect frame) override;
     void setBounds(Rect bounds) override;
     void didMoveToWindow() override;
-    std::string typeName() const override { return "PlayerView"; }
+    KIT_TYPE_NAME(PlayerView)
 
 protected:
     explicit PlayerView(Rect frame);

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "kit/base/TypeName.h"
 #include "kit/graphics/Geometry.h"
 #include "kit/image/Image.h"
 #include "kit/ui/ImageView.h"
@@ -27,7 +28,7 @@ class ImageCropperViewController : public ViewController {
 public:
     ImageCropperViewController(std::shared_ptr<const Image> image, Rect cropFrame,
                                double limitScaleRatio);
-    std::string typeName() const override { return "ImageCropperViewController"; }
+    KIT_TYPE_NAME(ImageCropperViewController)
     void loadView() override;
 
     std::shared_ptr<const Image> originalImage() const { return image_; }

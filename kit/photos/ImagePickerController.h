@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/image/Image.h"
 #include "kit/photos/ImagePickerSources.h"
 #include "kit/ui/ViewController.h"
@@ -34,7 +35,7 @@ enum class CameraDevice { rear, front };
 // userPicks() and userCancels(). The picker does not dismiss itself; its delegate does.
 class ImagePickerController : public ViewController {
 public:
-    std::string typeName() const override { return "ImagePickerController"; }
+    KIT_TYPE_NAME(ImagePickerController)
     void loadView() override;
 
     ImagePickerSourceType sourceType() const { return sourceType_; }

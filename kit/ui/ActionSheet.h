@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -32,7 +33,7 @@ public:
                 std::optional<std::string> destructiveButtonTitle,
                 std::vector<std::string> otherButtonTitles);
 
-    std::string typeName() const override { return "ActionSheet"; }
+    KIT_TYPE_NAME(ActionSheet)
     void describeDetails(std::vector<std::string>& out) const override;
 
     std::optional<std::string> title() const { return title_; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -33,7 +34,7 @@ public:
               std::optional<std::string> cancelButtonTitle,
               std::vector<std::string> otherButtonTitles);
 
-    std::string typeName() const override { return "AlertView"; }
+    KIT_TYPE_NAME(AlertView)
     void describeDetails(std::vector<std::string>& out) const override;
 
     std::optional<std::string> title() const { return title_; }

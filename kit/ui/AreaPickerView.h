@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/PickerView.h"
 #include "kit/ui/View.h"
@@ -46,7 +47,7 @@ public:
     static constexpr double kPickerHeight = 216;
 
     explicit AreaPickerView(CityList list = CityList::bundled());
-    std::string typeName() const override { return "AreaPickerView"; }
+    KIT_TYPE_NAME(AreaPickerView)
 
     const CityList& list() const { return list_; }
     std::shared_ptr<PickerView> pickerView() const { return picker_; }

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/RefreshState.h"
 #include "kit/ui/ScrollView.h"
 
@@ -26,7 +27,7 @@ public:
     static std::shared_ptr<AutoRefreshFooter> of(const ScrollView& scrollView);
     void detach();
 
-    std::string typeName() const override { return "AutoRefreshFooter"; }
+    KIT_TYPE_NAME(AutoRefreshFooter)
     void describeDetails(std::vector<std::string>& out) const override;
 
     RefreshState state() const { return state_; }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Control.h"
 #include "kit/ui/Label.h"
 
@@ -17,7 +18,7 @@ class ImageView;
 class Button : public Control {
 public:
     using Control::Control;
-    std::string typeName() const override { return "Button"; }
+    KIT_TYPE_NAME(Button)
     void describeDetails(std::vector<std::string>& out) const override;
 
     void setTitle(std::optional<std::string> title, uint32_t state = ControlState::normal);

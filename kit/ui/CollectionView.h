@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/CollectionViewCell.h"
 #include "kit/ui/CollectionViewFlowLayout.h"
 #include "kit/ui/IndexPath.h"
@@ -67,7 +68,7 @@ public:
     using ViewBuilder = std::function<std::shared_ptr<CollectionReusableView>()>;
 
     explicit CollectionView(Rect frame = {}, CollectionViewFlowLayout layout = {});
-    std::string typeName() const override { return "CollectionView"; }
+    KIT_TYPE_NAME(CollectionView)
     void describeDetails(std::vector<std::string>& out) const override;
 
     const CollectionViewFlowLayout& layout() const { return layout_; }

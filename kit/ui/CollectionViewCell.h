@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -11,7 +12,7 @@ namespace kit {
 class CollectionReusableView : public View {
 public:
     using View::View;
-    std::string typeName() const override { return "CollectionReusableView"; }
+    KIT_TYPE_NAME(CollectionReusableView)
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     void setReuseIdentifier(std::string identifier) { reuseIdentifier_ = std::move(identifier); }
     // Called just before the view is handed out again; overrides call the base.
@@ -26,7 +27,7 @@ private:
 class CollectionViewCell : public CollectionReusableView {
 public:
     using CollectionReusableView::CollectionReusableView;
-    std::string typeName() const override { return "CollectionViewCell"; }
+    KIT_TYPE_NAME(CollectionViewCell)
     void describeDetails(std::vector<std::string>& out) const override;
 
     std::shared_ptr<View> contentView();  // fills the cell; made on first use

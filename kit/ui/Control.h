@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -36,7 +37,7 @@ public:
     using View::View;
     using Action = std::function<void(Control&)>;
 
-    std::string typeName() const override { return "Control"; }
+    KIT_TYPE_NAME(Control)
 
     bool isEnabled() const { return enabled_; }
     virtual void setEnabled(bool enabled) { enabled_ = enabled; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/graphics/AffineTransform.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Geometry.h"
@@ -79,7 +80,7 @@ private:
 class TapGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
-    std::string typeName() const override { return "TapGestureRecognizer"; }
+    KIT_TYPE_NAME(TapGestureRecognizer)
     int numberOfTapsRequired() const { return taps_; }
     void setNumberOfTapsRequired(int taps) { taps_ = taps; }
     int numberOfTouchesRequired() const { return touches_; }

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -14,7 +15,7 @@ public:
     explicit ImageView(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
     explicit ImageView(std::shared_ptr<const Image> image);
 
-    std::string typeName() const override { return "ImageView"; }
+    KIT_TYPE_NAME(ImageView)
     void describeDetails(std::vector<std::string>& out) const override;
 
     std::shared_ptr<const Image> image() const { return image_; }

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/View.h"
 
@@ -15,7 +16,7 @@ public:
     Label() { setUserInteractionEnabled(false); }
     explicit Label(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
 
-    std::string typeName() const override { return "Label"; }
+    KIT_TYPE_NAME(Label)
     void describeDetails(std::vector<std::string>& out) const override;
 
     std::optional<std::string> text() const { return text_; }

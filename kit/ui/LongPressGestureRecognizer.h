@@ -1,4 +1,5 @@
 #pragma once
+#include "kit/base/TypeName.h"
 #include "kit/runtime/Duration.h"
 #include "kit/ui/GestureRecognizer.h"
 
@@ -11,7 +12,7 @@ namespace kit {
 class LongPressGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
-    std::string typeName() const override { return "LongPressGestureRecognizer"; }
+    KIT_TYPE_NAME(LongPressGestureRecognizer)
     Duration minimumPressDuration() const { return minimumPressDuration_; }
     void setMinimumPressDuration(Duration held) { minimumPressDuration_ = held; }
     double allowableMovement() const { return allowableMovement_; }

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/View.h"
 
@@ -14,7 +15,7 @@ class NavigationController;
 class NavigationBar : public View {
 public:
     using View::View;
-    std::string typeName() const override { return "NavigationBar"; }
+    KIT_TYPE_NAME(NavigationBar)
     void describeDetails(std::vector<std::string>& out) const override;
 
     std::optional<std::string> title() const { return title_; }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/NavigationBar.h"
@@ -38,7 +39,7 @@ public:
     static constexpr double statusBarHeight = 20;
 
     NavigationController();
-    std::string typeName() const override { return "NavigationController"; }
+    KIT_TYPE_NAME(NavigationController)
 
     const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
     std::shared_ptr<ViewController> topViewController() const;

@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/GestureRecognizer.h"
 
 namespace kit {
@@ -12,7 +13,7 @@ class PanGestureRecognizer : public GestureRecognizer {
 public:
     static constexpr double kHysteresis = 10;
     using GestureRecognizer::GestureRecognizer;
-    std::string typeName() const override { return "PanGestureRecognizer"; }
+    KIT_TYPE_NAME(PanGestureRecognizer)
 
     // How far the finger has moved since the drag began (or since setTranslation), in the
     // view's coordinates (nullptr: the window's).

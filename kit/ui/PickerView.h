@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -35,7 +36,7 @@ public:
 class PickerView : public View {
 public:
     using View::View;
-    std::string typeName() const override { return "PickerView"; }
+    KIT_TYPE_NAME(PickerView)
     void describeDetails(std::vector<std::string>& out) const override;
 
     std::shared_ptr<PickerViewDataSource> dataSource() const { return dataSource_.lock(); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/View.h"
@@ -29,7 +30,7 @@ public:
     static std::vector<std::shared_ptr<ProgressHUD>> hudsIn(const View& view);
     static bool hideHUDFor(const std::shared_ptr<View>& view, bool animated);
 
-    std::string typeName() const override { return "ProgressHUD"; }
+    KIT_TYPE_NAME(ProgressHUD)
     void describeDetails(std::vector<std::string>& out) const override;
 
     HUDMode mode() const { return mode_; }

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/RefreshState.h"
 #include "kit/ui/ScrollView.h"
 
@@ -25,7 +26,7 @@ public:
     // Takes the header off its scroll view (giving back the inset it holds).
     void detach();
 
-    std::string typeName() const override { return "RefreshHeader"; }
+    KIT_TYPE_NAME(RefreshHeader)
     void describeDetails(std::vector<std::string>& out) const override;
 
     RefreshState state() const { return state_; }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/runtime/Duration.h"
 #include "kit/ui/ScrollViewObserver.h"
 #include "kit/ui/View.h"
@@ -34,7 +35,7 @@ public:
     static constexpr Duration scrollAnimationDuration = std::chrono::milliseconds(300);
     ScrollView() { setClipsToBounds(true); }
     explicit ScrollView(Rect frame) : View(frame) { setClipsToBounds(true); }
-    std::string typeName() const override { return "ScrollView"; }
+    KIT_TYPE_NAME(ScrollView)
     void describeDetails(std::vector<std::string>& out) const override;
 
     Size contentSize() const { return contentSize_; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -31,7 +32,7 @@ public:
     SearchBar();
     explicit SearchBar(Rect frame);
 
-    std::string typeName() const override { return "SearchBar"; }
+    KIT_TYPE_NAME(SearchBar)
     void describeDetails(std::vector<std::string>& out) const override;
 
     const std::string& text() const { return text_; }

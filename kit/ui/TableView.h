@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/IndexPath.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TableViewCell.h"
@@ -38,7 +39,7 @@ public:
 
     explicit TableView(Rect frame = {}, TableViewStyle style = TableViewStyle::plain);
 
-    std::string typeName() const override { return "TableView"; }
+    KIT_TYPE_NAME(TableView)
     void describeDetails(std::vector<std::string>& out) const override;
 
     TableViewStyle style() const { return style_; }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/View.h"
@@ -25,7 +26,7 @@ public:
                            std::string reuseIdentifier = {});
     TableViewCell(Rect frame, std::string reuseIdentifier);
 
-    std::string typeName() const override { return "TableViewCell"; }
+    KIT_TYPE_NAME(TableViewCell)
     void describeDetails(std::vector<std::string>& out) const override;
 
     TableViewCellStyle style() const { return style_; }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"
 
@@ -16,7 +17,7 @@ class TableViewController : public ViewController,
 public:
     explicit TableViewController(TableViewStyle style = TableViewStyle::plain) : style_(style) {}
 
-    std::string typeName() const override { return "TableViewController"; }
+    KIT_TYPE_NAME(TableViewController)
 
     std::shared_ptr<TableView> tableView();  // loads the view
     void loadView() override;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Control.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Label.h"
@@ -30,7 +31,7 @@ enum class ReturnKeyType { defaultKey, done, go, next };
 class TextField : public Control {
 public:
     using Control::Control;
-    std::string typeName() const override { return "TextField"; }
+    KIT_TYPE_NAME(TextField)
     void describeDetails(std::vector<std::string>& out) const override;
 
     const std::string& text() const { return text_; }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ScrollView.h"
@@ -44,7 +45,7 @@ public:
     static constexpr const char* keyboardWillShowNotification = "KeyboardWillShowNotification";
     static constexpr const char* keyboardWillHideNotification = "KeyboardWillHideNotification";
     using ScrollView::ScrollView;
-    std::string typeName() const override { return "TextView"; }
+    KIT_TYPE_NAME(TextView)
     void describeDetails(std::vector<std::string>& out) const override;
 
     const std::string& text() const { return text_; }

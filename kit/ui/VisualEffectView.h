@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -16,7 +17,7 @@ public:
 
     BlurEffectStyle style() const { return style_; }
 
-    std::string typeName() const override { return "VisualEffectView"; }
+    KIT_TYPE_NAME(VisualEffectView)
     void describeDetails(std::vector<std::string>& out) const override;
 
 private:

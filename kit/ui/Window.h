@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -26,7 +27,7 @@ public:
     std::shared_ptr<View> firstResponder() const { return firstResponder_.lock(); }
     void scheduleLayout();
 
-    std::string typeName() const override { return "Window"; }
+    KIT_TYPE_NAME(Window)
 
 private:
     friend class View;

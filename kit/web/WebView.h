@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/base/Error.h"
+#include "kit/base/TypeName.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -26,7 +27,7 @@ public:
 class WebView : public View {
 public:
     using View::View;
-    std::string typeName() const override { return "WebView"; }
+    KIT_TYPE_NAME(WebView)
     void describeDetails(std::vector<std::string>& out) const override;
 
     // Main thread. Starts loading the address; a load under way is superseded.

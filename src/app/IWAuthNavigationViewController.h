@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/IWBaseNavigationViewController.h"
+#include "kit/base/TypeName.h"
 
 // The navigation controller that hosts the sign-in screens; the gate presents it and the
 // sign-in screens dismiss it when they are done or cancelled. Its authBlock hears, once, whether
@@ -13,7 +14,7 @@ public:
     using AuthBlock = std::function<void(bool signedIn)>;
 
     ~IWAuthNavigationViewController() override;
-    std::string typeName() const override { return "IWAuthNavigationViewController"; }
+    KIT_TYPE_NAME(IWAuthNavigationViewController)
 
     const AuthBlock& authBlock() const { return authBlock_; }
     void setAuthBlock(AuthBlock block) { authBlock_ = std::move(block); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/NavigationController.h"
 
@@ -13,7 +14,7 @@ class IWBaseNavigationViewController : public kit::NavigationController,
                                        public kit::NavigationControllerDelegate,
                                        public kit::GestureRecognizerDelegate {
 public:
-    std::string typeName() const override { return "IWBaseNavigationViewController"; }
+    KIT_TYPE_NAME(IWBaseNavigationViewController)
 
     void viewDidLoad() override;
     void willShow(kit::NavigationController& nav, kit::ViewController& controller,

@@ -5,6 +5,7 @@
 #include "app/IWBaseViewControllerDelegate.h"
 #include "app/IWLoadingViewDataSource.h"
 #include "app/IWSignInGate.h"
+#include "kit/base/TypeName.h"
 #include "kit/ui/ViewController.h"
 
 // The base of the app's plain screens: the sign-in gate, and a loading view that covers the
@@ -17,7 +18,7 @@ class IWBaseViewController : public kit::ViewController,
 public:
     static constexpr double kDefaultLoadingViewMaxWaitTime = 30;
 
-    std::string typeName() const override { return "IWBaseViewController"; }
+    KIT_TYPE_NAME(IWBaseViewController)
 
     // Subclasses call this first in their own viewDidLoad: it makes the screen its own base and
     // loading delegate and shows the loading view, if the screen has one.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/IWLoadingViewDelegate.h"
+#include "kit/base/TypeName.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/View.h"
@@ -21,7 +22,7 @@ public:
     static constexpr double kRemoveAlpha = 0.2;
 
     using View::View;
-    std::string typeName() const override { return "IWDefaultLoadingView"; }
+    KIT_TYPE_NAME(IWDefaultLoadingView)
 
     static std::vector<std::shared_ptr<kit::View>> buildNib(const kit::Nib::Owner& owner);
     // What a screen's getLoadingView answers: the nib's last top-level view, made with a fresh

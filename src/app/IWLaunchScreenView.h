@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/runtime/Duration.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Nib.h"
@@ -22,7 +23,7 @@ public:
     static constexpr double kRemoveScale = 1.5;
 
     using View::View;
-    std::string typeName() const override { return "IWLaunchScreenView"; }
+    KIT_TYPE_NAME(IWLaunchScreenView)
 
     // The nib's builder: one overlay the size of the screen with its three images, all of them
     // transparent until launchAnimate() raises them. The owner is not wired.

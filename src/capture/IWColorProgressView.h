@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "capture/IWColorProgressViewDelegate.h"
+#include "kit/base/TypeName.h"
 #include "kit/graphics/Color.h"
 #include "kit/ui/GradientLayer.h"
 #include "kit/ui/View.h"
@@ -18,7 +19,7 @@ public:
     static constexpr const char* kGradientAnimationKey = "animateGradient";
 
     explicit IWColorProgressView(kit::Rect frame = {});
-    std::string typeName() const override { return "IWColorProgressView"; }
+    KIT_TYPE_NAME(IWColorProgressView)
     void describeDetails(std::vector<std::string>& out) const override;
 
     kit::GradientLayer& gradientLayer();

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "capture/IWColorProgressView.h"
+#include "kit/base/TypeName.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/View.h"
 
@@ -13,7 +14,7 @@ public:
     static constexpr double kLabelMoveDuration = 0.08;
 
     explicit IWTimeProgressView(kit::Rect frame = {}, double maxTime = 10);
-    std::string typeName() const override { return "IWTimeProgressView"; }
+    KIT_TYPE_NAME(IWTimeProgressView)
 
     // Makes the bar and the label, as loading from the interface file does.
     void awakeFromNib() override;

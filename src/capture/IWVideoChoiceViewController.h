@@ -4,6 +4,7 @@
 
 #include "app/IWBaseViewController.h"
 #include "capture/IWVideoChoiceViewControllerDelegate.h"
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/CollectionView.h"
 #include "storage/IWVideoManagerEngine.h"
@@ -18,7 +19,7 @@ public:
     static constexpr double kHeaderHeight = 40;
     static constexpr double kBarHeight = 64;
 
-    std::string typeName() const override { return "IWVideoChoiceViewController"; }
+    KIT_TYPE_NAME(IWVideoChoiceViewController)
 
     void loadView() override;
     void viewDidLoad() override;

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/PanGestureRecognizer.h"
@@ -21,7 +22,7 @@ public:
     static constexpr double kShakeDuration = 0.13;
 
     using kit::View::View;
-    std::string typeName() const override { return "IWVideoEditItemView"; }
+    KIT_TYPE_NAME(IWVideoEditItemView)
     void describeDetails(std::vector<std::string>& out) const override;
 
     // The nib's builder: a 50 x 80 tile with its cover, play marker and delete button.

@@ -6,6 +6,7 @@
 
 #include "capture/IWVideoEditItemView.h"
 #include "capture/IWVideoEditScrollViewDelegate.h"
+#include "kit/base/TypeName.h"
 #include "kit/image/Image.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/ScrollView.h"
@@ -27,7 +28,7 @@ public:
 
     explicit IWVideoEditScrollView(kit::Rect frame = {});
     ~IWVideoEditScrollView() override;
-    std::string typeName() const override { return "IWVideoEditScrollView"; }
+    KIT_TYPE_NAME(IWVideoEditScrollView)
 
     // Appends a tile for the clip (again, when it is already there), showing its cover; a clip
     // without its row is shown but never published.

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/CollectionViewCell.h"
 #include "kit/ui/Label.h"
@@ -12,7 +13,7 @@ public:
     static constexpr const char* kReuseIdentifier = "idIWVideoManagerCollectionReusableView";
 
     static std::shared_ptr<IWVideoManagerCollectionReusableView> create();
-    std::string typeName() const override { return "IWVideoManagerCollectionReusableView"; }
+    KIT_TYPE_NAME(IWVideoManagerCollectionReusableView)
 
     const std::shared_ptr<kit::Label>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<kit::Button>& selectButton() const { return selectButton_; }

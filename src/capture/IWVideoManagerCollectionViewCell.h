@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/CollectionViewCell.h"
 #include "kit/ui/ImageView.h"
@@ -13,7 +14,7 @@ public:
 
     // A cell with its cover and check mark in place (subviews need the cell owned first).
     static std::shared_ptr<IWVideoManagerCollectionViewCell> create();
-    std::string typeName() const override { return "IWVideoManagerCollectionViewCell"; }
+    KIT_TYPE_NAME(IWVideoManagerCollectionViewCell)
 
     const std::shared_ptr<kit::ImageView>& imageView() const { return imageView_; }
     const std::shared_ptr<kit::Button>& button() const { return button_; }

@@ -6,6 +6,7 @@
 
 #include "capture/IWTimeProgressView.h"
 #include "capture/IWVideoEditScrollView.h"
+#include "kit/base/TypeName.h"
 #include "kit/base/Url.h"
 #include "kit/image/Image.h"
 #include "kit/media/CaptureSession.h"
@@ -45,7 +46,7 @@ inline constexpr const char* kClipPreviewPlayer = "record.clipPreviewPlayer";
 class IWRecordCameraView final : public kit::View {
 public:
     static std::shared_ptr<IWRecordCameraView> create(kit::Rect frame, double maxTime);
-    std::string typeName() const override { return "IWRecordCameraView"; }
+    KIT_TYPE_NAME(IWRecordCameraView)
     void layoutSubviews() override;
 
     // Shows the layer instead of the one shown before; nullptr shows none.
@@ -67,7 +68,7 @@ private:
 class IWRecordClipStripView final : public kit::View {
 public:
     static std::shared_ptr<IWRecordClipStripView> create(kit::Rect frame);
-    std::string typeName() const override { return "IWRecordClipStripView"; }
+    KIT_TYPE_NAME(IWRecordClipStripView)
     void layoutSubviews() override;
 
     IWVideoEditScrollView& strip() { return *strip_; }
@@ -97,7 +98,7 @@ public:
     static constexpr const char* kIdleTitle = "按住拍";
 
     static std::shared_ptr<IWRecordControlsView> create(kit::Rect frame);
-    std::string typeName() const override { return "IWRecordControlsView"; }
+    KIT_TYPE_NAME(IWRecordControlsView)
     void layoutSubviews() override;
 
     void setActionHandler(ActionHandler handler) { *handler_ = std::move(handler); }
@@ -125,7 +126,7 @@ public:
     static constexpr double kFade = 0.3;
 
     static std::shared_ptr<IWRecordClipPreviewView> create(kit::Rect frame);
-    std::string typeName() const override { return "IWRecordClipPreviewView"; }
+    KIT_TYPE_NAME(IWRecordClipPreviewView)
     void layoutSubviews() override;
 
     void setCloseHandler(std::function<void()> handler) { *closeHandler_ = std::move(handler); }
@@ -151,7 +152,7 @@ private:
 class IWVideoRecordView final : public kit::View {
 public:
     static std::shared_ptr<IWVideoRecordView> create(kit::Rect frame, double maxTime);
-    std::string typeName() const override { return "IWVideoRecordView"; }
+    KIT_TYPE_NAME(IWVideoRecordView)
     void layoutSubviews() override;
 
     IWRecordCameraView& camera() { return *camera_; }

@@ -11,6 +11,7 @@
 #include "capture/IWVideoEditScrollView.h"
 #include "capture/IWVideoRecordView.h"
 #include "kit/base/Result.h"
+#include "kit/base/TypeName.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
@@ -54,7 +55,7 @@ public:
 
     IWVideoRecordViewController();
     ~IWVideoRecordViewController() override;
-    std::string typeName() const override { return "IWVideoRecordViewController"; }
+    KIT_TYPE_NAME(IWVideoRecordViewController)
 
     void loadView() override;
     void viewDidLoad() override;

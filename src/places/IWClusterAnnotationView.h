@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/map/AnnotationView.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -40,7 +41,7 @@ public:
     const LocationCoordinate2D& clusterCoor() const { return clusterCoor_; }
     void setClusterCoor(LocationCoordinate2D coor) { clusterCoor_ = coor; }
 
-    std::string typeName() const override { return "IWClusterAnnotationView"; }
+    KIT_TYPE_NAME(IWClusterAnnotationView)
 
 private:
     void setupUI();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/IWBaseViewController.h"
+#include "kit/base/TypeName.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
@@ -46,7 +47,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    std::string typeName() const override { return "IWFootPrintViewController"; }
+    KIT_TYPE_NAME(IWFootPrintViewController)
 
     // IWTimeLineViewDelegate: closes the time line and shows the stop at zoom level 15.
     void timeLineView(IWTimeLineView& view, const IWRespTravelsDetailListDetail& stop) override;

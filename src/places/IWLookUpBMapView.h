@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/location/LocationManager.h"
 #include "kit/map/MapView.h"
 #include "kit/ui/Button.h"
@@ -81,7 +82,7 @@ public:
 
     void setFrame(kit::Rect frame) override;
     void layoutSubviews() override;
-    std::string typeName() const override { return "IWLookUpBMapView"; }
+    KIT_TYPE_NAME(IWLookUpBMapView)
 
 private:
     IWLookUpBMapView() = default;

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -26,7 +27,7 @@ public:
     // Registers the nib "IWScenicShowsTableViewCell".
     static void registerNib();
 
-    std::string typeName() const override { return "IWScenicShowsTableViewCell"; }
+    KIT_TYPE_NAME(IWScenicShowsTableViewCell)
 
     // The height of a card of that width for the show: the cover at 290 : 190, the text rows,
     // and each comment's text boxed in the width left beside its avatar.

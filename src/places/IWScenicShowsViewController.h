@@ -7,6 +7,7 @@
 
 #include "app/IWBaseViewController.h"
 #include "app/IWScenicHandover.h"
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ScrollView.h"
 #include "places/IWScenicShowsEngine.h"
@@ -26,7 +27,7 @@ public:
     static constexpr double kTitleStripHeight = 40;
     static constexpr double kGutter = 8;
 
-    std::string typeName() const override { return "IWScenicShowsViewController"; }
+    KIT_TYPE_NAME(IWScenicShowsViewController)
 
     void setScenicId(int64_t scenicId) override { scenicId_ = scenicId; }
     void setScenicName(const std::string& scenicName) override { scenicName_ = scenicName; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/IWBaseViewController.h"
+#include "kit/base/TypeName.h"
 #include "kit/runtime/DispatchQueue.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/SearchBar.h"
@@ -32,7 +33,7 @@ public:
     static constexpr double kClearSeconds = 0.3;
     static constexpr double kRingSeconds = 0.5;
 
-    std::string typeName() const override { return "IWScenicSixPrismSearchViewController"; }
+    KIT_TYPE_NAME(IWScenicSixPrismSearchViewController)
 
     void loadView() override;
     void viewDidLoad() override;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/View.h"
@@ -23,7 +24,7 @@ public:
     static std::shared_ptr<IWScenicSixPrismView> fromNib();
     static void registerNib();
 
-    std::string typeName() const override { return "IWScenicSixPrismView"; }
+    KIT_TYPE_NAME(IWScenicSixPrismView)
 
     std::shared_ptr<kit::ImageView> imageView() const { return imageView_; }
     std::shared_ptr<kit::Label> label() const { return label_; }

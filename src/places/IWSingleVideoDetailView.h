@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/View.h"
@@ -36,7 +37,7 @@ public:
         callbackHeight_ = std::move(callback);
     }
 
-    std::string typeName() const override { return "IWSingleVideoDetailView"; }
+    KIT_TYPE_NAME(IWSingleVideoDetailView)
 
 private:
     std::weak_ptr<kit::Label> videoTimeLabel_;

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableViewCell.h"
@@ -25,7 +26,7 @@ public:
     const std::shared_ptr<kit::Label>& placeLabel() const { return placeLabel_; }
     const std::shared_ptr<kit::ImageView>& lineImageView() const { return lineImageView_; }
 
-    std::string typeName() const override { return "IWTimeLineCell"; }
+    KIT_TYPE_NAME(IWTimeLineCell)
 
 private:
     void setupUI();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TableViewDataSource.h"
 #include "kit/ui/TableViewDelegate.h"
@@ -44,7 +45,7 @@ public:
     std::optional<double> heightForRow(kit::TableView&, const kit::IndexPath&) override;
     void didSelectRow(kit::TableView&, const kit::IndexPath& indexPath) override;
 
-    std::string typeName() const override { return "IWTimeLineView"; }
+    KIT_TYPE_NAME(IWTimeLineView)
 
 private:
     IWTimeLineView() = default;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TableViewCell.h"
 #include "kit/ui/View.h"
@@ -27,7 +28,7 @@ public:
     static std::shared_ptr<IWWaterStreamView> make();
     IWWaterStreamView();
 
-    std::string typeName() const override { return "IWWaterStreamView"; }
+    KIT_TYPE_NAME(IWWaterStreamView)
 
     std::shared_ptr<kit::ScrollView> scrollView() const { return scrollView_; }
     std::shared_ptr<IWWaterStreamViewDataSource> dataSource() const { return dataSource_.lock(); }

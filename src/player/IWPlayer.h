@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "kit/base/TypeName.h"
 #include "kit/base/Url.h"
 #include "kit/media/Player.h"
 #include "kit/media/PlayerItem.h"
@@ -42,7 +43,7 @@ public:
     // storyboard or nib).
     static std::shared_ptr<IWPlayer> create(kit::Rect frame = {});
     ~IWPlayer() override;
-    std::string typeName() const override { return "IWPlayer"; }
+    KIT_TYPE_NAME(IWPlayer)
     void describeDetails(std::vector<std::string>& out) const override;
 
     const std::shared_ptr<kit::Player>& player() const { return player_; }

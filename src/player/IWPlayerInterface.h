@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/base/Url.h"
 #include "kit/runtime/Duration.h"
 #include "kit/runtime/NotificationCenter.h"
@@ -28,7 +29,7 @@ public:
     // with the interface as owner, makes the video view and pins it to the interface.
     static std::shared_ptr<IWPlayerInterface> create(kit::Rect frame = {});
     ~IWPlayerInterface() override;
-    std::string typeName() const override { return "IWPlayerInterface"; }
+    KIT_TYPE_NAME(IWPlayerInterface)
 
     // The nib's builder: its last top-level view is the full-screen container; it wires the
     // outlets and actions into the owner when that is an IWPlayerInterface.

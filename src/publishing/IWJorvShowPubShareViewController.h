@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/IWBaseViewController.h"
+#include "kit/base/TypeName.h"
 #include "kit/image/Image.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
@@ -18,7 +19,7 @@ public:
     static constexpr const char* kSharedText = "分享成功";
     static constexpr kit::Duration kSharedHudHideDelay = std::chrono::milliseconds(1200);
 
-    std::string typeName() const override { return "IWJorvShowPubShareViewController"; }
+    KIT_TYPE_NAME(IWJorvShowPubShareViewController)
 
     int64_t showId() const { return showId_; }
     void setShowId(int64_t showId) { showId_ = showId; }

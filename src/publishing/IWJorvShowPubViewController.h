@@ -9,6 +9,7 @@
 #include "app/IWBaseViewController.h"
 #include "capture/IWJorvShowPubHandover.h"
 #include "kit/base/Error.h"
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ProgressHUD.h"
@@ -51,7 +52,7 @@ public:
     explicit IWJorvShowPubViewController(
         IWJorvShowPubEngine::Target target = IWJorvShowPubEngine::Target::show);
     ~IWJorvShowPubViewController() override;
-    std::string typeName() const override { return "IWJorvShowPubViewController"; }
+    KIT_TYPE_NAME(IWJorvShowPubViewController)
 
     // What the recording screen hands over. The rows are read again from the clip table, so a
     // key recorded by an earlier attempt counts even when the strip's copy does not hold it.

@@ -5,6 +5,7 @@
 
 #include "app/IWBaseViewController.h"
 #include "capture/IWVideoChoiceViewControllerDelegate.h"
+#include "kit/base/TypeName.h"
 #include "kit/runtime/RunLoop.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ScrollView.h"
@@ -40,7 +41,7 @@ public:
     static constexpr size_t kMaxPhotos = 3;
 
     ~IWLookUpMarkEditViewController() override;
-    std::string typeName() const override { return "IWLookUpMarkEditViewController"; }
+    KIT_TYPE_NAME(IWLookUpMarkEditViewController)
 
     void loadView() override;
     void viewDidLoad() override;

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/AlertView.h"
 #include "publishing/IWJorvShowPubViewController.h"
 
@@ -18,7 +19,7 @@ public:
     IWLookUpMarkUploadPubViewController()
         : IWJorvShowPubViewController(IWJorvShowPubEngine::Target::travels) {}
 
-    std::string typeName() const override { return "IWLookUpMarkUploadPubViewController"; }
+    KIT_TYPE_NAME(IWLookUpMarkUploadPubViewController)
     std::shared_ptr<IWLoadingViewDelegate> getLoadingView() override { return nullptr; }
     void viewDidLoad() override;
 

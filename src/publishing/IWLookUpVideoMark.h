@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/View.h"
 #include "publishing/IWLookUpVideoMarkDataModel.h"
@@ -22,7 +23,7 @@ public:
 class IWLookUpVideoMark : public kit::View {
 public:
     static std::shared_ptr<IWLookUpVideoMark> create(kit::Rect frame);
-    std::string typeName() const override { return "IWLookUpVideoMark"; }
+    KIT_TYPE_NAME(IWLookUpVideoMark)
     void layoutSubviews() override;
 
     const std::shared_ptr<IWLookUpVideoMarkDataModel>& dataModel() const { return dataModel_; }
@@ -66,7 +67,7 @@ public:
 class IWLookUpVideoImageMark : public kit::ImageView {
 public:
     using kit::ImageView::ImageView;
-    std::string typeName() const override { return "IWLookUpVideoImageMark"; }
+    KIT_TYPE_NAME(IWLookUpVideoImageMark)
     std::shared_ptr<IWLookUpVideoImageMarkDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<IWLookUpVideoImageMarkDelegate> d) { delegate_ = std::move(d); }
 

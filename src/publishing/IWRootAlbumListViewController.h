@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"
 #include "publishing/IWPhotoPickingEngine.h"
@@ -24,7 +25,7 @@ public:
     static constexpr double kHeaderHeight = 50;
     static constexpr double kRowHeight = 44;
 
-    std::string typeName() const override { return "IWRootAlbumListViewController"; }
+    KIT_TYPE_NAME(IWRootAlbumListViewController)
 
     void loadView() override;
     void viewDidLoad() override;

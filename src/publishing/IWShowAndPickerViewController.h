@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/photos/PhotoAsset.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/CollectionView.h"
@@ -35,7 +36,7 @@ public:
 
     // The limit clamped to 1..9.
     explicit IWShowAndPickerViewController(int64_t youWantSelectedPhtotsAmount);
-    std::string typeName() const override { return "IWShowAndPickerViewController"; }
+    KIT_TYPE_NAME(IWShowAndPickerViewController)
 
     void loadView() override;
     void viewDidLoad() override;

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/CollectionViewCell.h"
 #include "kit/ui/ImageView.h"
@@ -11,7 +12,7 @@ class MyCollectionCell : public kit::CollectionViewCell {
 public:
     static constexpr const char* kReuseIdentifier = "myCell";
     static std::shared_ptr<MyCollectionCell> create();
-    std::string typeName() const override { return "MyCollectionCell"; }
+    KIT_TYPE_NAME(MyCollectionCell)
     void layoutSubviews() override;
 
     const std::shared_ptr<kit::ImageView>& imageview() const { return imageview_; }

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableViewCell.h"
@@ -12,7 +13,7 @@ public:
     static constexpr const char* kReuseIdentifier = "myCell";
     static std::shared_ptr<MyTableViewCell> create(kit::Rect frame);
     using kit::TableViewCell::TableViewCell;
-    std::string typeName() const override { return "MyTableViewCell"; }
+    KIT_TYPE_NAME(MyTableViewCell)
 
     const std::shared_ptr<kit::ImageView>& cellImageview() const { return cellImageview_; }
     const std::shared_ptr<kit::Label>& cellTitleLabel() const { return cellTitleLabel_; }

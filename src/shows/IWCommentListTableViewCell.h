@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -39,7 +40,7 @@ public:
     // The cell of either style as the storyboard lays it out.
     static std::shared_ptr<IWCommentListTableViewCell> make(const std::string& reuseIdentifier);
 
-    std::string typeName() const override { return "IWCommentListTableViewCell"; }
+    KIT_TYPE_NAME(IWCommentListTableViewCell)
 
     bool isReplyStyle() const { return replyLabel_ != nullptr; }
     std::shared_ptr<IWCommentListDetailModel> data() const { return data_; }

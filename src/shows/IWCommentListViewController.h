@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/IWBaseViewController.h"
+#include "kit/base/TypeName.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/TableView.h"
@@ -30,7 +31,7 @@ public:
     static constexpr const char* kEmptyCommentText = "说点什么吧！";
     static constexpr const char* kCommentFailedText = "评论失败，请重试！";
 
-    std::string typeName() const override { return "IWCommentListViewController"; }
+    KIT_TYPE_NAME(IWCommentListViewController)
 
     int64_t cmntLinkId() const { return cmntLinkId_; }
     void setCmntLinkId(int64_t id) { cmntLinkId_ = id; }

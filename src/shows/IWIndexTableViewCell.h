@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/GradientLayer.h"
 #include "kit/ui/ImageView.h"
@@ -23,7 +24,7 @@ public:
     // The cell as the storyboard lays it out, outlets wired and awakeFromNib run.
     static std::shared_ptr<IWIndexTableViewCell> make(const std::string& reuseIdentifier);
 
-    std::string typeName() const override { return "IWIndexTableViewCell"; }
+    KIT_TYPE_NAME(IWIndexTableViewCell)
     void awakeFromNib() override;  // puts the gradient behind the title
 
     std::shared_ptr<kit::ImageView> coverImageView() const { return coverImageView_; }

@@ -10,6 +10,7 @@
 #include "app/IWEntryScenes.h"
 #include "app/IWLaunchScreenView.h"
 #include "kit/base/Error.h"
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/TableView.h"
@@ -40,7 +41,7 @@ public:
     static constexpr const char* kRecordImage = "index_record";  // the record button's image
     static constexpr int64_t kPageSize = IWIndexEngine::kPageSize;
 
-    std::string typeName() const override { return "IWIndexViewController"; }
+    KIT_TYPE_NAME(IWIndexViewController)
 
     void loadView() override;
     void viewDidLoad() override;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/View.h"
 #include "shows/IWJorvShowDetailAction.h"
@@ -21,7 +22,7 @@ public:
 
     static std::shared_ptr<IWJorvShowDetailActionBar> create(double width,
                                                              IWJorvShowDetailActionSink send);
-    std::string typeName() const override { return "View"; }
+    KIT_TYPE_NAME(View)
 
     void setLikeCount(const std::optional<std::string>& count);
     void setLiked(bool liked);

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableViewCell.h"
@@ -13,7 +14,7 @@ public:
 
     IWJorvShowDetailCmntTableViewCell();
     static std::shared_ptr<IWJorvShowDetailCmntTableViewCell> make();
-    std::string typeName() const override { return "IWJorvShowDetailCmntTableViewCell"; }
+    KIT_TYPE_NAME(IWJorvShowDetailCmntTableViewCell)
 
     std::shared_ptr<kit::ImageView> avatarImageView() const { return avatarImageView_; }
     std::shared_ptr<kit::Label> nicknameLabel() const { return nicknameLabel_; }

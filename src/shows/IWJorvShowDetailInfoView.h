@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/View.h"
@@ -20,7 +21,7 @@ public:
 
     static std::shared_ptr<IWJorvShowDetailInfoView> create(double width,
                                                             const IWJorvShowDetailActionSink& send);
-    std::string typeName() const override { return "View"; }
+    KIT_TYPE_NAME(View)
 
     void show(const IWRespJorvShowDetail& show);
     IWJorvShowDetailActionBar& actions() const { return *actionBar_; }

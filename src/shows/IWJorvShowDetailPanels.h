@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextView.h"
@@ -20,7 +21,7 @@ public:
 
     static std::shared_ptr<IWJorvShowDetailInputBar> create(double width,
                                                             const IWJorvShowDetailActionSink& send);
-    std::string typeName() const override { return "View"; }
+    KIT_TYPE_NAME(View)
     kit::TextView& input() const { return *cmntTextView_; }
 
 private:
@@ -34,7 +35,7 @@ class IWJorvShowDetailUploaderCard : public kit::View {
 public:
     static std::shared_ptr<IWJorvShowDetailUploaderCard> create(
         double width, double top, const IWJorvShowDetailActionSink& send);
-    std::string typeName() const override { return "View"; }
+    KIT_TYPE_NAME(View)
 
     // nullptr: no profile (a failed answer) empties the card.
     void show(const IWRespUserInfo* info, bool followed);
@@ -54,5 +55,5 @@ class IWJorvShowDetailMoreMenu : public kit::View {
 public:
     static std::shared_ptr<IWJorvShowDetailMoreMenu> create(double width, double top,
                                                             const IWJorvShowDetailActionSink& send);
-    std::string typeName() const override { return "View"; }
+    KIT_TYPE_NAME(View)
 };

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/base/Url.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
@@ -28,7 +29,7 @@ public:
     // width: the screen's; the area starts at the default shape of a video.
     static std::shared_ptr<IWJorvShowDetailPlayerArea> create(double width,
                                                               IWJorvShowDetailActionSink send);
-    std::string typeName() const override { return "View"; }
+    KIT_TYPE_NAME(View)
 
     IWPlayerInterface& player() const { return *videoPlayer_; }
     // Height over width of the video: the cover keeps it.

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/View.h"
 
 // The thin bar under a show's video that follows its playback: a red-orange bar whose width is
@@ -14,7 +15,7 @@ public:
     // initWithCoder: the bar at the origin, no width, the view's height.
     static std::shared_ptr<IWJorvShowDetailProgressView> create(kit::Rect frame);
     explicit IWJorvShowDetailProgressView(kit::Rect frame) : View(frame) {}
-    std::string typeName() const override { return "IWJorvShowDetailProgressView"; }
+    KIT_TYPE_NAME(IWJorvShowDetailProgressView)
 
     double progress() const { return progress_; }
     // The same value again does nothing. A value outside [0, 1] is held to it; NaN is 0.

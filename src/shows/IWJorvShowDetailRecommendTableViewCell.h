@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -17,7 +18,7 @@ public:
 
     IWJorvShowDetailRecommendTableViewCell();
     static std::shared_ptr<IWJorvShowDetailRecommendTableViewCell> make();
-    std::string typeName() const override { return "IWJorvShowDetailRecommendTableViewCell"; }
+    KIT_TYPE_NAME(IWJorvShowDetailRecommendTableViewCell)
 
     std::shared_ptr<kit::ImageView> cover0ImageView() const { return cover0ImageView_; }
     std::shared_ptr<kit::Label> intr0Label() const { return intr0Label_; }

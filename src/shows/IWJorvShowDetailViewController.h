@@ -7,6 +7,7 @@
 
 #include "app/IWBaseViewController.h"
 #include "app/IWShowHandover.h"
+#include "kit/base/TypeName.h"
 #include "kit/base/Url.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/ui/BarButtonItem.h"
@@ -47,7 +48,7 @@ public:
     static constexpr const char* kEmptyComment = "说点什么吧！";
     static constexpr const char* kCommentFailed = "评论失败，请重试！";
 
-    std::string typeName() const override { return "IWJorvShowDetailViewController"; }
+    KIT_TYPE_NAME(IWJorvShowDetailViewController)
 
     int64_t showId() const { return showId_; }
     void setShowId(int64_t showId) override { showId_ = showId; }

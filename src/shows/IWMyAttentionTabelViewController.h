@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/IWBaseTableViewController.h"
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "shows/IWMyAttentionEngine.h"
 
@@ -12,7 +13,7 @@
 // an alert. Main thread only.
 class IWMyAttentionTabelViewController : public IWBaseTableViewController {
 public:
-    std::string typeName() const override { return "IWMyAttentionTabelViewController"; }
+    KIT_TYPE_NAME(IWMyAttentionTabelViewController)
     void loadView() override;
     void viewDidLoad() override;
 

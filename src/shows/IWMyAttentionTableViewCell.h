@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -16,7 +17,7 @@ public:
 
     static std::shared_ptr<IWMyAttentionTableViewCell> make();
     explicit IWMyAttentionTableViewCell(kit::Rect frame);
-    std::string typeName() const override { return "IWMyAttentionTableViewCell"; }
+    KIT_TYPE_NAME(IWMyAttentionTableViewCell)
 
     std::shared_ptr<kit::ImageView> avatarImageView() const { return avatarImageView_; }
     std::shared_ptr<kit::Label> nickNameLabel() const { return nickNameLabel_; }

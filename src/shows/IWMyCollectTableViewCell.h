@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -29,7 +30,7 @@ public:
 
     static std::shared_ptr<IWMyCollectTableViewCell> make();
     explicit IWMyCollectTableViewCell(kit::Rect frame);
-    std::string typeName() const override { return "IWMyCollectTableViewCell"; }
+    KIT_TYPE_NAME(IWMyCollectTableViewCell)
 
     const IWMyCollectDetailModel& data() const { return data_; }
     void setData(const IWMyCollectDetailModel& data);

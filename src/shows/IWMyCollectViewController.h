@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/IWBaseViewController.h"
+#include "kit/base/TypeName.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/TableView.h"
@@ -23,7 +24,7 @@ public:
         "idIWMyCollectViewControllerToIWJorvShowDetailViewController"};
     static constexpr double kEstimatedRowHeight = 185;
 
-    std::string typeName() const override { return "IWMyCollectViewController"; }
+    KIT_TYPE_NAME(IWMyCollectViewController)
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

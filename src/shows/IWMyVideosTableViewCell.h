@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableViewCell.h"
@@ -15,7 +16,7 @@ public:
 
     static std::shared_ptr<IWMyVideosTableViewCell> make();
     explicit IWMyVideosTableViewCell(kit::Rect frame);
-    std::string typeName() const override { return "IWMyVideosTableViewCell"; }
+    KIT_TYPE_NAME(IWMyVideosTableViewCell)
     kit::Size sizeThatFits(kit::Size size) const override { return {size.width, kRowHeight}; }
 
     std::shared_ptr<kit::Label> monthLabel() const { return monthLabel_; }

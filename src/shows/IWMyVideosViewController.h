@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/IWBaseViewController.h"
+#include "kit/base/TypeName.h"
 #include "kit/ui/TableView.h"
 #include "shows/IWMyVideosEngine.h"
 
@@ -18,7 +19,7 @@ public:
         "idIWMyVideosViewControllerToIWJorvShowDetailViewController"};
     static constexpr double kEstimatedRowHeight = 180;
 
-    std::string typeName() const override { return "IWMyVideosViewController"; }
+    KIT_TYPE_NAME(IWMyVideosViewController)
     void loadView() override;
     void viewDidLoad() override;
     void prepareForSegue(kit::Segue& segue, const std::any& sender) override;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/base/Url.h"
 #include "kit/share/ShareData.h"
 #include "kit/ui/Button.h"
@@ -34,7 +35,7 @@ public:
     static constexpr const char* kShowLinkPath = "wx/share/jorv/share_jorv_one?show_id=";
 
     using View::View;
-    std::string typeName() const override { return "IWUMengShare"; }
+    KIT_TYPE_NAME(IWUMengShare)
 
     static std::vector<std::shared_ptr<kit::View>> buildNib(const kit::Nib::Owner& owner);
     // The nib's last top-level view; nullptr when the nib is missing.

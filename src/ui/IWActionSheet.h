@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/View.h"
@@ -57,7 +58,7 @@ private:
 public:
     IWActionSheet(Token, std::weak_ptr<IWActionSheetDelegate> delegate);
 
-    std::string typeName() const override { return "IWActionSheet"; }
+    KIT_TYPE_NAME(IWActionSheet)
 
     // Slides the panels up over the view.
     void showInView(const std::shared_ptr<kit::View>& view);

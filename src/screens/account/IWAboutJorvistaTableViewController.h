@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/IWBaseTableViewController.h"
+#include "kit/base/TypeName.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ProgressHUD.h"
 #include "screens/account/IWAboutJorvistaEngine.h"
@@ -22,7 +23,7 @@ public:
 
     IWAboutJorvistaTableViewController()
         : IWBaseTableViewController(kit::TableViewStyle::grouped) {}
-    std::string typeName() const override { return "IWAboutJorvistaTableViewController"; }
+    KIT_TYPE_NAME(IWAboutJorvistaTableViewController)
 
     void loadView() override;
     void viewDidLoad() override;

@@ -1,12 +1,13 @@
 #pragma once
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "screens/account/IWWebPageViewController.h"
 
 // The contact page of the API host.
 class IWContactUsViewController : public IWWebPageViewController {
 public:
-    std::string typeName() const override { return "IWContactUsViewController"; }
+    KIT_TYPE_NAME(IWContactUsViewController)
 
 protected:
     std::string pagePath() const override { return "wx/share/jorv/about_us"; }

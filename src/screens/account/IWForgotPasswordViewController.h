@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "screens/account/IWPhoneCheckViewController.h"
 
 // Password recovery: a registered eleven-digit phone gets a code; an unregistered one is offered
@@ -12,7 +13,7 @@ public:
     static constexpr kit::SegueId kPasswordSegue{
         "idIWForgotPasswordViewControllerToIWPasswordSetViewController"};
 
-    std::string typeName() const override { return "IWForgotPasswordViewController"; }
+    KIT_TYPE_NAME(IWForgotPasswordViewController)
 
 protected:
     std::string screenTitle() const override { return "找回密码"; }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "kit/ui/View.h"
 
 // The outlined box around a sign-in field: the keyboard toolbar walks the fields inside views of
@@ -9,5 +10,5 @@
 class IWKeyboardSubView : public kit::View {
 public:
     using kit::View::View;
-    std::string typeName() const override { return "IWKeyboardSubView"; }
+    KIT_TYPE_NAME(IWKeyboardSubView)
 };

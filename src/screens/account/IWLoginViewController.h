@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/IWBaseViewController.h"
+#include "kit/base/TypeName.h"
 #include "kit/share/ShareSDK.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ReturnKeyHandler.h"
@@ -19,7 +20,7 @@ public:
     static constexpr kit::SegueId kForgotPasswordSegue{
         "idIWLoginViewControllerToIWForgotPasswordViewController"};
 
-    std::string typeName() const override { return "IWLoginViewController"; }
+    KIT_TYPE_NAME(IWLoginViewController)
     void loadView() override;
     void viewDidLoad() override;
 

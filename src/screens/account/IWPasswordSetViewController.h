@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/IWBaseViewController.h"
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
@@ -15,7 +16,7 @@
 // or failed request shows "密码设置失败！" and the screen stays. Main thread only.
 class IWPasswordSetViewController : public IWBaseViewController {
 public:
-    std::string typeName() const override { return "IWPasswordSetViewController"; }
+    KIT_TYPE_NAME(IWPasswordSetViewController)
     void loadView() override;
     void viewDidLoad() override;
 

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "screens/account/IWPhoneCheckViewController.h"
 
 // Registration: the agreement tick and an eleven-digit phone enable the get-code button; a phone
@@ -15,7 +16,7 @@ public:
     static constexpr kit::SegueId kAgreementSegue{
         "idIWRegisterViewControllerToIWUserAgreementViewController"};
 
-    std::string typeName() const override { return "IWRegisterViewController"; }
+    KIT_TYPE_NAME(IWRegisterViewController)
     void loadView() override;
     void viewDidLoad() override;
 

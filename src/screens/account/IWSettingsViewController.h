@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/IWBaseTableViewController.h"
+#include "kit/base/TypeName.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableViewCell.h"
 #include "screens/account/IWSettingsEngine.h"
@@ -23,7 +24,7 @@ public:
         "idIWSettingsViewControllerToIWUserAgreementViewController"};
 
     IWSettingsViewController() : IWBaseTableViewController(kit::TableViewStyle::grouped) {}
-    std::string typeName() const override { return "IWSettingsViewController"; }
+    KIT_TYPE_NAME(IWSettingsViewController)
 
     void loadView() override;
     void viewDidLoad() override;

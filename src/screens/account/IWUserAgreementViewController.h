@@ -1,12 +1,13 @@
 #pragma once
 #include <string>
 
+#include "kit/base/TypeName.h"
 #include "screens/account/IWWebPageViewController.h"
 
 // The user agreement, a page of the API host.
 class IWUserAgreementViewController : public IWWebPageViewController {
 public:
-    std::string typeName() const override { return "IWUserAgreementViewController"; }
+    KIT_TYPE_NAME(IWUserAgreementViewController)
 
 protected:
     std::string pagePath() const override { return "wx/share/jorv/use_protocol"; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/IWBaseTableViewController.h"
+#include "kit/base/TypeName.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -32,7 +33,7 @@ public:
     static constexpr double kHeaderHeight = 220;
 
     IWUserCenterViewController() : IWBaseTableViewController(kit::TableViewStyle::grouped) {}
-    std::string typeName() const override { return "IWUserCenterViewController"; }
+    KIT_TYPE_NAME(IWUserCenterViewController)
 
     void loadView() override;
     void viewDidLoad() override;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/IWBaseTableViewController.h"
+#include "kit/base/TypeName.h"
 #include "kit/image/Image.h"
 #include "kit/photos/ImageCropperViewController.h"
 #include "kit/photos/ImagePickerController.h"
@@ -30,7 +31,7 @@ public:
     static constexpr double kAvatarSide = 640;
 
     IWUserInfoEditViewController() : IWBaseTableViewController(kit::TableViewStyle::grouped) {}
-    std::string typeName() const override { return "IWUserInfoEditViewController"; }
+    KIT_TYPE_NAME(IWUserInfoEditViewController)
 
     void loadView() override;
     void viewDidLoad() override;
