@@ -11,6 +11,7 @@
 #include "kit/render/VideoLayerDrawing.h"
 #include "kit/render/ViewDrawing.h"
 #include "kit/runtime/Clock.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/GradientLayer.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/ShapeLayer.h"
@@ -313,7 +314,8 @@ std::shared_ptr<Image> Renderer::renderWindow(const Window& window, double scale
 void Renderer::drawWindow(const Window& window, cairo_t* cr) {
     Canvas canvas(cr, *this);
     drawContent(window, canvas);
-    drawStatusBar(window, canvas, formatDate(clock().now(), "HH:mm"));
+    if (!Application::shared().isStatusBarHidden())
+        drawStatusBar(window, canvas, formatDate(clock().now(), "HH:mm"));
     drawSystemAlerts(window, canvas);
 }
 

@@ -13,6 +13,7 @@
 #include "kit/render/ViewDrawing.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/CollectionView.h"
 #include "kit/ui/GradientLayer.h"
@@ -632,6 +633,11 @@ TEST_F(RenderTest, AWindowShowsTheStatusBarAndTheAlertsOverIt) {
     // The status bar's time is dark on a white top edge; below it nothing is drawn.
     EXPECT_GT(count(*plain, {0, 0, 320, 20}, [](Rgba8 p) { return p.r < 100; }), 20);
     EXPECT_EQ(count(*plain, {0, 20, 320, 460}, [](Rgba8 p) { return p.r < 250; }), 0);
+    // A hidden status bar (a full-screen player hides it) is not drawn.
+    kit::Application::shared().setStatusBarHidden(true);
+    auto hidden = kit::Renderer::shared().renderWindow(*window, 1);
+    kit::Application::shared().setStatusBarHidden(false);
+    EXPECT_EQ(count(*hidden, {0, 0, 320, 20}, [](Rgba8 p) { return p.r < 250; }), 0);
 
     auto alert = std::make_shared<kit::AlertView>("提示", "确定要删除吗？",
                                                   std::weak_ptr<kit::AlertViewDelegate>(), "取消",
