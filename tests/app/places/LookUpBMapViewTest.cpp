@@ -96,6 +96,15 @@ protected:
         return !cache.empty() && shown.size() == cache.size() &&
                std::equal(shown.begin(), shown.end(), cache.begin());
     }
+    // The stops as the view hands them to its clustering, each tagged with its index, so a
+    // reference clustering answers what the view's should.
+    void addStopsTo(BMKClusterManager& reference) const {
+        for (size_t i = 0; i < stops.size(); ++i)
+            reference.addClusterItem(std::make_shared<BMKClusterItem>(
+                LocationCoordinate2D{static_cast<float>(stops[i].lat.value_or(0)),
+                                     static_cast<float>(stops[i].lng.value_or(0))},
+                i));
+    }
     std::shared_ptr<IWClusterAnnotation> pinOfSize(int64_t size) {
         for (const auto& p : pins())
             if (p->singleSize() == size) return p;
@@ -113,11 +122,7 @@ TEST_F(LookUpBMapViewTest, EveryLevelPinsEachStopOnceWithItsOwnClustersStops) {
     view->setPinWithDataModel(stops);
     settle();
     BMKClusterManager reference;
-    for (size_t i = 0; i < stops.size(); ++i)
-        reference.addClusterItem(std::make_shared<BMKClusterItem>(
-            LocationCoordinate2D{static_cast<float>(stops[i].lat.value_or(0)),
-                                 static_cast<float>(stops[i].lng.value_or(0))},
-            i));
+    addStopsTo(reference);
     size_t pinsAtFour = 0, pinsAtTwenty = 0;
     for (int level = 4; level <= 21; ++level) {
         SCOPED_TRACE("zoom level " + std::to_string(level));
@@ -174,11 +179,7 @@ TEST_F(LookUpBMapViewTest, EveryLevelsPinsFollowTheClustersInOrderAndSitAtTheirC
     view->setPinWithDataModel(stops);
     settle();
     BMKClusterManager reference;
-    for (size_t i = 0; i < stops.size(); ++i)
-        reference.addClusterItem(std::make_shared<BMKClusterItem>(
-            LocationCoordinate2D{static_cast<float>(stops[i].lat.value_or(0)),
-                                 static_cast<float>(stops[i].lng.value_or(0))},
-            i));
+    addStopsTo(reference);
     for (int level = 4; level <= 20; ++level) {
         SCOPED_TRACE("zoom level " + std::to_string(level));
         map().setZoomLevel(static_cast<float>(level) + 0.5f);
