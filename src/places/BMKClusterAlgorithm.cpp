@@ -8,19 +8,11 @@
 
 namespace {
 
-// Where a point stands while one clustering runs. `dist` is the squared distance to the seed
-// of the cluster holding it (infinity: no cluster has measured it yet).
-struct ItemState {
-    static constexpr std::uint32_t kNoOwner = std::numeric_limits<std::uint32_t>::max();
-
-    double dist = std::numeric_limits<double>::infinity();
-    std::uint32_t owner = kNoOwner;  // the cluster holding it, by position in the result
-    std::uint32_t entry = 0;         // its place in the membership log while it has an owner
-};
-
 // A cluster takes members only while it is being formed, so each cluster's members are one
 // run of the membership log; a member taken by a later cluster is struck out of its run, which
-// keeps the order of the others without searching or shifting anything.
+// keeps the order of the others without searching or shifting anything. A cluster's members are
+// counted once every cluster is formed, from its run; a seed that joins its own cluster alone
+// logs nothing and is told by its empty run and a count of one.
 struct PendingCluster {
     std::uint32_t seed;
     std::uint32_t begin;
@@ -66,17 +58,15 @@ struct BMKClusterAlgorithm::SearchIndex {
     std::vector<double> ys;
     std::vector<std::uint32_t> numbers;
     // Per node, its own entries again, ordered by x, so that a search reads only the strip
-    // of them under its square.
+    // of them under its square. Made by the first search that looks into a node's own items:
+    // points at one spot, taken whole, never need them.
     std::vector<double> sortedXs;
     std::vector<std::uint32_t> sortedEntries;
-    // By dense number: the item's place in the algorithm's list.
-    std::vector<std::uint32_t> serials;
+    bool sorted = false;
     // By serial: the dense number.
     std::vector<std::uint32_t> numberOf;
-    // By dense number: the point's one entry; kNoEntry for a point the tree holds on a shared
-    // edge (several entries) or not at all.
-    static constexpr std::uint32_t kNoEntry = std::numeric_limits<std::uint32_t>::max();
-    std::vector<std::uint32_t> onlyEntry;
+    // The points the tree holds have the numbers below this one.
+    std::uint32_t treeCount = 0;
 
     // The entries again, in the order of a curve that visits the cells of every level of the
     // unit square's grid of 2^k by 2^k one after the other (x and y cut at 2^-20 and their bits
@@ -89,16 +79,20 @@ struct BMKClusterAlgorithm::SearchIndex {
         std::uint32_t entry;
         std::uint32_t number;
     };
+    // Made once the tree has served enough searches to show that they are many: a set
+    // clustered once, or one whose seeds take everything at once, never pays for it.
     std::vector<Placed> placed;
+    bool placedMade = false;
+    std::size_t treeSearches = 0;
+    int level = -1;  // the level of the clustering running
 
-    // What a clustering reads and writes of one point, by dense number, side by side so that a
-    // seed or a hit costs one cache line: its working state (reset for each clustering), and
-    // what the index knows of it.
+    // What a clustering reads and writes of one point, by dense number, in 16 bytes so that a
+    // hit costs one cache line: its working state (reset for each clustering) and its serial.
+    static constexpr std::uint32_t kNoOwner = std::numeric_limits<std::uint32_t>::max();
     struct Point {
-        double dist;          // squared distance to the seed of the cluster holding it
-        std::uint32_t owner;  // that cluster, by position in the result
-        std::uint32_t logAt;  // its place in the membership log while it has an owner
-        std::uint32_t onlyEntry;
+        double dist;  // squared distance to the seed of the cluster holding it
+        // Its place in the membership log while a cluster holds it, else kNoOwner.
+        std::uint32_t logAt;
         std::uint32_t serial;
     };
     std::vector<Point> points;
@@ -106,34 +100,31 @@ struct BMKClusterAlgorithm::SearchIndex {
     // so the test of each one reads this small table in order instead of its scattered record.
     std::vector<std::uint8_t> visited;
     // By serial: a distance (the larger of the x and y gaps) within which no other point of
-    // the tree lies, learned from the searches of earlier clusterings and rounded down; 0 for
-    // a point the tree holds more than once or not at all. A seed whose square fits inside it
-    // can only find itself, so it needs no search, and its test reads this table in order.
+    // the tree lies, learned from the searches of earlier clusterings and rounded down;
+    // kNeverClear for a point the tree holds more than once or not at all. A seed whose square
+    // fits inside it can only find itself, so it needs no search, and its test reads this
+    // table in order.
+    static constexpr float kNeverClear = -1;
     std::vector<float> clearance;
-    // By dense number: the caller's item, so that the members of a cluster, which lie close
-    // together, are read from one stretch of it.
-    std::vector<std::shared_ptr<BMKClusterItem>> items;
     // The working lists of a clustering, kept for the next one.
-    std::vector<std::uint32_t> log;  // dense numbers
+    std::vector<std::uint32_t> log;  // serials
     std::vector<PendingCluster> pending;
     std::vector<Run> runs;
     std::vector<std::uint32_t> stack;
     std::vector<Placed> found;
 
     void resetPoints() {
-        if (points.size() != serials.size()) {
-            points.resize(serials.size());
-            clearance.assign(points.size(), 0);
-            for (std::size_t n = 0; n < points.size(); ++n) {
-                points[n].onlyEntry = onlyEntry[n];
-                points[n].serial = serials[n];
-            }
-        }
         for (Point& p : points) {
             p.dist = std::numeric_limits<double>::infinity();
-            p.owner = ItemState::kNoOwner;
+            p.logAt = kNoOwner;
         }
-        visited.assign(serials.size(), 0);
+        visited.assign(points.size(), 0);
+    }
+
+    // Readies the index for a clustering at `z`.
+    void startLevel(int z) {
+        level = z;
+        if (placedMade) tabulate(z);
     }
 
     // Levels up to 20 are enough: the clustering's finest square is 200/256 of a cell there.
@@ -247,6 +238,7 @@ struct BMKClusterAlgorithm::SearchIndex {
     // order unrelated to where they lie, so each search would otherwise wait for its cells in
     // turn; asked for a few seeds ahead, they arrive together.
     void prefetch(const ClusterPoint& pt, double half, bool entries) const {
+        if (cells.level != level) return;
         const double scale = std::ldexp(1.0, cells.level);
         const double left = pt.x - half, right = pt.x + half, top = pt.y - half,
                      bottom = pt.y + half;
@@ -273,8 +265,16 @@ struct BMKClusterAlgorithm::SearchIndex {
     // for a square off the grid) by the tree into `runs`, which hands back large results as
     // whole runs. Both start empty.
     void searchSmall(const ClusterRect& r, std::vector<Run>& runs,
-                     std::vector<std::uint32_t>& stack, std::vector<Placed>& found) const {
+                     std::vector<std::uint32_t>& stack, std::vector<Placed>& found) {
         constexpr std::uint32_t kMostCandidates = 256;
+        if (!placedMade) {
+            // The cells pay for their making only over many searches.
+            if (++treeSearches <= std::max<std::size_t>(64, points.size() / 16))
+                return search(r, runs, stack);
+            place();
+            placedMade = true;
+            tabulate(level);
+        }
         const double left = r.x, right = r.x + r.width, top = r.y, bottom = r.y + r.height;
         const double scale = std::ldexp(1.0, cells.level);
         const double lastCell = scale;  // x = 1 lies in a cell of its own
@@ -313,22 +313,25 @@ struct BMKClusterAlgorithm::SearchIndex {
                const BMKClusterQuadtree& root) {
         constexpr std::uint32_t kUnnumbered = std::numeric_limits<std::uint32_t>::max();
         numberOf.assign(items.size(), kUnnumbered);
-        serials.reserve(items.size());
+        // Until a point is seen twice it has one entry and may learn its clearance.
+        clearance.assign(items.size(), kNeverClear);
+        points.reserve(items.size());
         xs.reserve(items.size());
         ys.reserve(items.size());
         numbers.reserve(items.size());
-        onlyEntry.reserve(items.size());
         nodes.push_back({});
         rootBounds = add(0, root, kUnnumbered);
+        treeCount = static_cast<std::uint32_t>(points.size());
         for (std::uint32_t serial = 0; serial < items.size(); ++serial) {
             if (numberOf[serial] != kUnnumbered) continue;
-            numberOf[serial] = static_cast<std::uint32_t>(serials.size());
-            serials.push_back(serial);
-            onlyEntry.push_back(kNoEntry);
+            numberOf[serial] = static_cast<std::uint32_t>(points.size());
+            points.push_back({0, kNoOwner, serial});
         }
-        this->items.reserve(serials.size());
-        for (const std::uint32_t serial : serials)
-            this->items.push_back(items[serial]->clusterItem());
+    }
+
+    // Sorts each node's own entries by x, for searchOwn().
+    void sortOwnEntries() {
+        sorted = true;
         sortedXs.resize(xs.size());
         sortedEntries.resize(xs.size());
         std::vector<std::uint32_t> order;
@@ -347,7 +350,6 @@ struct BMKClusterAlgorithm::SearchIndex {
                 sortedEntries[node.ownBegin + k] = order[k];
             }
         }
-        place();
     }
 
     // Flattens `tree` into nodes[at] and returns the bounds of its points.
@@ -359,11 +361,11 @@ struct BMKClusterAlgorithm::SearchIndex {
             const ClusterPoint pt = item->pt();
             std::uint32_t& number = numberOf[item->serial()];
             if (number == unnumbered) {
-                number = static_cast<std::uint32_t>(serials.size());
-                serials.push_back(item->serial());
-                onlyEntry.push_back(static_cast<std::uint32_t>(xs.size()));
+                number = static_cast<std::uint32_t>(points.size());
+                points.push_back({0, kNoOwner, item->serial()});
+                clearance[item->serial()] = 0;
             } else {
-                onlyEntry[number] = kNoEntry;
+                clearance[item->serial()] = kNeverClear;
             }
             xs.push_back(pt.x);
             ys.push_back(pt.y);
@@ -393,8 +395,7 @@ struct BMKClusterAlgorithm::SearchIndex {
     }
 
     // Appends to `runs` the entries whose points lie in `r`, edges included, in search order.
-    void search(const ClusterRect& r, std::vector<Run>& runs,
-                std::vector<std::uint32_t>& stack) const {
+    void search(const ClusterRect& r, std::vector<Run>& runs, std::vector<std::uint32_t>& stack) {
         const double left = r.x, right = r.x + r.width, top = r.y, bottom = r.y + r.height;
         // Written so that a NaN edge finds nothing.
         auto misses = [&](const Bounds& b) {
@@ -430,7 +431,8 @@ struct BMKClusterAlgorithm::SearchIndex {
     }
 
     void searchOwn(const Node& node, double left, double right, double top, double bottom,
-                   std::vector<Run>& runs) const {
+                   std::vector<Run>& runs) {
+        if (!sorted) sortOwnEntries();
         const double* first = sortedXs.data() + node.ownBegin;
         const double* last = sortedXs.data() + node.ownEnd;
         const double* at = std::lower_bound(first, last, left);
@@ -515,7 +517,8 @@ struct BMKClusterAlgorithm::SearchIndex {
 // keeps its chunk alive. The copies are a chunk of their own so that the quad items' handles to
 // them do not keep their own chunk alive.
 struct BMKClusterAlgorithm::QuadChunk {
-    static constexpr std::size_t kSize = 256;
+    static constexpr std::size_t kShift = 8;
+    static constexpr std::size_t kSize = std::size_t{1} << kShift;
     std::array<BMKQuadItem, kSize> items;
 };
 
@@ -565,13 +568,14 @@ void BMKClusterAlgorithm::addItem(const std::shared_ptr<BMKClusterItem>& item) {
     std::lock_guard<std::recursive_mutex> hold(quadtree_->lock());
     if (!quadChunk_ || chunkUsed_ == QuadChunk::kSize) {
         quadChunk_ = std::make_shared<QuadChunk>();
-        copyChunk_ = std::make_shared<CopyChunk>();
+        copyChunks_.push_back(std::make_shared<CopyChunk>());
         chunkUsed_ = 0;
     }
     const std::size_t slot = chunkUsed_++;
-    copyChunk_->items[slot] = copy;
+    const auto& copyChunk = copyChunks_.back();
+    copyChunk->items[slot] = copy;
     std::shared_ptr<BMKQuadItem> quadItem(quadChunk_, &quadChunk_->items[slot]);
-    quadItem->adopt(std::shared_ptr<BMKClusterItem>(copyChunk_, &copyChunk_->items[slot]), pt);
+    quadItem->adopt(std::shared_ptr<BMKClusterItem>(copyChunk, &copyChunk->items[slot]), pt);
     quadItem->serial_ = static_cast<std::uint32_t>(quadItems_.size());
     quadItems_.push_back(quadItem);
     points_.push_back(pt);
@@ -586,7 +590,7 @@ void BMKClusterAlgorithm::clearItems() {
     quadtree_->clearItems();
     index_.reset();
     quadChunk_.reset();
-    copyChunk_.reset();
+    copyChunks_.clear();
 }
 
 BMKClusterAlgorithm::SearchIndex& BMKClusterAlgorithm::searchIndex() const {
@@ -624,7 +628,7 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     pending.clear();
     // Cells of side 2^-z are at least as wide as the square (span is 200/256 of that), so a
     // square overlaps at most two of them each way.
-    index.tabulate(z);
+    index.startLevel(z);
 
     // How far ahead the cells of later seeds are asked for (see prefetch()).
     constexpr std::uint32_t kAhead = 16;
@@ -636,75 +640,84 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
         if (searches(serial + kAhead)) index.prefetch(points_[serial + kAhead], half, false);
         if (searches(serial + kAhead / 2)) index.prefetch(points_[serial + kAhead / 2], half, true);
         if (index.visited[serial]) continue;
-        const std::uint32_t seed = index.numberOf[serial];
         const ClusterPoint seedPt = points_[serial];
-        const auto clusterIndex = static_cast<std::uint32_t>(pending.size());
-        PendingCluster cluster{serial, static_cast<std::uint32_t>(log.size()), 0, 0};
+        const auto begin = static_cast<std::uint32_t>(log.size());
+        // Only a point the tree holds once has a clearance of 0 or more.
+        const float clearance = index.clearance[serial];
+        if (clearance > half + kSlack) {
+            // No other point of the tree lies in the square, and no square of a seed the tree
+            // holds reaches the seed: only a seed outside the tree may find it later, and that
+            // one reads its distance of 0 from its being visited with no owner (below). So its
+            // record is not even touched.
+            index.visited[serial] = 1;
+            pending.push_back({serial, begin, begin, 1});
+            continue;
+        }
+        const std::uint32_t seed = index.numberOf[serial];
         index.runs.clear();
         index.found.clear();
-        // Only a point the tree holds once has a clearance above 0.
-        const bool alone = index.clearance[serial] > half + kSlack;
-        if (!alone) {
-            index.searchSmall(getRectWithPt(seedPt, span), index.runs, index.stack, index.found);
-            if (index.points[seed].onlyEntry != SearchIndex::kNoEntry)
-                index.learnClearance(seed, seedPt, half - kSlack, kSlack);
-        }
+        index.searchSmall(getRectWithPt(seedPt, span), index.runs, index.stack, index.found);
+        if (clearance >= 0) index.learnClearance(seed, seedPt, half - kSlack, kSlack);
 
-        if (alone || index.foundCount() == 1) {
+        if (index.foundCount() == 1) {
             // The seed joins its own cluster, even when the one point found is another
-            // (a seed outside the square): that point stays free to seed later. Such a cluster
-            // logs no member: it is told by its one live member and empty run.
-            cluster.live = 1;
+            // (a seed outside the square): that point stays free to seed later.
             index.visited[serial] = 1;
             index.points[seed].dist = 0;
-        } else {
-            index.forEachFound([&](std::uint32_t number, double x, double y) {
-                SearchIndex::Point& h = index.points[number];
-                const double d = getDistanceSquared(seedPt, {x, y});
-                if (h.dist < d) return;
-                if (h.owner != ItemState::kNoOwner) {
-                    log[h.logAt] = kStruckOut;
-                    --(h.owner == clusterIndex ? cluster : pending[h.owner]).live;
-                }
-                h.dist = d;
-                h.owner = clusterIndex;
-                h.logAt = static_cast<std::uint32_t>(log.size());
-                log.push_back(number);
-                ++cluster.live;
-            });
-            index.forEachFound([&](std::uint32_t number, double, double) {
-                index.visited[index.points[number].serial] = 1;
-            });
+            pending.push_back({serial, begin, begin, 1});
+            continue;
         }
-        cluster.end = static_cast<std::uint32_t>(log.size());
-        pending.push_back(cluster);
+        const bool offTree = seed >= index.treeCount;
+        index.forEachFound([&](std::uint32_t number, double x, double y) {
+            SearchIndex::Point& h = index.points[number];
+            if (offTree && h.logAt == SearchIndex::kNoOwner && index.visited[h.serial])
+                h.dist = 0;  // a seed that joined its own cluster alone
+            const double d = getDistanceSquared(seedPt, {x, y});
+            if (h.dist < d) return;
+            if (h.logAt != SearchIndex::kNoOwner) log[h.logAt] = kStruckOut;
+            h.dist = d;
+            h.logAt = static_cast<std::uint32_t>(log.size());
+            log.push_back(h.serial);
+        });
+        index.forEachFound([&](std::uint32_t number, double, double) {
+            index.visited[index.points[number].serial] = 1;
+        });
+        pending.push_back({serial, begin, static_cast<std::uint32_t>(log.size()), 0});
     }
 
     // One block holds every cluster of the result and the room for all their members; each
     // handle keeps the block alive.
     std::size_t memberCount = 0;
-    for (const PendingCluster& p : pending)
+    for (PendingCluster& p : pending) {
+        if (p.begin != p.end)
+            p.live = static_cast<std::uint32_t>(
+                std::count_if(log.begin() + p.begin, log.begin() + p.end,
+                              [](std::uint32_t s) { return s != kStruckOut; }));
         memberCount += p.live;
+    }
     const auto block = std::make_shared<ResultBlock>(pending.size(), memberCount);
     Clusters clusters;
     clusters.reserve(pending.size());
     BMKClusterItemList::value_type* room = block->members;
+    auto copyOf = [&](std::uint32_t serial) {
+        const auto& chunk = copyChunks_[serial >> QuadChunk::kShift];
+        return std::pair{&chunk, &chunk->items[serial & (QuadChunk::kSize - 1)]};
+    };
     for (std::size_t c = 0; c < pending.size(); ++c) {
-        // The first member of a later cluster lies wherever that cluster is: asked for ahead.
-        if (c + kAhead < pending.size()) {
-            const PendingCluster& later = pending[c + kAhead];
-            if (later.begin != later.end) __builtin_prefetch(&index.items[log[later.begin]]);
-        }
         const PendingCluster& p = pending[c];
         BMKCluster& cluster = block->clusters[c];
-        const auto& seedItem = quadItems_[p.seed]->clusterItem();
-        cluster.setCoordinate(seedItem->coor());
+        cluster.setCoordinate(copyOf(p.seed).second->coor());
         auto& members = cluster.clusterItems();
         members.lend(room, p.live);
         room += p.live;
-        if (p.live == 1 && p.begin == p.end) members.push_back(seedItem);
+        if (p.live == 1 && p.begin == p.end) {
+            const auto [chunk, copy] = copyOf(p.seed);
+            members.emplace_back(*chunk, copy);
+        }
         for (std::uint32_t k = p.begin; k < p.end; ++k) {
-            if (log[k] != kStruckOut) members.push_back(index.items[log[k]]);
+            if (log[k] == kStruckOut) continue;
+            const auto [chunk, copy] = copyOf(log[k]);
+            members.emplace_back(*chunk, copy);
         }
         clusters.emplace_back(block, &cluster);
     }

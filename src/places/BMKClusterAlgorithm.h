@@ -59,8 +59,11 @@ private:
     struct CopyChunk;
     struct ResultBlock;
 
-    std::shared_ptr<QuadChunk> quadChunk_;  // the ones being filled
-    std::shared_ptr<CopyChunk> copyChunk_;
+    std::shared_ptr<QuadChunk> quadChunk_;  // the one being filled
+    // Every chunk of copies in order, the last being filled: the copy of the item with serial
+    // s is slot s % size of chunk s / size, so that a cluster's members are made from their
+    // serials alone.
+    std::vector<std::shared_ptr<CopyChunk>> copyChunks_;
     std::size_t chunkUsed_ = 0;
 
     std::vector<std::shared_ptr<BMKQuadItem>> quadItems_;
