@@ -309,20 +309,19 @@ struct BMKClusterAlgorithm::SearchIndex {
                   [](const Placed& a, const Placed& b) { return a.entry < b.entry; });
     }
 
-    void build(const std::vector<std::shared_ptr<BMKQuadItem>>& items,
-               const BMKClusterQuadtree& root) {
+    void build(std::size_t itemCount, const BMKClusterQuadtree& root) {
         constexpr std::uint32_t kUnnumbered = std::numeric_limits<std::uint32_t>::max();
-        numberOf.assign(items.size(), kUnnumbered);
+        numberOf.assign(itemCount, kUnnumbered);
         // Until a point is seen twice it has one entry and may learn its clearance.
-        clearance.assign(items.size(), kNeverClear);
-        points.reserve(items.size());
-        xs.reserve(items.size());
-        ys.reserve(items.size());
-        numbers.reserve(items.size());
+        clearance.assign(itemCount, kNeverClear);
+        points.reserve(itemCount);
+        xs.reserve(itemCount);
+        ys.reserve(itemCount);
+        numbers.reserve(itemCount);
         nodes.push_back({});
         rootBounds = add(0, root, kUnnumbered);
         treeCount = static_cast<std::uint32_t>(points.size());
-        for (std::uint32_t serial = 0; serial < items.size(); ++serial) {
+        for (std::uint32_t serial = 0; serial < itemCount; ++serial) {
             if (numberOf[serial] != kUnnumbered) continue;
             numberOf[serial] = static_cast<std::uint32_t>(points.size());
             points.push_back({0, kNoOwner, serial});
@@ -566,40 +565,44 @@ void BMKClusterAlgorithm::addItem(const std::shared_ptr<BMKClusterItem>& item) {
     }
     const ClusterPoint pt = lastPt;
     std::lock_guard<std::recursive_mutex> hold(quadtree_->lock());
-    if (!quadChunk_ || chunkUsed_ == QuadChunk::kSize) {
-        quadChunk_ = std::make_shared<QuadChunk>();
+    const std::size_t slot = count_ & (QuadChunk::kSize - 1);
+    if (slot == 0) {
+        quadChunks_.push_back(std::make_shared<QuadChunk>());
         copyChunks_.push_back(std::make_shared<CopyChunk>());
-        chunkUsed_ = 0;
     }
-    const std::size_t slot = chunkUsed_++;
+    const auto& quadChunk = quadChunks_.back();
     const auto& copyChunk = copyChunks_.back();
     copyChunk->items[slot] = copy;
-    std::shared_ptr<BMKQuadItem> quadItem(quadChunk_, &quadChunk_->items[slot]);
-    quadItem->adopt(std::shared_ptr<BMKClusterItem>(copyChunk, &copyChunk->items[slot]), pt);
-    quadItem->serial_ = static_cast<std::uint32_t>(quadItems_.size());
-    quadItems_.push_back(quadItem);
+    BMKQuadItem& quadItem = quadChunk->items[slot];
+    quadItem.adopt(std::shared_ptr<BMKClusterItem>(copyChunk, &copyChunk->items[slot]), pt);
+    quadItem.serial_ = static_cast<std::uint32_t>(count_++);
     points_.push_back(pt);
-    quadtree_->addItem(quadItem);
+    quadtree_->addItem(std::shared_ptr<BMKQuadItem>(quadChunk, &quadItem));
     index_.reset();
 }
 
 void BMKClusterAlgorithm::clearItems() {
     std::lock_guard<std::recursive_mutex> hold(quadtree_->lock());
-    quadItems_.clear();
+    count_ = 0;
     points_.clear();
     quadtree_->clearItems();
     index_.reset();
-    quadChunk_.reset();
+    quadChunks_.clear();
     copyChunks_.clear();
 }
 
 BMKClusterAlgorithm::SearchIndex& BMKClusterAlgorithm::searchIndex() const {
     if (!index_) {
         auto index = std::make_unique<SearchIndex>();
-        index->build(quadItems_, *quadtree_);
+        index->build(count_, *quadtree_);
         index_ = std::move(index);
     }
     return *index_;
+}
+
+std::shared_ptr<BMKQuadItem> BMKClusterAlgorithm::QuadItemList::operator[](std::size_t i) const {
+    const auto& chunk = algorithm_->quadChunks_[i >> QuadChunk::kShift];
+    return {chunk, &chunk->items[i & (QuadChunk::kSize - 1)]};
 }
 
 ClusterRect BMKClusterAlgorithm::getRectWithPt(const ClusterPoint& pt, double span) {
@@ -620,7 +623,7 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     // Rounding in the square's edges moves them by far less than this.
     constexpr double kSlack = 1e-12;
     const double half = span / 2;
-    const std::size_t count = quadItems_.size();
+    const std::size_t count = count_;
     index.resetPoints();
     auto& log = index.log;
     auto& pending = index.pending;

@@ -42,8 +42,38 @@ public:
     static double getDistanceSquared(const ClusterPoint& a, const ClusterPoint& b);
 
     // Every item added, in order, including those outside the unit square that the tree did
-    // not take. Read them only while no other thread adds or clears.
-    const std::vector<std::shared_ptr<BMKQuadItem>>& quadItems() const { return quadItems_; }
+    // not take: a view of the algorithm's items, each handed out as a handle sharing its
+    // ownership. Read them only while no other thread adds or clears.
+    class QuadItemList {
+    public:
+        class iterator {
+        public:
+            std::shared_ptr<BMKQuadItem> operator*() const { return (*list_)[at_]; }
+            iterator& operator++() {
+                ++at_;
+                return *this;
+            }
+            friend bool operator==(const iterator&, const iterator&) = default;
+
+        private:
+            friend class QuadItemList;
+            iterator(const QuadItemList* list, std::size_t at) : list_(list), at_(at) {}
+            const QuadItemList* list_;
+            std::size_t at_;
+        };
+
+        std::size_t size() const { return algorithm_->count_; }
+        bool empty() const { return size() == 0; }
+        std::shared_ptr<BMKQuadItem> operator[](std::size_t i) const;
+        iterator begin() const { return {this, 0}; }
+        iterator end() const { return {this, size()}; }
+
+    private:
+        friend class BMKClusterAlgorithm;
+        explicit QuadItemList(const BMKClusterAlgorithm& algorithm) : algorithm_(&algorithm) {}
+        const BMKClusterAlgorithm* algorithm_;
+    };
+    QuadItemList quadItems() const { return QuadItemList(*this); }
     const BMKClusterQuadtree& quadtree() const { return *quadtree_; }
 
     // The object's own lock, for callers that make several calls one step (the manager).
@@ -59,14 +89,15 @@ private:
     struct CopyChunk;
     struct ResultBlock;
 
-    std::shared_ptr<QuadChunk> quadChunk_;  // the one being filled
+    // The quad items, chunk by chunk in order, the last being filled; the item with serial s
+    // is slot s % size of chunk s / size.
+    std::vector<std::shared_ptr<QuadChunk>> quadChunks_;
+    std::size_t count_ = 0;
     // Every chunk of copies in order, the last being filled: the copy of the item with serial
     // s is slot s % size of chunk s / size, so that a cluster's members are made from their
     // serials alone.
     std::vector<std::shared_ptr<CopyChunk>> copyChunks_;
-    std::size_t chunkUsed_ = 0;
 
-    std::vector<std::shared_ptr<BMKQuadItem>> quadItems_;
     // By serial, the quad items' points again, in a flat list, so that a clustering reads the
     // seeds' points without going through the quad items.
     std::vector<ClusterPoint> points_;

@@ -19,25 +19,28 @@ bool BMKClusterQuadtree::mayDivide() const {
     return depth_ < kMaxDepth && rect_.width >= kMinSide && rect_.height >= kMinSide;
 }
 
-void BMKClusterQuadtree::addItem(const std::shared_ptr<BMKQuadItem>& item) {
+void BMKClusterQuadtree::addItem(std::shared_ptr<BMKQuadItem> item) {
     if (!item) return;
     const ClusterPoint pt = item->pt();
-    if (!lastTakers_.empty() && lastShape_ == *shape_ && pt.x == lastPt_.x && pt.y == lastPt_.y &&
-        std::all_of(lastTakers_.begin(), lastTakers_.end(),
-                    [](const BMKClusterQuadtree* node) { return node->takesItemItself(); })) {
-        for (BMKClusterQuadtree* node : lastTakers_)
-            node->append(item);
-        return;
+    if (!(!lastTakers_.empty() && lastShape_ == *shape_ && pt.x == lastPt_.x && pt.y == lastPt_.y &&
+          std::all_of(lastTakers_.begin(), lastTakers_.end(),
+                      [](const BMKClusterQuadtree* node) { return node->takesItemItself(); }))) {
+        lastTakers_.clear();
+        if (!rectContainsPt(rect_, pt)) return;
+        insert(pt, lastTakers_);
+        lastPt_ = pt;
+        lastShape_ = *shape_;
+        // A point that rounding puts between the children's areas goes nowhere, as it would
+        // have gone down no child.
+        if (lastTakers_.empty()) return;
     }
-    lastTakers_.clear();
-    if (!rectContainsPt(rect_, pt)) return;
-    insert(item, pt, lastTakers_);
-    lastPt_ = pt;
-    lastShape_ = *shape_;
+    // Nearly always one node: it gets the handle itself.
+    for (std::size_t i = 0; i + 1 < lastTakers_.size(); ++i)
+        lastTakers_[i]->append(item);
+    lastTakers_.back()->append(std::move(item));
 }
 
-void BMKClusterQuadtree::insert(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt,
-                                std::vector<BMKClusterQuadtree*>& takers) {
+void BMKClusterQuadtree::insert(const ClusterPoint& pt, std::vector<BMKClusterQuadtree*>& takers) {
     // Down the one child that holds pt, in a loop; a point on an edge the children share goes
     // down each of them in turn.
     BMKClusterQuadtree* node = this;
@@ -51,20 +54,19 @@ void BMKClusterQuadtree::insert(const std::shared_ptr<BMKQuadItem>& item, const 
         const bool in[4] = {west && north, east && north, west && south, east && south};
         if (in[0] + in[1] + in[2] + in[3] != 1) {
             for (std::size_t i = 0; i < 4; ++i) {
-                if (in[i]) node->children_[i].insert(item, pt, takers);
+                if (in[i]) node->children_[i].insert(pt, takers);
             }
             return;
         }
         node = &node->children_[in[0] ? 0 : in[1] ? 1 : in[2] ? 2 : 3];
     }
     takers.push_back(node);
-    node->append(item);
 }
 
-void BMKClusterQuadtree::append(const std::shared_ptr<BMKQuadItem>& item) {
+void BMKClusterQuadtree::append(std::shared_ptr<BMKQuadItem> item) {
     // Room for a full node at the first item; most children of a split never get one.
     if (quadItems_.capacity() == 0) quadItems_.reserve(kNodeCapacity);
-    quadItems_.push_back(item);
+    quadItems_.push_back(std::move(item));
 }
 
 void BMKClusterQuadtree::subdivide() {

@@ -44,8 +44,9 @@ public:
     std::size_t childCount() const { return children_ ? 4 : 0; }
     const BMKClusterQuadtree& child(std::size_t i) const { return children_[i]; }
 
-    // Ignores a null item and one whose point lies outside rect().
-    void addItem(const std::shared_ptr<BMKQuadItem>& item);
+    // Ignores a null item and one whose point lies outside rect(). The handle is kept by the
+    // node that takes the item (copied for each further node on a shared edge).
+    void addItem(std::shared_ptr<BMKQuadItem> item);
     // Makes the four children; a node that already has them keeps them and their items.
     void subdivide();
     // Drops the children and the node's own items; keeps rect().
@@ -83,11 +84,11 @@ private:
     bool takesItemItself() const {
         return quadItems_.size() < kNodeCapacity || (!children_ && !mayDivide());
     }
-    void append(const std::shared_ptr<BMKQuadItem>& item);
+    void append(std::shared_ptr<BMKQuadItem> item);
     void changed() { ++*shape_; }
-    // pt lies in rect_: the caller has checked.
-    void insert(const std::shared_ptr<BMKQuadItem>& item, const ClusterPoint& pt,
-                std::vector<BMKClusterQuadtree*>& takers);
+    // Appends to `takers` the nodes that take an item at pt, splitting any on the way that
+    // must. pt lies in rect_: the caller has checked.
+    void insert(const ClusterPoint& pt, std::vector<BMKClusterQuadtree*>& takers);
     template <class Visit>
     void visitOwnInRect(const ClusterRect& r, Visit& visit) const;
 
