@@ -138,6 +138,7 @@ struct BMKClusterAlgorithm::SearchIndex {
             std::uint32_t begin, end;
         };
         int level = -1;
+        double scale = 0;  // cells per unit: 2^level
         std::vector<Slot> slots;
         std::uint64_t mask = 0;
     };
@@ -206,6 +207,7 @@ struct BMKClusterAlgorithm::SearchIndex {
         while (size < 2 * count)
             size *= 2;
         cells.level = level;
+        cells.scale = std::ldexp(1.0, level);
         cells.mask = size - 1;
         cells.slots.assign(size, CellTable::Slot{0, 0, 0});
         for (std::size_t i = 0; i < placed.size();) {
@@ -239,7 +241,7 @@ struct BMKClusterAlgorithm::SearchIndex {
     // turn; asked for a few seeds ahead, they arrive together.
     void prefetch(const ClusterPoint& pt, double half, bool entries) const {
         if (cells.level != level) return;
-        const double scale = std::ldexp(1.0, cells.level);
+        const double scale = cells.scale;
         const double left = pt.x - half, right = pt.x + half, top = pt.y - half,
                      bottom = pt.y + half;
         if (!(left >= 0 && right <= 1 && top >= 0 && bottom <= 1)) return;
@@ -276,7 +278,7 @@ struct BMKClusterAlgorithm::SearchIndex {
             tabulate(level);
         }
         const double left = r.x, right = r.x + r.width, top = r.y, bottom = r.y + r.height;
-        const double scale = std::ldexp(1.0, cells.level);
+        const double scale = cells.scale;
         const double lastCell = scale;  // x = 1 lies in a cell of its own
         if (!(left >= -1 && right <= 2 && top >= -1 && bottom <= 2 && left <= right &&
               top <= bottom))
@@ -461,8 +463,9 @@ struct BMKClusterAlgorithm::SearchIndex {
 
     // What a search around `seed` with a square of half side `half` tells about its clearance:
     // no other point within `half`, or the nearest one found.
-    void learnClearance(std::uint32_t seed, const ClusterPoint& pt, double half, double slack) {
-        float& known = clearance[points[seed].serial];
+    void learnClearance(std::uint32_t seed, std::uint32_t serial, const ClusterPoint& pt,
+                        double half, double slack) {
+        float& known = clearance[serial];
         double nearest = half;
         // Stops as soon as nothing more can be learned (many points at one spot).
         auto near = [&](std::uint32_t number, double x, double y) {
@@ -660,7 +663,7 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
         index.runs.clear();
         index.found.clear();
         index.searchSmall(getRectWithPt(seedPt, span), index.runs, index.stack, index.found);
-        if (clearance >= 0) index.learnClearance(seed, seedPt, half - kSlack, kSlack);
+        if (clearance >= 0) index.learnClearance(seed, serial, seedPt, half - kSlack, kSlack);
 
         if (index.foundCount() == 1) {
             // The seed joins its own cluster, even when the one point found is another
