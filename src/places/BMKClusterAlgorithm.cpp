@@ -580,18 +580,37 @@ void BMKClusterAlgorithm::addItem(const std::shared_ptr<BMKClusterItem>& item) {
     quadItem.adopt(std::shared_ptr<BMKClusterItem>(copyChunk, &copyChunk->items[slot]), pt);
     quadItem.serial_ = static_cast<std::uint32_t>(count_++);
     points_.push_back(pt);
-    quadtree_->addItem(std::shared_ptr<BMKQuadItem>(quadChunk, &quadItem));
     index_.reset();
 }
 
 void BMKClusterAlgorithm::clearItems() {
     std::lock_guard<std::recursive_mutex> hold(quadtree_->lock());
     count_ = 0;
+    inTree_ = 0;
     points_.clear();
     quadtree_->clearItems();
     index_.reset();
     quadChunks_.clear();
     copyChunks_.clear();
+}
+
+void BMKClusterAlgorithm::placeInTree() const {
+    if (inTree_ == count_) return;
+    std::vector<BMKClusterQuadtree::Pending> items;
+    items.reserve(count_ - inTree_);
+    for (std::size_t serial = inTree_; serial < count_; ++serial)
+        items.push_back({points_[serial], static_cast<std::uint32_t>(serial)});
+    inTree_ = count_;
+    quadtree_->addItems(std::move(items), [this](std::uint32_t serial) {
+        const auto& chunk = quadChunks_[serial >> QuadChunk::kShift];
+        return std::shared_ptr<BMKQuadItem>(chunk, &chunk->items[serial & (QuadChunk::kSize - 1)]);
+    });
+}
+
+const BMKClusterQuadtree& BMKClusterAlgorithm::quadtree() const {
+    std::lock_guard<std::recursive_mutex> hold(quadtree_->lock());
+    placeInTree();
+    return *quadtree_;
 }
 
 BMKClusterAlgorithm::SearchIndex& BMKClusterAlgorithm::searchIndex() const {
@@ -622,6 +641,7 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     const double span = 200 / std::ldexp(1.0, z) / 256;
 
     std::lock_guard<std::recursive_mutex> hold(quadtree_->lock());
+    placeInTree();
     SearchIndex& index = searchIndex();
     // Rounding in the square's edges moves them by far less than this.
     constexpr double kSlack = 1e-12;

@@ -74,7 +74,8 @@ public:
         const BMKClusterAlgorithm* algorithm_;
     };
     QuadItemList quadItems() const { return QuadItemList(*this); }
-    const BMKClusterQuadtree& quadtree() const { return *quadtree_; }
+    // The tree of the items added so far (see placeInTree()).
+    const BMKClusterQuadtree& quadtree() const;
 
     // The object's own lock, for callers that make several calls one step (the manager).
     std::recursive_mutex& lock() const { return lock_; }
@@ -84,6 +85,12 @@ private:
     // and kept until the points change, so that a map asking for zoom after zoom pays for it once.
     struct SearchIndex;
     SearchIndex& searchIndex() const;
+    // Points are handed to the tree in batches, when it is next read: each level of the tree
+    // is then passed by runs of points in order rather than by one point at a time down its
+    // whole path, which for many points misses the cache at every level. The tree comes out
+    // exactly as if each had been added on its own. Call with the root's lock held.
+    void placeInTree() const;
+    mutable std::size_t inTree_ = 0;  // the items handed to the tree so far
     // Quad items and the copies of the callers' items are made in chunks, not one by one.
     struct QuadChunk;
     struct CopyChunk;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 BMKClusterQuadtree::BMKClusterQuadtree() : BMKClusterQuadtree(ClusterRect{}) {}
 
@@ -38,6 +39,95 @@ void BMKClusterQuadtree::addItem(std::shared_ptr<BMKQuadItem> item) {
     for (std::size_t i = 0; i + 1 < lastTakers_.size(); ++i)
         lastTakers_[i]->append(item);
     lastTakers_.back()->append(std::move(item));
+}
+
+struct BMKClusterQuadtree::Batch {
+    const std::function<std::shared_ptr<BMKQuadItem>(std::uint32_t)>& handle;
+    // By level below the node the batch began at: the items of the node being filled there
+    // that go on down, child by child, kept while its children are filled in turn.
+    std::vector<std::vector<Pending>> levels;
+    std::vector<std::uint8_t> childrenOf;  // scratch: each item's children, one bit each
+};
+
+void BMKClusterQuadtree::addItems(
+    std::vector<Pending> items,
+    const std::function<std::shared_ptr<BMKQuadItem>(std::uint32_t)>& handle) {
+    lastTakers_.clear();
+    std::erase_if(items, [&](const Pending& p) { return !rectContainsPt(rect_, p.pt); });
+    if (items.empty()) return;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    Bounds bounds{inf, inf, -inf, -inf};
+    for (const Pending& p : items) {
+        bounds.minX = std::min(bounds.minX, p.pt.x);
+        bounds.minY = std::min(bounds.minY, p.pt.y);
+        bounds.maxX = std::max(bounds.maxX, p.pt.x);
+        bounds.maxY = std::max(bounds.maxY, p.pt.y);
+    }
+    Batch batch{handle, {}, {}};
+    batch.levels.reserve(kMaxDepth + 2);
+    insertAll(batch, 0, items.data(), items.data() + items.size(), bounds);
+}
+
+void BMKClusterQuadtree::insertAll(Batch& batch, std::size_t level, Pending* begin, Pending* end,
+                                   const Bounds& bounds) {
+    for (; begin != end && takesItemItself(); ++begin)
+        append(batch.handle(begin->at));
+    if (begin == end) return;
+    subdivide();
+    // The same tests as insert() makes of one point. A run whose bounds keep clear of the
+    // edges the children share goes down one child whole, without a look at its points:
+    // points at one spot pass every level so.
+    const bool westOnly = bounds.maxX < splitX_;
+    const bool eastOnly = splitX_ < bounds.minX && bounds.maxX <= eastEdge_;
+    const bool northOnly = bounds.maxY < splitY_;
+    const bool southOnly = splitY_ < bounds.minY && bounds.maxY <= southEdge_;
+    if ((westOnly || eastOnly) && (northOnly || southOnly)) {
+        const std::size_t child = (eastOnly ? 1 : 0) + (southOnly ? 2 : 0);
+        return children_[child].insertAll(batch, level + 1, begin, end, bounds);
+    }
+    const auto count = static_cast<std::size_t>(end - begin);
+    auto& in = batch.childrenOf;
+    in.resize(count);
+    std::size_t sizes[4] = {0, 0, 0, 0};
+    for (std::size_t k = 0; k < count; ++k) {
+        const ClusterPoint& pt = begin[k].pt;
+        const bool west = pt.x <= splitX_;
+        const bool east = splitX_ <= pt.x && pt.x <= eastEdge_;
+        const bool north = pt.y <= splitY_;
+        const bool south = splitY_ <= pt.y && pt.y <= southEdge_;
+        const bool c[4] = {west && north, east && north, west && south, east && south};
+        in[k] = static_cast<std::uint8_t>(c[0] | c[1] << 1 | c[2] << 2 | c[3] << 3);
+        for (std::size_t i = 0; i < 4; ++i)
+            sizes[i] += c[i];
+    }
+    if (batch.levels.size() <= level) batch.levels.resize(level + 1);
+    std::vector<Pending>& down = batch.levels[level];
+    down.resize(sizes[0] + sizes[1] + sizes[2] + sizes[3]);
+    Pending* groups[4];
+    groups[0] = down.data();
+    for (std::size_t i = 1; i < 4; ++i)
+        groups[i] = groups[i - 1] + sizes[i - 1];
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    Bounds groupBounds[4];
+    std::fill(std::begin(groupBounds), std::end(groupBounds), Bounds{inf, inf, -inf, -inf});
+    Pending* fill[4] = {groups[0], groups[1], groups[2], groups[3]};
+    for (std::size_t k = 0; k < count; ++k) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (!(in[k] >> i & 1)) continue;
+            *fill[i]++ = begin[k];
+            Bounds& b = groupBounds[i];
+            b.minX = std::min(b.minX, begin[k].pt.x);
+            b.minY = std::min(b.minY, begin[k].pt.y);
+            b.maxX = std::max(b.maxX, begin[k].pt.x);
+            b.maxY = std::max(b.maxY, begin[k].pt.y);
+        }
+    }
+    // Deeper levels use batch.levels further on, so these groups stay where they are.
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (sizes[i] > 0)
+            children_[i].insertAll(batch, level + 1, groups[i], groups[i] + sizes[i],
+                                   groupBounds[i]);
+    }
 }
 
 void BMKClusterQuadtree::insert(const ClusterPoint& pt, std::vector<BMKClusterQuadtree*>& takers) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -47,6 +48,16 @@ public:
     // Ignores a null item and one whose point lies outside rect(). The handle is kept by the
     // node that takes the item (copied for each further node on a shared edge).
     void addItem(std::shared_ptr<BMKQuadItem> item);
+    // Adds many items at once, leaving the tree exactly as addItem() would one after the other
+    // in the order given; each is named by `at`, and handle(at) makes its handle once the node
+    // that keeps it is known. Items go down the tree level by level in runs read in order,
+    // instead of each one alone down its whole path.
+    struct Pending {
+        ClusterPoint pt;
+        std::uint32_t at;
+    };
+    void addItems(std::vector<Pending> items,
+                  const std::function<std::shared_ptr<BMKQuadItem>(std::uint32_t)>& handle);
     // Makes the four children; a node that already has them keeps them and their items.
     void subdivide();
     // Drops the children and the node's own items; keeps rect().
@@ -91,6 +102,13 @@ private:
     void insert(const ClusterPoint& pt, std::vector<BMKClusterQuadtree*>& takers);
     template <class Visit>
     void visitOwnInRect(const ClusterRect& r, Visit& visit) const;
+    struct Batch;
+    struct Bounds {
+        double minX, minY, maxX, maxY;
+    };
+    // Adds [begin, end), whose points lie in rect_ and within `bounds`, in order.
+    void insertAll(Batch& batch, std::size_t level, Pending* begin, Pending* end,
+                   const Bounds& bounds);
 
     // A point going down the tree reads one cache line of each node it passes: the children,
     // the own items' count and the edges that tell which child holds the point. The rest of

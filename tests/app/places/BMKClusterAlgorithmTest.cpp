@@ -359,3 +359,33 @@ TEST(BMKClusterAlgorithm, RandomSetsMatchTheRuleWorkedOutPlainly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Points added a few at a time between clusterings reach the tree in several batches, some
+// on a tree that has already split: each clustering must still be that of every point so far.
+TEST(BMKClusterAlgorithm, PointsAddedBetweenClusteringsAllCount) {
+    std::mt19937_64 rng(7);
+    std::normal_distribution<> spread(0, 0.01);
+    std::uniform_real_distribution<> lat(-80, 80), lon(-180, 180);
+    std::vector<LocationCoordinate2D> coors;
+    for (int i = 0; i < 1500; ++i) {
+        coors.push_back(i % 3 == 0
+                            ? LocationCoordinate2D{lat(rng), lon(rng)}
+                            : LocationCoordinate2D{22.54 + spread(rng), 114.06 + spread(rng)});
+    }
+    BMKClusterAlgorithm algorithm;
+    std::size_t added = 0;
+    for (const std::size_t upTo : {1, 41, 42, 300, 301, 1000, 1500}) {
+        for (; added < upTo; ++added)
+            algorithm.addItem(item(coors[added].latitude, coors[added].longitude, added));
+        const std::vector<LocationCoordinate2D> sofar(coors.begin(), coors.begin() + added);
+        for (double zoom : {5.0, 14.0}) {
+            SCOPED_TRACE(std::to_string(added) + " points at zoom " + std::to_string(zoom));
+            ASSERT_EQ(sortedMembers(shapes(*algorithm.getClusters(zoom))),
+                      referenceClusters(sofar, zoom));
+        }
+    }
+}
+
+}  // namespace

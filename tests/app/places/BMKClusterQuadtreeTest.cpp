@@ -1,6 +1,8 @@
 #include "places/BMKClusterQuadtree.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <random>
@@ -338,6 +340,78 @@ TEST(BMKClusterQuadtree, RepeatedPointsLandWhereALoneOneWould) {
         EXPECT_EQ(tree.quadItems().size(), c.rootItems);
         EXPECT_EQ(tree.childCount() == 4 ? tree.child(0).quadItems().size() : 0u,
                   c.firstChildItems);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Items handed over in batches must leave the tree exactly as adding them one by one does:
+// whole runs that pass a level without a look, runs that split over shared edges and the
+// centre, points at one spot down to the depth limit, points outside the square, and a batch
+// arriving at a tree that already holds items or was split by hand.
+TEST(BMKClusterQuadtree, ItemsAddedInBatchesLandWhereSingleAddsPutThem) {
+    std::mt19937_64 random(20261213);
+    std::uniform_real_distribution<double> anywhere(-85, 85), around(-0.5, 0.5);
+    std::vector<std::shared_ptr<BMKQuadItem>> items;
+    auto add = [&](double latitude, double longitude, int times) {
+        for (int i = 0; i < times; ++i)
+            items.push_back(quadItem(latitude, longitude, items.size()));
+    };
+    for (int i = 0; i < 300; ++i)
+        add(anywhere(random), anywhere(random) * 2, 1);
+    add(0, 0, 90);                 // the centre: every child
+    add(10, 0, 60);                // on the line x = 0.5
+    add(31.2304, 121.4737, 1700);  // down to the depth limit
+    add(89.9, 0, 3);               // outside the square
+    for (int i = 0; i < 400; ++i)  // a crowd around one city
+        add(48.85 + around(random) / 50, 2.35 + around(random) / 50, 1);
+    std::shuffle(items.begin() + 300, items.end(), random);
+
+    struct Case {
+        const char* name;
+        std::size_t singlesFirst;  // added one by one before the batches
+        std::size_t batch;         // then in batches of this many
+        bool splitByHand;
+    };
+    const Case cases[] = {
+        {"one batch", 0, items.size(), false},
+        {"batches of 50", 0, 50, false},
+        {"after single adds", 500, 700, false},
+        {"after a split by hand", 0, items.size(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BMKClusterQuadtree single({0, 0, 1, 1}), batched({0, 0, 1, 1});
+        if (c.splitByHand) {
+            single.subdivide();
+            batched.subdivide();
+        }
+        for (const auto& item : items)
+            single.addItem(item);
+        for (std::size_t i = 0; i < c.singlesFirst; ++i)
+            batched.addItem(items[i]);
+        for (std::size_t from = c.singlesFirst; from < items.size(); from += c.batch) {
+            std::vector<BMKClusterQuadtree::Pending> batch;
+            for (std::size_t i = from; i < std::min(items.size(), from + c.batch); ++i)
+                batch.push_back({items[i]->pt(), static_cast<std::uint32_t>(i)});
+            batched.addItems(std::move(batch), [&](std::uint32_t at) { return items[at]; });
+        }
+        std::vector<std::pair<ClusterRect, BMKClusterQuadtree::QuadItems>> a, b;
+        layout(single, a);
+        layout(batched, b);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(batched.treeDepth(), BMKClusterQuadtree::kMaxDepth);
+        // And single adds after a batch still go where they should.
+        const auto late = quadItem(48.85, 2.35, 9999);
+        single.addItem(late);
+        batched.addItem(late);
+        a.clear();
+        b.clear();
+        layout(single, a);
+        layout(batched, b);
+        EXPECT_EQ(a, b);
     }
 }
 
