@@ -269,9 +269,10 @@ struct BMKClusterAlgorithm::SearchIndex {
     void searchSmall(const ClusterRect& r, std::vector<Run>& runs,
                      std::vector<std::uint32_t>& stack, std::vector<Placed>& found) {
         constexpr std::uint32_t kMostCandidates = 256;
+        constexpr std::size_t kTreeSearchesFirst = 64;
         if (!placedMade) {
             // The cells pay for their making only over many searches.
-            if (++treeSearches <= std::max<std::size_t>(64, points.size() / 16))
+            if (++treeSearches <= kTreeSearchesFirst)
                 return search(r, runs, stack);
             place();
             placedMade = true;
