@@ -272,8 +272,7 @@ struct BMKClusterAlgorithm::SearchIndex {
         constexpr std::size_t kTreeSearchesFirst = 64;
         if (!placedMade) {
             // The cells pay for their making only over many searches.
-            if (++treeSearches <= kTreeSearchesFirst)
-                return search(r, runs, stack);
+            if (++treeSearches <= kTreeSearchesFirst) return search(r, runs, stack);
             place();
             placedMade = true;
             tabulate(level);
@@ -684,6 +683,11 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
         index.runs.clear();
         index.found.clear();
         index.searchSmall(getRectWithPt(seedPt, span), index.runs, index.stack, index.found);
+        // The hits' records lie anywhere: asked for all at once, before the test of each one
+        // can stall on its own.
+        index.forEachFound([&](std::uint32_t number, double, double) {
+            __builtin_prefetch(&index.points[number]);
+        });
         if (clearance >= 0) index.learnClearance(seed, serial, seedPt, half - kSlack, kSlack);
 
         if (index.foundCount() == 1) {
