@@ -10,14 +10,13 @@ namespace {
 
 // A cluster takes members only while it is being formed, so each cluster's members are one
 // run of the membership log; a member taken by a later cluster is struck out of its run, which
-// keeps the order of the others without searching or shifting anything. A cluster's members are
-// counted once every cluster is formed, from its run; a seed that joins its own cluster alone
-// logs nothing and is told by its empty run and a count of one.
+// keeps the order of the others without searching or shifting anything. A seed that joins its
+// own cluster alone logs nothing.
 struct PendingCluster {
     std::uint32_t seed;
     std::uint32_t begin;
     std::uint32_t end;
-    std::uint32_t live;
+    std::uint32_t seedAlone;  // 1: the seed is the cluster's one member
 };
 
 constexpr std::uint32_t kStruckOut = std::numeric_limits<std::uint32_t>::max();
@@ -652,6 +651,9 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     auto& pending = index.pending;
     log.clear();
     pending.clear();
+    // Members struck out of the log, and clusters of a seed alone: the result's member count
+    // follows from them.
+    std::size_t struck = 0, alone = 0;
     // Cells of side 2^-z are at least as wide as the square (span is 200/256 of that), so a
     // square overlaps at most two of them each way.
     index.startLevel(z);
@@ -677,6 +679,7 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
             // record is not even touched.
             index.visited[serial] = 1;
             pending.push_back({serial, begin, begin, 1});
+            ++alone;
             continue;
         }
         const std::uint32_t seed = index.numberOf[serial];
@@ -696,6 +699,7 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
             index.visited[serial] = 1;
             index.points[seed].dist = 0;
             pending.push_back({serial, begin, begin, 1});
+            ++alone;
             continue;
         }
         const bool offTree = seed >= index.treeCount;
@@ -705,7 +709,10 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
                 h.dist = 0;  // a seed that joined its own cluster alone
             const double d = getDistanceSquared(seedPt, {x, y});
             if (h.dist < d) return;
-            if (h.logAt != SearchIndex::kNoOwner) log[h.logAt] = kStruckOut;
+            if (h.logAt != SearchIndex::kNoOwner) {
+                log[h.logAt] = kStruckOut;
+                ++struck;
+            }
             h.dist = d;
             h.logAt = static_cast<std::uint32_t>(log.size());
             log.push_back(h.serial);
@@ -718,14 +725,7 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
 
     // One block holds every cluster of the result and the room for all their members; each
     // handle keeps the block alive.
-    std::size_t memberCount = 0;
-    for (PendingCluster& p : pending) {
-        if (p.begin != p.end)
-            p.live = static_cast<std::uint32_t>(
-                std::count_if(log.begin() + p.begin, log.begin() + p.end,
-                              [](std::uint32_t s) { return s != kStruckOut; }));
-        memberCount += p.live;
-    }
+    const std::size_t memberCount = log.size() - struck + alone;
     const auto block = std::make_shared<ResultBlock>(pending.size(), memberCount);
     Clusters clusters;
     clusters.reserve(pending.size());
@@ -738,18 +738,18 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
         const PendingCluster& p = pending[c];
         BMKCluster& cluster = block->clusters[c];
         cluster.setCoordinate(copyOf(p.seed).second->coor());
-        auto& members = cluster.clusterItems();
-        members.lend(room, p.live);
-        room += p.live;
-        if (p.live == 1 && p.begin == p.end) {
+        // The members are built in the room first and then lent to the list as they stand.
+        BMKClusterItemList::value_type* first = room;
+        if (p.seedAlone) {
             const auto [chunk, copy] = copyOf(p.seed);
-            members.emplace_back(*chunk, copy);
+            new (room++) BMKClusterItemList::value_type(*chunk, copy);
         }
         for (std::uint32_t k = p.begin; k < p.end; ++k) {
             if (log[k] == kStruckOut) continue;
             const auto [chunk, copy] = copyOf(log[k]);
-            members.emplace_back(*chunk, copy);
+            new (room++) BMKClusterItemList::value_type(*chunk, copy);
         }
+        cluster.clusterItems().lendFilled(first, static_cast<std::size_t>(room - first));
         clusters.emplace_back(block, &cluster);
     }
     return clusters;

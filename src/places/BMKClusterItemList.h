@@ -99,6 +99,14 @@ private:
         owned_ = false;
     }
 
+    // Gives an empty list without storage `size` entries already built at `storage`, which
+    // stays the lender's, as with lend().
+    void lendFilled(value_type* storage, size_type size) {
+        data_ = storage;
+        size_ = capacity_ = static_cast<std::uint32_t>(size);
+        owned_ = false;
+    }
+
     void grow(size_type capacity) {
         value_type* room = std::allocator<value_type>().allocate(capacity);
         std::uninitialized_move(data_, data_ + size_, room);
