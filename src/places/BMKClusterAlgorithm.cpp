@@ -658,15 +658,20 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
     // square overlaps at most two of them each way.
     index.startLevel(z);
 
-    // How far ahead the cells of later seeds are asked for (see prefetch()).
+    // How far ahead the cells of later seeds are asked for (see prefetch()). A set whose cells
+    // and entries fit in the processor's nearer caches gains nothing by it.
     constexpr std::uint32_t kAhead = 16;
+    constexpr std::size_t kPrefetchFrom = std::size_t{1} << 15;
+    const bool ahead = count >= kPrefetchFrom;
     auto searches = [&](std::uint32_t serial) {
         return serial < count && !index.visited[serial] &&
                !(index.clearance[serial] > half + kSlack);
     };
     for (std::uint32_t serial = 0; serial < count; ++serial) {
-        if (searches(serial + kAhead)) index.prefetch(points_[serial + kAhead], half, false);
-        if (searches(serial + kAhead / 2)) index.prefetch(points_[serial + kAhead / 2], half, true);
+        if (ahead && searches(serial + kAhead))
+            index.prefetch(points_[serial + kAhead], half, false);
+        if (ahead && searches(serial + kAhead / 2))
+            index.prefetch(points_[serial + kAhead / 2], half, true);
         if (index.visited[serial]) continue;
         const ClusterPoint seedPt = points_[serial];
         const auto begin = static_cast<std::uint32_t>(log.size());
@@ -688,9 +693,11 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
         index.searchSmall(getRectWithPt(seedPt, span), index.runs, index.stack, index.found);
         // The hits' records lie anywhere: asked for all at once, before the test of each one
         // can stall on its own.
-        index.forEachFound([&](std::uint32_t number, double, double) {
-            __builtin_prefetch(&index.points[number]);
-        });
+        if (ahead) {
+            index.forEachFound([&](std::uint32_t number, double, double) {
+                __builtin_prefetch(&index.points[number]);
+            });
+        }
         if (clearance >= 0) index.learnClearance(seed, serial, seedPt, half - kSlack, kSlack);
 
         if (index.foundCount() == 1) {
