@@ -45,8 +45,7 @@ struct BMKClusterQuadtree::Batch {
     const std::function<std::shared_ptr<BMKQuadItem>(std::uint32_t)>& handle;
     // By level below the node the batch began at: the items of the node being filled there
     // that go on down, child by child, kept while its children are filled in turn.
-    std::vector<std::vector<Pending>> levels;
-    std::vector<std::uint8_t> childrenOf;  // scratch: each item's children, one bit each
+    std::vector<std::array<std::vector<Pending>, 4>> levels;
 };
 
 void BMKClusterQuadtree::addItems(
@@ -63,7 +62,7 @@ void BMKClusterQuadtree::addItems(
         bounds.maxX = std::max(bounds.maxX, p.pt.x);
         bounds.maxY = std::max(bounds.maxY, p.pt.y);
     }
-    Batch batch{handle, {}, {}};
+    Batch batch{handle, {}};
     batch.levels.reserve(kMaxDepth + 2);
     insertAll(batch, 0, items.data(), items.data() + items.size(), bounds);
 }
@@ -85,47 +84,43 @@ void BMKClusterQuadtree::insertAll(Batch& batch, std::size_t level, Pending* beg
         const std::size_t child = (eastOnly ? 1 : 0) + (southOnly ? 2 : 0);
         return children_[child].insertAll(batch, level + 1, begin, end, bounds);
     }
-    const auto count = static_cast<std::size_t>(end - begin);
-    auto& in = batch.childrenOf;
-    in.resize(count);
-    std::size_t sizes[4] = {0, 0, 0, 0};
-    for (std::size_t k = 0; k < count; ++k) {
-        const ClusterPoint& pt = begin[k].pt;
-        const bool west = pt.x <= splitX_;
-        const bool east = splitX_ <= pt.x && pt.x <= eastEdge_;
-        const bool north = pt.y <= splitY_;
-        const bool south = splitY_ <= pt.y && pt.y <= southEdge_;
-        const bool c[4] = {west && north, east && north, west && south, east && south};
-        in[k] = static_cast<std::uint8_t>(c[0] | c[1] << 1 | c[2] << 2 | c[3] << 3);
-        for (std::size_t i = 0; i < 4; ++i)
-            sizes[i] += c[i];
-    }
     if (batch.levels.size() <= level) batch.levels.resize(level + 1);
-    std::vector<Pending>& down = batch.levels[level];
-    down.resize(sizes[0] + sizes[1] + sizes[2] + sizes[3]);
-    Pending* groups[4];
-    groups[0] = down.data();
-    for (std::size_t i = 1; i < 4; ++i)
-        groups[i] = groups[i - 1] + sizes[i - 1];
+    auto& groups = batch.levels[level];
     constexpr double inf = std::numeric_limits<double>::infinity();
     Bounds groupBounds[4];
-    std::fill(std::begin(groupBounds), std::end(groupBounds), Bounds{inf, inf, -inf, -inf});
-    Pending* fill[4] = {groups[0], groups[1], groups[2], groups[3]};
-    for (std::size_t k = 0; k < count; ++k) {
-        for (std::size_t i = 0; i < 4; ++i) {
-            if (!(in[k] >> i & 1)) continue;
-            *fill[i]++ = begin[k];
-            Bounds& b = groupBounds[i];
-            b.minX = std::min(b.minX, begin[k].pt.x);
-            b.minY = std::min(b.minY, begin[k].pt.y);
-            b.maxX = std::max(b.maxX, begin[k].pt.x);
-            b.maxY = std::max(b.maxY, begin[k].pt.y);
-        }
+    for (std::size_t i = 0; i < 4; ++i) {
+        groups[i].clear();
+        groupBounds[i] = {inf, inf, -inf, -inf};
     }
-    // Deeper levels use batch.levels further on, so these groups stay where they are.
+    auto put = [&](std::size_t i, const Pending& p) {
+        groups[i].push_back(p);
+        Bounds& b = groupBounds[i];
+        b.minX = std::min(b.minX, p.pt.x);
+        b.minY = std::min(b.minY, p.pt.y);
+        b.maxX = std::max(b.maxX, p.pt.x);
+        b.maxY = std::max(b.maxY, p.pt.y);
+    };
+    for (const Pending* p = begin; p != end; ++p) {
+        const double x = p->pt.x, y = p->pt.y;
+        const bool west = x <= splitX_;
+        const bool east = splitX_ <= x && x <= eastEdge_;
+        const bool north = y <= splitY_;
+        const bool south = splitY_ <= y && y <= southEdge_;
+        if (west && north) put(0, *p);
+        if (east && north) put(1, *p);
+        if (west && south) put(2, *p);
+        if (east && south) put(3, *p);
+    }
+    // Deeper levels use batch.levels further on, so these groups stay as they are.
+    Pending* firsts[4];
+    std::size_t sizes[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        firsts[i] = groups[i].data();
+        sizes[i] = groups[i].size();
+    }
     for (std::size_t i = 0; i < 4; ++i) {
         if (sizes[i] > 0)
-            children_[i].insertAll(batch, level + 1, groups[i], groups[i] + sizes[i],
+            children_[i].insertAll(batch, level + 1, firsts[i], firsts[i] + sizes[i],
                                    groupBounds[i]);
     }
 }
