@@ -660,7 +660,7 @@ std::optional<BMKClusterAlgorithm::Clusters> BMKClusterAlgorithm::getClusters(do
 
     // How far ahead the cells of later seeds are asked for (see prefetch()). A set whose cells
     // and entries fit in the processor's nearer caches gains nothing by it.
-    constexpr std::uint32_t kAhead = 16;
+    constexpr std::uint32_t kAhead = 64;
     constexpr std::size_t kPrefetchFrom = std::size_t{1} << 15;
     const bool ahead = count >= kPrefetchFrom;
     auto searches = [&](std::uint32_t serial) {
