@@ -303,6 +303,26 @@ TEST_F(MapViewTest, AnOwnersProjectionPlacesAPinWhereTheMapsOwnWould) {
     EXPECT_EQ(map->viewForAnnotation(*moved)->center(), (Point{187.5, 333.5}));
 }
 
+TEST(PointAnnotation, CopiesKeepTheirOwnTitleAndProjection) {
+    auto projected = kit::mercator::project({30.2504, 120.1604});
+    kit::PointAnnotation original({30.25, 120.16});
+    EXPECT_EQ(original.title(), "");
+    original.setTitle("西湖");
+    original.setCoordinate({30.25, 120.16}, projected);
+    kit::PointAnnotation copy(original);
+    kit::PointAnnotation assigned;
+    assigned = original;
+    original.setTitle("");
+    original.setCoordinate({30.25, 120.16});
+    for (const auto* a : {&copy, &assigned}) {
+        EXPECT_EQ(a->title(), "西湖");
+        EXPECT_EQ(a->unitPoint(), projected);
+        EXPECT_EQ(a->coordinate(), (Coordinate2D{30.25, 120.16}));
+    }
+    EXPECT_EQ(original.title(), "");
+    EXPECT_EQ(original.unitPoint(), kit::mercator::project({30.25, 120.16}));
+}
+
 TEST_F(MapViewTest, TapsSelectPinsOneAtATimeAndABlankTapDeselects) {
     map->setZoomLevel(15);
     map->setCenterCoordinate({30.25, 120.16});
