@@ -139,6 +139,18 @@ public:
             appendAnnotation(a);
         placeAnnotationViews();
     }
+    // The same for `count` annotations lying one after another from `first`, in one block that
+    // `owner` keeps alive: the map holds each of them through the owner, and no list of them
+    // is made at all.
+    template <class T>
+    requires std::derived_from<T, Annotation>
+    void addAnnotations(const std::shared_ptr<const void>& owner, T* first, size_t count) {
+        auto keep = shared_from_this();
+        reserveAnnotations(count);
+        for (size_t i = 0; i < count; ++i)
+            appendAnnotation(std::shared_ptr<Annotation>(owner, first + i));
+        placeAnnotationViews();
+    }
     void removeAnnotation(const std::shared_ptr<Annotation>& annotation);
     void removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations);
     // The view shown for the annotation now; nullptr while its point is out of view.

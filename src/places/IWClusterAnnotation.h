@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -94,6 +96,60 @@ struct IWClusterLevel : std::enable_shared_from_this<IWClusterLevel> {
     std::vector<IWStopEntry> entries;
     std::vector<IWClusterAnnotation> annotations;
 };
+
+// A level's pins as the map and the view's owner take them: each a shared annotation that
+// holds the whole level. Empty for a level not clustered yet.
+class IWClusterPins {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = std::shared_ptr<IWClusterAnnotation>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = value_type;
+
+        iterator() = default;
+        iterator(IWClusterLevel* level, size_t index) : level_(level), index_(index) {}
+        value_type operator*() const;
+        iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator was = *this;
+            ++index_;
+            return was;
+        }
+        friend bool operator==(const iterator&, const iterator&) = default;
+
+    private:
+        IWClusterLevel* level_ = nullptr;
+        size_t index_ = 0;
+    };
+
+    IWClusterPins() = default;
+    explicit IWClusterPins(std::shared_ptr<IWClusterLevel> level) : level_(std::move(level)) {}
+
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    iterator begin() const { return {level_.get(), 0}; }
+    iterator end() const { return {level_.get(), size()}; }
+    std::shared_ptr<IWClusterAnnotation> operator[](size_t i) const {
+        return *iterator(level_.get(), i);
+    }
+
+private:
+    std::shared_ptr<IWClusterLevel> level_;
+};
+
+inline IWClusterPins::iterator::value_type IWClusterPins::iterator::operator*() const {
+    return {level_->shared_from_this(), &level_->annotations[index_]};
+}
+
+inline size_t IWClusterPins::size() const {
+    return level_ ? level_->annotations.size() : 0;
+}
 
 inline IWStopEntries IWClusterAnnotation::models() const {
     if (level_ == nullptr) return {};

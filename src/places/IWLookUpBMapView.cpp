@@ -22,8 +22,6 @@ const std::shared_ptr<kit::DispatchQueue>& clusterQueue() {
     return queue;
 }
 
-const std::vector<std::shared_ptr<IWClusterAnnotation>> kNoAnnotations;
-
 }  // namespace
 
 std::shared_ptr<IWLookUpBMapView> IWLookUpBMapView::create(kit::Rect frame) {
@@ -96,7 +94,7 @@ void IWLookUpBMapView::setPinWithDataModel(const Stops& stops) {
         ++generation_;
         clusterManager_ = std::make_shared<BMKClusterManager>();
         for (auto& cache : clusterCaches_)
-            cache.clear();
+            cache.reset();
         clusteringRuns_.fill(false);
     }
     dataSource_ = std::make_shared<const Stops>(stops);
@@ -117,16 +115,13 @@ int IWLookUpBMapView::clusterLevelFor(int64_t zoom) {
     return static_cast<int>(std::min<int64_t>(zoom, kHighestClusteredLevel));
 }
 
-std::vector<std::shared_ptr<IWClusterAnnotation>>& IWLookUpBMapView::cacheFor(int64_t level) {
+std::shared_ptr<IWClusterLevel>& IWLookUpBMapView::cacheFor(int64_t level) {
     return clusterCaches_.at(static_cast<size_t>(level - kFirstCachedLevel));
 }
 
-const std::vector<std::shared_ptr<IWClusterAnnotation>>& IWLookUpBMapView::clusterCache(
-    int level) const {
-    if (level < kFirstCachedLevel || level >= kFirstCachedLevel + kCachedLevels) {
-        return kNoAnnotations;
-    }
-    return clusterCaches_[static_cast<size_t>(level - kFirstCachedLevel)];
+IWClusterPins IWLookUpBMapView::clusterCache(int level) const {
+    if (level < kFirstCachedLevel || level >= kFirstCachedLevel + kCachedLevels) return {};
+    return IWClusterPins(clusterCaches_[static_cast<size_t>(level - kFirstCachedLevel)]);
 }
 
 int IWLookUpBMapView::clusteringsStarted(int level) const {
@@ -150,7 +145,7 @@ void IWLookUpBMapView::updateClusters() {
     clusterViews_.clear();
     int level = clusterLevelFor(z);
     const auto& cache = cacheFor(level);
-    if (!cache.empty()) {
+    if (cache && !cache->annotations.empty()) {
         showAnnotations(cache);
         return;
     }
@@ -264,9 +259,6 @@ IWLookUpBMapView::Pins IWLookUpBMapView::pinsOf(
 void IWLookUpBMapView::applyClusters(int level, uint64_t generation, const Pins& pins) {
     if (generation != generation_) return;  // clustered for stops given before
     clusteringRuns_[static_cast<size_t>(level - kFirstCachedLevel)] = false;
-    auto& cache = cacheFor(level);
-    cache.clear();
-    cache.reserve(pins.pins->size());
     const auto& block = pins.level;
     block->annotations.resize(pins.pins->size());
     for (size_t p = 0; p < pins.pins->size(); ++p) {
@@ -279,17 +271,18 @@ void IWLookUpBMapView::applyClusters(int level, uint64_t generation, const Pins&
         }
         annotation.setSingleSize(static_cast<int64_t>(pin.end - pin.begin));
         annotation.setModels(*block, pin.begin, pin.end - pin.begin);
-        cache.emplace_back(block, &annotation);
     }
+    auto& cache = cacheFor(level);
+    cache = block;
     // A level the map has left keeps its pins for a later visit without replacing the shown ones.
     if (clusterZoom_ > 3 && clusterLevelFor(clusterZoom_) == level) showAnnotations(cache);
 }
 
-void IWLookUpBMapView::showAnnotations(
-    const std::vector<std::shared_ptr<IWClusterAnnotation>>& annotations) {
+void IWLookUpBMapView::showAnnotations(const std::shared_ptr<IWClusterLevel>& level) {
     if (!mapView_) return;
     mapView_->removeAnnotations(mapView_->annotations());
-    mapView_->addAnnotations(annotations);
+    // The map holds each pin through the level's block, as the level's own list does.
+    mapView_->addAnnotations(level, level->annotations.data(), level->annotations.size());
 }
 
 // Map delegate -------------------------------------------------------------------------------

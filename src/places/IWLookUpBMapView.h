@@ -62,7 +62,7 @@ public:
 
     // Main loop state, for tests.
     int64_t clusterZoom() const { return clusterZoom_; }
-    const std::vector<std::shared_ptr<IWClusterAnnotation>>& clusterCache(int level) const;
+    IWClusterPins clusterCache(int level) const;
     const std::vector<std::shared_ptr<IWClusterAnnotationView>>& clusterViews() const {
         return clusterViews_;
     }
@@ -91,7 +91,7 @@ private:
     void setupNailShowUI();
     // The clustering level of a whole zoom level: above 20 the clustering has none of its own.
     static int clusterLevelFor(int64_t zoom);
-    std::vector<std::shared_ptr<IWClusterAnnotation>>& cacheFor(int64_t level);
+    std::shared_ptr<IWClusterLevel>& cacheFor(int64_t level);
     void startClustering(int level);
     // The clusters of a level as the main loop takes them: per pin its coordinate and its run
     // of the level's `entries`, its stops in the travel's order. `seat` is a stop of the pin lying
@@ -112,7 +112,7 @@ private:
     static Pins pinsOf(const std::optional<BMKClusterAlgorithm::Clusters>& clusters,
                        std::shared_ptr<const Stops> stops);
     void applyClusters(int level, uint64_t generation, const Pins& pins);
-    void showAnnotations(const std::vector<std::shared_ptr<IWClusterAnnotation>>& annotations);
+    void showAnnotations(const std::shared_ptr<IWClusterLevel>& level);
     void updateSingleNailData(double width, const kit::Coordinate2D& center,
                               const IWStopEntries& stops);
     void showNailData(const IWStopEntries& stops);
@@ -124,7 +124,8 @@ private:
     Callback callback_;
     std::shared_ptr<BMKClusterManager> clusterManager_;
     int64_t clusterZoom_ = 0;
-    std::array<std::vector<std::shared_ptr<IWClusterAnnotation>>, kCachedLevels> clusterCaches_;
+    // Each level's pins, once made.
+    std::array<std::shared_ptr<IWClusterLevel>, kCachedLevels> clusterCaches_;
     std::array<int, kCachedLevels> clusteringsStarted_{};
     std::array<bool, kCachedLevels> clusteringRuns_{};
     uint64_t generation_ = 0;  // a new stop list outdates clusterings still running
