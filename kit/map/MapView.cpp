@@ -311,12 +311,23 @@ void MapView::addAnnotations(const std::vector<std::shared_ptr<Annotation>>& ann
     placeAnnotationViews();
 }
 
+AnnotationSet& MapView::present() {
+    if (presentStale_) {
+        present_.clear();
+        present_.reserve(annotations_.size());
+        for (const auto& a : annotations_)
+            present_.insert(a.get());
+        presentStale_ = false;
+    }
+    return present_;
+}
+
 void MapView::reserveAnnotations(size_t more) {
-    present_.reserve(annotations_.size() + more);
+    present().reserve(annotations_.size() + more);
 }
 
 void MapView::appendAnnotation(std::shared_ptr<Annotation> annotation) {
-    if (!annotation || !present_.insert(annotation.get())) return;
+    if (!annotation || !present().insert(annotation.get())) return;
     placements_.push_back({annotation->unitPoint()});
     annotations_.push_back(std::move(annotation));
 }
@@ -336,11 +347,12 @@ void MapView::removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& 
         annotations_.clear();
         placements_.clear();
         present_.clear();
+        presentStale_ = false;
         return;
     }
     std::unordered_set<const Annotation*> gone;
     for (const auto& a : annotations)
-        if (a && present_.contains(a.get())) gone.insert(a.get());
+        if (a && present().contains(a.get())) gone.insert(a.get());
     if (gone.empty()) return;
     if (selected_ && gone.count(selected_.get())) deselectAnnotation(selected_, false);
     size_t kept = 0;
@@ -463,7 +475,7 @@ void MapView::placeAnnotationViews() {
 
 void MapView::selectAnnotation(const std::shared_ptr<Annotation>& annotation, bool animated) {
     if (!annotation || annotation == selected_) return;
-    if (!present_.contains(annotation.get())) return;
+    if (!present().contains(annotation.get())) return;
     auto keep = shared_from_this();
     if (selected_) deselectAnnotation(selected_, animated);
     selected_ = annotation;

@@ -139,6 +139,31 @@ public:
             appendAnnotation(a);
         placeAnnotationViews();
     }
+    // The same for `count` annotations lying one after another from `first`, in one block that
+    // `owner` keeps alive: the map holds each of them through the owner, and no list of them
+    // is made at all.
+    template <class T>
+    requires std::derived_from<T, Annotation>
+    void addAnnotations(const std::shared_ptr<const void>& owner, T* first, size_t count) {
+        auto keep = shared_from_this();
+        if (annotations_.empty()) {
+            // Objects of one block are distinct, and the map holds nothing they could repeat:
+            // nothing to look up, so the set of those present is made only when first asked.
+            annotations_.reserve(count);
+            placements_.reserve(count);
+            for (size_t i = 0; i < count; ++i) {
+                T* a = first + i;
+                placements_.emplace_back().unit = a->unitPoint();
+                annotations_.emplace_back(owner, a);
+            }
+            presentStale_ = count > 0;
+        } else {
+            reserveAnnotations(count);
+            for (size_t i = 0; i < count; ++i)
+                appendAnnotation(std::shared_ptr<Annotation>(owner, first + i));
+        }
+        placeAnnotationViews();
+    }
     void removeAnnotation(const std::shared_ptr<Annotation>& annotation);
     void removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations);
     // The view shown for the annotation now; nullptr while its point is out of view.
@@ -181,6 +206,8 @@ private:
     void finishFlight();
     void show(Camera camera);  // places the views and draws one frame
     void reserveAnnotations(size_t more);
+    // present_ as it should be: made again from annotations_ after a block was added unseen.
+    AnnotationSet& present();
     void appendAnnotation(std::shared_ptr<Annotation> annotation);  // not yet placed
     void placeAnnotationViews();
     std::shared_ptr<AnnotationView> makeView(const std::shared_ptr<Annotation>& annotation);
@@ -211,6 +238,7 @@ private:
     };
     std::vector<Placement> placements_;
     AnnotationSet present_;
+    bool presentStale_ = false;
     std::unordered_map<const Annotation*, std::shared_ptr<AnnotationView>> views_;
     std::unordered_map<std::string, std::vector<std::shared_ptr<AnnotationView>>> reusePool_;
     std::shared_ptr<Annotation> selected_;

@@ -233,6 +233,50 @@ TEST_F(MapViewTest, ViewsAreMadeAsTheirPointsComeIntoViewAndReused) {
     EXPECT_EQ(map->annotations().size(), 1u);
 }
 
+TEST_F(MapViewTest, ABlockOfPinsIsHeldThroughItsOwnerAndCountedOnceLikeAnyOther) {
+    map->setZoomLevel(14);
+    map->setCenterCoordinate({30.25, 120.16});
+    struct Block {
+        std::vector<kit::PointAnnotation> pins;
+    };
+    auto block = std::make_shared<Block>();
+    for (int i = 0; i < 3; ++i)
+        block->pins.emplace_back(Coordinate2D{30.25, 120.16 + 0.1 * i});
+    std::weak_ptr<Block> gone = block;
+    rec->take();
+    map->addAnnotations(block, block->pins.data(), block->pins.size());
+    EXPECT_EQ(map->annotations().size(), 3u);
+    EXPECT_EQ(rec->take(), (std::vector<std::string>{"view ", "added 1"}));
+    EXPECT_EQ(map->annotations()[1].get(), &block->pins[1]);
+
+    // Added again, one by one or as a block, they are there already.
+    auto second = map->annotations()[1];
+    map->addAnnotation(second);
+    map->addAnnotations(block, block->pins.data(), block->pins.size());
+    EXPECT_EQ(map->annotations().size(), 3u);
+    auto other = pin("other", 30.25, 120.16);
+    map->addAnnotations({other, second});
+    EXPECT_EQ(map->annotations().size(), 4u);
+
+    // Taken one at a time, selected and removed like any other pin.
+    map->selectAnnotation(map->annotations()[0], false);
+    EXPECT_EQ(map->selectedAnnotation().get(), &block->pins[0]);
+    map->removeAnnotations({second, other});
+    ASSERT_EQ(map->annotations().size(), 2u);
+    EXPECT_EQ(map->annotations()[1].get(), &block->pins[2]);
+
+    // Nothing else holds the block: the map keeps it while its pins are there.
+    second.reset();
+    block.reset();
+    EXPECT_FALSE(gone.expired());
+    map->removeAnnotations(map->annotations());
+    EXPECT_TRUE(map->annotations().empty());
+    EXPECT_EQ(map->selectedAnnotation(), nullptr);
+    auto again = pin("again", 30.25, 120.16);
+    map->addAnnotations({again, again});
+    EXPECT_EQ(map->annotations().size(), 1u);
+}
+
 TEST_F(MapViewTest, AViewLeavesWithItsPinAfterPinsBeforeItWereRemoved) {
     map->setZoomLevel(14);
     map->setCenterCoordinate({30.25, 120.16});
@@ -301,6 +345,26 @@ TEST_F(MapViewTest, AnOwnersProjectionPlacesAPinWhereTheMapsOwnWould) {
     EXPECT_EQ(moved->unitPoint(), kit::mercator::project({30.25, 120.16}));
     map->addAnnotation(moved);
     EXPECT_EQ(map->viewForAnnotation(*moved)->center(), (Point{187.5, 333.5}));
+}
+
+TEST(PointAnnotation, CopiesKeepTheirOwnTitleAndProjection) {
+    auto projected = kit::mercator::project({30.2504, 120.1604});
+    kit::PointAnnotation original({30.25, 120.16});
+    EXPECT_EQ(original.title(), "");
+    original.setTitle("西湖");
+    original.setCoordinate({30.25, 120.16}, projected);
+    kit::PointAnnotation copy(original);
+    kit::PointAnnotation assigned;
+    assigned = original;
+    original.setTitle("");
+    original.setCoordinate({30.25, 120.16});
+    for (const auto* a : {&copy, &assigned}) {
+        EXPECT_EQ(a->title(), "西湖");
+        EXPECT_EQ(a->unitPoint(), projected);
+        EXPECT_EQ(a->coordinate(), (Coordinate2D{30.25, 120.16}));
+    }
+    EXPECT_EQ(original.title(), "");
+    EXPECT_EQ(original.unitPoint(), kit::mercator::project({30.25, 120.16}));
 }
 
 TEST_F(MapViewTest, TapsSelectPinsOneAtATimeAndABlankTapDeselects) {
