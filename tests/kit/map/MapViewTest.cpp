@@ -246,6 +246,8 @@ TEST_F(MapViewTest, ABlockOfPinsIsHeldThroughItsOwnerAndCountedOnceLikeAnyOther)
     rec->take();
     map->addAnnotations(block, block->pins.data(), block->pins.size());
     EXPECT_EQ(map->annotations().size(), 3u);
+    // The test, the map once for its three pins, and the one pin view in sight.
+    EXPECT_EQ(block.use_count(), 3) << "the map holds the block once, not once per pin";
     EXPECT_EQ(rec->take(), (std::vector<std::string>{"view ", "added 1"}));
     EXPECT_EQ(map->annotations()[1].get(), &block->pins[1]);
 
@@ -275,6 +277,46 @@ TEST_F(MapViewTest, ABlockOfPinsIsHeldThroughItsOwnerAndCountedOnceLikeAnyOther)
     auto again = pin("again", 30.25, 120.16);
     map->addAnnotations({again, again});
     EXPECT_EQ(map->annotations().size(), 1u);
+}
+
+TEST_F(MapViewTest, PinsComingAndGoingOneByOneLeaveABlockBesideThemAsItWas) {
+    map->setZoomLevel(14);
+    map->setCenterCoordinate({30.25, 120.16});
+    struct Block {
+        std::vector<kit::PointAnnotation> pins;
+    };
+    // All out of sight: no pin view holds any of them, only the map.
+    auto block = std::make_shared<Block>();
+    for (int i = 0; i < 4; ++i)
+        block->pins.emplace_back(Coordinate2D{30.25, 125 + 0.001 * i});
+    auto first = pin("first", 30.25, 124.9);
+    map->addAnnotation(first);
+    map->addAnnotations(block, block->pins.data(), block->pins.size());
+    // Far more pins come and go than the map holds at any time, some of the block's among them.
+    for (int round = 0; round < 50; ++round) {
+        auto passing = pin("passing", 30.25, 125.1);
+        map->addAnnotation(passing);
+        if (round == 10) map->removeAnnotation(map->annotations()[2]);  // the block's second
+        map->removeAnnotation(passing);
+        EXPECT_EQ(passing.use_count(), 1) << "round " << round;
+    }
+    ASSERT_EQ(map->annotations().size(), 4u);
+    const kit::Annotation* expected[] = {first.get(), &block->pins[0], &block->pins[2],
+                                         &block->pins[3]};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(map->annotations()[i].get(), expected[i]) << i;
+    EXPECT_TRUE(map->annotationViews().empty());
+    EXPECT_EQ(block.use_count(), 2);
+    EXPECT_EQ(first.use_count(), 2);
+    // The block's last pins going one by one let it go with the last of them.
+    std::weak_ptr<Block> gone = block;
+    block.reset();
+    map->removeAnnotations({map->annotations()[1], map->annotations()[2]});
+    EXPECT_FALSE(gone.expired());
+    map->removeAnnotation(map->annotations()[1]);
+    EXPECT_TRUE(gone.expired());
+    ASSERT_EQ(map->annotations().size(), 1u);
+    EXPECT_EQ(map->annotations()[0], first);
 }
 
 TEST_F(MapViewTest, AViewLeavesWithItsPinAfterPinsBeforeItWereRemoved) {
