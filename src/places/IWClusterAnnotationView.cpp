@@ -35,6 +35,11 @@ const PinImages& pinImages() {
 
 }  // namespace
 
+void IWClusterAnnotationView::prepareShared() {
+    pinImages();
+    kit::ImageLoader::shared();
+}
+
 std::shared_ptr<IWClusterAnnotationView> IWClusterAnnotationView::create(
     std::shared_ptr<kit::Annotation> annotation, std::string reuseIdentifier) {
     auto view = std::make_shared<IWClusterAnnotationView>(std::move(annotation),

@@ -46,6 +46,8 @@ void IWLookUpBMapView::initProperty() {
 
     startLocationService();
     clusterManager_ = std::make_shared<BMKClusterManager>();
+    // Its threads start now, while the screen is built, not when the first zoom level waits.
+    clusterQueue();
     setupNailShowUI();
 }
 
@@ -169,6 +171,9 @@ void IWLookUpBMapView::startClustering(int level) {
                 }));
             // The clusters are freed here, while the main loop already builds the pins.
         });
+    // The main loop waits for the clusters meanwhile: the pin views' shared pieces get ready
+    // now instead of when the first pin view is made.
+    IWClusterAnnotationView::prepareShared();
 }
 
 std::shared_ptr<std::vector<IWLookUpBMapView::Pins::Pin>> IWLookUpBMapView::takePinList() {
