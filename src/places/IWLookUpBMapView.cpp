@@ -221,8 +221,17 @@ IWLookUpBMapView::Pins IWLookUpBMapView::pinsOf(
     owner.assign(stopCount, kNone);
     auto& pins = *out.pins;
     pins.reserve(clusters->size());
-    for (const auto& cluster : *clusters) {
+    const size_t clusterCount = clusters->size();
+    for (size_t c = 0; c < clusterCount; ++c) {
+        const auto& cluster = (*clusters)[c];
         if (!cluster) continue;
+        // Near the top levels nearly every cluster is one stop: its item is asked for a few
+        // clusters ahead, as a big cluster's are a few members ahead below.
+        constexpr size_t kAhead = 16;
+        if (c + kAhead < clusterCount) {
+            if (const auto& later = (*clusters)[c + kAhead]; later && !later->clusterItems().empty())
+                __builtin_prefetch(later->clusterItems()[0].get());
+        }
         const auto pin = static_cast<uint32_t>(pins.size());
         const LocationCoordinate2D& at = cluster->coordinate();
         uint32_t size = 0, seat = Pins::kNoSeat;
@@ -231,7 +240,7 @@ IWLookUpBMapView::Pins IWLookUpBMapView::pinsOf(
         for (size_t k = 0; k < itemCount; ++k) {
             // The items lie in the order the clustering met them, far from each other: each
             // is asked for a few steps before it is read.
-            if (k + 32 < itemCount) __builtin_prefetch(items[k + 32].get());
+            if (k + 64 < itemCount) __builtin_prefetch(items[k + 64].get());
             const auto& item = items[k];
             if (!item || item->index() >= stopCount || owner[item->index()] != kNone) continue;
             owner[item->index()] = pin;
