@@ -364,7 +364,8 @@ void MapView::removeAnnotations(const AnnotationList& annotations) {
         removeAllAnnotations();
         return;
     }
-    removeAnnotations(std::vector<std::shared_ptr<Annotation>>(annotations.begin(), annotations.end()));
+    removeAnnotations(
+        std::vector<std::shared_ptr<Annotation>>(annotations.begin(), annotations.end()));
 }
 
 void MapView::removeAllAnnotations() {

@@ -229,7 +229,8 @@ IWLookUpBMapView::Pins IWLookUpBMapView::pinsOf(
         // clusters ahead, as a big cluster's are a few members ahead below.
         constexpr size_t kAhead = 16;
         if (c + kAhead < clusterCount) {
-            if (const auto& later = (*clusters)[c + kAhead]; later && !later->clusterItems().empty())
+            if (const auto& later = (*clusters)[c + kAhead];
+                later && !later->clusterItems().empty())
                 __builtin_prefetch(later->clusterItems()[0].get());
         }
         const auto pin = static_cast<uint32_t>(pins.size());
