@@ -311,55 +311,118 @@ void MapView::addAnnotations(const std::vector<std::shared_ptr<Annotation>>& ann
     placeAnnotationViews();
 }
 
+AnnotationSet& MapView::present() {
+    if (presentStale_) {
+        present_.clear();
+        present_.reserve(placements_.size());
+        for (const auto& p : placements_)
+            present_.insert(p.annotation);
+        presentStale_ = false;
+    }
+    return present_;
+}
+
 void MapView::reserveAnnotations(size_t more) {
-    present_.reserve(annotations_.size() + more);
+    present().reserve(placements_.size() + more);
 }
 
 void MapView::appendAnnotation(std::shared_ptr<Annotation> annotation) {
-    if (!annotation || !present_.insert(annotation.get())) return;
-    placements_.push_back({annotation->unitPoint()});
-    annotations_.push_back(std::move(annotation));
+    if (!annotation || !present().insert(annotation.get())) return;
+    Annotation* a = annotation.get();
+    const uint32_t holder = openHolder(std::move(annotation));
+    placements_.push_back({a->unitPoint(), a, holder});
+    holders_[holder].pins = 1;
+}
+
+uint32_t MapView::openHolder(std::shared_ptr<const void> owner) {
+    holders_.push_back({std::move(owner), 0});
+    ++liveHolders_;
+    return static_cast<uint32_t>(holders_.size() - 1);
+}
+
+void MapView::closeHolder(uint32_t holder) {
+    // Always the holder opened last, so no annotation's number for one changes.
+    if (holders_[holder].pins > 0) return;
+    holders_.pop_back();
+    --liveHolders_;
+}
+
+void MapView::releaseHolder(uint32_t holder, std::vector<std::shared_ptr<const void>>& dropped) {
+    Holder& h = holders_[holder];
+    if (--h.pins > 0) return;
+    dropped.push_back(std::move(h.owner));
+    h.owner.reset();
+    --liveHolders_;
 }
 
 void MapView::removeAnnotation(const std::shared_ptr<Annotation>& annotation) {
     removeAnnotations({annotation});
 }
 
-void MapView::removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations) {
-    auto keep = shared_from_this();
-    if (&annotations == &annotations_) {
-        // Every annotation at once (the owner handed the map's own list): nothing to look up.
-        if (selected_) deselectAnnotation(selected_, false);
-        for (auto& [annotation, view] : views_)
-            retire(view);
-        views_.clear();
-        annotations_.clear();
-        placements_.clear();
-        present_.clear();
+void MapView::removeAnnotations(const AnnotationList& annotations) {
+    if (annotations.map_ == this) {
+        removeAllAnnotations();
         return;
     }
+    removeAnnotations(
+        std::vector<std::shared_ptr<Annotation>>(annotations.begin(), annotations.end()));
+}
+
+void MapView::removeAllAnnotations() {
+    // Every annotation at once (the owner handed the map's own list): nothing to look up.
+    auto keep = shared_from_this();
+    if (selected_) deselectAnnotation(selected_, false);
+    for (auto& [annotation, view] : views_)
+        retire(view);
+    views_.clear();
+    placements_.clear();
+    present_.clear();
+    presentStale_ = false;
+    // Last, when the map holds nothing of theirs any more: an owner may be the last to go.
+    std::vector<Holder> holders;
+    holders.swap(holders_);
+    liveHolders_ = 0;
+}
+
+void MapView::removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations) {
+    auto keep = shared_from_this();
     std::unordered_set<const Annotation*> gone;
     for (const auto& a : annotations)
-        if (a && present_.contains(a.get())) gone.insert(a.get());
+        if (a && present().contains(a.get())) gone.insert(a.get());
     if (gone.empty()) return;
     if (selected_ && gone.count(selected_.get())) deselectAnnotation(selected_, false);
+    std::vector<std::shared_ptr<const void>> dropped;
     size_t kept = 0;
-    for (size_t i = 0; i < annotations_.size(); ++i) {
-        const Annotation* a = annotations_[i].get();
+    for (size_t i = 0; i < placements_.size(); ++i) {
+        const Annotation* a = placements_[i].annotation;
         if (gone.count(a)) {
             if (auto it = views_.find(a); it != views_.end()) {
                 retire(it->second);
                 views_.erase(it);
             }
             present_.erase(a);
+            releaseHolder(placements_[i].holder, dropped);
             continue;
         }
-        annotations_[kept] = std::move(annotations_[i]);
         placements_[kept] = placements_[i];
         ++kept;
     }
-    annotations_.resize(kept);
     placements_.resize(kept);
+    // Holders whose annotations all went leave empty slots; once those are most of the list,
+    // it is made again from the live ones.
+    if (holders_.size() > 2 * liveHolders_ + 16) {
+        std::vector<uint32_t> renumbered(holders_.size());
+        std::vector<Holder> live;
+        live.reserve(liveHolders_);
+        for (size_t h = 0; h < holders_.size(); ++h) {
+            if (holders_[h].pins == 0) continue;
+            renumbered[h] = static_cast<uint32_t>(live.size());
+            live.push_back(std::move(holders_[h]));
+        }
+        holders_.swap(live);
+        for (auto& p : placements_)
+            p.holder = renumbered[p.holder];
+    }
 }
 
 std::shared_ptr<AnnotationView> MapView::viewForAnnotation(const Annotation& annotation) const {
@@ -417,13 +480,13 @@ void MapView::placeAnnotationViews() {
     };
     readCamera();
     // The delegate may change the annotations while it makes a view; walk by index.
-    for (size_t i = 0; i < annotations_.size(); ++i) {
+    for (size_t i = 0; i < placements_.size(); ++i) {
         const Point unit = placements_[i].unit;
         Point p{c.x + (unit.x - unitCenter.x) * ws, c.y + (unit.y - unitCenter.y) * ws};
         const bool inView = area.contains(p);
         // The usual case far from the view: nothing shown there to take away, no lookups.
         if (!inView && !placements_[i].hasView && !selected_) continue;
-        const Annotation* shown = annotations_[i].get();
+        const Annotation* shown = placements_[i].annotation;
         bool wanted = inView || shown == selected_.get();
         auto it = placements_[i].hasView ? views_.find(shown) : views_.end();
         if (!wanted) {
@@ -439,10 +502,10 @@ void MapView::placeAnnotationViews() {
             view = it->second;
         } else {
             // Held here: the delegate may drop it from the map while it makes the view.
-            std::shared_ptr<Annotation> a = annotations_[i];
+            std::shared_ptr<Annotation> a = sharedAt(i);
             view = makeView(a);
             readCamera();
-            if (i >= annotations_.size() || annotations_[i] != a) {
+            if (i >= placements_.size() || placements_[i].annotation != a.get()) {
                 continue;  // the delegate changed the annotations meanwhile
             }
             views_[shown] = view;
@@ -463,7 +526,7 @@ void MapView::placeAnnotationViews() {
 
 void MapView::selectAnnotation(const std::shared_ptr<Annotation>& annotation, bool animated) {
     if (!annotation || annotation == selected_) return;
-    if (!present_.contains(annotation.get())) return;
+    if (!present().contains(annotation.get())) return;
     auto keep = shared_from_this();
     if (selected_) deselectAnnotation(selected_, animated);
     selected_ = annotation;
@@ -516,7 +579,7 @@ void MapView::describeDetails(std::vector<std::string>& out) const {
     Coordinate2D c = centerCoordinate();
     char text[96];
     std::snprintf(text, sizeof text, "zoom=%.2f center=(%.5f,%.5f) annotations=%zu", camera_.zoom,
-                  c.latitude, c.longitude, annotations_.size());
+                  c.latitude, c.longitude, placements_.size());
     out.emplace_back(text);
 }
 

@@ -1,5 +1,9 @@
 #pragma once
+#include <algorithm>
 #include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -56,6 +60,52 @@ public:
     virtual void regionDidChange(MapView&, bool /*animated*/, MapChangeReason) {}
     virtual void onDrawMapFrame(MapView&, const MapStatus&) {}
     virtual void onClickedMapBlank(MapView&, Coordinate2D) {}
+};
+
+// The annotations a map holds, in the order they were added: a live view of the map's list,
+// read like a vector. Each is handed out as a shared pointer that keeps it alive, made when it
+// is asked for: the map itself holds the annotations of a block added together through the
+// block's one owner (see MapView::addAnnotations), not with a reference per annotation.
+class AnnotationList {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = std::shared_ptr<Annotation>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = value_type;
+
+        iterator() = default;
+        value_type operator*() const;
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator was = *this;
+            ++at_;
+            return was;
+        }
+        friend bool operator==(const iterator&, const iterator&) = default;
+
+    private:
+        friend class AnnotationList;
+        iterator(const MapView* map, size_t at) : map_(map), at_(at) {}
+        const MapView* map_ = nullptr;
+        size_t at_ = 0;
+    };
+
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    std::shared_ptr<Annotation> operator[](size_t i) const;
+    iterator begin() const { return {map_, 0}; }
+    iterator end() const { return {map_, size()}; }
+
+private:
+    friend class MapView;
+    explicit AnnotationList(const MapView* map) : map_(map) {}
+    const MapView* map_;
 };
 
 // The map SDK's map view. The centre, the zoom level (3 to 21) and the region it shows are one
@@ -125,7 +175,7 @@ public:
     bool isShowing() const { return showing_; }
 
     // Annotations, in the order they were added; adding one that is there already does nothing.
-    const std::vector<std::shared_ptr<Annotation>>& annotations() const { return annotations_; }
+    AnnotationList annotations() const { return AnnotationList(this); }
     void addAnnotation(const std::shared_ptr<Annotation>& annotation);
     void addAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations);
     // The same for a list of one kind of annotation, which need not be copied into a list of
@@ -139,8 +189,43 @@ public:
             appendAnnotation(a);
         placeAnnotationViews();
     }
+    // The same for `count` annotations lying one after another from `first`, in one block that
+    // `owner` keeps alive: the map holds each of them through the owner, and no list of them
+    // is made at all.
+    template <class T>
+    requires std::derived_from<T, Annotation>
+    void addAnnotations(const std::shared_ptr<const void>& owner, T* first, size_t count) {
+        auto keep = shared_from_this();
+        const uint32_t holder = openHolder(owner);
+        if (placements_.empty()) {
+            // Objects of one block are distinct, and the map holds nothing they could repeat:
+            // nothing to look up, so the set of those present is made only when first asked.
+            // Grown by doubling, as pushing one at a time would: a map whose blocks grow a
+            // little at each zoom level would otherwise take fresh memory for each of them.
+            if (placements_.capacity() < count)
+                placements_.reserve(std::max(count, 2 * placements_.capacity()));
+            for (size_t i = 0; i < count; ++i) {
+                T* a = first + i;
+                placements_.push_back({a->unitPoint(), a, holder});
+            }
+            holders_[holder].pins = count;
+            presentStale_ = count > 0;
+        } else {
+            reserveAnnotations(count);
+            for (size_t i = 0; i < count; ++i) {
+                T* a = first + i;
+                if (!present().insert(a)) continue;
+                placements_.push_back({a->unitPoint(), a, holder});
+                ++holders_[holder].pins;
+            }
+        }
+        closeHolder(holder);
+        placeAnnotationViews();
+    }
     void removeAnnotation(const std::shared_ptr<Annotation>& annotation);
     void removeAnnotations(const std::vector<std::shared_ptr<Annotation>>& annotations);
+    // This map's own list removes every annotation at once, dropping each block's owner once.
+    void removeAnnotations(const AnnotationList& annotations);
     // The view shown for the annotation now; nullptr while its point is out of view.
     std::shared_ptr<AnnotationView> viewForAnnotation(const Annotation& annotation) const;
     // Every annotation view on the map, bottom first.
@@ -180,8 +265,21 @@ private:
     void change(Camera target, bool animated, MapChangeReason reason);
     void finishFlight();
     void show(Camera camera);  // places the views and draws one frame
+    friend class AnnotationList;
     void reserveAnnotations(size_t more);
+    // present_ as it should be: made again from placements_ after a block was added unseen.
+    AnnotationSet& present();
     void appendAnnotation(std::shared_ptr<Annotation> annotation);  // not yet placed
+    // The annotation at `i` as a shared pointer, through what holds it.
+    std::shared_ptr<Annotation> sharedAt(size_t i) const;
+    // A holder for annotations about to be added through `owner`, and its end: one that took
+    // no annotation goes again.
+    uint32_t openHolder(std::shared_ptr<const void> owner);
+    void closeHolder(uint32_t holder);
+    // One annotation of the holder left the map; the owner goes with its last. Dropped owners
+    // are moved to `dropped`, to go once the map is consistent again.
+    void releaseHolder(uint32_t holder, std::vector<std::shared_ptr<const void>>& dropped);
+    void removeAllAnnotations();
     void placeAnnotationViews();
     std::shared_ptr<AnnotationView> makeView(const std::shared_ptr<Annotation>& annotation);
     void retire(const std::shared_ptr<AnnotationView>& view);
@@ -202,15 +300,27 @@ private:
     bool showing_ = true;
 
     std::shared_ptr<View> annotationLayer_;
-    std::vector<std::shared_ptr<Annotation>> annotations_;
-    // Per annotation, in the same order: its place in the square, projected once, and whether
-    // it has a view now (so that placing ten thousand pins looks up only the few with one).
+    // The annotations in order: each with its place in the square, projected once, what holds
+    // it, and whether it has a view now (so that placing ten thousand pins looks up only the
+    // few with one).
     struct Placement {
         Point unit;
+        Annotation* annotation = nullptr;
+        uint32_t holder = 0;
         bool hasView = false;
     };
     std::vector<Placement> placements_;
+    // What keeps the annotations alive: an annotation added on its own holds itself; a block
+    // is held once, through its owner, for all its annotations on the map. Changing ten
+    // thousand pins then costs the count of references of a block once, not once per pin.
+    struct Holder {
+        std::shared_ptr<const void> owner;
+        size_t pins = 0;  // its annotations on the map; none: an empty slot
+    };
+    std::vector<Holder> holders_;
+    size_t liveHolders_ = 0;
     AnnotationSet present_;
+    bool presentStale_ = false;
     std::unordered_map<const Annotation*, std::shared_ptr<AnnotationView>> views_;
     std::unordered_map<std::string, std::vector<std::shared_ptr<AnnotationView>>> reusePool_;
     std::shared_ptr<Annotation> selected_;
@@ -220,5 +330,22 @@ private:
     Camera panStart_;
     bool panning_ = false;
 };
+
+inline size_t AnnotationList::size() const {
+    return map_->placements_.size();
+}
+
+inline std::shared_ptr<Annotation> AnnotationList::operator[](size_t i) const {
+    return map_->sharedAt(i);
+}
+
+inline AnnotationList::iterator::value_type AnnotationList::iterator::operator*() const {
+    return map_->sharedAt(at_);
+}
+
+inline std::shared_ptr<Annotation> MapView::sharedAt(size_t i) const {
+    const Placement& p = placements_[i];
+    return std::shared_ptr<Annotation>(holders_[p.holder].owner, p.annotation);
+}
 
 }  // namespace kit

@@ -7,16 +7,26 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <vector>
 
 namespace kit {
 
 struct DispatchQueue::State {
+    // A thread waiting for work, woken on its own.
+    struct Sleeper {
+        std::condition_variable wake;
+        bool woken = false;
+    };
     std::string label;
     bool serial = true;
     std::mutex mutex;
-    std::condition_variable workReady;
     std::condition_variable idle;
     std::deque<Task> tasks;
+    // The threads waiting for work, the one that went to sleep last at the back. New work
+    // wakes that one: what the queue's last task read is likeliest still in its processor's
+    // caches, which a thread asleep for longer has lost to other work. (A condition variable
+    // shared by all would wake them in turn, each on memory gone cold.)
+    std::vector<Sleeper*> sleepers;
     size_t running = 0;
     bool stopping = false;
 };
@@ -27,34 +37,45 @@ namespace {
 thread_local const DispatchQueue::State* currentQueue = nullptr;
 
 void enqueue(DispatchQueue::State& s, DispatchQueue::Task task) {
+    DispatchQueue::State::Sleeper* sleeper = nullptr;
     {
         std::lock_guard lock(s.mutex);
         s.tasks.push_back(std::move(task));
+        if (!s.sleepers.empty()) {
+            sleeper = s.sleepers.back();
+            s.sleepers.pop_back();
+            sleeper->woken = true;
+        }
     }
-    s.workReady.notify_one();
+    // With no thread asleep, a busy one takes the task when it is done. A sleeper taken off
+    // the list waits for the lock to see `woken`, so it is still there to be notified.
+    if (sleeper) sleeper->wake.notify_one();
 }
 
 void workerLoop(const std::shared_ptr<DispatchQueue::State>& s) {
     currentQueue = s.get();
+    DispatchQueue::State::Sleeper self;
+    // Held from the end of a task until the thread sleeps: once the queue counts as idle,
+    // the thread that ran the last task is already the first to be woken.
+    std::unique_lock lock(s->mutex);
     for (;;) {
-        DispatchQueue::Task task;
-        {
-            std::unique_lock lock(s->mutex);
-            s->workReady.wait(lock, [&] { return !s->tasks.empty() || s->stopping; });
-            if (s->tasks.empty()) return;  // stopping and drained
-            task = std::move(s->tasks.front());
-            s->tasks.pop_front();
-            ++s->running;
+        while (s->tasks.empty() && !s->stopping) {
+            self.woken = false;
+            s->sleepers.push_back(&self);
+            self.wake.wait(lock, [&] { return self.woken || s->stopping; });
+            // Stopping wakes every sleeper without taking it off the list.
+            if (!self.woken) std::erase(s->sleepers, &self);
         }
+        if (s->tasks.empty()) return;  // stopping and drained
+        DispatchQueue::Task task = std::move(s->tasks.front());
+        s->tasks.pop_front();
+        ++s->running;
+        lock.unlock();
         task();
         task = nullptr;  // captures go before the queue counts as idle
-        bool nowIdle;
-        {
-            std::lock_guard lock(s->mutex);
-            --s->running;
-            nowIdle = s->running == 0 && s->tasks.empty();
-        }
-        if (nowIdle) s->idle.notify_all();
+        lock.lock();
+        --s->running;
+        if (s->running == 0 && s->tasks.empty()) s->idle.notify_all();
     }
 }
 
@@ -86,8 +107,9 @@ DispatchQueue::~DispatchQueue() {
     {
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
+        for (auto* sleeper : state_->sleepers)
+            sleeper->wake.notify_one();
     }
-    state_->workReady.notify_all();
     for (auto& t : threads_) {
         // A worker holds its own reference to the state, so a detached one drains safely.
         if (t.get_id() == std::this_thread::get_id()) {

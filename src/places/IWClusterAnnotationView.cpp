@@ -1,8 +1,44 @@
 #include "places/IWClusterAnnotationView.h"
 
+#include "kit/base/ProcessReset.h"
 #include "kit/image/Image.h"
 #include "kit/remoteimage/ImageLoader.h"
+#include "kit/runtime/MainThread.h"
 #include "net/IWMediaUrl.h"
+
+namespace {
+
+// The nail and the cover's placeholder of every pin, looked up once: a zoom level brings a
+// screenful of new pin views at once, and a look-up by name walks the bundle's paths each time.
+struct PinImages {
+    std::shared_ptr<const kit::Image> nail;
+    std::shared_ptr<const kit::Image> placeholder;
+    bool looked = false;
+};
+
+const PinImages& pinImages() {
+    KIT_ASSERT_MAIN_THREAD();
+    static PinImages images;
+    static const bool registered = [] {
+        // A test's fresh app home comes with its own bundle.
+        kit::registerProcessReset([] { images = {}; });
+        return true;
+    }();
+    (void)registered;
+    if (!images.looked) {
+        images.nail = kit::Image::named("tr_nail");
+        images.placeholder = kit::Image::named("video_placeholdImage");
+        images.looked = true;
+    }
+    return images;
+}
+
+}  // namespace
+
+void IWClusterAnnotationView::prepareShared() {
+    pinImages();
+    kit::ImageLoader::shared();
+}
 
 std::shared_ptr<IWClusterAnnotationView> IWClusterAnnotationView::create(
     std::shared_ptr<kit::Annotation> annotation, std::string reuseIdentifier) {
@@ -20,7 +56,7 @@ void IWClusterAnnotationView::setupUI() {
     setFrame({0, 0, kWidth, kHeight});
     pinImageView_ = std::make_shared<kit::ImageView>(kit::Rect{0, 0, kWidth, kHeight});
     pinImageView_->setBackgroundColor(kit::Color::clear());
-    pinImageView_->setImage(kit::Image::named("tr_nail"));
+    pinImageView_->setImage(pinImages().nail);
     addSubview(pinImageView_);
 
     coverImageView_ = std::make_shared<kit::ImageView>(kit::Rect{2.7, 2, 39, 39});
@@ -56,7 +92,7 @@ void IWClusterAnnotationView::setPinModels(IWStopEntries models) {
     pinModels_ = std::move(models);
     if (pinModels_.empty()) return;
     kit::setImageWithUrl(coverImageView_, IWPrimaryMediaUrl(pinModels_.front()->video_cover),
-                         kit::Image::named("video_placeholdImage"));
+                         pinImages().placeholder);
 }
 
 void IWClusterAnnotationView::getNailData(

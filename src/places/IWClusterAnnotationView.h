@@ -28,6 +28,10 @@ public:
     IWClusterAnnotationView(std::shared_ptr<kit::Annotation> annotation,
                             std::string reuseIdentifier);
 
+    // Gets ready what every pin view shares (its pictures and the image loader), which the
+    // first pin view would otherwise wait for. Main thread; cheap once done.
+    static void prepareShared();
+
     int64_t size() const { return size_; }
     void setSize(int64_t size);  // writes the badge
     // Keeps the stops and loads the first one's cover through the image cache.

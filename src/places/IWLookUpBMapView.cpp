@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "kit/base/WhileAlive.h"
 #include "kit/image/Image.h"
@@ -20,8 +21,6 @@ const std::shared_ptr<kit::DispatchQueue>& clusterQueue() {
         kit::DispatchQueue::concurrent(IWLookUpBMapView::kClusterQueueLabel, 2);
     return queue;
 }
-
-const std::vector<std::shared_ptr<IWClusterAnnotation>> kNoAnnotations;
 
 }  // namespace
 
@@ -47,6 +46,8 @@ void IWLookUpBMapView::initProperty() {
 
     startLocationService();
     clusterManager_ = std::make_shared<BMKClusterManager>();
+    // Its threads start now, while the screen is built, not when the first zoom level waits.
+    clusterQueue();
     setupNailShowUI();
 }
 
@@ -95,17 +96,14 @@ void IWLookUpBMapView::setPinWithDataModel(const Stops& stops) {
         ++generation_;
         clusterManager_ = std::make_shared<BMKClusterManager>();
         for (auto& cache : clusterCaches_)
-            cache.clear();
+            cache.reset();
         clusteringRuns_.fill(false);
     }
     dataSource_ = std::make_shared<const Stops>(stops);
-    entries_.clear();
-    entries_.reserve(dataSource_->size());
     stopPoints_.clear();
     stopPoints_.reserve(dataSource_->size());
     for (size_t i = 0; i < dataSource_->size(); ++i) {
         const auto& stop = (*dataSource_)[i];
-        entries_.emplace_back(dataSource_, &stop);
         // The map SDK takes coordinates as single-precision numbers.
         LocationCoordinate2D coor{static_cast<float>(stop.lat.value_or(0)),
                                   static_cast<float>(stop.lng.value_or(0))};
@@ -119,16 +117,13 @@ int IWLookUpBMapView::clusterLevelFor(int64_t zoom) {
     return static_cast<int>(std::min<int64_t>(zoom, kHighestClusteredLevel));
 }
 
-std::vector<std::shared_ptr<IWClusterAnnotation>>& IWLookUpBMapView::cacheFor(int64_t level) {
+std::shared_ptr<IWClusterLevel>& IWLookUpBMapView::cacheFor(int64_t level) {
     return clusterCaches_.at(static_cast<size_t>(level - kFirstCachedLevel));
 }
 
-const std::vector<std::shared_ptr<IWClusterAnnotation>>& IWLookUpBMapView::clusterCache(
-    int level) const {
-    if (level < kFirstCachedLevel || level >= kFirstCachedLevel + kCachedLevels) {
-        return kNoAnnotations;
-    }
-    return clusterCaches_[static_cast<size_t>(level - kFirstCachedLevel)];
+IWClusterPins IWLookUpBMapView::clusterCache(int level) const {
+    if (level < kFirstCachedLevel || level >= kFirstCachedLevel + kCachedLevels) return {};
+    return IWClusterPins(clusterCaches_[static_cast<size_t>(level - kFirstCachedLevel)]);
 }
 
 int IWLookUpBMapView::clusteringsStarted(int level) const {
@@ -152,7 +147,7 @@ void IWLookUpBMapView::updateClusters() {
     clusterViews_.clear();
     int level = clusterLevelFor(z);
     const auto& cache = cacheFor(level);
-    if (!cache.empty()) {
+    if (cache && !cache->annotations.empty()) {
         showAnnotations(cache);
         return;
     }
@@ -166,55 +161,112 @@ void IWLookUpBMapView::startClustering(int level) {
     ++clusteringsStarted_[slot];
     std::weak_ptr<IWLookUpBMapView> weak =
         std::static_pointer_cast<IWLookUpBMapView>(shared_from_this());
-    clusterQueue()->async([weak, manager = clusterManager_, level, generation = generation_,
-                           count = entries_.size()] {
-        auto clusters = manager->getClusters(level);
-        auto pins = pinsOf(clusters, count);
-        kit::dispatchMain(kit::whileAlive(
-            weak, [level, generation, pins = std::move(pins)](IWLookUpBMapView& self) {
-                self.applyClusters(level, generation, pins);
-            }));
-        // The clusters are freed here, while the main loop already builds the pins.
+    clusterQueue()->async(
+        [weak, manager = clusterManager_, level, generation = generation_, stops = dataSource_] {
+            auto clusters = manager->getClusters(level);
+            auto pins = pinsOf(clusters, std::move(stops));
+            kit::dispatchMain(kit::whileAlive(
+                weak, [level, generation, pins = std::move(pins)](IWLookUpBMapView& self) {
+                    self.applyClusters(level, generation, pins);
+                }));
+            // The clusters are freed here, while the main loop already builds the pins.
+        });
+    // The main loop waits for the clusters meanwhile: the pin views' shared pieces get ready
+    // now instead of when the first pin view is made.
+    IWClusterAnnotationView::prepareShared();
+}
+
+std::shared_ptr<std::vector<IWLookUpBMapView::Pins::Pin>> IWLookUpBMapView::takePinList() {
+    // A level's pins are a passing list, from the clustering's queue to the main loop. Lists
+    // used before are taken again: their memory is the process's already, while every page of
+    // a fresh one must first be handed over by the system, which costs more than filling it.
+    using List = std::vector<Pins::Pin>;
+    struct Pool {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<List>> lists;
+    };
+    static auto* pool = new Pool;  // never destroyed: lists may come back while the process ends
+    constexpr size_t kKept = 4;    // more than the levels clustered at once
+    std::unique_ptr<List> list;
+    {
+        std::lock_guard hold(pool->mutex);
+        if (!pool->lists.empty()) {
+            list = std::move(pool->lists.back());
+            pool->lists.pop_back();
+        }
+    }
+    if (!list) list = std::make_unique<List>();
+    return std::shared_ptr<List>(list.release(), [](List* done) {
+        done->clear();
+        std::unique_ptr<List> back(done);
+        std::lock_guard hold(pool->mutex);
+        if (pool->lists.size() < kKept) pool->lists.push_back(std::move(back));
     });
 }
 
 // On the clustering's queue: each cluster's stops in the travel's order, found in one pass over
 // the stops instead of a sort per cluster, into one list. Clusters without stops make no pin.
 IWLookUpBMapView::Pins IWLookUpBMapView::pinsOf(
-    const std::optional<BMKClusterAlgorithm::Clusters>& clusters, size_t stopCount) {
+    const std::optional<BMKClusterAlgorithm::Clusters>& clusters,
+    std::shared_ptr<const Stops> stops) {
     Pins out;
+    out.pins = takePinList();
+    out.level = std::make_shared<IWClusterLevel>();
+    out.level->stops = std::move(stops);
     if (!clusters) return out;
+    const size_t stopCount = out.level->stops->size();
     constexpr auto kNone = static_cast<uint32_t>(-1);
-    std::vector<uint32_t> owner(stopCount, kNone);
-    out.pins.reserve(clusters->size());
-    for (const auto& cluster : *clusters) {
+    // Kept by each thread of the queue, for the same reason as the pin lists.
+    static thread_local std::vector<uint32_t> owner;
+    owner.assign(stopCount, kNone);
+    auto& pins = *out.pins;
+    pins.reserve(clusters->size());
+    const size_t clusterCount = clusters->size();
+    for (size_t c = 0; c < clusterCount; ++c) {
+        const auto& cluster = (*clusters)[c];
         if (!cluster) continue;
-        const auto pin = static_cast<uint32_t>(out.pins.size());
+        // Near the top levels nearly every cluster is one stop: its item is asked for a few
+        // clusters ahead, as a big cluster's are a few members ahead below.
+        constexpr size_t kAhead = 16;
+        if (c + kAhead < clusterCount) {
+            if (const auto& later = (*clusters)[c + kAhead];
+                later && !later->clusterItems().empty())
+                __builtin_prefetch(later->clusterItems()[0].get());
+        }
+        const auto pin = static_cast<uint32_t>(pins.size());
         const LocationCoordinate2D& at = cluster->coordinate();
-        size_t size = 0, seat = Pins::kNoSeat;
-        for (const auto& item : cluster->clusterItems()) {
+        uint32_t size = 0, seat = Pins::kNoSeat;
+        const auto& items = cluster->clusterItems();
+        const size_t itemCount = items.size();
+        for (size_t k = 0; k < itemCount; ++k) {
+            // The items lie in the order the clustering met them, far from each other: each
+            // is asked for a few steps before it is read.
+            if (k + 64 < itemCount) __builtin_prefetch(items[k + 64].get());
+            const auto& item = items[k];
             if (!item || item->index() >= stopCount || owner[item->index()] != kNone) continue;
             owner[item->index()] = pin;
             ++size;
             // Usually the seed itself; any stop at the very same coordinate projects the same.
             if (seat == Pins::kNoSeat && item->coor().latitude == at.latitude &&
                 item->coor().longitude == at.longitude) {
-                seat = item->index();
+                seat = static_cast<uint32_t>(item->index());
             }
         }
         if (size == 0) continue;
         // `end` counts the pin's stops for now; the runs are laid out below.
-        out.pins.push_back({at, 0, size, seat});
+        pins.push_back({at, 0, size, seat});
     }
-    size_t at = 0;
-    for (auto& pin : out.pins) {
+    uint32_t at = 0;
+    for (auto& pin : pins) {
         pin.begin = at;
         at += pin.end;
         pin.end = pin.begin;
     }
-    out.stops.resize(at);
+    auto& entries = out.level->entries;
+    entries.resize(at);
+    const IWRespTravelsDetailListDetail* first = out.level->stops->data();
     for (size_t i = 0; i < stopCount; ++i) {
-        if (owner[i] != kNone) out.stops[out.pins[owner[i]].end++] = i;
+        if (owner[i] != kNone) entries[pins[owner[i]].end++] = IWStopEntry(first + i);
     }
     return out;
 }
@@ -222,36 +274,30 @@ IWLookUpBMapView::Pins IWLookUpBMapView::pinsOf(
 void IWLookUpBMapView::applyClusters(int level, uint64_t generation, const Pins& pins) {
     if (generation != generation_) return;  // clustered for stops given before
     clusteringRuns_[static_cast<size_t>(level - kFirstCachedLevel)] = false;
-    auto& cache = cacheFor(level);
-    cache.clear();
-    cache.reserve(pins.pins.size());
-    // The level's annotations in one block, which each of them keeps alive.
-    auto block = std::make_shared<std::vector<IWClusterAnnotation>>(pins.pins.size());
-    for (size_t p = 0; p < pins.pins.size(); ++p) {
-        const auto& pin = pins.pins[p];
-        std::shared_ptr<IWClusterAnnotation> annotation(block, &(*block)[p]);
+    const auto& block = pins.level;
+    block->annotations.resize(pins.pins->size());
+    for (size_t p = 0; p < pins.pins->size(); ++p) {
+        const auto& pin = (*pins.pins)[p];
+        IWClusterAnnotation& annotation = block->annotations[p];
         if (pin.seat != Pins::kNoSeat) {
-            annotation->setNewCoor(pin.coordinate, stopPoints_[pin.seat]);
+            annotation.setNewCoor(pin.coordinate, stopPoints_[pin.seat]);
         } else {
-            annotation->setNewCoor(pin.coordinate);
+            annotation.setNewCoor(pin.coordinate);
         }
-        annotation->setSingleSize(static_cast<int64_t>(pin.end - pin.begin));
-        IWStopEntries models;
-        models.reserve(pin.end - pin.begin);
-        for (size_t k = pin.begin; k < pin.end; ++k)
-            models.push_back(entries_[pins.stops[k]]);
-        annotation->setModels(std::move(models));
-        cache.push_back(std::move(annotation));
+        annotation.setSingleSize(static_cast<int64_t>(pin.end - pin.begin));
+        annotation.setModels(*block, pin.begin, pin.end - pin.begin);
     }
+    auto& cache = cacheFor(level);
+    cache = block;
     // A level the map has left keeps its pins for a later visit without replacing the shown ones.
     if (clusterZoom_ > 3 && clusterLevelFor(clusterZoom_) == level) showAnnotations(cache);
 }
 
-void IWLookUpBMapView::showAnnotations(
-    const std::vector<std::shared_ptr<IWClusterAnnotation>>& annotations) {
+void IWLookUpBMapView::showAnnotations(const std::shared_ptr<IWClusterLevel>& level) {
     if (!mapView_) return;
     mapView_->removeAnnotations(mapView_->annotations());
-    mapView_->addAnnotations(annotations);
+    // The map holds each pin through the level's block, as the level's own list does.
+    mapView_->addAnnotations(level, level->annotations.data(), level->annotations.size());
 }
 
 // Map delegate -------------------------------------------------------------------------------

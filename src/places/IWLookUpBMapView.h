@@ -62,7 +62,7 @@ public:
 
     // Main loop state, for tests.
     int64_t clusterZoom() const { return clusterZoom_; }
-    const std::vector<std::shared_ptr<IWClusterAnnotation>>& clusterCache(int level) const;
+    IWClusterPins clusterCache(int level) const;
     const std::vector<std::shared_ptr<IWClusterAnnotationView>>& clusterViews() const {
         return clusterViews_;
     }
@@ -91,26 +91,28 @@ private:
     void setupNailShowUI();
     // The clustering level of a whole zoom level: above 20 the clustering has none of its own.
     static int clusterLevelFor(int64_t zoom);
-    std::vector<std::shared_ptr<IWClusterAnnotation>>& cacheFor(int64_t level);
+    std::shared_ptr<IWClusterLevel>& cacheFor(int64_t level);
     void startClustering(int level);
     // The clusters of a level as the main loop takes them: per pin its coordinate and its run
-    // of `stops`, the indexes of its stops in the travel's order, all pins' runs in one list.
-    // `seat` is a stop of the pin lying exactly at the pin's coordinate (kNoSeat if none), whose
-    // projection the map can take instead of projecting the pin again.
+    // of the level's `entries`, its stops in the travel's order. `seat` is a stop of the pin lying
+    // exactly at the pin's coordinate (kNoSeat if none), whose projection the map can take instead
+    // of projecting the pin again.
     struct Pins {
-        static constexpr size_t kNoSeat = static_cast<size_t>(-1);
+        static constexpr uint32_t kNoSeat = static_cast<uint32_t>(-1);
         struct Pin {
             LocationCoordinate2D coordinate;
-            size_t begin, end;
-            size_t seat;
+            uint32_t begin, end;
+            uint32_t seat;
         };
-        std::vector<Pin> pins;
-        std::vector<size_t> stops;
+        std::shared_ptr<std::vector<Pin>> pins;  // from takePinList()
+        std::shared_ptr<IWClusterLevel> level;   // its annotations still to be made
     };
+    // An empty list of pins that goes back to be used again once its last holder lets go.
+    static std::shared_ptr<std::vector<Pins::Pin>> takePinList();
     static Pins pinsOf(const std::optional<BMKClusterAlgorithm::Clusters>& clusters,
-                       size_t stopCount);
+                       std::shared_ptr<const Stops> stops);
     void applyClusters(int level, uint64_t generation, const Pins& pins);
-    void showAnnotations(const std::vector<std::shared_ptr<IWClusterAnnotation>>& annotations);
+    void showAnnotations(const std::shared_ptr<IWClusterLevel>& level);
     void updateSingleNailData(double width, const kit::Coordinate2D& center,
                               const IWStopEntries& stops);
     void showNailData(const IWStopEntries& stops);
@@ -122,13 +124,13 @@ private:
     Callback callback_;
     std::shared_ptr<BMKClusterManager> clusterManager_;
     int64_t clusterZoom_ = 0;
-    std::array<std::vector<std::shared_ptr<IWClusterAnnotation>>, kCachedLevels> clusterCaches_;
+    // Each level's pins, once made.
+    std::array<std::shared_ptr<IWClusterLevel>, kCachedLevels> clusterCaches_;
     std::array<int, kCachedLevels> clusteringsStarted_{};
     std::array<bool, kCachedLevels> clusteringRuns_{};
     uint64_t generation_ = 0;  // a new stop list outdates clusterings still running
-    // The stops as given, and each of them as the pins share it.
+    // The stops as given; every level's pins point into them and keep them alive.
     std::shared_ptr<const Stops> dataSource_ = std::make_shared<const Stops>();
-    IWStopEntries entries_;
     // Each stop's place in the map's Web-Mercator square, projected once for every level's pins.
     std::vector<kit::Point> stopPoints_;
     std::vector<std::shared_ptr<IWClusterAnnotationView>> clusterViews_;

@@ -404,4 +404,34 @@ TEST_F(LookUpBMapViewTest, PointsOutsideTheMapLeaveNoEmptyPin) {
         EXPECT_GT(p->singleSize(), 0);
 }
 
+TEST_F(LookUpBMapViewTest, APinsStopsOutliveTheViewThatMadeThem) {
+    map().setZoomLevel(12.5f);
+    view->setPinWithDataModel(stops);
+    settle();
+    // What an owner may keep of a pin: the pin itself, its stop list, or the list alone.
+    auto pin = pinOfSize(3);
+    ASSERT_TRUE(pin);
+    auto kept = pin->models();
+    std::vector<size_t> want;
+    for (const auto& m : kept)
+        want.push_back(stopIndex(*m));
+    auto other = pins().front();
+    auto alone = other->models();
+    const std::string alonesFirst = *alone.front()->video;
+
+    view->removeFromSuperview();
+    view.reset();
+    stops.clear();
+    other.reset();
+
+    std::vector<size_t> got;
+    for (const auto& m : kept)
+        got.push_back(stopIndex(*m));
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(pin->models().size(), 3u);
+    EXPECT_EQ(*alone.front()->video, alonesFirst);
+    // An annotation that belongs to no level has no stops.
+    EXPECT_TRUE(IWClusterAnnotation().models().empty());
+}
+
 }  // namespace

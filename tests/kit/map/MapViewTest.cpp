@@ -233,6 +233,92 @@ TEST_F(MapViewTest, ViewsAreMadeAsTheirPointsComeIntoViewAndReused) {
     EXPECT_EQ(map->annotations().size(), 1u);
 }
 
+TEST_F(MapViewTest, ABlockOfPinsIsHeldThroughItsOwnerAndCountedOnceLikeAnyOther) {
+    map->setZoomLevel(14);
+    map->setCenterCoordinate({30.25, 120.16});
+    struct Block {
+        std::vector<kit::PointAnnotation> pins;
+    };
+    auto block = std::make_shared<Block>();
+    for (int i = 0; i < 3; ++i)
+        block->pins.emplace_back(Coordinate2D{30.25, 120.16 + 0.1 * i});
+    std::weak_ptr<Block> gone = block;
+    rec->take();
+    map->addAnnotations(block, block->pins.data(), block->pins.size());
+    EXPECT_EQ(map->annotations().size(), 3u);
+    // The test, the map once for its three pins, and the one pin view in sight.
+    EXPECT_EQ(block.use_count(), 3) << "the map holds the block once, not once per pin";
+    EXPECT_EQ(rec->take(), (std::vector<std::string>{"view ", "added 1"}));
+    EXPECT_EQ(map->annotations()[1].get(), &block->pins[1]);
+
+    // Added again, one by one or as a block, they are there already.
+    auto second = map->annotations()[1];
+    map->addAnnotation(second);
+    map->addAnnotations(block, block->pins.data(), block->pins.size());
+    EXPECT_EQ(map->annotations().size(), 3u);
+    auto other = pin("other", 30.25, 120.16);
+    map->addAnnotations({other, second});
+    EXPECT_EQ(map->annotations().size(), 4u);
+
+    // Taken one at a time, selected and removed like any other pin.
+    map->selectAnnotation(map->annotations()[0], false);
+    EXPECT_EQ(map->selectedAnnotation().get(), &block->pins[0]);
+    map->removeAnnotations({second, other});
+    ASSERT_EQ(map->annotations().size(), 2u);
+    EXPECT_EQ(map->annotations()[1].get(), &block->pins[2]);
+
+    // Nothing else holds the block: the map keeps it while its pins are there.
+    second.reset();
+    block.reset();
+    EXPECT_FALSE(gone.expired());
+    map->removeAnnotations(map->annotations());
+    EXPECT_TRUE(map->annotations().empty());
+    EXPECT_EQ(map->selectedAnnotation(), nullptr);
+    auto again = pin("again", 30.25, 120.16);
+    map->addAnnotations({again, again});
+    EXPECT_EQ(map->annotations().size(), 1u);
+}
+
+TEST_F(MapViewTest, PinsComingAndGoingOneByOneLeaveABlockBesideThemAsItWas) {
+    map->setZoomLevel(14);
+    map->setCenterCoordinate({30.25, 120.16});
+    struct Block {
+        std::vector<kit::PointAnnotation> pins;
+    };
+    // All out of sight: no pin view holds any of them, only the map.
+    auto block = std::make_shared<Block>();
+    for (int i = 0; i < 4; ++i)
+        block->pins.emplace_back(Coordinate2D{30.25, 125 + 0.001 * i});
+    auto first = pin("first", 30.25, 124.9);
+    map->addAnnotation(first);
+    map->addAnnotations(block, block->pins.data(), block->pins.size());
+    // Far more pins come and go than the map holds at any time, some of the block's among them.
+    for (int round = 0; round < 50; ++round) {
+        auto passing = pin("passing", 30.25, 125.1);
+        map->addAnnotation(passing);
+        if (round == 10) map->removeAnnotation(map->annotations()[2]);  // the block's second
+        map->removeAnnotation(passing);
+        EXPECT_EQ(passing.use_count(), 1) << "round " << round;
+    }
+    ASSERT_EQ(map->annotations().size(), 4u);
+    const kit::Annotation* expected[] = {first.get(), &block->pins[0], &block->pins[2],
+                                         &block->pins[3]};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(map->annotations()[i].get(), expected[i]) << i;
+    EXPECT_TRUE(map->annotationViews().empty());
+    EXPECT_EQ(block.use_count(), 2);
+    EXPECT_EQ(first.use_count(), 2);
+    // The block's last pins going one by one let it go with the last of them.
+    std::weak_ptr<Block> gone = block;
+    block.reset();
+    map->removeAnnotations({map->annotations()[1], map->annotations()[2]});
+    EXPECT_FALSE(gone.expired());
+    map->removeAnnotation(map->annotations()[1]);
+    EXPECT_TRUE(gone.expired());
+    ASSERT_EQ(map->annotations().size(), 1u);
+    EXPECT_EQ(map->annotations()[0], first);
+}
+
 TEST_F(MapViewTest, AViewLeavesWithItsPinAfterPinsBeforeItWereRemoved) {
     map->setZoomLevel(14);
     map->setCenterCoordinate({30.25, 120.16});
@@ -301,6 +387,26 @@ TEST_F(MapViewTest, AnOwnersProjectionPlacesAPinWhereTheMapsOwnWould) {
     EXPECT_EQ(moved->unitPoint(), kit::mercator::project({30.25, 120.16}));
     map->addAnnotation(moved);
     EXPECT_EQ(map->viewForAnnotation(*moved)->center(), (Point{187.5, 333.5}));
+}
+
+TEST(PointAnnotation, CopiesKeepTheirOwnTitleAndProjection) {
+    auto projected = kit::mercator::project({30.2504, 120.1604});
+    kit::PointAnnotation original({30.25, 120.16});
+    EXPECT_EQ(original.title(), "");
+    original.setTitle("西湖");
+    original.setCoordinate({30.25, 120.16}, projected);
+    kit::PointAnnotation copy(original);
+    kit::PointAnnotation assigned;
+    assigned = original;
+    original.setTitle("");
+    original.setCoordinate({30.25, 120.16});
+    for (const auto* a : {&copy, &assigned}) {
+        EXPECT_EQ(a->title(), "西湖");
+        EXPECT_EQ(a->unitPoint(), projected);
+        EXPECT_EQ(a->coordinate(), (Coordinate2D{30.25, 120.16}));
+    }
+    EXPECT_EQ(original.title(), "");
+    EXPECT_EQ(original.unitPoint(), kit::mercator::project({30.25, 120.16}));
 }
 
 TEST_F(MapViewTest, TapsSelectPinsOneAtATimeAndABlankTapDeselects) {

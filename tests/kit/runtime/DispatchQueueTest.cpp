@@ -88,6 +88,36 @@ TEST_F(DispatchQueueTest, ConcurrentQueueRunsItsThreadsSideBySide) {
     EXPECT_EQ(metEveryone, threads);
 }
 
+TEST_F(DispatchQueueTest, IdleConcurrentQueueWakesTheThreadThatRanItsLastTask) {
+    const size_t threads = 4;
+    auto queue = DispatchQueue::concurrent("jv.test.warm", threads);
+    // Every thread runs a task first, so that all of them have slept and woken once.
+    std::mutex m;
+    std::condition_variable cv;
+    size_t arrived = 0;
+    for (size_t i = 0; i < threads; ++i) {
+        queue->async([&] {
+            std::unique_lock lock(m);
+            ++arrived;
+            cv.notify_all();
+            cv.wait_for(lock, 10s, [&] { return arrived == threads; });
+        });
+    }
+    queue->waitUntilIdle();
+    ASSERT_EQ(arrived, threads);
+
+    // One task at a time from then on: each finds the thread of the one before still the
+    // freshest sleeper, and the other threads stay asleep.
+    std::vector<std::thread::id> ranOn;
+    for (int i = 0; i < 12; ++i) {
+        queue->async([&] { ranOn.push_back(std::this_thread::get_id()); });
+        queue->waitUntilIdle();
+    }
+    ASSERT_EQ(ranOn.size(), 12u);
+    EXPECT_EQ(std::count(ranOn.begin(), ranOn.end(), ranOn.front()), 12);
+    EXPECT_NE(ranOn.front(), std::this_thread::get_id());
+}
+
 TEST_F(DispatchQueueTest, SyncRunsOnTheQueueAfterEarlierWorkAndReturnsItsEffects) {
     auto queue = DispatchQueue::serial("jv.test.sync");
     std::vector<std::string> log;
