@@ -125,6 +125,10 @@ void ImageLoader::fetch(std::weak_ptr<ImageView> view, uint64_t requestId, std::
                         std::shared_ptr<ImageCache> cache, Completion done) {
     downloads_->async([view = std::move(view), requestId, address = std::move(address),
                        cache = std::move(cache), done = std::move(done)]() mutable {
+        // Nobody can see a picture whose view went while it waited for a download thread
+        // (a map zoomed on past its pins, a list scrolled on): asking the network for it would
+        // only hold up the pictures still wanted.
+        if (view.expired()) return;
         auto body = fetchBytes(address, "image/png,image/jpeg,image/*");
         if (!body) {
             deliver(std::move(view), requestId, nullptr, body.error(), std::move(done));

@@ -19,8 +19,9 @@ namespace kit {
 //
 // Each load becomes the view's latest request (a value attached to the view). An outcome reaches
 // the view, on the main loop, only while the view is alive and that load is still its latest:
-// a cell reused for another address never shows the picture of the one before. A superseded or
-// orphaned load still fills the cache, but its completion does not run.
+// a cell reused for another address never shows the picture of the one before. A superseded
+// load, or one whose view went while its download was under way, still fills the cache, but its
+// completion does not run; a load whose view went before its download started does not download.
 //
 // Addresses follow the HTTP layer's rules (Transport::resolve): http or https only, plain http only
 // to loopback. Failures keep the placeholder and hand the completion an error: NetError codes in

@@ -209,6 +209,37 @@ TEST_F(ImageLoaderTest, AnOutcomeForAViewThatHasGoneIsDropped) {
     EXPECT_EQ(out->calls, 0);
 }
 
+TEST_F(ImageLoaderTest, ALoadWhoseViewWentBeforeItsDownloadStartedAsksTheNetworkForNothing) {
+    auto gate = std::make_shared<Gate>();
+    LoopbackServer server([gate](const LoopbackServer::Request& r) {
+        if (r.path.rfind("/busy", 0) == 0) gate->opened.wait();
+        return Reply::answer(200, pngOf(kRed), "image/png");
+    });
+    OpenOnExit openOnExit{gate};
+    // Every download thread held by a picture that is still wanted.
+    std::vector<std::shared_ptr<ImageView>> busy;
+    for (size_t i = 0; i < ImageLoader::kDownloadThreads; ++i) {
+        busy.push_back(std::make_shared<ImageView>());
+        setImageWithUrl(busy.back(), url(server.baseUrl() + "busy" + std::to_string(i) + ".png"));
+    }
+    ASSERT_TRUE(server.waitForRequests(ImageLoader::kDownloadThreads, 10));
+
+    auto gone = std::make_shared<Outcome>();
+    auto kept = std::make_shared<Outcome>();
+    auto other = std::make_shared<ImageView>();
+    setImageWithUrl(view, url(server.baseUrl() + "gone.png"), placeholder, recordInto(gone));
+    setImageWithUrl(other, url(server.baseUrl() + "kept.png"), placeholder, recordInto(kept));
+    view.reset();
+
+    gate->open();
+    settle();
+    EXPECT_EQ(gone->calls, 0);
+    EXPECT_EQ(kept->calls, 1) << "a view still there gets its picture";
+    EXPECT_EQ(server.requestCount(), ImageLoader::kDownloadThreads + 1);
+    EXPECT_EQ(ImageCache::shared()->imageFromMemoryCacheForKey(server.baseUrl() + "gone.png"),
+              nullptr);
+}
+
 TEST_F(ImageLoaderTest, CachedPicturesNeedNoRequest) {
     LoopbackServer server(
         [](const LoopbackServer::Request&) { return Reply::answer(200, pngOf(kBlue)); });
