@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "kit/base/LargeArray.h"
+
 namespace {
 
 // A cluster takes members only while it is being formed, so each cluster's members are one
@@ -50,20 +52,20 @@ struct BMKClusterAlgorithm::SearchIndex {
     };
 
     static constexpr std::uint32_t kCovered = 0x80000000u;
-    std::vector<Node> nodes;
+    kit::LargeVector<Node> nodes;
     Bounds rootBounds{};
     // Per entry, in search order.
-    std::vector<double> xs;
-    std::vector<double> ys;
-    std::vector<std::uint32_t> numbers;
+    kit::LargeVector<double> xs;
+    kit::LargeVector<double> ys;
+    kit::LargeVector<std::uint32_t> numbers;
     // Per node, its own entries again, ordered by x, so that a search reads only the strip
     // of them under its square. Made by the first search that looks into a node's own items:
     // points at one spot, taken whole, never need them.
-    std::vector<double> sortedXs;
-    std::vector<std::uint32_t> sortedEntries;
+    kit::LargeVector<double> sortedXs;
+    kit::LargeVector<std::uint32_t> sortedEntries;
     bool sorted = false;
     // By serial: the dense number.
-    std::vector<std::uint32_t> numberOf;
+    kit::LargeVector<std::uint32_t> numberOf;
     // The points the tree holds have the numbers below this one.
     std::uint32_t treeCount = 0;
 
@@ -80,7 +82,7 @@ struct BMKClusterAlgorithm::SearchIndex {
     };
     // Made once the tree has served enough searches to show that they are many: a set
     // clustered once, or one whose seeds take everything at once, never pays for it.
-    std::vector<Placed> placed;
+    kit::LargeVector<Placed> placed;
     bool placedMade = false;
     std::size_t treeSearches = 0;
     int level = -1;  // the level of the clustering running
@@ -94,20 +96,20 @@ struct BMKClusterAlgorithm::SearchIndex {
         std::uint32_t logAt;
         std::uint32_t serial;
     };
-    std::vector<Point> points;
+    kit::LargeVector<Point> points;
     // By serial: whether a clustering has visited the point. Seeds are taken in serial order,
     // so the test of each one reads this small table in order instead of its scattered record.
-    std::vector<std::uint8_t> visited;
+    kit::LargeVector<std::uint8_t> visited;
     // By serial: a distance (the larger of the x and y gaps) within which no other point of
     // the tree lies, learned from the searches of earlier clusterings and rounded down;
     // kNeverClear for a point the tree holds more than once or not at all. A seed whose square
     // fits inside it can only find itself, so it needs no search, and its test reads this
     // table in order.
     static constexpr float kNeverClear = -1;
-    std::vector<float> clearance;
+    kit::LargeVector<float> clearance;
     // The working lists of a clustering, kept for the next one.
-    std::vector<std::uint32_t> log;  // serials
-    std::vector<PendingCluster> pending;
+    kit::LargeVector<std::uint32_t> log;  // serials
+    kit::LargeVector<PendingCluster> pending;
     std::vector<Run> runs;
     std::vector<std::uint32_t> stack;
     std::vector<Placed> found;
@@ -138,7 +140,7 @@ struct BMKClusterAlgorithm::SearchIndex {
         };
         int level = -1;
         double scale = 0;  // cells per unit: 2^level
-        std::vector<Slot> slots;
+        kit::LargeVector<Slot> slots;
         std::uint64_t mask = 0;
     };
     CellTable cells;
@@ -177,7 +179,7 @@ struct BMKClusterAlgorithm::SearchIndex {
         constexpr int kEntryBits = 64 - 2 * (kCodeBits + 1);
         if (n < (std::size_t{1} << kEntryBits)) {
             // Code and entry in one number, which sorts far faster than the records.
-            std::vector<std::uint64_t> keys;
+            kit::LargeVector<std::uint64_t> keys;
             keys.reserve(n);
             for (std::uint32_t e = 0; e < n; ++e)
                 keys.push_back(codeOf(e) << kEntryBits | e);
@@ -533,19 +535,20 @@ struct BMKClusterAlgorithm::ResultBlock {
     using Member = BMKClusterItemList::value_type;
 
     ResultBlock(std::size_t clusterCount, std::size_t memberCount)
-        : members(std::allocator<Member>().allocate(std::max<std::size_t>(memberCount, 1))),
+        : members(
+              kit::LargeArrayAllocator<Member>().allocate(std::max<std::size_t>(memberCount, 1))),
           roomSize(std::max<std::size_t>(memberCount, 1)),
           clusters(clusterCount) {}
     ~ResultBlock() {
         clusters.clear();
-        std::allocator<Member>().deallocate(members, roomSize);
+        kit::LargeArrayAllocator<Member>().deallocate(members, roomSize);
     }
     ResultBlock(const ResultBlock&) = delete;
     ResultBlock& operator=(const ResultBlock&) = delete;
 
     Member* members;
     std::size_t roomSize;
-    std::vector<BMKCluster> clusters;
+    kit::LargeVector<BMKCluster> clusters;
 };
 
 BMKClusterAlgorithm::BMKClusterAlgorithm()

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "kit/base/LargeArray.h"
 #include "places/BMKCluster.h"
 #include "places/BMKClusterItem.h"
 #include "places/BMKClusterQuadtree.h"
@@ -107,7 +108,7 @@ private:
 
     // By serial, the quad items' points again, in a flat list, so that a clustering reads the
     // seeds' points without going through the quad items.
-    std::vector<ClusterPoint> points_;
+    kit::LargeVector<ClusterPoint> points_;
     std::unique_ptr<BMKClusterQuadtree> quadtree_;
     mutable std::unique_ptr<SearchIndex> index_;  // guarded by the root's lock
     mutable std::recursive_mutex lock_;
