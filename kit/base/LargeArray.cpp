@@ -3,8 +3,6 @@
 #include <sys/mman.h>
 
 #include <cstdint>
-#include <deque>
-#include <mutex>
 
 namespace kit {
 
@@ -14,27 +12,9 @@ std::size_t wholePages(std::size_t bytes) {
     return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
 }
 
-struct KeptBlock {
-    void* block;
-    std::size_t size;  // whole huge pages
-};
-
-// The blocks given back, the latest last.
-struct Kept {
-    std::mutex lock;
-    std::deque<KeptBlock> blocks;
-    std::size_t bytes = 0;
-};
-
-Kept& kept() {
-    // Never destroyed: a static array may give its block back while the process ends.
-    static Kept* kept = new Kept;
-    return *kept;
-}
-
 }  // namespace
 
-void* mapLargeBlock(std::size_t bytes, int advice) {
+void* allocateLargeBlock(std::size_t bytes, int advice) {
     if (bytes > static_cast<std::size_t>(-1) / 2) throw std::bad_alloc();
     const std::size_t size = wholePages(bytes);
     // The system aligns a mapping only to its small pages: map one huge page more and give
@@ -54,61 +34,12 @@ void* mapLargeBlock(std::size_t bytes, int advice) {
     return block;
 }
 
-void unmapLargeBlock(void* block, std::size_t bytes) {
-    if (block != nullptr) munmap(block, wholePages(bytes));
-}
-
 void* allocateLargeBlock(std::size_t bytes) {
-    if (bytes > static_cast<std::size_t>(-1) / 2) throw std::bad_alloc();
-    const std::size_t size = wholePages(bytes);
-    {
-        Kept& k = kept();
-        std::lock_guard<std::mutex> hold(k.lock);
-        // The smallest block that is large enough, the latest of those, so that a large one
-        // stays for a large request; what it has beyond the request goes back to the system,
-        // so that the block is then exactly what its size says.
-        auto best = k.blocks.end();
-        for (auto it = k.blocks.begin(); it != k.blocks.end(); ++it) {
-            if (it->size >= size && (best == k.blocks.end() || it->size <= best->size)) best = it;
-        }
-        if (best != k.blocks.end()) {
-            const KeptBlock found = *best;
-            k.blocks.erase(best);
-            k.bytes -= found.size;
-            if (found.size > size)
-                munmap(static_cast<char*>(found.block) + size, found.size - size);
-            return found.block;
-        }
-    }
-    return mapLargeBlock(bytes, MADV_HUGEPAGE);
+    return allocateLargeBlock(bytes, MADV_HUGEPAGE);
 }
 
 void deallocateLargeBlock(void* block, std::size_t bytes) {
-    if (block == nullptr) return;
-    const std::size_t size = wholePages(bytes);
-    if (size > kKeptLargeBytes) return unmapLargeBlock(block, bytes);
-    // Its pages stay with the block only until the system needs them.
-    (void)madvise(block, size, MADV_FREE);
-    std::deque<KeptBlock> dropped;
-    {
-        Kept& k = kept();
-        std::lock_guard<std::mutex> hold(k.lock);
-        k.blocks.push_back({block, size});
-        k.bytes += size;
-        while (k.bytes > kKeptLargeBytes) {
-            dropped.push_back(k.blocks.front());
-            k.bytes -= k.blocks.front().size;
-            k.blocks.pop_front();
-        }
-    }
-    for (const KeptBlock& b : dropped)
-        munmap(b.block, b.size);
-}
-
-std::size_t keptLargeBytes() {
-    Kept& k = kept();
-    std::lock_guard<std::mutex> hold(k.lock);
-    return k.bytes;
+    if (block != nullptr) munmap(block, wholePages(bytes));
 }
 
 }  // namespace kit

@@ -17,22 +17,12 @@ namespace kit {
 inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 inline constexpr std::size_t kLargeArrayBytes = kHugePageBytes;
 
-// A mapping of `bytes` (at least kLargeArrayBytes) rounded up to whole huge pages, aligned to
-// kHugePageBytes and zeroed; throws std::bad_alloc when the system has no room. `advice` is the
-// madvise() hint asked for; a hint the system refuses leaves the block as it is.
-void* mapLargeBlock(std::size_t bytes, int advice);
-void unmapLargeBlock(void* block, std::size_t bytes);
-
-// As mapLargeBlock() with the hint for huge pages, except that a block given back lately is
-// used again (its contents as they were left) when it is at least as large: arrays of one size
-// are often made again and again (one per query), and each fresh mapping would have every page
-// zeroed by the system on first touch. Blocks given back are kept up to kKeptLargeBytes in all,
-// the system free to take their pages when it needs them; thread-safe.
-inline constexpr std::size_t kKeptLargeBytes = std::size_t{64} << 20;
-void* allocateLargeBlock(std::size_t bytes);
+// `bytes` (at least kLargeArrayBytes) rounded up to whole huge pages, aligned to kHugePageBytes
+// and zeroed; throws std::bad_alloc when the system has no room. `advice` is the madvise() hint
+// asked for; a hint the system refuses leaves the block as it is.
+void* allocateLargeBlock(std::size_t bytes, int advice);
+void* allocateLargeBlock(std::size_t bytes);  // advising huge pages
 void deallocateLargeBlock(void* block, std::size_t bytes);
-// The bytes of the blocks given back and kept for use again.
-std::size_t keptLargeBytes();
 
 template <class T>
 class LargeArrayAllocator {

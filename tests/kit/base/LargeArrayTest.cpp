@@ -11,8 +11,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -57,7 +55,7 @@ std::optional<long> mappingField(const void* p, const std::string& field) {
     return std::nullopt;
 }
 
-TEST(LargeArray, MappedBlocksAreAlignedWholeAndZeroedWhateverTheHint) {
+TEST(LargeArray, LargeBlocksAreAlignedWholeAndZeroedWhateverTheHint) {
     struct Case {
         std::size_t bytes;
         int advice;
@@ -68,7 +66,7 @@ TEST(LargeArray, MappedBlocksAreAlignedWholeAndZeroedWhateverTheHint) {
           Case{5 * kHugePageBytes - 8, MADV_HUGEPAGE}, Case{kLargeArrayBytes, -1},
           Case{3 * kHugePageBytes + 100, -1}}) {
         SCOPED_TRACE(testing::Message() << c.bytes << " bytes, advice " << c.advice);
-        auto* block = static_cast<unsigned char*>(kit::mapLargeBlock(c.bytes, c.advice));
+        auto* block = static_cast<unsigned char*>(kit::allocateLargeBlock(c.bytes, c.advice));
         ASSERT_NE(block, nullptr);
         EXPECT_TRUE(alignedToHugePage(block));
         // Every byte asked for is there, starts at zero and keeps what is written to it.
@@ -81,9 +79,8 @@ TEST(LargeArray, MappedBlocksAreAlignedWholeAndZeroedWhateverTheHint) {
         for (std::size_t i = 0; i < c.bytes - 1; i += 4093)
             ASSERT_EQ(block[i], static_cast<unsigned char>(i * 7 + 1)) << i;
         EXPECT_EQ(block[c.bytes - 1], 0xA5);
-        kit::unmapLargeBlock(block, c.bytes);
+        kit::deallocateLargeBlock(block, c.bytes);
     }
-    kit::unmapLargeBlock(nullptr, kLargeArrayBytes);
     kit::deallocateLargeBlock(nullptr, kLargeArrayBytes);
 }
 
@@ -92,22 +89,15 @@ TEST(LargeArray, TheHugePageHintReachesTheSystem) {
     if (mode != "madvise" && mode != "always")
         GTEST_SKIP() << "huge pages are '" << mode << "' here";
     const std::size_t bytes = 4 * kHugePageBytes;
-    void* advised = kit::mapLargeBlock(bytes, MADV_HUGEPAGE);
+    void* advised = kit::allocateLargeBlock(bytes);
     EXPECT_EQ(mappingField(advised, "THPeligible"), 1);
     if (mode == "madvise") {
         // Without the hint the system keeps the block on ordinary pages.
-        void* plain = kit::mapLargeBlock(bytes, -1);
+        void* plain = kit::allocateLargeBlock(bytes, -1);
         EXPECT_EQ(mappingField(plain, "THPeligible"), 0);
-        kit::unmapLargeBlock(plain, bytes);
+        kit::deallocateLargeBlock(plain, bytes);
     }
-    kit::unmapLargeBlock(advised, bytes);
-    // The blocks the allocator hands out carry the hint too, kept ones included.
-    void* block = kit::allocateLargeBlock(bytes);
-    EXPECT_EQ(mappingField(block, "THPeligible"), 1);
-    kit::deallocateLargeBlock(block, bytes);
-    block = kit::allocateLargeBlock(bytes);
-    EXPECT_EQ(mappingField(block, "THPeligible"), 1);
-    kit::deallocateLargeBlock(block, bytes);
+    kit::deallocateLargeBlock(advised, bytes);
 }
 
 TEST(LargeArray, AllocatorServesEverySizeWithTheElementsAlignment) {
@@ -136,60 +126,6 @@ TEST(LargeArray, AllocatorServesEverySizeWithTheElementsAlignment) {
     narrow.deallocate(q, kLargeArrayBytes / 4);
     EXPECT_THROW((void)narrow.allocate(narrow.max_size() + 1), std::bad_array_new_length);
     EXPECT_TRUE(wide == LargeArrayAllocator<std::uint32_t>(wide));
-}
-
-// Whether `p` lies in a mapping of this process.
-bool mapped(const void* p) {
-    return mappingField(p, "Size").has_value();
-}
-
-TEST(LargeArray, BlocksGivenBackServeLaterRequestsUpToTheirLimit) {
-    // Starts with none kept (earlier cases of this process may have given some back).
-    while (kit::keptLargeBytes() > 0)
-        kit::unmapLargeBlock(kit::allocateLargeBlock(kHugePageBytes), kHugePageBytes);
-    const std::size_t before = 0;
-    // Given back, a block is kept and serves the next request of its size, or a smaller one
-    // with its surplus returned to the system.
-    void* big = kit::allocateLargeBlock(3 * kHugePageBytes);
-    kit::deallocateLargeBlock(big, 3 * kHugePageBytes);
-    EXPECT_EQ(kit::keptLargeBytes(), before + 3 * kHugePageBytes);
-    auto* again = static_cast<unsigned char*>(kit::allocateLargeBlock(2 * kHugePageBytes - 5));
-    EXPECT_EQ(again, big);
-    EXPECT_EQ(kit::keptLargeBytes(), before);
-    EXPECT_TRUE(mapped(again + 2 * kHugePageBytes - 1));
-    EXPECT_FALSE(mapped(again + 2 * kHugePageBytes));
-    again[2 * kHugePageBytes - 6] = 1;
-
-    // Of two kept blocks the smaller that fits is taken, leaving the large one for a large
-    // request; a request larger than every kept block gets a fresh one.
-    void* large = kit::allocateLargeBlock(4 * kHugePageBytes);
-    kit::deallocateLargeBlock(large, 4 * kHugePageBytes);
-    kit::deallocateLargeBlock(again, 2 * kHugePageBytes - 5);
-    void* small = kit::allocateLargeBlock(kHugePageBytes + 1);
-    EXPECT_EQ(small, again);
-    void* fresh = kit::allocateLargeBlock(5 * kHugePageBytes);
-    EXPECT_NE(fresh, large);
-    void* fits = kit::allocateLargeBlock(4 * kHugePageBytes);
-    EXPECT_EQ(fits, large);
-    for (auto [block, bytes] :
-         {std::pair{small, kHugePageBytes + 1}, std::pair{fresh, 5 * kHugePageBytes},
-          std::pair{fits, 4 * kHugePageBytes}})
-        kit::deallocateLargeBlock(block, bytes);
-
-    // No more than the limit is kept: the oldest go back to the system first, and a block
-    // larger than the limit is never kept.
-    std::vector<void*> many;
-    for (std::size_t kept = 0; kept < 2 * kit::kKeptLargeBytes; kept += 8 * kHugePageBytes)
-        many.push_back(kit::mapLargeBlock(8 * kHugePageBytes, MADV_HUGEPAGE));
-    for (void* block : many)
-        kit::deallocateLargeBlock(block, 8 * kHugePageBytes);
-    EXPECT_EQ(kit::keptLargeBytes(), kit::kKeptLargeBytes);
-    EXPECT_FALSE(mapped(many.front()));
-    EXPECT_TRUE(mapped(many.back()));
-    void* huge = kit::allocateLargeBlock(kit::kKeptLargeBytes + 1);
-    kit::deallocateLargeBlock(huge, kit::kKeptLargeBytes + 1);
-    EXPECT_FALSE(mapped(huge));
-    EXPECT_EQ(kit::keptLargeBytes(), kit::kKeptLargeBytes);
 }
 
 // Counts its living copies, so that a vector that moves its elements between small and large
