@@ -29,7 +29,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kListPath = "uc/user/cmnt/get_type_1_comment_list";
 constexpr const char* kUsefulPath = "uc/user/cmnt/comment_userful";
 constexpr int64_t kLink = 1010;
 
@@ -199,7 +198,7 @@ protected:
     }
     std::vector<std::string> pagesAsked() {
         std::vector<std::string> pages;
-        for (const auto& f : fieldsTo(kListPath))
+        for (const auto& f : fieldsTo(kCommentsPath))
             pages.push_back(f.at("page"));
         return pages;
     }
@@ -211,12 +210,13 @@ protected:
         return 0;
     }
     void send(const std::string& text) {
-        const size_t loads = peer.requestsTo(kListPath).size();
+        const size_t loads = peer.requestsTo(kCommentsPath).size();
         screen->cmntTextView()->setText(text);
         kit::TouchInjector::tap(*screen->sendButton());
         // The answer starts a refresh of the list; wait for it to be applied.
-        waitFor(
-            [&] { return peer.requestsTo(kListPath).size() > loads && !header().isRefreshing(); });
+        waitFor([&] {
+            return peer.requestsTo(kCommentsPath).size() > loads && !header().isRefreshing();
+        });
     }
 
     std::shared_ptr<kit::Window> window;
@@ -229,7 +229,7 @@ TEST_F(CommentListTest, PagesTenAtATimeAndRefreshStartsOver) {
     open();
     EXPECT_EQ(table().numberOfRows(0), 10u);
     EXPECT_NE(footer().state(), kit::RefreshState::noMoreData) << "a full page may have more";
-    EXPECT_EQ(lastFields(kListPath),
+    EXPECT_EQ(lastFields(kCommentsPath),
               (std::map<std::string, std::string>{
                   {"cmnt_link_id", "1010"}, {"page", "0"}, {"page_size", "10"}}));
     loadMore();
@@ -244,7 +244,7 @@ TEST_F(CommentListTest, PagesTenAtATimeAndRefreshStartsOver) {
     EXPECT_EQ(table().numberOfRows(0), 10u);
     EXPECT_NE(footer().state(), kit::RefreshState::noMoreData);
 
-    failNext(kListPath);
+    failNext(kCommentsPath);
     loadMore();
     EXPECT_EQ(table().numberOfRows(0), 10u) << "a failed load keeps the list";
     loadMore();
@@ -376,9 +376,10 @@ TEST_F(CommentListTest, AFailedSendKeepsTheTextAndSaysSo) {
     EXPECT_TRUE(kit::ProgressHUD::hudsIn(*screen->view()).empty());
 
     // Sending again goes through, still as the reply, and empties the input.
-    const size_t loads = peer.requestsTo(kListPath).size();
+    const size_t loads = peer.requestsTo(kCommentsPath).size();
     kit::TouchInjector::tap(*screen->sendButton());
-    waitFor([&] { return peer.requestsTo(kListPath).size() > loads && !header().isRefreshing(); });
+    waitFor(
+        [&] { return peer.requestsTo(kCommentsPath).size() > loads && !header().isRefreshing(); });
     EXPECT_EQ(lastFields(kCommentPath).at("parent_cmnt_id"), "2");
     EXPECT_EQ(lastFields(kCommentPath).at("comment"), "写了半天的评论");
     EXPECT_EQ(input->text(), "");

@@ -9,6 +9,7 @@
 #include "kit/ui/RefreshHeader.h"
 #include "shows/IWIndexTableViewCell.h"
 #include "shows/IWIndexViewController.h"
+#include "tests/app/shows/ShowPaths.h"
 #include "tests/support/LaunchedAppTest.h"
 
 namespace jvtest {
@@ -17,7 +18,7 @@ namespace jvtest {
 // listed shows.
 class FeedTest : public LaunchedAppTest {
 protected:
-    static constexpr const char* kListPath = "api/jorv/index/get_jorv_show_recommend_list";
+    static constexpr const char* kListPath = kRecommendPath;
 
     // Seeds count shows (the demo content cut to size) and launches.
     void launchWithShows(size_t count);

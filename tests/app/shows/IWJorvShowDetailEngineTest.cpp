@@ -407,10 +407,9 @@ TEST_F(DetailEngineTest, ReportAndCommentSendTheShowsIdentifiers) {
     EXPECT_EQ(peer.shows().reportCount(), 1u);
 
     EXPECT_TRUE(run([&](auto d) { engine->cmnt(" 真好看 ", std::move(d)); }).ok);
-    EXPECT_EQ(
-        lastFields("uc/user/cmnt/comment"),
-        (std::map<std::string, std::string>{{"cmnt_link_id", "1010"}, {"comment", " 真好看 "}}));
-    failNext("uc/user/cmnt/comment");
+    EXPECT_EQ(lastFields(kCommentPath), (std::map<std::string, std::string>{
+                                            {"cmnt_link_id", "1010"}, {"comment", " 真好看 "}}));
+    failNext(kCommentPath);
     auto failed = run([&](auto d) { engine->cmnt("再来", std::move(d)); });
     EXPECT_FALSE(failed.ok);
     ASSERT_TRUE(failed.error);

@@ -24,7 +24,6 @@ using nlohmann::json;
 constexpr const char* kCollectPath = "api/jorv/user/my_jorv_show_collect_list";
 constexpr const char* kMyShowsPath = "api/jorv/user/my_jorv_show_list";
 constexpr const char* kFootprintPath = "api/jorv/travels/footprint";
-constexpr const char* kFeedPath = "api/jorv/index/get_jorv_show_recommend_list";
 
 class ScreenEnginesTest : public ShowsPeerTest {
 protected:
@@ -115,7 +114,7 @@ TEST_F(ScreenEnginesTest, AnAnswerAfterTheEngineHasGoneIsDroppedWithoutACall) {
     engine->refresh([&](auto) { ++calls; });
     engine.reset();
     // The answer comes and is handled: nothing is reported and nothing is left waiting.
-    waitFor([&] { return networkIdle() && peer.requestsTo(kFeedPath).size() == 1; });
+    waitFor([&] { return networkIdle() && peer.requestsTo(kRecommendPath).size() == 1; });
     EXPECT_EQ(calls, 0);
 }
 
@@ -145,7 +144,7 @@ TEST_F(ScreenEnginesTest, FeedPagesReplaceThenAppendAndAFailureKeepsTheRows) {
     EXPECT_TRUE((*page)->end);
     EXPECT_EQ(engine->rows().size(), 15u);
     EXPECT_EQ(engine->page(), 2);
-    failNext(kFeedPath);
+    failNext(kRecommendPath);
     ask(false);
     EXPECT_FALSE(*page);
     EXPECT_EQ(engine->rows().size(), 15u) << "a failed refresh keeps what the list had";

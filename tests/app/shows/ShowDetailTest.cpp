@@ -422,8 +422,7 @@ TEST_F(ShowDetailTest, TheFootprintOpensWithTheTravelOrTheShow) {
             std::dynamic_pointer_cast<IWFootPrintViewController>(nav()->topViewController());
         ASSERT_TRUE(footprint);
         const auto& show = *screen->engine()->jorvShowDetail();
-        const std::string path =
-            show.travels_id ? "api/jorv/travels/get_travels_detail" : "api/jorv/travels/footprint";
+        const std::string path = show.travels_id ? kTravelPath : "api/jorv/travels/footprint";
         waitUntil([&] { return !footprint->isRequestOutstanding(); }, "the footprint's answer");
         auto asked = peer->requestsTo(path);
         ASSERT_FALSE(asked.empty()) << path;
