@@ -388,6 +388,18 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
                             std::to_string(shifted + static_cast<int64_t>(media.length) - 1) + "/" +
                             std::to_string(size);
         }
+        if (script && media.status == 206 && media.bytes) {
+            if (script->announcedTotal) {
+                for (auto& [name, value] : media.headers)
+                    if (name == "Content-Range")
+                        value = "bytes " + std::to_string(media.offset) + "-" +
+                                std::to_string(media.offset + media.length - 1) + "/" +
+                                std::to_string(*script->announcedTotal);
+            }
+            // The Content-Range was written for the whole part; only the body gets shorter.
+            if (script->partCutAfterBytes)
+                media.length = std::min<uint64_t>(media.length, *script->partCutAfterBytes);
+        }
         response.status = script && script->status ? *script->status : media.status;
         for (const auto& [name, value] : media.headers)
             response.set_header(name, value);
@@ -399,6 +411,21 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
         std::optional<uint64_t> cut;
         if (script && script->stallAfterBytes) cut = script->stallAfterBytes;
         if (script && script->closeAfterBytes) cut = script->closeAfterBytes;
+        if (script && script->withoutLength) {
+            // No length goes out: the end of the connection is the end of the answer.
+            auto body = std::make_shared<std::string>(
+                first, cut ? std::min<uint64_t>(*cut, media.length) : media.length);
+            response.set_content_provider(
+                media.contentType, [body](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(body->data() + offset,
+                                      std::min<size_t>(body->size() - offset, 1 << 16));
+                });
+            return;
+        }
         if (cut && *cut < media.length) {
             // The promised length goes out, then only the first bytes: a stalled or broken
             // transfer as a client meets it.

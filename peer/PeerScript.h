@@ -32,6 +32,17 @@ struct PeerScript {
     double stallSeconds = 30;
     // A media path sends this many bytes of its answer and closes the connection early.
     std::optional<uint64_t> closeAfterBytes;
+    // A media path sends its answer without a length (neither Content-Length nor chunks) and
+    // ends it by closing the connection, so a client cannot tell from HTTP alone whether all of
+    // it came; with closeAfterBytes it closes after that many bytes.
+    bool withoutLength = false;
+    // A media path answering a range with 206 keeps the Content-Range of the whole part but
+    // sends only this many bytes of it, with a Content-Length that says so: a part that ends
+    // cleanly before the range it announced.
+    std::optional<uint64_t> partCutAfterBytes;
+    // A media path answering a range with 206 announces this total length in its Content-Range
+    // instead of the body's own.
+    std::optional<uint64_t> announcedTotal;
     // A media path answers a range request with 206 for bytes this far from the asked start
     // (its Content-Range saying so truthfully), as a broken cache on the way might.
     int64_t rangeShift = 0;

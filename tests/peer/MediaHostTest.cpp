@@ -117,6 +117,50 @@ TEST_F(MediaHostTest, ScriptedHostIgnoresRanges) {
     EXPECT_EQ(honoured->body, slice(body, 10, 19));
 }
 
+// Answers that end early or announce a wrong total, as a broken server or cache would send
+// them: what goes out on the wire, headers and body.
+TEST_F(MediaHostTest, ScriptedAnswersEndEarlyOrAnnounceAnotherTotal) {
+    struct Case {
+        const char* name;
+        std::string range;
+        jvpeer::PeerScript script;
+        int status;
+        std::string contentRange;
+        std::string contentLength;  // "" when none goes out
+        size_t first, last;         // the bytes that arrive
+    };
+    jvpeer::PeerScript noLength;
+    noLength.withoutLength = true;
+    jvpeer::PeerScript noLengthCut = noLength;
+    noLengthCut.closeAfterBytes = 300;
+    jvpeer::PeerScript partCut;
+    partCut.partCutAfterBytes = 50;
+    jvpeer::PeerScript absurd;
+    absurd.announcedTotal = 1ull << 40;
+    const Case cases[] = {
+        {"whole, without a length", "", noLength, 200, "", "", 0, 999},
+        {"cut, without a length", "", noLengthCut, 200, "", "", 0, 299},
+        {"a part cut, without a length", "bytes=500-", noLengthCut, 206, "bytes 500-999/1000", "",
+         500, 799},
+        {"a part cut with its own length", "bytes=100-", partCut, 206, "bytes 100-999/1000", "50",
+         100, 149},
+        {"a part announcing another total", "bytes=900-", absurd, 206,
+         "bytes 900-999/1099511627776", "100", 900, 999},
+        {"no range: nothing of a part changes", "", partCut, 200, "", "1000", 0, 999},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.script("media/public/cover/101_640x380.jpg", c.script);
+        auto r = get("/media/public/cover/101_640x380.jpg", c.range);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status);
+        EXPECT_EQ(r->get_header_value("Content-Range"), c.contentRange);
+        EXPECT_EQ(r->get_header_value("Content-Length"), c.contentLength);
+        EXPECT_FALSE(r->has_header("Transfer-Encoding"));
+        EXPECT_EQ(r->body, slice(body, c.first, c.last));
+    }
+}
+
 TEST_F(MediaHostTest, ServesFilesAsTheyAreAtEachRequestAndRefusesUnknownKeys) {
     kit::testing::TempDir dir;
     auto file = dir.path() / "a.wav";
