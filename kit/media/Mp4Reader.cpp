@@ -174,6 +174,32 @@ Mp4Reader::Outcome Mp4Reader::parse(uint64_t fileLength, const ReadBytes& read) 
     }
 }
 
+bool Mp4Reader::spansWholeMovie(uint64_t length, const ReadBytes& read) {
+    bool movie = false, mediaData = false;
+    uint64_t at = 0;
+    while (at < length) {
+        if (length - at < 8) return false;
+        const uint64_t headerLength = std::min<uint64_t>(16, length - at);
+        auto header = read(at, headerLength);
+        if (!header || header->size() != headerLength) return false;
+        auto* p = reinterpret_cast<const unsigned char*>(header->data());
+        uint64_t size = be32(p);
+        uint64_t headerSize = 8;
+        if (size == 1) {
+            if (headerLength < 16) return false;
+            size = be64(p + 8);
+            headerSize = 16;
+        }
+        // A size of 0 reaches to wherever the bytes end, so it proves nothing about a cut.
+        if (size < headerSize || size > length - at) return false;
+        const std::string_view type = header->substr(4, 4);
+        movie = movie || type == "moov";
+        mediaData = mediaData || type == "mdat";
+        at += size;
+    }
+    return movie && mediaData;
+}
+
 Result<Mp4Summary> Mp4Reader::parseFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::error_code ec;

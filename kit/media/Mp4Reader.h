@@ -47,6 +47,12 @@ public:
     using Outcome = std::variant<Mp4Summary, NeedBytes, Error>;
 
     static Outcome parse(uint64_t fileLength, const ReadBytes& read);
+    // Whether `length` bytes are a whole movie by their top-level boxes: each box gives its size
+    // (none runs "to the end of the file"), the last one ends exactly at `length`, and a movie
+    // box ("moov") and media data ("mdat") are among them. Bytes cut anywhere fail this, also
+    // at a box boundary, where a box the movie needs is then missing. A read that is not
+    // answered fails it too.
+    static bool spansWholeMovie(uint64_t length, const ReadBytes& read);
     // A whole file on disk.
     static Result<Mp4Summary> parseFile(const std::filesystem::path& file);
 
