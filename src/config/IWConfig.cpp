@@ -26,6 +26,15 @@ std::string secondaryMediaHost() {
     return kit::Settings::shared().get("media.secondaryHost", "https://vd.jorvista.cn/");
 }
 
+uint64_t maxVideoBytes() {
+    constexpr uint64_t kDefault = 4ull << 30;
+    const double value =
+        kit::Settings::shared().getNumber("video.maxBytes", static_cast<double>(kDefault));
+    // Beyond 2^62 a double no longer names a byte count worth checking against.
+    if (!(value >= 1) || value > 0x1p62) return kDefault;
+    return static_cast<uint64_t>(value);
+}
+
 std::string uploadHost() {
     std::string host =
         kit::Settings::shared().get("objectstore.uploadHost", "https://up.jorvista.cn/");

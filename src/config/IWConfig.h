@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 // The values the app would otherwise compile in. Each is a setting (kit::Settings) whose default
@@ -17,6 +18,11 @@ std::string bundleDisplayName();
 // and its host decides how the video and audio caches name their files.
 std::string primaryMediaHost();
 std::string secondaryMediaHost();
+
+// The largest video the stream loader downloads ("video.maxBytes", 4 GiB unless set): an answer
+// that announces a longer one is taken as broken, not as a video. A value that is not a
+// positive number keeps the default.
+uint64_t maxVideoBytes();
 
 // Base address of the object store's upload host ("objectstore.uploadHost"), ending in "/".
 // Uploads go there with a token the API host hands out; tests point it at the peer.

@@ -7,17 +7,20 @@
 #include <cmath>
 #include <cstdio>
 
+#include "config/IWConfig.h"
 #include "kit/base/Paths.h"
 #include "kit/base/WhileAlive.h"
+#include "kit/media/Mp4Reader.h"
 #include "kit/net/NetError.h"
 #include "kit/runtime/Clock.h"
 #include "kit/runtime/RunLoop.h"
 
 namespace {
 
-// "bytes a-b/total" -> a and total (total -1 for "*").
+// "bytes a-b/total" -> a, b and total (total -1 for "*").
 struct ContentRange {
     int64_t first = -1;
+    int64_t last = -1;
     int64_t total = -1;
 };
 
@@ -26,14 +29,24 @@ std::optional<ContentRange> parseContentRange(const std::string& text) {
     char total[32] = {0};
     if (std::sscanf(text.c_str(), "bytes %lld-%lld/%31s", &first, &last, total) != 3)
         return std::nullopt;
+    if (first < 0 || last < first) return std::nullopt;
     ContentRange range;
     range.first = first;
+    range.last = last;
     if (std::string(total) != "*") {
         char* end = nullptr;
         long long t = std::strtoll(total, &end, 10);
         if (end && *end == '\0' && t > 0) range.total = t;
     }
     return range;
+}
+
+kit::Error tooLong() {
+    return kit::NetError::make(kit::NetError::DataLengthExceedsMaximum, "视频的长度超出上限");
+}
+
+kit::Error endedShort() {
+    return kit::NetError::make(kit::NetError::ConnectionLost, "视频数据不完整");
 }
 
 }  // namespace
@@ -123,6 +136,7 @@ void IWResourceLoadingTask::startConnection(const kit::Url& url, uint64_t from) 
     requestStart_ = from;
     answerAccepted_ = false;
     skipBytes_ = 0;
+    announcedEnd_.reset();
     retryPending_ = false;
     kit::StreamingConnection::Request request;
     request.url = url.absoluteString();
@@ -193,6 +207,15 @@ void IWResourceLoadingTask::connectionDidReceiveResponse(
                  : kit::NetError::httpStatus(status));
         return;
     }
+    // A length no video has is a broken answer: taken, it would have the player ask for bytes
+    // that never come.
+    const int64_t announcedLength = range && range->total > 0    ? range->total
+                                    : response.statusCode == 200 ? response.expectedContentLength
+                                                                 : -1;
+    if (announcedLength > 0 && static_cast<uint64_t>(announcedLength) > IWConfig::maxVideoBytes()) {
+        fail(tooLong());
+        return;
+    }
     answerAccepted_ = true;
     skipBytes_ = response.statusCode == 200 ? requestStart_ : 0;
     contentType_ = response.header("Content-Type").value_or("");
@@ -200,6 +223,12 @@ void IWResourceLoadingTask::connectionDidReceiveResponse(
         videoLength_ = range->total;
     else if (response.statusCode == 200 && response.expectedContentLength > 0)
         videoLength_ = response.expectedContentLength;
+    // Where this answer said its bytes end. A part's end is its range's; a whole video's is its
+    // length; an answer without a length says nothing, and its end is judged when it comes.
+    if (range)
+        announcedEnd_ = static_cast<uint64_t>(range->last) + 1;
+    else if (response.statusCode == 200 && response.expectedContentLength >= 0)
+        announcedEnd_ = static_cast<uint64_t>(response.expectedContentLength);
     taskArr_.push_back(connection_);
     closeWriter();
     fileHandle_ = ::open(tmpCacheFile_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -230,6 +259,17 @@ void IWResourceLoadingTask::connectionDidReceiveData(kit::StreamingConnection& c
                                                          first == 0 ? data : data.substr(first));
 }
 
+bool IWResourceLoadingTask::heldBytesAreWholeMovie() const {
+    std::string buffer;
+    return kit::Mp4Reader::spansWholeMovie(
+        downLoadingOffset_, [&](uint64_t at, uint64_t length) -> std::optional<std::string_view> {
+            auto bytes = readBytes(at, length);
+            if (!bytes) return std::nullopt;
+            buffer = std::move(*bytes);
+            return std::string_view(buffer);
+        });
+}
+
 void IWResourceLoadingTask::connectionDidFinishLoading(kit::StreamingConnection& connection) {
     if (&connection != connection_.get() || !answerAccepted_) return;
     closeWriter();
@@ -238,9 +278,25 @@ void IWResourceLoadingTask::connectionDidFinishLoading(kit::StreamingConnection&
         fail(kit::NetError::make(kit::NetError::CannotDecodeContent, "视频数据的范围不符"));
         return;
     }
-    // An answer that did not say its length has told it now, when it was the whole video.
-    if (videoLength_ <= 0 && offset_ == 0 && taskArr_.size() <= 1)
+    // Every request asks for the rest of the video, so an end before the video's end, or
+    // before where the answer itself said it ends, is a cut the waiting requests would wait on
+    // for good.
+    const uint64_t heldEnd = offset_ + downLoadingOffset_;
+    uint64_t owed = announcedEnd_.value_or(0);
+    if (videoLength_ > 0) owed = std::max(owed, static_cast<uint64_t>(videoLength_));
+    if (heldEnd < owed) {
+        reportFailure(endedShort(), true);
+        return;
+    }
+    if (videoLength_ <= 0 && !announcedEnd_ && offset_ == 0) {
+        // Nothing said how long the video is, so the end of the connection may as well be a
+        // cut: only a movie whose boxes span the bytes exactly is taken for the whole video.
+        if (!heldBytesAreWholeMovie()) {
+            reportFailure(endedShort(), true);
+            return;
+        }
         videoLength_ = static_cast<int64_t>(downLoadingOffset_);
+    }
     // Only one uninterrupted transfer of the whole video, from its first byte, may go into the
     // cache.
     isFinishLoad_ = taskArr_.size() <= 1 && offset_ == 0 && videoLength_ > 0 &&
@@ -253,7 +309,11 @@ void IWResourceLoadingTask::connectionDidFailWithError(kit::StreamingConnection&
                                                        const kit::Error& error) {
     if (&connection != connection_.get()) return;
     closeWriter();
-    if (kit::NetError::isNetError(error) && error.code == kit::NetError::TimedOut && !once_) {
+    reportFailure(error, kit::NetError::isNetError(error) && error.code == kit::NetError::TimedOut);
+}
+
+void IWResourceLoadingTask::reportFailure(const kit::Error& error, bool retryable) {
+    if (retryable && !once_) {
         retryPending_ = true;
         kit::RunLoop::main().postDelayed(
             kRetryDelay, kit::whileAlive(this, &IWResourceLoadingTask::continueLoading));

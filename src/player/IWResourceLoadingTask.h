@@ -12,13 +12,18 @@
 #include "player/IWResourceLoadingTaskDelegate.h"
 
 // One download of a video into one temporary file: a single HTTP transfer at a time, restartable
-// at a byte offset, retried once after a timeout. The temporary file holds exactly the bytes
-// [offset, offset + downLoadingOffset) of the video. Main thread only.
+// at a byte offset. The temporary file holds exactly the bytes [offset, offset +
+// downLoadingOffset) of the video. Main thread only.
 //
 // An answer is taken only when its bytes can be placed: 206 whose Content-Range starts at the
 // requested byte, or 200 (the whole video, whatever range was asked), whose bytes before the
-// requested one are skipped; anything else fails the task and nothing is written. The
-// temporary file is deleted when the task goes, unless its loader moved it away.
+// requested one are skipped; anything else fails the task and nothing is written. So does an
+// answer announcing a video longer than IWConfig::maxVideoBytes(). A transfer ends as a finish
+// only when its bytes reach the end of the video (known from any answer) and the end its answer
+// announced; one without any length must hold a movie whose top-level boxes span it exactly.
+// A transfer that times out or ends short gets the task's one retry, a request for the rest
+// appended to the file; any other failure, and a second one, is final. The temporary file is
+// deleted when the task goes, unless its loader moved it away.
 class IWResourceLoadingTask : public kit::StreamingConnection::Delegate,
                               public std::enable_shared_from_this<IWResourceLoadingTask> {
 public:
@@ -39,7 +44,7 @@ public:
     const std::shared_ptr<kit::StreamingConnection>& connection() const { return connection_; }
     // The content type of the answer being written, "" when it gave none.
     const std::string& contentType() const { return contentType_; }
-    // The failure just reported will be retried (the one retry after a timeout is scheduled).
+    // The failure just reported will be retried (the one retry is scheduled).
     bool retryPending() const { return retryPending_; }
 
     void setDelegate(std::weak_ptr<IWResourceLoadingTaskDelegate> delegate) {
@@ -80,6 +85,10 @@ private:
     void closeWriter();
     void startConnection(const kit::Url& url, uint64_t from);
     void fail(const kit::Error& error);
+    // Tells the loader; a retryable failure gets the task's one retry while it has not been used.
+    void reportFailure(const kit::Error& error, bool retryable);
+    // The temporary file, from the video's first byte, is a movie its top-level boxes span.
+    bool heldBytesAreWholeMovie() const;
 
     std::optional<kit::Url> url_;
     uint64_t offset_ = 0;
@@ -96,6 +105,7 @@ private:
     uint64_t requestStart_ = 0;  // the first byte the current connection asked for
     bool answerAccepted_ = false;
     uint64_t skipBytes_ = 0;  // of a whole-video answer, the bytes before the requested one
+    std::optional<uint64_t> announcedEnd_;  // where the current answer said its bytes end
     std::string contentType_;
     bool retryPending_ = false;
     std::weak_ptr<IWResourceLoadingTaskDelegate> delegate_;

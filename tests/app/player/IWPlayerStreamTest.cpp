@@ -12,7 +12,32 @@ using namespace std::chrono_literals;
 namespace jvtest {
 namespace {
 
-using PlayerStream = PlayerTest;
+class PlayerStream : public PlayerTest {
+protected:
+    // Turns the loop until the view has stopped. The clock moves only when what the view waits
+    // for is on the clock (the retry's delay, or playback once every byte to the end is in);
+    // otherwise the test waits for the download's next state. A view left playing at a frozen
+    // time fails here.
+    void driveToTheEnd(IWPlayer& player, int& clockSteps) {
+        auto task = player.resourceLoader()->loadingTask();
+        auto item = player.avPlayerItem();
+        auto allIn = [&] {
+            return item->status() == kit::PlayerItem::Status::readyToPlay &&
+                   player.state() == IWPlayer::kStatePlaying &&
+                   item->playableEnd() >= item->duration();
+        };
+        for (int i = 0; i < 400 && player.state() != IWPlayer::kStateStopped; ++i) {
+            ASSERT_TRUE(runUntil([&] {
+                return player.state() == IWPlayer::kStateStopped || task->retryPending() || allIn();
+            })) << "left playing at "
+                << item->currentTime() << " s";
+            if (player.state() == IWPlayer::kStateStopped) break;
+            ++clockSteps;
+            advance(task->retryPending() ? IWResourceLoadingTask::kRetryDelay
+                                         : kit::Duration(std::chrono::milliseconds(100)));
+        }
+    }
+};
 
 TEST_F(PlayerStream, StreamedVideoBecomesReadyPlaysToTheEndAndLandsInTheCache) {
     auto clip = makeClip("a.mp4", 320, 240, 60);  // 6 s
@@ -149,6 +174,206 @@ TEST_F(PlayerStream, ARetryAnsweredBadlyStopsTheViewAndAWholeAnswerIsUsedFromThe
             // Stopped for good: more time moves nothing.
             advance(2s);
             EXPECT_EQ(player->state(), IWPlayer::kStateStopped);
+        }
+        EXPECT_FALSE(IWResourceCache::checkCacheURL(url));
+    }
+}
+
+// What a view posted while a test drove it: the state at each state notice, and the count of
+// progress notices.
+struct Watched {
+    explicit Watched(const std::shared_ptr<IWPlayer>& player) {
+        auto& center = kit::NotificationCenter::defaultCenter();
+        onState =
+            center.addObserver(IWPlayerStateChangedNotification, nullptr,
+                               [this, p = player.get()](auto&) { states.push_back(p->state()); });
+        onProgress = center.addObserver(IWPlayerProgressChangedNotification, nullptr,
+                                        [this](auto&) { ++progressNotices; });
+    }
+    std::vector<int64_t> states;
+    int progressNotices = 0;
+    int clockSteps = 0;  // times the test moved the clock while driving it
+    kit::ObserverToken onState, onProgress;
+};
+
+// A video answered without a length, ended by the server closing the connection. Bytes that stop
+// short of what the movie's boxes span are never taken for the whole video: the rest is asked
+// for again from where they stop, and when that answer is cut as well the view stops failed.
+TEST_F(PlayerStream, AVideoWithoutALengthIsCachedOnlyWhenItCameWhole) {
+    auto clip = makeNoisyClip("nolength.mp4", 60);  // 6 s
+    const std::string movie = readFile(clip);
+    const uint64_t cut = 200000;
+    ASSERT_GT(movie.size(), 2 * cut + 100000);
+    struct Case {
+        const char* name;
+        jvpeer::PeerScript script;
+        bool plays;
+        bool cached;
+        std::vector<std::string> ranges;  // of the requests, in order ("" for none)
+    };
+    jvpeer::PeerScript whole;
+    whole.withoutLength = true;
+    jvpeer::PeerScript cutOnce = whole;
+    cutOnce.closeAfterBytes = cut;
+    cutOnce.times = 1;
+    jvpeer::PeerScript cutAlways = whole;
+    cutAlways.closeAfterBytes = cut;
+    const std::string rest = "bytes=" + std::to_string(cut) + "-";
+    const Case cases[] = {
+        {"whole", whole, true, true, {""}},
+        {"cut once, the rest asked for again", cutOnce, true, false, {"", rest}},
+        {"cut every time", cutAlways, false, false, {"", rest}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.clearScripts();
+        const std::string key = "video/nolength" + std::to_string(n++) + ".mp4";
+        const std::string path = "media/public/" + key;
+        auto url = serve(key, clip);
+        peer.script(path, c.script);
+
+        auto player = IWPlayer::create({0, 0, 320, 240});
+        Watched watched(player);
+        player->play(url);
+        auto task = player->resourceLoader()->loadingTask();
+        auto item = player->avPlayerItem();
+        // The player learns the length only from the download: the first answer's end, or the
+        // answer to the retry.
+        ASSERT_TRUE(runUntil([&] {
+            return item->status() != kit::PlayerItem::Status::unknown || task->retryPending();
+        }));
+        if (task->retryPending()) advance(IWResourceLoadingTask::kRetryDelay);
+        ASSERT_TRUE(runUntil([&] {
+            return item->status() != kit::PlayerItem::Status::unknown ||
+                   player->state() == IWPlayer::kStateStopped;
+        }));
+        if (item->status() == kit::PlayerItem::Status::readyToPlay) {
+            player->resume();
+            driveToTheEnd(*player, watched.clockSteps);
+        }
+        EXPECT_EQ(player->state(), IWPlayer::kStateStopped);
+        ASSERT_FALSE(watched.states.empty());
+        EXPECT_EQ(watched.states.back(), IWPlayer::kStateStopped);
+        EXPECT_GT(watched.progressNotices, 0);
+        EXPECT_EQ(player->hasFailed(), !c.plays);
+        if (c.plays) {
+            EXPECT_DOUBLE_EQ(player->progress(), 1.0);
+            ASSERT_TRUE(runUntil([&] {
+                return task->downLoadingOffset() == movie.size() ||
+                       player->resourceLoader()->cachedFile();
+            }));
+        } else {
+            EXPECT_TRUE(item->error());
+            EXPECT_TRUE(player->resourceLoader()->waitForLoadingAry().empty());
+            advance(std::chrono::seconds(2));
+            EXPECT_EQ(player->state(), IWPlayer::kStateStopped);
+        }
+        EXPECT_EQ(IWResourceCache::checkCacheURL(url), c.cached);
+        if (c.cached) {
+            EXPECT_TRUE(readFile(IWResourceCache::getCacheFile(url)) == movie);
+        } else if (c.plays) {
+            // The rest was appended where the cut bytes end.
+            EXPECT_TRUE(readFile(task->tmpCacheFile()) == movie);
+        }
+        std::vector<std::string> ranges;
+        for (const auto& r : peer.requestsTo(path))
+            ranges.push_back(r.range.value_or(""));
+        EXPECT_EQ(ranges, c.ranges);
+    }
+}
+
+// A jump far ahead restarts the download there, and the server's 206 for it goes wrong as each
+// case says. An answer that ends short of the range it announced gets the one retry for the
+// missing bytes; when that is cut too, or the answer announces an absurd total, the view stops
+// failed with its notices. It is never left playing at a frozen time.
+TEST_F(PlayerStream, APartEndingShortOrAnnouncingAnAbsurdTotalNeverFreezesTheView) {
+    auto clip = makeNoisyClip("parts.mp4", 100);  // 10 s
+    const std::string movie = readFile(clip);
+    const uint64_t size = movie.size();
+    ASSERT_GT(size, 900000u);
+    const uint64_t partCut = 100000;
+    struct Case {
+        const char* name;
+        jvpeer::PeerScript restartAnswer;
+        bool plays;
+        bool retried;     // a third request asks for the bytes after the cut
+        bool onTheClock;  // the failure waits for no clock: it comes with the answer
+    };
+    jvpeer::PeerScript fine;
+    jvpeer::PeerScript shortOnce;
+    shortOnce.partCutAfterBytes = partCut;
+    shortOnce.times = 1;
+    jvpeer::PeerScript shortAlways;
+    shortAlways.partCutAfterBytes = partCut;
+    jvpeer::PeerScript closedAlways;
+    closedAlways.withoutLength = true;
+    closedAlways.closeAfterBytes = partCut;
+    jvpeer::PeerScript absurd;
+    absurd.announcedTotal = 1ull << 40;
+    const Case cases[] = {
+        {"a whole part", fine, true, false, true},
+        {"short once, with its own length", shortOnce, true, true, true},
+        {"short every time, with its own length", shortAlways, false, true, true},
+        {"closed early every time, without a length", closedAlways, false, true, true},
+        {"an absurd total", absurd, false, false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.clearScripts();
+        const std::string key = "video/part" + std::to_string(n++) + ".mp4";
+        const std::string path = "media/public/" + key;
+        auto url = serve(key, clip);
+        jvpeer::PeerScript stall;
+        stall.stallAfterBytes = 150000;
+        stall.times = 1;
+        peer.script(path, stall);
+
+        auto player = IWPlayer::create({0, 0, 320, 240});
+        Watched watched(player);
+        player->play(url);
+        auto item = player->avPlayerItem();
+        ASSERT_TRUE(runUntil([&] { return item->status() != kit::PlayerItem::Status::unknown; }));
+        ASSERT_EQ(item->status(), kit::PlayerItem::Status::readyToPlay);
+        player->resume();
+        auto task = player->resourceLoader()->loadingTask();
+        ASSERT_TRUE(runUntil([&] { return task->downLoadingOffset() >= 150000; }));
+        peer.script(path, c.restartAnswer);
+        player->player()->seekTo(8.0);
+        ASSERT_TRUE(runUntil([&] { return peer.requestsTo(path).size() >= 2; }));
+        const uint64_t restart = task->offset();
+        EXPECT_GT(restart, 150000u + IWResourceLoader::kLookAheadBytes);
+        driveToTheEnd(*player, watched.clockSteps);
+
+        EXPECT_EQ(player->state(), IWPlayer::kStateStopped);
+        ASSERT_FALSE(watched.states.empty());
+        EXPECT_EQ(watched.states.back(), IWPlayer::kStateStopped);
+        EXPECT_GT(watched.progressNotices, 0);
+        EXPECT_EQ(player->hasFailed(), !c.plays);
+        if (!c.onTheClock) {
+            EXPECT_EQ(watched.clockSteps, 0);
+        }
+        if (c.plays) {
+            EXPECT_DOUBLE_EQ(player->progress(), 1.0);
+        } else {
+            EXPECT_TRUE(item->error());
+            EXPECT_TRUE(player->resourceLoader()->waitForLoadingAry().empty());
+            advance(std::chrono::seconds(2));
+            EXPECT_EQ(player->state(), IWPlayer::kStateStopped);
+        }
+        // A view that played to its end goes back to the start, and reads ahead from there.
+        auto requests = peer.requestsTo(path);
+        if (c.plays) {
+            ASSERT_GE(requests.size(), c.retried ? 3u : 2u);
+        } else {
+            ASSERT_EQ(requests.size(), c.retried ? 3u : 2u);
+        }
+        EXPECT_EQ(requests[1].range,
+                  "bytes=" + std::to_string(restart) + "-" + std::to_string(size - 1));
+        if (c.retried) {
+            EXPECT_EQ(requests[2].range, "bytes=" + std::to_string(restart + partCut) + "-" +
+                                             std::to_string(size - 1));
         }
         EXPECT_FALSE(IWResourceCache::checkCacheURL(url));
     }

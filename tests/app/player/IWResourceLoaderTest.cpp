@@ -4,6 +4,7 @@
 
 #include "PlayerFixture.h"
 #include "kit/base/Paths.h"
+#include "kit/base/Settings.h"
 #include "player/IWResourceLoader.h"
 #include "storage/IWResourceCache.h"
 
@@ -256,6 +257,164 @@ TEST_F(LoaderTest, AnswersThatDoNotFitTheRequestFailTheTaskAndItsWaitingRequests
         ASSERT_TRUE(runUntil([&] { return again.done->has_value(); }));
         EXPECT_FALSE(again.done->value());
         EXPECT_EQ(*again.bytes, text(body).substr(500000, 1000));
+    }
+}
+
+// A length no video of ours has fails the download when the answer says it, before a byte is
+// written and without a retry: a part's total in Content-Range, or a whole answer's
+// Content-Length, beyond the video size limit ("video.maxBytes", a few GiB unless set).
+TEST_F(LoaderTest, AnAbsurdLengthFailsTheDownloadAtOnce) {
+    auto body = randomBytes(600000, 8);
+    struct Case {
+        const char* name;
+        jvpeer::PeerScript script;
+        std::optional<std::string> limit;
+        bool onRestart;  // the script answers the restart, not the first request
+        bool fails;
+    };
+    jvpeer::PeerScript none;
+    jvpeer::PeerScript absurd;
+    absurd.announcedTotal = 1ull << 40;
+    const Case cases[] = {
+        {"a part's total of 1 TiB", absurd, std::nullopt, true, true},
+        {"a whole answer beyond the limit set", none, "599999", false, true},
+        {"a whole answer at the limit set", none, "600000", false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events = std::make_shared<LoaderEvents>();
+        kit::Settings::shared().clear();
+        if (c.limit) kit::Settings::shared().set("video.maxBytes", *c.limit);
+        const std::string key = "video/absurd" + std::to_string(n++) + ".mp4";
+        const std::string path = "media/public/" + key;
+        auto url = serveBytes(key, body);
+        jvpeer::PeerScript slow;
+        slow.stallAfterBytes = 100000;
+        slow.stallSeconds = 5;
+        slow.times = 1;
+        peer.script(path, c.onRestart ? slow : c.script);
+        auto loader = start(url);
+        if (c.onRestart) {
+            ASSERT_TRUE(runUntil([&] { return loader->loadingTask()->downLoadingOffset() > 0; }));
+            peer.script(path, c.script);
+        }
+        auto waiting = ask(loader, c.onRestart ? 500000 : 0, 1000, !c.onRestart);
+        ASSERT_TRUE(runUntil([&] { return waiting.done->has_value(); }));
+        if (!c.fails) {
+            EXPECT_FALSE(waiting.done->value());
+            EXPECT_EQ(*waiting.bytes, text(body).substr(0, 1000));
+            continue;
+        }
+        ASSERT_TRUE(waiting.done->value());
+        EXPECT_EQ(waiting.done->value()->code, -1103);
+        ASSERT_EQ(events->failures.size(), 1u);
+        EXPECT_EQ(events->failures[0].code, -1103);
+        EXPECT_FALSE(loader->loadingTask()->retryPending());
+        EXPECT_EQ(loader->loadingTask()->downLoadingOffset(), 0u);
+        EXPECT_EQ(std::filesystem::file_size(loader->loadingTask()->tmpCacheFile()), 0u);
+        advance(5s);
+        runUntilIdle();
+        EXPECT_EQ(peer.requestsTo(path).size(), c.onRestart ? 2u : 1u);
+        EXPECT_FALSE(IWResourceCache::checkCacheURL(url));
+    }
+}
+
+// An answer whose transfer ends cleanly before the bytes it owes (a part shorter than its
+// Content-Range, or a movie without a length whose boxes run past its end) is not a finish: the
+// one retry asks for the rest, appended where the bytes stop, and a second cut fails the waiting
+// request. Nothing of it is cached.
+TEST_F(LoaderTest, ATransferEndingShortIsAskedForAgainFromWhereItStopped) {
+    const std::string movie = readFile(makeNoisyClip("short.mp4", 60));
+    const uint64_t size = movie.size();
+    ASSERT_GT(size, 560000u);
+    const std::string last = std::to_string(size - 1);
+    struct Case {
+        const char* name;
+        jvpeer::PeerScript script;
+        bool onRestart;  // the script answers a restart at 400000, else the first request
+        int64_t wanted;  // bytes the waiting request asks for: more than one cut answer holds
+        bool succeeds;
+        std::vector<std::string> ranges;
+    };
+    jvpeer::PeerScript partOnce;
+    partOnce.partCutAfterBytes = 50000;
+    partOnce.times = 1;
+    jvpeer::PeerScript partAlways = partOnce;
+    partAlways.times = -1;
+    jvpeer::PeerScript noLengthOnce;
+    noLengthOnce.withoutLength = true;
+    noLengthOnce.closeAfterBytes = 100000;
+    noLengthOnce.times = 1;
+    jvpeer::PeerScript noLengthAlways = noLengthOnce;
+    noLengthAlways.times = -1;
+    const Case cases[] = {
+        {"a part short once",
+         partOnce,
+         true,
+         150000,
+         true,
+         {"", "bytes=400000-" + last, "bytes=450000-" + last}},
+        {"a part short twice",
+         partAlways,
+         true,
+         150000,
+         false,
+         {"", "bytes=400000-" + last, "bytes=450000-" + last}},
+        {"no length, cut once", noLengthOnce, false, 250000, true, {"", "bytes=100000-"}},
+        {"no length, cut twice", noLengthAlways, false, 250000, false, {"", "bytes=100000-"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events = std::make_shared<LoaderEvents>();
+        const std::string key = "video/short" + std::to_string(n++) + ".mp4";
+        const std::string path = "media/public/" + key;
+        auto url = serveBytes(key, std::vector<uint8_t>(movie.begin(), movie.end()));
+        jvpeer::PeerScript slow;
+        slow.stallAfterBytes = 50000;
+        slow.stallSeconds = 5;
+        slow.times = 1;
+        peer.script(path, c.onRestart ? slow : c.script);
+        auto loader = start(url);
+        auto task = loader->loadingTask();
+        if (c.onRestart) {
+            ASSERT_TRUE(runUntil([&] { return task->downLoadingOffset() > 0; }));
+            peer.script(path, c.script);
+        }
+        const uint64_t from = c.onRestart ? 400000 : 0;
+        auto waiting = ask(loader, static_cast<int64_t>(from), c.wanted, !c.onRestart);
+        ASSERT_TRUE(runUntil([&] { return task->retryPending(); }));
+        ASSERT_EQ(events->failures.size(), 1u);
+        EXPECT_EQ(events->failures[0].code, -1005);
+        EXPECT_FALSE(waiting.done->has_value());  // a retried cut is no end
+        EXPECT_EQ(events->finished, 0);
+        advance(IWResourceLoadingTask::kRetryDelay);
+        ASSERT_TRUE(runUntil([&] { return waiting.done->has_value(); }));
+        EXPECT_EQ(waiting.done->has_value() && !waiting.done->value(), c.succeeds);
+        if (c.succeeds) {
+            EXPECT_TRUE(*waiting.bytes == movie.substr(from, c.wanted));
+            if (!c.onRestart) {
+                EXPECT_EQ(waiting.request->contentInformationRequest()->contentLength,
+                          static_cast<int64_t>(size));
+            }
+            ASSERT_TRUE(finished(loader));
+            ASSERT_TRUE(runUntil([&] { return events->finished > 0; }));
+            EXPECT_TRUE(readFile(task->tmpCacheFile()) == movie.substr(from));
+            EXPECT_EQ(events->failures.size(), 1u);
+        } else {
+            ASSERT_TRUE(waiting.done->value());
+            EXPECT_EQ(waiting.done->value()->code, -1005);
+            EXPECT_EQ(events->failures.size(), 2u);
+            EXPECT_FALSE(task->retryPending());
+            EXPECT_TRUE(loader->waitForLoadingAry().empty());
+            EXPECT_EQ(events->finished, 0);
+        }
+        std::vector<std::string> ranges;
+        for (const auto& r : peer.requestsTo(path))
+            ranges.push_back(r.range.value_or(""));
+        EXPECT_EQ(ranges, c.ranges);
+        EXPECT_FALSE(IWResourceCache::checkCacheURL(url));
     }
 }
 
