@@ -350,7 +350,10 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
     }
 
     auto script = takeScript(path);
-    if (script && script->delaySeconds > 0) waitFor(script->delaySeconds);
+    const bool answerFirst = script && script->delayAfterAnswering && !script->body &&
+                             !script->dropConnection && request.method == "POST" &&
+                             endpoints_.count(path) > 0;
+    if (script && script->delaySeconds > 0 && !answerFirst) waitFor(script->delaySeconds);
     if (script && script->dropConnection) {
         // Headers go out, then the connection closes before the promised body.
         response.set_content_provider(64, kJson,
@@ -483,6 +486,7 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
     }
     response.status = status;
     response.set_content(dumpAnswer(answer), kJson);
+    if (answerFirst) waitFor(script->delaySeconds);
 }
 
 void Peer::handleUpload(const httplib::Request& request, httplib::Response& response,

@@ -12,7 +12,11 @@ struct PeerScript {
     std::optional<int> status;        // HTTP status of the answer (default 200)
     std::optional<std::string> body;  // sent instead of the answer: any text, "" for an empty body
     nlohmann::json fields = nlohmann::json::object();  // set into the answer; a null stays null
-    double delaySeconds = 0;      // real time before answering; stop() cuts it short
+    double delaySeconds = 0;  // real time before answering; stop() cuts it short
+    // An endpoint's answer is taken as the request comes and held for delaySeconds after: the
+    // state it reads is the one before any request that reaches the peer in the meantime, as a
+    // read overtaken on its way back by a later write. Otherwise the delay comes first.
+    bool delayAfterAnswering = false;
     bool dropConnection = false;  // hangs up after the status line and headers, before the body
     int times = -1;               // how many requests it applies to; -1 for every one
     int skip = 0;                 // requests let through untouched before it applies

@@ -28,7 +28,12 @@ std::string Settings::environmentName(const std::string& key) {
 std::optional<std::string> Settings::find(const std::string& key) const {
     std::lock_guard lock(mutex_);
     if (auto it = overrides_.find(key); it != overrides_.end()) return it->second;
-    if (const char* env = std::getenv(environmentName(key).c_str())) return std::string(env);
+    const std::string name = environmentName(key);
+    if (environment_) {
+        if (auto it = environment_->find(name); it != environment_->end()) return it->second;
+    } else if (const char* env = std::getenv(name.c_str())) {
+        return std::string(env);
+    }
     if (!file_) {
         file_.emplace();
         std::ifstream in(Paths::home() / "settings.json");
@@ -66,6 +71,11 @@ double Settings::getNumber(const std::string& key, double fallback) const {
 void Settings::set(const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
     overrides_[key] = value;
+}
+
+void Settings::setEnvironment(std::optional<std::map<std::string, std::string>> variables) {
+    std::lock_guard lock(mutex_);
+    environment_ = std::move(variables);
 }
 
 void Settings::clear() {

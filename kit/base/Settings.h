@@ -22,11 +22,17 @@ public:
     void set(const std::string& key, const std::string& value);
     void clear();  // forgets values set in code and re-reads the file on next use
 
+    // The environment the values are read from: the process's own (nullopt, as at start), or
+    // only the variables given, whatever the process holds. Tests give their own, so the
+    // JORVISTA_ settings of the shell that runs them do not reach them.
+    void setEnvironment(std::optional<std::map<std::string, std::string>> variables);
+
     static std::string environmentName(const std::string& key);
 
 private:
     mutable std::mutex mutex_;
     std::map<std::string, std::string> overrides_;
+    std::optional<std::map<std::string, std::string>> environment_;
     mutable std::optional<std::map<std::string, std::string>> file_;
 };
 

@@ -1,6 +1,7 @@
 #include "kit/testing/AppTest.h"
 
 #include <atomic>
+#include <map>
 #include <random>
 #include <string>
 
@@ -39,6 +40,8 @@ void AppTest::SetUp() {
     home_ = makeTempFolder("jv-home-");
     Paths::setHome(home_);
     Settings::shared().clear();
+    // A shell pointed at a running peer (its JORVISTA_ lines pasted) would point every test there.
+    Settings::shared().setEnvironment(std::map<std::string, std::string>{});
     resetProcessState();
     // Not UTC, so a test that mixes up UTC and local days fails here rather than on a phone.
     if (!setDeviceTimeZone(kTestTimeZone)) ADD_FAILURE() << "no time zone " << kTestTimeZone;
@@ -48,6 +51,7 @@ void AppTest::TearDown() {
     resetProcessState();
     RunLoop::main().reset();
     Settings::shared().clear();
+    Settings::shared().setEnvironment(std::nullopt);
     std::error_code ec;
     fs::remove_all(home_, ec);
     setClock(nullptr);

@@ -13,8 +13,9 @@ namespace kit::testing {
 
 // Every app-level test starts from a clean process: a manual clock (2026-06-15 06:00 UTC,
 // 14:00 in the device zone), the device time zone pinned to kTestTimeZone, a fresh temporary app
-// home, an empty main run loop, no settings set in code, and every
-// process-wide service reset. Time moves only when the test calls advance().
+// home, an empty main run loop, no settings set in code nor taken from the environment of the
+// shell that runs the tests, and every process-wide service reset. Time moves only when the test
+// calls advance().
 class AppTest : public ::testing::Test {
 protected:
     static constexpr const char* kTestTimeZone = "Asia/Shanghai";  // UTC+8, no daylight saving

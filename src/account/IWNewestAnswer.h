@@ -14,6 +14,8 @@ public:
     };
 
     Ticket ask();  // a request goes out
+    // The user has changed what the requests read: answers to those asked before no longer hold.
+    void supersede() { ++newest_; }
     // Its answer has come: whether the screen may apply it.
     bool take(const Ticket& ticket);
     // Answers that have come, applied or dropped; what a test waits for.

@@ -56,7 +56,10 @@ void IWJorvShowPubEngine::loadMusicList(kit::Completion<IWRespBkMusicList> done)
     std::weak_ptr<IWJorvShowPubEngine> weak = weak_from_this();
     IWHttpService::sharedInstance().getBkMusicList(
         [weak, shared](std::optional<IWRespBkMusicList> list, std::optional<kit::Error> error) {
-            if (auto self = weak.lock()) self->bkMusicList_ = list;
+            if (auto self = weak.lock()) {
+                self->bkMusicList_ = list;
+                ++self->musicListAnswers_;
+            }
             if (list) return shared(std::move(*list));
             shared(error.value_or(kit::Error{IWHttpService::kErrorDomain, 500, "非法返回数据!"}));
         });

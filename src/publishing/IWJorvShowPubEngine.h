@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -77,6 +78,8 @@ public:
     // Asks for the server's music list and keeps it (nullopt again after a failure).
     void loadMusicList(kit::Completion<IWRespBkMusicList> done);
     const std::optional<IWRespBkMusicList>& bkMusicList() const { return bkMusicList_; }
+    // Answers of the music list so far, kept or failed: what a test waits for.
+    size_t musicListAnswers() const { return musicListAnswers_; }
     // The kept list's entry with that id (the last of several), or nullopt.
     std::optional<IWRespBkMusicListDetail> musicEntry(int64_t bkId) const;
     static std::optional<IWRespBkMusicListDetail> musicEntry(
@@ -130,6 +133,7 @@ private:
     Subtitles subtitles_;
     IWVideoManagerEngine videoManager_;
     std::optional<IWRespBkMusicList> bkMusicList_;
+    size_t musicListAnswers_ = 0;
     std::shared_ptr<IWAudioPlayer> audioPlayer_;
     std::set<int64_t> unstored_;
 };

@@ -92,8 +92,8 @@ void IWJorvShowPubViewController::viewDidLoad() {
     IWBaseViewController::viewDidLoad();
     setTitle(std::string("发布"));
     IW::setPlaceholder(*showIntrTextView_, std::string("说说这段旅程…"));
-    backgroundMusicChoiceButton_->setTitle(std::string(kMusicTitleFormatPrefix));
-    backgroundMusicChoiceButton_->setTag(0);
+    // Until a list with music comes (and when none does) the title names no music.
+    chooseMusic(IWRespBkMusicListDetail{});
 
     auto tap = [this](void (IWJorvShowPubViewController::*action)()) {
         return kit::whileAlive(
@@ -110,7 +110,7 @@ void IWJorvShowPubViewController::viewDidLoad() {
     engine_->loadMusicList(kit::whileAlive(
         this, [](IWJorvShowPubViewController& s, kit::Result<IWRespBkMusicList> list) {
             if (list && list->list && !list->list->empty()) s.chooseMusic(list->list->front());
-            // A list that did not come leaves the format with no name: no music to choose.
+            // A list that did not come, or holds no music, leaves the title naming none.
             if (auto loading = s.loadingView()) loading->remove();
         }));
 

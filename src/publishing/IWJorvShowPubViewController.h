@@ -97,6 +97,8 @@ public:
 
 protected:
     // Where the travel-note publisher differs from this screen.
+    // The music choice's title for an entry; for an entry without a name, the title naming no
+    // music, which the button shows until a list with music has come.
     virtual std::string musicTitle(const IWRespBkMusicListDetail& entry) const;
     virtual bool previewsMusic() const { return true; }
     virtual bool publishesOnlyInNavigation() const { return true; }

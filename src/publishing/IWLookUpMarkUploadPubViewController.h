@@ -8,7 +8,8 @@
 // The travel-note publisher: the show publisher's road (covers, the description, the clip keys,
 // the sequential upload with its progress, the clip list with each clip's description as its
 // subtitle) registering the note with "api/jorv/travels/pub_travels". Its music is chosen by
-// name and not played, it has no loading view, and the note is sent once its clips are up
+// the track's name alone (the music button is blank until a list with music has come) and not
+// played, it has no loading view, and the note is sent once its clips are up
 // whether or not the screen is still on the navigation stack. A published note ends on a
 // confirmation ("游记发布成功"), whose button closes the recording navigation; publishing stays
 // off from then on. Main thread only.

@@ -18,7 +18,8 @@
 // All comments of one comment link, ten at a time: pulled to refresh, loaded on at the end, each
 // expandable, each answerable, each markable as useful. The input at the bottom writes a comment,
 // or a reply to the comment whose reply button was tapped until the keyboard goes with the input
-// empty. A failed load or send shows nothing. Main thread only.
+// empty. A failed load shows nothing; a failed send says so (kCommentFailedText) and keeps what
+// was typed, with its reply target, for another try. Main thread only.
 class IWCommentListViewController : public IWBaseViewController,
                                     public kit::TableViewDataSource,
                                     public kit::TableViewDelegate,

@@ -152,23 +152,41 @@ void IWJorvShowDetailEngine::getUserAboutInfo(Changed changed) {
     });
     // The read may block while the account renews its token or fetches the user.
     if (!IWUC::sharedInstance().user()) return;
-    auto flagSetter = [self, changed](bool IWJorvShowDetailEngine::*flag) {
-        return [self, changed, flag](bool status, std::optional<kit::Error> error) {
-            (*self).*flag = !error && status;
-            if (changed) changed();
-        };
-    };
-    service.attentionUserCheck(uploader, flagSetter(&IWJorvShowDetailEngine::userAttentioned_));
-    service.linkBizCheck(show.like_biz_link_id.value_or(0),
-                         flagSetter(&IWJorvShowDetailEngine::showLiked_));
-    service.linkBizCheck(show.collect_biz_link_id.value_or(0),
-                         flagSetter(&IWJorvShowDetailEngine::showCollected_));
+    using Flag = IWHttpService::FlagCompletion;
+    readRelation(Relation::follow, &IWJorvShowDetailEngine::userAttentioned_, changed,
+                 [&](Flag done) { service.attentionUserCheck(uploader, std::move(done)); });
+    readRelation(Relation::like, &IWJorvShowDetailEngine::showLiked_, changed, [&](Flag done) {
+        service.linkBizCheck(show.like_biz_link_id.value_or(0), std::move(done));
+    });
+    readRelation(Relation::collect, &IWJorvShowDetailEngine::showCollected_, changed,
+                 [&](Flag done) {
+                     service.linkBizCheck(show.collect_biz_link_id.value_or(0), std::move(done));
+                 });
+}
+
+template <class Send>
+void IWJorvShowDetailEngine::readRelation(Relation relation, bool IWJorvShowDetailEngine::*flag,
+                                          const Changed& changed, Send send) {
+    const auto index = static_cast<size_t>(relation);
+    send([self = shared_from_this(), changed, flag, index, ticket = relationReads_[index].ask()](
+             bool status, std::optional<kit::Error> error) {
+        // A tap since the read went out, a newer read, or another account holds the state now.
+        if (!self->relationReads_[index].take(ticket)) return;
+        (*self).*flag = !error && status;
+        if (changed) changed();
+    });
+}
+
+void IWJorvShowDetailEngine::setRelation(Relation relation, bool IWJorvShowDetailEngine::*flag,
+                                         bool value) {
+    this->*flag = value;
+    relationReads_[static_cast<size_t>(relation)].supersede();
 }
 
 void IWJorvShowDetailEngine::attentionUser(bool follow, FlagDone done) {
     const auto* show = requireShow(done);
     if (!show) return;
-    userAttentioned_ = follow;
+    setRelation(Relation::follow, &IWJorvShowDetailEngine::userAttentioned_, follow);
     auto& service = IWHttpService::sharedInstance();
     const int64_t uploader = show->id.value_or(0);
     if (follow)
@@ -180,7 +198,7 @@ void IWJorvShowDetailEngine::attentionUser(bool follow, FlagDone done) {
 void IWJorvShowDetailEngine::collectJorvShow(bool collect, FlagDone done) {
     const auto* show = requireShow(done);
     if (!show) return;
-    showCollected_ = collect;
+    setRelation(Relation::collect, &IWJorvShowDetailEngine::showCollected_, collect);
     auto& service = IWHttpService::sharedInstance();
     const int64_t id = show->show_id.value_or(0);
     if (collect)
@@ -192,7 +210,7 @@ void IWJorvShowDetailEngine::collectJorvShow(bool collect, FlagDone done) {
 void IWJorvShowDetailEngine::likeJorvShow(bool like, FlagDone done) {
     if (!requireShow(done)) return;
     auto& show = *jorvShowDetail_;
-    showLiked_ = like;
+    setRelation(Relation::like, &IWJorvShowDetailEngine::showLiked_, like);
     show.count_like = show.count_like.value_or(0) + (like ? 1 : -1);
     auto& service = IWHttpService::sharedInstance();
     const int64_t id = show.show_id.value_or(0);

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "account/IWNewestAnswer.h"
 #include "kit/base/Completion.h"
 #include "kit/base/Error.h"
 #include "kit/base/Url.h"
@@ -28,13 +30,20 @@ using IWJorvShowDetailRecommendRow =
 // a failure. Main thread only; completions run on the main loop, once each. A load in flight
 // keeps the engine alive until its answer has been applied. The loads store what they read and
 // report only whether they could; the caller reads the fields.
+//
+// A read of a relation (follow, like, collect) is applied only when nothing newer holds that
+// relation: no tap on it since the read went out, no later read of it, and the same account
+// still signed in. Otherwise its answer is dropped without a call, so an answer that was on its
+// way while the user tapped does not put the old state back.
 class IWJorvShowDetailEngine : public std::enable_shared_from_this<IWJorvShowDetailEngine> {
 public:
     using Done = kit::Completion<void>;
     // The status flag the server answers a follow, collect or like with.
     using FlagDone = kit::Completion<bool>;
-    // Told each time an answer has changed the fields; runs as often as answers come.
+    // Told each time an answer has changed the fields; runs as often as answers are applied.
     using Changed = std::function<void()>;
+    // The signed-in user's relations to the show and its uploader.
+    enum class Relation { follow, like, collect };
 
     static constexpr int64_t kCommentPageSize = 5;
     static constexpr int64_t kRecommendCount = 8;
@@ -72,9 +81,13 @@ public:
     // A failed scenic request keeps the previous list; a failed top-up keeps the scenic rows.
     void getJorvShowRecommend(Done done);
     // The uploader's profile, and for a signed-in user whether they follow the uploader and have
-    // liked and collected the show. changed runs once per answer (up to four times); the caller
-    // reads the fields again each time.
+    // liked and collected the show. changed runs once per applied answer (up to four times); the
+    // caller reads the fields again each time.
     void getUserAboutInfo(Changed changed);
+    // The reads of one relation, applied or dropped: what a test waits for.
+    const IWNewestAnswer& relationReads(Relation relation) const {
+        return relationReads_[static_cast<size_t>(relation)];
+    }
 
     // The actions set their state at once and do not set it back when the request fails.
     void attentionUser(bool follow, FlagDone done);
@@ -90,6 +103,12 @@ private:
     // The show, or nullptr after handing done the failure.
     template <class T>
     const IWRespJorvShowDetail* requireShow(kit::Completion<T>& done) const;
+    // Sends the read of one relation; its answer sets flag unless something newer holds it.
+    template <class Send>
+    void readRelation(Relation relation, bool IWJorvShowDetailEngine::*flag, const Changed& changed,
+                      Send send);
+    // The user's own change of a relation, which outdates the reads of it still on their way.
+    void setRelation(Relation relation, bool IWJorvShowDetailEngine::*flag, bool value);
 
     int64_t showId_ = 0;
     std::optional<IWRespJorvShowDetail> jorvShowDetail_;
@@ -99,4 +118,5 @@ private:
     bool userAttentioned_ = false;
     bool showLiked_ = false;
     bool showCollected_ = false;
+    std::array<IWNewestAnswer, 3> relationReads_;
 };

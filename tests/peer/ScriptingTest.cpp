@@ -1,6 +1,8 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <thread>
 
 #include "PeerFixture.h"
 #include "kit/base/Settings.h"
@@ -101,6 +103,49 @@ TEST_F(ScriptingTest, ADelayedAnswerArrivesLateAndStopCutsAnEndlessOneShort) {
     started = std::chrono::steady_clock::now();
     peer.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+TEST_F(ScriptingTest, AnAnswerHeldAfterAnsweringCarriesTheStateFromBeforeALaterWrite) {
+    json alice = signIn("alice", "correct horse");
+    const json token = {{"access_token", alice["access_token"]}};
+    struct Case {
+        const char* name;
+        bool afterAnswering;
+        const char* nickRead;  // what the held read says once the rename has gone through
+    };
+    const Case cases[] = {
+        {"answered, then held", true, "爱丽丝"},
+        {"held, then answered", false, "新名字"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        post("uc/user/user/edit_user_info",
+             {{"access_token", token["access_token"]}, {"nick_name", "爱丽丝"}});
+        PeerScript held;
+        held.delaySeconds = 1;
+        held.delayAfterAnswering = c.afterAnswering;
+        held.times = 1;
+        peer.script("uc/user/user/get_user_info", held);
+        const size_t asked = peer.requestsTo("uc/user/user/get_user_info").size();
+        std::optional<kit::Result<kit::HttpAnswer>> read;
+        std::thread reader([&] {
+            kit::HttpClient own({peer.baseUrl(), false});
+            read = own.postBlocking("uc/user/user/get_user_info", token);
+        });
+        // The rename goes out once the read has reached the peer.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (peer.requestsTo("uc/user/user/get_user_info").size() == asked &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        EXPECT_EQ(post("uc/user/user/edit_user_info",
+                       {{"access_token", token["access_token"]}, {"nick_name", "新名字"}})
+                      .value("status", 0),
+                  1);
+        reader.join();
+        ASSERT_TRUE(read && *read) << (read && !*read ? (*read).error().description : "");
+        ASSERT_TRUE((*read)->answer);
+        EXPECT_EQ((*read)->answer->value("nick_name", ""), c.nickRead);
+    }
 }
 
 TEST_F(ScriptingTest, TheLogHoldsEveryRequestWithItsDecodedFields) {

@@ -41,5 +41,17 @@ TEST_F(IWNewestAnswerTest, OnlyTheNewestRequestsAnswerForTheSameAccountIsShown) 
     EXPECT_TRUE(answers.take(asked));
 }
 
+TEST_F(IWNewestAnswerTest, AChangeOfTheUsersDropsTheAnswersAskedBeforeIt) {
+    IWNewestAnswer answers;
+    auto before = answers.ask();
+    answers.supersede();
+    auto after = answers.ask();
+    answers.supersede();
+    EXPECT_FALSE(answers.take(after)) << "asked before the second change";
+    EXPECT_FALSE(answers.take(before));
+    EXPECT_TRUE(answers.take(answers.ask())) << "a request made after the changes";
+    EXPECT_EQ(answers.answered(), 3u);
+}
+
 }  // namespace
 }  // namespace jvtest

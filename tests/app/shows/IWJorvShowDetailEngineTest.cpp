@@ -17,8 +17,6 @@ using nlohmann::json;
 
 constexpr const char* kDetailPath = "api/jorv/jorv_show/get_jorv_show_detail";
 constexpr const char* kUserInfoPath = "api/jorv/user/get_user_info";
-constexpr const char* kFollowCheckPath = "uc/user/attention/attention_user_check";
-constexpr const char* kLinkCheckPath = "uc/user/link/link_biz_check";
 
 struct Outcome {
     int calls = 0;

@@ -153,6 +153,101 @@ TEST_F(ShowDetailTest, LikeCollectAndFollowFlipOnThePeer) {
     EXPECT_TRUE(part<kit::View>(*screen, "card")->isHidden());
 }
 
+// The relations the screen reads as it opens are answered only after the user has tapped: the
+// old state those answers carry must not undo the tap, on the control or in the engine, while
+// the peer holds the new one.
+TEST_F(ShowDetailTest, ARelationReadAnsweredAfterATapLeavesTheTapStanding) {
+    using Relation = IWJorvShowDetailEngine::Relation;
+    launchWithShows(10);
+    signInDemo();
+    auto onPeer = [&](Relation relation, int64_t showId) {
+        switch (relation) {
+            case Relation::like:
+                return peer->shows().isLiked(showId, "u-demo");
+            case Relation::collect:
+                return peer->shows().isCollected(showId, "u-demo");
+            case Relation::follow:
+                break;
+        }
+        const auto uploader = peer->shows().show(showId)->at("id").get<int64_t>();
+        const auto uid = peer->userCentre().uidForId(uploader);
+        return uid && peer->shows().isFollowing("u-demo", *uid);
+    };
+    auto inEngine = [](const IWJorvShowDetailEngine& engine, Relation relation) {
+        switch (relation) {
+            case Relation::like:
+                return engine.showLiked();
+            case Relation::collect:
+                return engine.showCollected();
+            case Relation::follow:
+                break;
+        }
+        return engine.userAttentioned();
+    };
+    struct Case {
+        const char* name;
+        Relation relation;
+        const char* control;
+        const char* readPath;
+        int heldReads;  // the screen's reads of that path as it opens (like and collect share one)
+        size_t reads;   // of the relation in all: the held one, and any read again after the tap
+    };
+    const Case cases[] = {
+        {"like", Relation::like, "like", kLinkCheckPath, 2, 1},
+        {"collect", Relation::collect, "collect", kLinkCheckPath, 2, 2},
+        {"follow", Relation::follow, "follow", kFollowCheckPath, 1, 2},
+    };
+    const auto rows = peerRows(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A show of somebody else's that the demo account does not hold in this relation yet.
+        size_t row = 0;
+        for (size_t i = 1; i < rows.size() && !row; ++i) {
+            const int64_t id = rows[i].at("show_id");
+            if (peer->shows().show(id)->at("id").get<int64_t>() != kDemoUserId &&
+                !onPeer(c.relation, id))
+                row = i;
+        }
+        ASSERT_TRUE(row) << "every show of the demo's first page is in this relation already";
+
+        jvpeer::PeerScript held;
+        held.delaySeconds = 2;
+        held.delayAfterAnswering = true;
+        held.times = c.heldReads;
+        peer->script(c.readPath, held);
+        const size_t readsBefore = peer->requestsTo(c.readPath).size();
+        auto screen = openRow(row);
+        ASSERT_TRUE(screen);
+        const int64_t showId = screen->showId();
+        // The peer has taken the reads' answers, the old state, and holds them.
+        waitUntil(
+            [&] {
+                return peer->requestsTo(c.readPath).size() >=
+                       readsBefore + static_cast<size_t>(c.heldReads);
+            },
+            "the reads did not reach the peer");
+
+        if (c.relation == Relation::follow)
+            kit::TouchInjector::tap(*part<kit::Button>(*screen, "uploader"));
+        auto control = part<kit::Button>(*screen, c.control);
+        ASSERT_TRUE(control);
+        ASSERT_FALSE(control->isSelected());
+        kit::TouchInjector::tap(*control);
+        EXPECT_TRUE(control->isSelected());
+        waitUntil(
+            [&] {
+                return screen->engine()->relationReads(c.relation).answered() == c.reads &&
+                       onPeer(c.relation, showId);
+            },
+            "the held read was not answered, or the tap did not reach the peer");
+        EXPECT_TRUE(control->isSelected()) << "an answer from before the tap undid it";
+        EXPECT_TRUE(inEngine(*screen->engine(), c.relation));
+        EXPECT_TRUE(onPeer(c.relation, showId));
+        nav()->popToRoot(false);
+        runUntilIdle();
+    }
+}
+
 TEST_F(ShowDetailTest, OneLikeControlLikesUnlikesAndShowsTheCountItChanges) {
     launchWithShows(10);
     signInDemo();
