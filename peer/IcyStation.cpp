@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <stdexcept>
 
@@ -21,6 +23,26 @@ bool sendAll(int fd, const char* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// "Icy-MetaData: 1" in the request's header lines, the name in any letter case.
+bool asksForMetadata(const std::string& request) {
+    size_t at = 0;
+    while (at < request.size()) {
+        size_t end = request.find("\r\n", at);
+        if (end == std::string::npos) end = request.size();
+        std::string line = request.substr(at, end - at);
+        at = end + 2;
+        auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = line.substr(0, colon);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        auto value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        if (name == "icy-metadata" && value.rfind('1', 0) == 0) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -118,11 +140,33 @@ void IcyStation::serve(int client) {
         sendAll(client, answer.data(), answer.size());
         return;
     }
+    const bool metadata = asksForMetadata(request);
     std::string head =
         "ICY 200 OK\r\nicy-name: Jorvista\r\nicy-pub: 0\r\ncontent-type: " + body->contentType +
-        "\r\n\r\n";
+        "\r\n";
+    if (metadata) head += "icy-metaint: " + std::to_string(kMetadataInterval) + "\r\n";
+    head += "\r\n";
     if (!sendAll(client, head.data(), head.size())) return;
-    sendAll(client, reinterpret_cast<const char*>(body->bytes->data()), body->bytes->size());
+    const auto* audio = reinterpret_cast<const char*>(body->bytes->data());
+    const size_t size = body->bytes->size();
+    if (!metadata) {
+        sendAll(client, audio, size);
+        return;
+    }
+    // A block after every interval of audio: the title now and then (the first block and every
+    // third), empty blocks between, as a station sends them.
+    size_t block = 0;
+    for (size_t at = 0; at < size && !stopping_; at += kMetadataInterval) {
+        const size_t n = std::min(kMetadataInterval, size - at);
+        if (!sendAll(client, audio + at, n)) return;
+        if (n < kMetadataInterval) return;
+        std::string text;
+        if (block++ % 3 == 0) text = "StreamTitle='" + path + "';";
+        text.resize((text.size() + 15) / 16 * 16, '\0');
+        std::string metadataBlock(1, static_cast<char>(text.size() / 16));
+        metadataBlock += text;
+        if (!sendAll(client, metadataBlock.data(), metadataBlock.size())) return;
+    }
 }
 
 }  // namespace jvpeer

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,10 +14,13 @@ namespace jvpeer {
 // A streaming radio server as old music hosts were: it answers GET <root>media/public/<key> with
 // the status line "ICY 200 OK", a few "icy-" header lines, an empty line and the file's bytes,
 // and "ICY 404 Resource Not Found" for an unknown key. It has a port of its own, because its
-// answers are not HTTP. Loopback only; one connection at a time.
+// answers are not HTTP. Loopback only; one connection at a time. A request with
+// "Icy-MetaData: 1" (the name in any letter case) gets "icy-metaint: <kMetadataInterval>" and a
+// metadata block after every interval of the file's bytes, as a station sends its titles.
 class IcyStation {
 public:
     using TakeScript = std::function<std::optional<PeerScript>(const std::string& path)>;
+    static constexpr size_t kMetadataInterval = 8192;
 
     IcyStation(const MediaLibrary& media, TakeScript takeScript);
     ~IcyStation();

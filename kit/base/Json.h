@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -36,6 +37,19 @@ size_t jsonValueCount(std::string_view text, size_t stopAfter = SIZE_MAX);
 // and empty text), for text nested deeper than kJsonMaxDepth and for text of more than
 // maxValues values.
 std::optional<nlohmann::json> parseJson(std::string_view text, size_t maxValues = kJsonMaxValues);
+
+// Why readJson took no value from a text.
+enum class JsonRefusal {
+    NotJson,        // not exactly one JSON value, or nested deeper than kJsonMaxDepth
+    TooManyValues,  // well-formed JSON as far as the first value past maxValues
+};
+
+// parseJson, saying why when it refuses: a reader can tell a server that sent too much from one
+// that sent something broken. Text past the value limit is still never parsed into a tree: it is
+// only read, keeping nothing, up to the first value past the limit, so what follows that value
+// is not looked at.
+std::variant<nlohmann::json, JsonRefusal> readJson(std::string_view text,
+                                                   size_t maxValues = kJsonMaxValues);
 
 // Drops every null member of every object, at any depth (servers send null for "no value", and
 // the mapper treats a missing key the same way). Array elements keep their places: a null inside

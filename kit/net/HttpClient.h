@@ -23,7 +23,9 @@ using HttpParameters = nlohmann::json;
 //
 // Outcomes (see HttpAnswer): a transport failure is an error in domain "kit.net" (NetError), an
 // HTTP status outside 200-299 an error whose code is that status, a body that is not JSON
-// NetError::CannotDecodeContent, and an empty 2xx body is no answer and no error. TLS peer and
+// NetError::CannotDecodeContent, one past "net.maxBodyMB" or JSON of more values than
+// "net.maxJsonValues" NetError::DataLengthExceedsMaximum, and an empty 2xx body is no answer and
+// no error. Both roads give the same outcome for the same answer. TLS peer and
 // host verification are always on; plain http is refused (NetError::InsecureConnectionRefused)
 // unless the host is 127.0.0.1, ::1 or localhost. Time limits come from the settings named in
 // HttpCall.h. Nothing here logs a request or an answer.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include <unicode/uchar.h>
+
 #include "kit/base/Utf8.h"
 #include "kit/runtime/MainThread.h"
 #include "kit/ui/GestureRecognizer.h"
@@ -418,6 +420,12 @@ std::string number(double v) {
     return s;
 }
 
+// Direction overrides, isolates and marks, zero-width characters, the byte order mark, tags:
+// a terminal shows none of them, yet they can reverse, hide or disguise the rest of a line.
+bool isInvisibleFormat(uint32_t cp) {
+    return u_charType(static_cast<UChar32>(cp)) == U_FORMAT_CHAR;
+}
+
 }  // namespace
 
 std::string describeEscaped(std::string_view text, bool quotes) {
@@ -447,9 +455,10 @@ std::string describeEscaped(std::string_view text, bool quotes) {
         } else if (c == '\t') {
             out += "\\t";
         } else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 ||
-                   cp == 0x2029) {
-            out += "\\u";
-            for (int shift = 12; shift >= 0; shift -= 4)
+                   cp == 0x2029 || isInvisibleFormat(cp)) {
+            const bool wide = cp > 0xFFFF;
+            out += wide ? "\\U" : "\\u";
+            for (int shift = wide ? 28 : 12; shift >= 0; shift -= 4)
                 out += hex[(cp >> shift) & 0xF];
         } else {
             out.append(text.substr(i, length));

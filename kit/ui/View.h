@@ -227,9 +227,11 @@ std::shared_ptr<T> findView(View& root, std::string_view identifier) {
 std::string describe(const View& view);
 
 // A text as describe() shows it: in double quotes, with backslash, double quote, the control
-// characters (C0, DEL, C1), the line and paragraph separators and bytes that are not UTF-8
-// escaped: \\, \", \n, \r, \t, \u00XX for the other controls and separators, \xHH for a stray
-// byte. Everything else, Chinese included, stays as it is.
+// characters (C0, DEL, C1), the line and paragraph separators, the invisible format characters
+// (direction overrides, isolates and marks, zero-width characters, the byte order mark, tags:
+// Unicode's category Cf) and bytes that are not UTF-8 escaped: \\, \", \n, \r, \t, \uXXXX for
+// the other controls, separators and format characters (\UXXXXXXXX beyond the basic plane),
+// \xHH for a stray byte. Everything else, Chinese included, stays as it is.
 std::string describeQuoted(std::string_view text);
 // The same escapes without the quotes; backslash and double quote only when quotes is true.
 std::string describeEscaped(std::string_view text, bool quotes);

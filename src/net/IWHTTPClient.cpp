@@ -2,7 +2,6 @@
 
 #include "config/IWConfig.h"
 #include "kit/base/Singleton.h"
-#include "kit/net/NetError.h"
 
 IWHTTPClient& IWHTTPClient::sharedInstance() {
     return kit::Singleton<IWHTTPClient>::instance();
@@ -21,11 +20,9 @@ std::shared_ptr<kit::HttpTask> IWHTTPClient::post(const std::string& path,
 
 kit::Result<std::optional<nlohmann::json>> IWHTTPClient::syncPost(
     const std::string& path, const nlohmann::json& parameters) const {
+    // A failure dropped here would reach the caller as an answer-less error that names no cause.
     auto result =
         kit::HttpClient({baseUrl(), /*removesNullValues=*/false}).postBlocking(path, parameters);
-    if (!result) {
-        if (kit::NetError::isRequestBuildFailure(result.error())) return result.error();
-        return std::optional<nlohmann::json>();
-    }
+    if (!result) return result.error();
     return std::move(result->answer);
 }

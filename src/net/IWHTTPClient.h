@@ -26,8 +26,8 @@ public:
     std::shared_ptr<kit::HttpTask> post(const std::string& path, const nlohmann::json& parameters,
                                         kit::HttpCompletion done) const;
 
-    // Blocking, on the calling thread, with a parser that keeps null values. The answer, or
-    // nullopt on any failure; only a request that could not be built is an error.
+    // Blocking, on the calling thread, with a parser that keeps null values. The answer (nullopt
+    // for an empty body), or the HTTP layer's error, the same one post() would give.
     kit::Result<std::optional<nlohmann::json>> syncPost(const std::string& path,
                                                         const nlohmann::json& parameters) const;
 

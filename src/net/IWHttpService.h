@@ -62,7 +62,9 @@ public:
     // The road.
     Task post(const std::string& path, const Parameters& parameters, AnswerCompletion done);
     // Blocking, for the one operation that must wait; the answer when its status is "200", else
-    // the error (code 0 and no description when no answer came back).
+    // the error. A failed or refused request gives the error post() gives for the same answer,
+    // so the cause reaches the caller either way; an empty body gives code 0 and no description
+    // on both roads.
     kit::Result<nlohmann::json> syncPost(const std::string& path, const Parameters& parameters);
 
     // Feed, user and report.

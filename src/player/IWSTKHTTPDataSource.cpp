@@ -300,6 +300,7 @@ void IWSTKHTTPDataSource::openForSeek(bool forSeek) {
         headers.emplace_back("Ice-MetaData", "0");
         httpStatusCode_ = 0;
         bodyUsable_ = false;
+        metadataFilter_.reset();
         httpHeaderNotAvailable_ = false;
         iceHeaderSearchComplete_ = false;
         iceHeaderAvailable_ = false;
@@ -370,6 +371,12 @@ bool IWSTKHTTPDataSource::parseHttpHeader() {
     }
     if (httpHeaders_.count("Accept-Ranges") || httpHeaders_.count("accept-ranges"))
         supportsSeek_ = true;
+    // Whatever the request said, the answer's own word decides what its body holds. Once
+    // counting has begun it must not start again in the middle of the body.
+    if (auto interval =
+            kit::IcyMetadataFilter::intervalFrom(fieldAnyCase("icy-metaint").value_or(""));
+        interval && !metadataFilter_)
+        metadataFilter_.emplace(*interval);
     const bool icy = httpHeaderNotAvailable_ ||
                      std::any_of(httpHeaders_.begin(), httpHeaders_.end(), [](const auto& field) {
                          return loweredField(field.first).starts_with("icy-");
@@ -573,6 +580,11 @@ int IWSTKHTTPDataSource::readNetwork(uint8_t* buffer, int size) {
     for (;;) {
         int n = readFromStream(buffer, size);
         if (n <= 0) return n;
+        // Positions count audio bytes only: the metadata goes before anything is counted.
+        if (metadataFilter_) {
+            n = static_cast<int>(metadataFilter_->filter(buffer, static_cast<size_t>(n)));
+            if (n == 0) continue;
+        }
         int64_t from = networkPosition_;
         networkPosition_ += n;
         if (networkPosition_ <= relativePosition_) continue;

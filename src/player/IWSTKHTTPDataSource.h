@@ -11,6 +11,7 @@
 
 #include "kit/base/Url.h"
 #include "kit/media/AudioDataSource.h"
+#include "kit/media/IcyMetadataFilter.h"
 
 // The music's network source: HTTP (and the ICY variant of it) through the kit's pull-style read
 // stream, with every byte read from the network also written into the audio cache file
@@ -25,6 +26,10 @@
 // A cache without its record starts over. The body of an answer with status 300 or above is
 // never read; a live stream (no length, or an ICY station), an answer typed as text or HTML
 // and bytes that do not begin like audio play without being cached.
+//
+// An answer that announces "icy-metaint" carries a station's metadata blocks between its audio
+// bytes (a request header from the caller, "Icy-MetaData: 1", asks for them). The blocks are
+// removed as the bytes are read, before the player or the cache file sees them.
 class IWSTKHTTPDataSource : public kit::AudioStreamDataSource {
 public:
     using UrlCompletion = std::function<void(std::optional<kit::Url>)>;
@@ -131,4 +136,6 @@ private:
     bool cacheConfirmed_ = false;  // the cached bytes are of the file the server holds
     bool bodyUsable_ = false;      // the current answer's body is the audio
     bool audioChecked_ = false;    // the cache file's first bytes were found to be audio
+    // The station's metadata blocks in the current answer's body, when it announced them.
+    std::optional<kit::IcyMetadataFilter> metadataFilter_;
 };

@@ -20,6 +20,9 @@ bool realServersRequired();
 int freeLoopbackPort();
 // Whether something accepts connections on 127.0.0.1:port.
 bool acceptsConnections(int port);
+// Whether a server on 127.0.0.1:port answers a request for "/" with an HTTP status line, within
+// a few seconds.
+bool answersHttp(int port);
 
 // One child process, started from an argument list with its output going to a log file, and
 // stopped by its pid (SIGTERM, then SIGKILL if it lingers). As root, a program that refuses to

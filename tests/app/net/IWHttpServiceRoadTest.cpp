@@ -191,7 +191,7 @@ std::string millionsOfValues(const std::string& head, const std::string& value,
     return text + tail;
 }
 
-TEST_F(ResultKindTest, AnswersOfMoreValuesThanTheLimitAreRefusedAsNotJson) {
+TEST_F(ResultKindTest, AnswersOfMoreValuesThanTheLimitAreRefusedAsTooLarge) {
     signInAlice();
     const Kind kind = kinds().front();
     struct Case {
@@ -212,7 +212,8 @@ TEST_F(ResultKindTest, AnswersOfMoreValuesThanTheLimitAreRefusedAsNotJson) {
         EXPECT_EQ(o.result, kind.failed);
         ASSERT_TRUE(o.error);
         EXPECT_EQ(o.error->domain, kit::NetError::kDomain);
-        EXPECT_EQ(o.error->code, kit::NetError::CannotDecodeContent);
+        EXPECT_EQ(o.error->code, kit::NetError::DataLengthExceedsMaximum);
+        EXPECT_EQ(o.error->description, "服务器返回的数据过大");
     }
     // The app goes on: the next answer of a real size maps.
     Outcome next = run(kind, std::nullopt);
@@ -233,11 +234,11 @@ TEST_F(ResultKindTest, TheValueLimitIsASettingAndAnAnswerAtItIsRead) {
     for (const auto& kind : kinds()) {
         SCOPED_TRACE(kind.name);
         Outcome at = run(kind, body(listOf(100)));
-        EXPECT_FALSE(at.error && at.error->code == kit::NetError::CannotDecodeContent) << *at.error;
+        EXPECT_FALSE(at.error && at.error->domain == kit::NetError::kDomain) << *at.error;
         Outcome over = run(kind, body(listOf(101)));
         ASSERT_TRUE(over.error);
         EXPECT_EQ(over.error->domain, kit::NetError::kDomain);
-        EXPECT_EQ(over.error->code, kit::NetError::CannotDecodeContent);
+        EXPECT_EQ(over.error->code, kit::NetError::DataLengthExceedsMaximum);
     }
 }
 
@@ -377,11 +378,12 @@ TEST_F(IWHttpServiceRoadTest, TheBlockingRoadReturnsOnlyASuccessfulAnswer) {
         {"not an object", body(R"(["x"])"), {"cn.jorvista", 500, "非法返回数据!"}},
         {"nested past the limit, as not JSON",
          body(nestedPastTheLimit("[", "]")),
-         {"cn.jorvista", 0, ""}},
-        {"HTTP failure, not reported",
-         body(R"({"server_status":"200"})", 502),
-         {"cn.jorvista", 0, ""}},
-        {"connection dropped, not reported", dropped, {"cn.jorvista", 0, ""}},
+         {kit::NetError::kDomain, kit::NetError::CannotDecodeContent,
+          "服务器返回的数据不是有效的JSON"}},
+        {"HTTP failure", body(R"({"server_status":"200"})", 502), kit::NetError::httpStatus(502)},
+        {"connection dropped",
+         dropped,
+         {kit::NetError::kDomain, kit::NetError::ConnectionLost, "网络连接已中断"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,6 +398,105 @@ TEST_F(IWHttpServiceRoadTest, TheBlockingRoadReturnsOnlyASuccessfulAnswer) {
     auto insecure = service().syncPost(path, fields);
     ASSERT_FALSE(insecure);
     EXPECT_EQ(insecure.error().code, kit::NetError::InsecureConnectionRefused);
+}
+
+// {"server_status":"200","list":[0,0,...]}: the object, two names, the status, the list and
+// its elements.
+std::string statusAndZeros(int zeros) {
+    std::string text = R"({"server_status":"200","list":[)";
+    for (int i = 0; i < zeros; ++i)
+        text += i ? ",0" : "0";
+    return text + "]}";
+}
+
+TEST_F(IWHttpServiceRoadTest, ARefusalByValueCountSaysTheAnswerIsTooLargeOnBothRoads) {
+    const std::string path = "api/utils/qiniu/get_private_down_url";
+    const json fields = {{"url", std::string(kSecondaryHost) + "jorv_show/2026/06/a.mp4"}};
+    kit::Settings::shared().set("net.maxJsonValues", "105");
+    peer.script(path, body(statusAndZeros(101)));
+    const kit::Error tooLarge{kit::NetError::kDomain, kit::NetError::DataLengthExceedsMaximum,
+                              "服务器返回的数据过大"};
+
+    auto r = std::make_shared<Outcome>();
+    service().post(path, fields, [r](std::optional<json> answer, std::optional<kit::Error> e) {
+        ++r->calls;
+        r->result = answer.value_or(json());
+        r->error = std::move(e);
+    });
+    wait(r);
+    ASSERT_TRUE(r->error);
+    EXPECT_EQ(*r->error, tooLarge);
+
+    auto blocking = service().syncPost(path, fields);
+    ASSERT_FALSE(blocking);
+    EXPECT_EQ(blocking.error(), tooLarge);
+}
+
+TEST_F(IWHttpServiceRoadTest, ARefusedAnswerGivesTheSameErrorOnTheBlockingRoadAsOnTheOther) {
+    const std::string path = "api/utils/qiniu/get_private_down_url";
+    const json fields = {{"url", std::string(kSecondaryHost) + "jorv_show/2026/06/a.mp4"}};
+    kit::Settings::shared().set("net.maxJsonValues", "105");
+    kit::Settings::shared().set("net.maxBodyMB", "1");
+    PeerScript dropped;
+    dropped.dropConnection = true;
+    PeerScript page = body("<html>bad gateway</html>");
+    page.contentType = "text/html";
+    const std::string pastTheBodyLimit =
+        R"({"server_status":"200","url":")" + std::string(2 << 20, 'x') + "\"}";
+    struct Case {
+        const char* name;
+        PeerScript script;
+        kit::Error error;
+    };
+    const Case cases[] = {
+        {"more values than the limit",
+         body(statusAndZeros(101)),
+         {kit::NetError::kDomain, kit::NetError::DataLengthExceedsMaximum, "服务器返回的数据过大"}},
+        {"a body past the size limit",
+         body(pastTheBodyLimit),
+         {kit::NetError::kDomain, kit::NetError::DataLengthExceedsMaximum, "服务器返回的数据过大"}},
+        {"not JSON",
+         page,
+         {kit::NetError::kDomain, kit::NetError::CannotDecodeContent,
+          "服务器返回的数据不是有效的JSON"}},
+        {"JSON cut short",
+         body(R"({"server_status":"200","url":)"),
+         {kit::NetError::kDomain, kit::NetError::CannotDecodeContent,
+          "服务器返回的数据不是有效的JSON"}},
+        {"nested past the limit",
+         body(nestedPastTheLimit("[", "]")),
+         {kit::NetError::kDomain, kit::NetError::CannotDecodeContent,
+          "服务器返回的数据不是有效的JSON"}},
+        {"HTTP 502 with a good body", body(R"({"server_status":"200","url":"x"})", 502),
+         kit::NetError::httpStatus(502)},
+        {"HTTP 404 with an empty body", body("", 404), kit::NetError::httpStatus(404)},
+        {"connection dropped",
+         dropped,
+         {kit::NetError::kDomain, kit::NetError::ConnectionLost, "网络连接已中断"}},
+        {"a list, not an object",
+         body(R"([{"server_status":"200"}])"),
+         {"cn.jorvista", 500, "非法返回数据!"}},
+        {"an empty body", body(""), {"cn.jorvista", 0, ""}},
+        {"a server refusal",
+         body(R"({"server_status":"403","server_error":"无权限"})"),
+         {"cn.jorvista", 403, "无权限"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.script(path, c.script);
+        auto r = std::make_shared<Outcome>();
+        service().post(path, fields, [r](std::optional<json> answer, std::optional<kit::Error> e) {
+            ++r->calls;
+            r->result = answer.value_or(json());
+            r->error = std::move(e);
+        });
+        wait(r);
+        auto blocking = service().syncPost(path, fields);
+        ASSERT_TRUE(r->error);
+        ASSERT_FALSE(blocking);
+        EXPECT_EQ(blocking.error(), *r->error);
+        EXPECT_EQ(*r->error, c.error);
+    }
 }
 
 TEST_F(IWHttpServiceRoadTest, TheBlockingSignedAddressIsNothingUnlessTheAnswerHoldsAText) {

@@ -7,6 +7,7 @@
 #include "player/IWAudioPlayer.h"
 #include "player/IWSTKHTTPDataSource.h"
 #include "storage/IWSTKCache.h"
+#include "tests/support/RecordingAudioSource.h"
 
 using namespace std::chrono_literals;
 
@@ -236,6 +237,45 @@ TEST_F(MusicTest, AnIcyAnswerPlaysToItsEndAndIsNeverCached) {
             EXPECT_EQ(std::filesystem::file_size(IWSTKCache::getCacheFile(url)), 0u);
             EXPECT_FALSE(IWSTKHTTPDataSource::readCacheRecord(IWSTKCache::getCacheFile(url)));
         }
+    }
+}
+
+// A station asked for its titles sends them between its audio bytes; the player must still be
+// given the audio alone, byte for byte, and nothing of the station is cached.
+TEST_F(MusicTest, AStationAskedForItsTitlesGivesThePlayerTheAudioOnly) {
+    struct Case {
+        const char* name;
+        std::string header;
+        std::vector<uint8_t> bytes;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"WAV, the usual spelling", "Icy-MetaData", jvpeer::DemoMedia::tune(21, 4.0), 4.0},
+        {"WAV, lower case", "icy-metadata", jvpeer::DemoMedia::tune(22, 3.0), 3.0},
+        {"MP3, upper case", "ICY-METADATA", jvpeer::DemoMedia::tuneMp3(23, 8.0), 8.0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.bytes.size(), 2 * jvpeer::IcyStation::kMetadataInterval);
+        std::string key = "music/titled" + std::to_string(n) + (n < 2 ? ".wav" : ".mp3");
+        ++n;
+        serveBytes(key, c.bytes);
+        auto url = *kit::Url::parse(peer.icyBaseUrl() + "media/public/" + key);
+        auto source = IWSTKHTTPDataSource::initWithURLHttpRequestHeaders(url, {{c.header, "1"}});
+        auto recorder = std::make_shared<RecordingAudioSource>(source);
+        auto player = IWAudioPlayer::create();
+        player->playDataSource(recorder, url.absoluteString());
+        EXPECT_EQ(playOut(*player, 40), AudioPlayerState::stopped)
+            << player->lastError().value_or("");
+        // The station did interleave its titles.
+        EXPECT_EQ(source->httpHeaders().count("icy-metaint"), 1u);
+        const std::string heard = recorder->received();
+        EXPECT_EQ(heard.size(), c.bytes.size());
+        EXPECT_TRUE(heard == asString(c.bytes)) << "the player was given more than the audio";
+        EXPECT_EQ(player->bytesRead(), static_cast<int64_t>(c.bytes.size()));
+        EXPECT_NEAR(player->progress(), c.seconds, 0.3);
+        EXPECT_EQ(std::filesystem::file_size(IWSTKCache::getCacheFile(url)), 0u);
     }
 }
 

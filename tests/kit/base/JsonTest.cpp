@@ -138,6 +138,43 @@ TEST(Json, ValuesAreCountedBeforeParsingAndTooManyAreRefused) {
     EXPECT_FALSE(kit::parseJson(tiny));
 }
 
+TEST(Json, ARefusalSaysWhetherTheTextWasBrokenOrOnlyTooLarge) {
+    using kit::JsonRefusal;
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t maxValues;
+        std::optional<JsonRefusal> refusal;  // nullopt: read
+    };
+    const Case cases[] = {
+        {"at the limit", "[0,0,0]", 4, std::nullopt},
+        {"one value past the limit", "[0,0,0]", 3, JsonRefusal::TooManyValues},
+        {"an object past the limit", R"({"a":{"b":[1,2]}})", 5, JsonRefusal::TooManyValues},
+        {"broken before the limit, counted past it", "[0,,0,0]", 3, JsonRefusal::NotJson},
+        {"a bad escape at the limit", R"([0,0,"\u12",0,0])", 3, JsonRefusal::NotJson},
+        // Like a body past the size limit, it is refused before its end is seen.
+        {"broken after the first value past the limit", "[0,0,0,0", 3, JsonRefusal::TooManyValues},
+        {"two values past the limit", "[0,0] [0,0]", 3, JsonRefusal::NotJson},
+        {"invalid UTF-8 past the limit", "[\"\xff\",0,0]", 3, JsonRefusal::NotJson},
+        {"not JSON within the limit", "<html>", 100, JsonRefusal::NotJson},
+        {"empty", "", 100, JsonRefusal::NotJson},
+        {"nested past the depth limit", std::string(600, '[') + std::string(600, ']'), 10,
+         JsonRefusal::NotJson},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = kit::readJson(c.text, c.maxValues);
+        if (!c.refusal) {
+            ASSERT_TRUE(std::holds_alternative<nlohmann::json>(read));
+            EXPECT_EQ(std::get<nlohmann::json>(read), nlohmann::json::parse(c.text));
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<JsonRefusal>(read));
+        EXPECT_EQ(std::get<JsonRefusal>(read), *c.refusal);
+        EXPECT_FALSE(kit::parseJson(c.text, c.maxValues));
+    }
+}
+
 TEST(Json, RemoveNullsWalksAnyDepthWithoutRecursion) {
     // Built in code, past any limit a parse would allow: the walk itself must not recurse.
     const int depth = 100000;

@@ -118,6 +118,10 @@ TEST_F(HttpClientTest, NullsAreRemovedOnlyByClientsThatAskForIt) {
 
 TEST_F(HttpClientTest, FailuresAreTheSameOnTheAsynchronousAndBlockingRoads) {
     kit::Settings::shared().set("net.maxBodyMB", "1");
+    kit::Settings::shared().set("net.maxJsonValues", "20");
+    std::string zeros = "[0";
+    for (int i = 0; i < 20; ++i)
+        zeros += ",0";
     const std::string filler(500 << 10, 'x');
     const std::string fits = "[\"" + filler + "\"]";
     const std::string big = "[\"" + std::string(3 << 20, 'x') + "\"]";
@@ -140,6 +144,11 @@ TEST_F(HttpClientTest, FailuresAreTheSameOnTheAsynchronousAndBlockingRoads) {
         {"too-large", Reply::answer(200, big), std::nullopt, NetError::DataLengthExceedsMaximum},
         {"too-large-unsized", Reply::unsized(big), std::nullopt,
          NetError::DataLengthExceedsMaximum},
+        // Well-formed, but more values than an answer may hold.
+        {"too-many-values", Reply::answer(200, zeros + "]"), std::nullopt,
+         NetError::DataLengthExceedsMaximum},
+        {"too-many-values-broken-early", Reply::answer(200, "[0,," + zeros.substr(1) + "]"),
+         std::nullopt, NetError::CannotDecodeContent},
         {"within-limit", Reply::answer(200, fits), json::array({filler}), {}},
         {"within-limit-unsized", Reply::unsized(fits), json::array({filler}), {}},
     };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/base/Json.h"
 #include "kit/net/NetError.h"
 
 namespace {
@@ -49,6 +50,36 @@ TEST(JsonAnswer, StatusAndBodyDecideTheOutcome) {
             EXPECT_EQ(r.error().domain, "kit.net");
             EXPECT_EQ(r.error().code, *c.errorCode);
             EXPECT_FALSE(r.error().description.empty());
+        }
+    }
+}
+
+TEST(JsonAnswer, ARefusalNamesItsCause) {
+    // A valid answer of more values than the limit is too large, not broken; one broken before
+    // the limit stays broken however many values it seems to hold.
+    std::string zeros = "[0";
+    for (size_t i = 0; i < kit::kJsonMaxValues; ++i)
+        zeros += ",0";
+    struct Case {
+        const char* name;
+        std::string body;
+        int64_t code;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"more values than the limit", zeros + "]", NetError::DataLengthExceedsMaximum,
+         "服务器返回的数据过大"},
+        {"as many values, broken at the start", "[0,," + zeros.substr(1) + "]",
+         NetError::CannotDecodeContent, "服务器返回的数据不是有效的JSON"},
+        {"not JSON", "<html>oops</html>", NetError::CannotDecodeContent,
+         "服务器返回的数据不是有效的JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool removeNulls : {false, true}) {
+            auto r = JsonAnswer::read(200, c.body, removeNulls);
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error(), (kit::Error{NetError::kDomain, c.code, c.description}));
         }
     }
 }

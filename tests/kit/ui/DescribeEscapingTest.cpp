@@ -53,6 +53,45 @@ TEST_F(DescribeEscapingTest, QuotedTextsEscapeWhatCouldEndALineOrReachTheTermina
     }
 }
 
+TEST_F(DescribeEscapingTest, InvisibleFormatCharactersInATitleArePrintedAsEscapes) {
+    // Each of these can reorder, hide or disguise what a terminal shows of a printed line.
+    struct Case {
+        const char* name;
+        std::string title;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"right-to-left override", "abc\u202Egnp.exe", R"(text="abc\u202egnp.exe")"},
+        {"left-to-right override", "a\u202Db", R"(text="a\u202db")"},
+        {"embeddings and their pop", "\u202Aa\u202Bb\u202C", R"(text="\u202aa\u202bb\u202c")"},
+        {"isolates and their pop", "\u2066a\u2067b\u2068c\u2069",
+         R"(text="\u2066a\u2067b\u2068c\u2069")"},
+        {"direction marks", "a\u200Eb\u200Fc\u061Cd", R"(text="a\u200eb\u200fc\u061cd")"},
+        {"zero-width space, non-joiner, joiner", "西\u200B湖\u200C断\u200D桥",
+         R"(text="西\u200b湖\u200c断\u200d桥")"},
+        {"word joiner and invisible operators", "x\u2060y\u2062z\u2064",
+         R"(text="x\u2060y\u2062z\u2064")"},
+        {"byte order mark inside and at the start", "\uFEFFa\uFEFFb", R"(text="\ufeffa\ufeffb")"},
+        {"soft hyphen", "tour\u00ADist", R"(text="tour\u00adist")"},
+        {"deprecated shaping controls", "a\u206Ab\u206F", R"(text="a\u206ab\u206f")"},
+        {"interlinear annotation", "\uFFF9a\uFFFAb\uFFFB", R"(text="\ufff9a\ufffab\ufffb")"},
+        {"tag characters beyond the basic plane", "a\U000E0001\U000E0041\U000E007F",
+         R"(text="a\U000e0001\U000e0041\U000e007f")"},
+        {"line and paragraph separators", "a\u2028b\u2029c", R"(text="a\u2028b\u2029c")"},
+        {"visible neighbours stay as they are", "cafe\u0301 №1 \u00A0西湖",
+         "text=\"cafe\u0301 №1 \u00A0西湖\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = std::make_shared<View>(Rect{0, 0, 320, 480});
+        auto title = std::make_shared<kit::Label>(Rect{0, 0, 100, 20});
+        title->setText(c.title);
+        root->addSubview(title);
+        const std::string tree = kit::describe(*root);
+        EXPECT_EQ(tree, "View (0,0,320,480)\n  Label (0,0,100,20) " + c.shown + "\n");
+    }
+}
+
 TEST_F(DescribeEscapingTest, EveryLineOfTheTreeIsOneViewWhateverTheTextsHold) {
     const std::string hostile =
         std::string("title\n  Label (0,0,9,9) text=\"forged\"\r\x1b]52;c;aGk=\x07\0end", 54) +
