@@ -153,6 +153,15 @@ Result<void> Database::setMarksLogStart(bool mark) {
     return {};
 }
 
+Result<void> Database::setFoldsLogOnClose(bool fold) {
+    auto& c = *connection_;
+    std::lock_guard guard(c.mutex);
+    if (!c.db) return Error{sqlite_detail::kErrorDomain, SQLITE_MISUSE, "database is not open"};
+    const int rc = sqlite3_db_config(c.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, fold ? 0 : 1, nullptr);
+    if (rc != SQLITE_OK) return Error{sqlite_detail::kErrorDomain, rc, sqlite3_errstr(rc)};
+    return {};
+}
+
 void Database::close() {
     auto& c = *connection_;
     std::lock_guard guard(c.mutex);

@@ -82,6 +82,11 @@ public:
     // began, are not preceded by it. Applies to the open connection; fails when not open.
     Result<void> setMarksLogStart(bool mark);
 
+    // Whether closing the connection folds the write-ahead log into the file, as SQLite does by
+    // default. Off while a file that may not be what it seems is read: nothing then reaches it.
+    // Applies to the open connection; fails when not open.
+    Result<void> setFoldsLogOnClose(bool fold);
+
     // Several statements without arguments, for schemas and scripts written in code.
     Result<void> executeStatements(const std::string& sql);
 

@@ -12,6 +12,10 @@
 #include "kit/base/Paths.h"
 #include "kit/sqlite/WriteAheadLog.h"
 #include "storage/IWDB.h"
+#include "storage/IWDBCmntUseful.h"
+#include "storage/IWDBJvVideos.h"
+#include "storage/IWDBUcAccessToken.h"
+#include "storage/IWDBUcUser.h"
 
 namespace fs = std::filesystem;
 
@@ -47,14 +51,18 @@ bool isJournalToPlayBack(const kit::Error& error) {
     return error.code == (8 /* SQLITE_READONLY */ | (3 << 8) /* _ROLLBACK */);
 }
 
-std::optional<int64_t> single(kit::Database& db, const std::string& sql) {
-    auto rs = db.executeQuery(sql);
-    if (!rs.next()) return std::nullopt;
-    return rs.int64ForColumnIndex(0);
+std::string quotedIdentifier(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"') quoted += c;
+    }
+    return quoted + "\"";
 }
 
 // The tables of an open database (but SQLite's own) with their columns; nullopt when they cannot
-// be read.
+// be read. Plain pragmas: their table-valued forms cost a virtual table's set-up on each new
+// connection, on the launch's road.
 std::optional<Shape> shapeOf(kit::Database& db) {
     std::vector<std::string> tables;
     {
@@ -68,11 +76,36 @@ std::optional<Shape> shapeOf(kit::Database& db) {
     Shape shape;
     for (const auto& table : tables) {
         auto& columns = shape[table];
-        auto rs = db.executeQuery("SELECT name FROM pragma_table_info(?)", table);
+        auto rs = db.executeQuery("PRAGMA table_info(" + quotedIdentifier(table) + ")");
         while (rs.next())
-            if (auto name = rs.stringForColumnIndex(0)) columns.insert(*name);
+            if (auto name = rs.stringForColumnIndex(1)) columns.insert(*name);
         if (rs.error()) return std::nullopt;
     }
+    return shape;
+}
+
+std::optional<int64_t> pragmaValue(kit::Database& db, const char* sql) {
+    auto rs = db.executeQuery(sql);
+    if (!rs.next()) return std::nullopt;
+    return rs.int64ForColumnIndex(0);
+}
+
+// The tables the row models read and write, with the columns they declare: what the app needs
+// (the bundle's file ships exactly these).
+const Shape& neededShape() {
+    static const Shape shape = [] {
+        Shape s;
+        auto add = [&]<class T>() {
+            auto& columns = s[IWBaseDBModel::getTableName<T>()];
+            for (const auto& column : getPropertyList<T>())
+                columns.insert(column);
+        };
+        add.template operator()<IWDBUcUser>();
+        add.template operator()<IWDBUcAccessToken>();
+        add.template operator()<IWDBJvVideos>();
+        add.template operator()<IWDBCmntUseful>();
+        return s;
+    }();
     return shape;
 }
 
@@ -159,18 +192,24 @@ IWDB::IWDB(const std::string& name, const std::string& type)
     // Only the copy may create the working file: an empty database left behind by a failed
     // copy would stop every later launch from copying.
     if (!fs::exists(path, ec)) return;
-    {
-        kit::Database bundle(packaged);
-        if (bundle.openReadOnly(kit::Database::ReadView::FileAlone)) needed_ = shapeOf(bundle);
-    }
 
     // SQLite would replay a log that another database left beside the file over the user's
     // data, and a foreign file would fail every statement of every later launch. Both are kept
     // (someone may want what they hold), never deleted.
     const auto origin = kit::writeAheadLogOrigin(path);
-    Inspection found = origin == kit::LogOrigin::Elsewhere
-                           ? Inspection{.verdict = Verdict::LogNotOwn}
-                           : inspect(kit::Database::ReadView::WithLog);
+    Inspection found{.verdict = Verdict::LogNotOwn};
+    // The usual launch, where no log beside the file is another's to play back, reads on the
+    // connection the app goes on with, kept from folding its log into a file that may yet be
+    // moved aside.
+    const fs::path journal = path.string() + "-journal";
+    const bool journalBeside = fs::exists(journal, ec) && fs::file_size(journal, ec) > 0;
+    if (origin != kit::LogOrigin::Elsewhere && !journalBeside && db_.openExisting() &&
+        db_.setFoldsLogOnClose(false)) {
+        found = inspect(db_);
+        if (found.verdict != Verdict::Ours && found.verdict != Verdict::Busy) db_.close();
+    } else if (origin != kit::LogOrigin::Elsewhere) {
+        found = inspect(kit::Database::ReadView::WithLog);
+    }
     if (found.verdict == Verdict::LogNotOwn) {
         found = inspect(kit::Database::ReadView::FileAlone);
         if (found.verdict == Verdict::Ours) {
@@ -193,6 +232,7 @@ IWDB::IWDB(const std::string& name, const std::string& type)
     // A file another process holds locked is busy, not damaged: it stays where it is and is used.
     if (found.verdict != Verdict::Ours && found.verdict != Verdict::Busy) return;
     if (!db_.openExisting()) return;
+    (void)db_.setFoldsLogOnClose(true);
     if (found.verdict == Verdict::Ours) stamp(found);
 
     // The write-ahead log costs one sync per commit instead of several; full syncing keeps
@@ -213,10 +253,14 @@ IWDB::IWDB(const std::string& name, const std::string& type)
 }
 
 IWDB::Inspection IWDB::inspect(kit::Database::ReadView view) const {
+    kit::Database reader(db_.path());
+    if (!reader.openReadOnly(view)) return {};
+    return inspect(reader);
+}
+
+IWDB::Inspection IWDB::inspect(kit::Database& reader) {
     using Verdict = Inspection::Verdict;
     Inspection found;
-    kit::Database reader(db_.path());
-    if (!reader.openReadOnly(view)) return found;
     // The quick check reads every page once without checking indexes against their tables:
     // enough to tell a truncated or overwritten file, and cheap for a file this small.
     {
@@ -231,15 +275,16 @@ IWDB::Inspection IWDB::inspect(kit::Database::ReadView view) const {
     }
     // A file cut to nothing is a valid empty database to SQLite, yet it holds no table at all.
     const auto shape = shapeOf(reader);
-    const auto id = single(reader, "PRAGMA application_id");
-    const auto identity = single(reader, "PRAGMA user_version");
-    if (!shape || shape->empty() || !id || !identity) return found;
+    if (!shape || shape->empty()) return found;
+    const auto id = pragmaValue(reader, "PRAGMA application_id");
+    const auto identity = pragmaValue(reader, "PRAGMA user_version");
+    if (!id || !identity) return found;
     found.marked = *id == kApplicationId;
     found.identity = *identity;
     // A file with the mark may hold more than this build needs (a later build's); one without
     // it is the app's only with exactly the tables and columns an earlier build shipped.
-    const bool ours = found.marked ? !needed_ || holdsAll(*shape, *needed_)
-                                   : *id == 0 && (!needed_ || *shape == *needed_);
+    const bool ours =
+        found.marked ? holdsAll(*shape, neededShape()) : *id == 0 && *shape == neededShape();
     found.verdict = ours ? Verdict::Ours : Verdict::Foreign;
     return found;
 }

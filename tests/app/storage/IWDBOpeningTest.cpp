@@ -87,6 +87,11 @@ TEST_F(IWDBOpeningTest, AFileThatIsNotTheAppsIsMovedAsideWholeAndAFreshCopyTakes
              jvtest::pendingLogOf(workingCopy(), appTables,
                                   "INSERT INTO notes VALUES ('in the log')");
          }},
+        {"another program's database with a commit in a log it began from the file",
+         [&] {
+             jvtest::pendingLogOf(workingCopy(), appTables,
+                                  "INSERT INTO notes VALUES ('in the log')", true);
+         }},
         {"the app's tables with other columns",
          [] {
              bundleCopy(workingCopy(),
