@@ -195,9 +195,13 @@ void Connection::markLogStart() {
     // A file in rollback-journal mode starts no log.
     if (single("PRAGMA journal_mode") != "wal") return;
     const auto version = single("PRAGMA user_version");
-    if (!version) return;
-    // The value stays as it is: what matters is that the first page is written, alone.
-    const std::string rewrite = "PRAGMA user_version = " + *version;
+    const auto synchronous = single("PRAGMA synchronous");
+    if (!version || !synchronous) return;
+    // The value stays as it is: what matters is that the first page is written, alone. Unsynced:
+    // the write that follows syncs the log, the mark with it, and a mark lost to a power cut
+    // takes with it only frames that were never made durable.
+    const std::string rewrite = "PRAGMA synchronous = OFF; PRAGMA user_version = " + *version +
+                                "; PRAGMA synchronous = " + *synchronous;
     if (sqlite3_exec(db, rewrite.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
         logMayStart = false;
 }

@@ -312,9 +312,9 @@ TEST_F(WriteAheadLogTest, ReadOnlyViewsLeaveTheFileAndItsLogAsTheyWere) {
     EXPECT_EQ(bytesOf(db.string() + "-journal"), journal);
 }
 
-TEST_F(WriteAheadLogTest, MarkingKeepsTheUserVersionAndCostsOneCommitPerLog) {
+TEST_F(WriteAheadLogTest, MarkingKeepsTheUserVersionAndSyncingAndCostsOneCommitPerLog) {
     auto db = loggedFile(file("app.db"), true);
-    ASSERT_TRUE(db->executeStatements("PRAGMA user_version = 1234"));
+    ASSERT_TRUE(db->executeStatements("PRAGMA user_version = 1234; PRAGMA synchronous = FULL"));
     ASSERT_TRUE(db->executeStatements("PRAGMA wal_checkpoint(TRUNCATE)"));
     for (int i = 0; i < 5; ++i)
         insert(*db);
@@ -322,6 +322,10 @@ TEST_F(WriteAheadLogTest, MarkingKeepsTheUserVersionAndCostsOneCommitPerLog) {
     ASSERT_TRUE(rs.next());
     EXPECT_EQ(rs.int64ForColumnIndex(0), 1234);
     rs.close();
+    auto sync = db->executeQuery("PRAGMA synchronous");
+    ASSERT_TRUE(sync.next());
+    EXPECT_EQ(sync.int64ForColumnIndex(0), 2) << "FULL again after the mark";
+    sync.close();
     // The mark, then one frame for each row: no mark between the rows.
     constexpr size_t frame = 24 + 4096;
     EXPECT_EQ(fs::file_size(wal(file("app.db"))), 32 + 6 * frame);
