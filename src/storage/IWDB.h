@@ -50,7 +50,8 @@ public:
     //   those tables and columns) as foreign.
     //   A fresh copy takes its place.
     // - When the app's file reads whole on its own but its write-ahead log was not begun from
-    //   it, or a rollback journal lies beside it, those logs are moved aside and the file kept.
+    //   it, or a rollback journal that SQLite would play back lies beside it, those logs are
+    //   moved aside and the file kept.
     // - A file with exactly those tables and columns and no mark (an earlier build's) is kept
     //   and given the mark.
     // Each copy also carries a number of its own (its user version), so that a log of another

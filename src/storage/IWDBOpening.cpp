@@ -161,8 +161,9 @@ std::optional<fs::path> moveAside(const fs::path& path, const std::string& tag) 
 
 // Renames the logs beside the file that are not its own to "<file><suffix>.foreign-<local
 // time>": the write-ahead log with its index when writeAheadLog, and a rollback journal with
-// content (the file is in write-ahead-log mode: no journal of its own outlives a commit). The
-// first new name, or nullopt when one could not be moved.
+// content (once in write-ahead-log mode the app's file keeps no journal past a commit; before,
+// on its first opening, it holds nothing of the user's). The first new name, or nullopt when
+// one could not be moved.
 std::optional<fs::path> moveLogsAside(const fs::path& path, bool writeAheadLog) {
     std::error_code ec;
     std::vector<std::string> suffixes;
