@@ -3,6 +3,10 @@
 -- Columns are in the order the row models declare them. Required columns carry no NOT NULL:
 -- the row models decide whether a row is complete, and a row that is not is skipped on reading.
 
+-- The app's mark ("JVST"): a file at the database's path without it, and without exactly these
+-- tables and columns, is not the app's.
+PRAGMA application_id = 1247171412;
+
 -- The signed-in user (at most one row).
 CREATE TABLE uc_user (
     id INTEGER PRIMARY KEY,

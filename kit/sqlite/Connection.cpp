@@ -1,6 +1,7 @@
 #include "kit/sqlite/Connection.h"
 
 #include <cctype>
+#include <string_view>
 
 namespace kit::sqlite_detail {
 
@@ -30,6 +31,31 @@ bool onlyTrivia(const char* tail) {
         }
     }
     return true;
+}
+
+// The statement's first keyword is word (in any case), after blanks and comments.
+bool firstKeywordIs(const char* sql, std::string_view word) {
+    const char* p = sql;
+    while (*p) {
+        if (std::isspace(static_cast<unsigned char>(*p))) {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            p += 2;
+            while (*p && !(p[0] == '*' && p[1] == '/'))
+                ++p;
+            if (*p) p += 2;
+        } else {
+            break;
+        }
+    }
+    for (char w : word) {
+        if (std::toupper(static_cast<unsigned char>(*p)) != w) return false;
+        ++p;
+    }
+    return !std::isalnum(static_cast<unsigned char>(*p)) && *p != '_';
 }
 
 int bindOne(sqlite3_stmt* stmt, int index, const SqlValue& value) {
@@ -71,6 +97,8 @@ void Connection::close() {
         sqlite3_close_v2(db);
         db = nullptr;
     }
+    marksLogStart = false;
+    logMayStart = true;
 }
 
 void Connection::setError(int code, const std::string& description) {
@@ -135,7 +163,47 @@ sqlite3_stmt* Connection::acquire(const std::string& sql, const SqlArgs& args, b
             return nullptr;
         }
     }
+    beforeStep(stmt);
     return stmt;
+}
+
+void Connection::beforeStep(sqlite3_stmt* stmt) {
+    if (!marksLogStart) return;
+    const char* sql = sqlite3_sql(stmt);
+    // A pragma may checkpoint the log (and a full checkpoint lets the next write start a new one).
+    if (firstKeywordIs(sql, "PRAGMA")) {
+        logMayStart = true;
+        return;
+    }
+    const bool writes = !sqlite3_stmt_readonly(stmt) || firstKeywordIs(sql, "BEGIN");
+    // Inside a transaction the mark could not be a commit of its own.
+    if (writes && logMayStart && sqlite3_get_autocommit(db)) markLogStart();
+}
+
+void Connection::markLogStart() {
+    auto single = [&](const char* sql) -> std::optional<std::string> {
+        sqlite3_stmt* query = nullptr;
+        std::optional<std::string> value;
+        if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK &&
+            sqlite3_step(query) == SQLITE_ROW) {
+            if (auto text = sqlite3_column_text(query, 0))
+                value = reinterpret_cast<const char*>(text);
+        }
+        sqlite3_finalize(query);
+        return value;
+    };
+    // A file in rollback-journal mode starts no log.
+    if (single("PRAGMA journal_mode") != "wal") return;
+    const auto version = single("PRAGMA user_version");
+    const auto synchronous = single("PRAGMA synchronous");
+    if (!version || !synchronous) return;
+    // The value stays as it is: what matters is that the first page is written, alone. Unsynced:
+    // the write that follows syncs the log, the mark with it, and a mark lost to a power cut
+    // takes with it only frames that were never made durable.
+    const std::string rewrite = "PRAGMA synchronous = OFF; PRAGMA user_version = " + *version +
+                                "; PRAGMA synchronous = " + *synchronous;
+    if (sqlite3_exec(db, rewrite.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        logMayStart = false;
 }
 
 void Connection::release(sqlite3_stmt* stmt, bool fromCache) {

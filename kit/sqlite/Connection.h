@@ -26,6 +26,13 @@ struct Connection {
     };
     std::map<std::string, Cached, std::less<>> cache;
 
+    // Set by Database::setMarksLogStart: each write-ahead log this connection starts begins
+    // with the file's first page.
+    bool marksLogStart = false;
+    // Whether the next write may start a new log: nothing has been written since the connection
+    // opened or since something that may have emptied the log ran.
+    bool logMayStart = true;
+
     ~Connection();
 
     void close();
@@ -36,6 +43,11 @@ struct Connection {
     // through release() when done. fromCache tells release() whether to keep it.
     sqlite3_stmt* acquire(const std::string& sql, const SqlArgs& args, bool& fromCache);
     void release(sqlite3_stmt* stmt, bool fromCache);
+
+    // Called with each statement about to run: marks the start of a log before a write that may
+    // start one (see Database::setMarksLogStart).
+    void beforeStep(sqlite3_stmt* stmt);
+    void markLogStart();
 };
 
 inline constexpr const char* kErrorDomain = "kit.sqlite";

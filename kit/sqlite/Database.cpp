@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -24,6 +25,34 @@ bool createOwnerOnly(const std::filesystem::path& path, std::string& why) {
     }
     ::close(fd);
     return true;
+}
+
+// The path as an SQLite URI, every byte that could be read as part of the URI's syntax escaped.
+std::string fileUri(const std::filesystem::path& path) {
+    static const char* const hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+// Stands in for SQLite's own checkpoint after each commit, which a log hook replaces: the same
+// size, and a note that the log may now start anew.
+constexpr int kAutoCheckpointFrames = 1000;
+
+int checkpointLargeLog(void* connection, sqlite3* db, const char* name, int frames) {
+    if (frames >= kAutoCheckpointFrames) {
+        (void)sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        static_cast<sqlite_detail::Connection*>(connection)->logMayStart = true;
+    }
+    return SQLITE_OK;
 }
 
 }  // namespace
@@ -50,7 +79,7 @@ Result<void> Database::open() {
     if (!createOwnerOnly(path_, why))
         return Error{sqlite_detail::kErrorDomain, SQLITE_CANTOPEN,
                      "cannot create " + path_.string() + ": " + why};
-    return openFile();
+    return openFile(path_.string(), SQLITE_OPEN_READWRITE);
 }
 
 Result<void> Database::openExisting() {
@@ -61,15 +90,32 @@ Result<void> Database::openExisting() {
     if (!std::filesystem::is_regular_file(path_, ec))
         return Error{sqlite_detail::kErrorDomain, SQLITE_CANTOPEN,
                      "no database file at " + path_.string()};
-    return openFile();
+    return openFile(path_.string(), SQLITE_OPEN_READWRITE);
 }
 
-Result<void> Database::openFile() {
+Result<void> Database::openReadOnly(ReadView view) {
+    auto& c = *connection_;
+    std::lock_guard guard(c.mutex);
+    if (c.db) return {};
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path_, ec))
+        return Error{sqlite_detail::kErrorDomain, SQLITE_CANTOPEN,
+                     "no database file at " + path_.string()};
+    // An immutable file is read as it lies on disk: no lock, no log, no journal.
+    const std::string name =
+        fileUri(path_) + (view == ReadView::FileAlone ? "?immutable=1" : "?mode=ro");
+    if (auto opened = openFile(name, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI); !opened)
+        return opened;
+    // A read-only connection cannot checkpoint, but its close would try; said outright.
+    sqlite3_db_config(c.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return {};
+}
+
+Result<void> Database::openFile(const std::string& name, int flags) {
     auto& c = *connection_;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path_.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_EXRESCODE,
-                             nullptr);
+    int rc = sqlite3_open_v2(name.c_str(), &db,
+                             flags | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
         Error error{
             sqlite_detail::kErrorDomain, rc,
@@ -89,6 +135,29 @@ Result<void> Database::setKeepsWriteAheadLog(bool keep) {
     if (!c.db) return Error{sqlite_detail::kErrorDomain, SQLITE_MISUSE, "database is not open"};
     int flag = keep ? 1 : 0;
     const int rc = sqlite3_file_control(c.db, "main", SQLITE_FCNTL_PERSIST_WAL, &flag);
+    if (rc != SQLITE_OK) return Error{sqlite_detail::kErrorDomain, rc, sqlite3_errstr(rc)};
+    return {};
+}
+
+Result<void> Database::setMarksLogStart(bool mark) {
+    auto& c = *connection_;
+    std::lock_guard guard(c.mutex);
+    if (!c.db) return Error{sqlite_detail::kErrorDomain, SQLITE_MISUSE, "database is not open"};
+    c.marksLogStart = mark;
+    c.logMayStart = true;
+    if (mark) {
+        sqlite3_wal_hook(c.db, checkpointLargeLog, &c);
+    } else {
+        sqlite3_wal_autocheckpoint(c.db, kAutoCheckpointFrames);
+    }
+    return {};
+}
+
+Result<void> Database::setFoldsLogOnClose(bool fold) {
+    auto& c = *connection_;
+    std::lock_guard guard(c.mutex);
+    if (!c.db) return Error{sqlite_detail::kErrorDomain, SQLITE_MISUSE, "database is not open"};
+    const int rc = sqlite3_db_config(c.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, fold ? 0 : 1, nullptr);
     if (rc != SQLITE_OK) return Error{sqlite_detail::kErrorDomain, rc, sqlite3_errstr(rc)};
     return {};
 }
@@ -137,6 +206,9 @@ Result<void> Database::executeStatements(const std::string& sql) {
     }
     char* message = nullptr;
     int rc = sqlite3_exec(c.db, sql.c_str(), nullptr, nullptr, &message);
+    // A script may have checkpointed the log; it writes unmarked (a checkpoint must not cost a
+    // commit of its own).
+    c.logMayStart = true;
     if (rc != SQLITE_OK) {
         c.setError(rc, message ? message : sqlite3_errstr(rc));
         sqlite3_free(message);

@@ -34,6 +34,19 @@ public:
     Result<void> open();
     // Opens only a file that is already there; never creates one.
     Result<void> openExisting();
+
+    // How a read-only opening reads the file.
+    enum class ReadView {
+        WithLog,    // as SQLite reads it, with the write-ahead log beside it replayed into what
+                    // is read (never into the file)
+        FileAlone,  // the file's own pages only, whatever log lies beside it; takes no locks, so
+                    // only for a file no other connection is writing
+    };
+    // Opens a file that is already there for reading only: nothing written to the file or to its
+    // log, and closing folds no log into the file. A file in write-ahead-log mode read WithLog
+    // gets an empty log and its index made beside it when it has none, as SQLite does. A hot
+    // rollback journal beside the file makes every read fail (SQLite would play it back).
+    Result<void> openReadOnly(ReadView view);
     void close();
     bool isOpen() const;
 
@@ -59,6 +72,21 @@ public:
     // its first commit skip that work. Applies to the open connection; fails when not open.
     Result<void> setKeepsWriteAheadLog(bool keep);
 
+    // Makes every write-ahead log this connection starts begin with a commit of the file's
+    // first page alone, unchanged, so that writeAheadLogOrigin() can tell the file's own log
+    // from one that another database left beside it. The mark (the file's user version
+    // rewritten with the value it has) runs before the first statement that writes after
+    // opening and after anything that may have let the log start anew: a pragma, a script, a
+    // checkpoint set off by the log's size (this connection sets those off itself, at SQLite's
+    // own size). Scripts, and writes inside a transaction that no statement of this connection
+    // began, are not preceded by it. Applies to the open connection; fails when not open.
+    Result<void> setMarksLogStart(bool mark);
+
+    // Whether closing the connection folds the write-ahead log into the file, as SQLite does by
+    // default. Off while a file that may not be what it seems is read: nothing then reaches it.
+    // Applies to the open connection; fails when not open.
+    Result<void> setFoldsLogOnClose(bool fold);
+
     // Several statements without arguments, for schemas and scripts written in code.
     Result<void> executeStatements(const std::string& sql);
 
@@ -75,7 +103,7 @@ public:
     std::unique_lock<std::recursive_mutex> lock() const;
 
 private:
-    Result<void> openFile();
+    Result<void> openFile(const std::string& name, int flags);
     Result<void> failed();  // the connection's failure of the call in progress
 
     std::filesystem::path path_;

@@ -96,8 +96,11 @@ bool AppDelegate::didFinishLaunching(kit::Application&) {
         launchView_->launchAnimate();
     }
     // Said once, over the overlay: what the user had stored is gone from the app's view (the
-    // damaged file itself is kept beside the fresh one).
-    if (IWDBService::sharedInstance().takeMovedAside()) showToast(kLocalDataResetText);
+    // file itself is kept beside the fresh one), or a log that was not its own went aside.
+    if (auto aside = IWDBService::sharedInstance().takeMovedAside()) {
+        showToast(aside->kind == IWDBMovedAside::Kind::Log ? kForeignLogMovedText
+                                                           : kLocalDataResetText);
+    }
     return true;
 }
 

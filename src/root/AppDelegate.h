@@ -17,9 +17,13 @@ public:
     static constexpr double kNetworkLossFontSize = 13;
     static constexpr double kNetworkLossMargin = 14;
     static constexpr kit::Duration kNetworkLossShownFor = std::chrono::milliseconds(3500);
-    // Said once at launch when the local database was found damaged and made anew; shown as the
-    // network toast is.
+    // Said once at launch when the local database was found damaged or not the app's and made
+    // anew; shown as the network toast is.
     static constexpr const char* kLocalDataResetText = "本地数据已损坏，已重置为初始状态";
+    // Said once at launch instead when only a log file beside the local database was not its
+    // own and was moved aside: what the user had stored is all there.
+    static constexpr const char* kForeignLogMovedText =
+        "发现不属于本地数据的日志文件，已移到一旁，本地数据未受影响";
 
     // The running application's delegate, when it is an AppDelegate.
     static std::shared_ptr<AppDelegate> current();

@@ -1,41 +1,13 @@
 #include "storage/IWDB.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "kit/base/Paths.h"
 #include "kit/base/SecureStore.h"
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-// Copies the bundle's database to the working path, owner read/write only. Written under a
-// temporary name first so an interrupted copy never passes for a working copy.
-void copyOwnerOnly(const fs::path& from, const fs::path& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return;
-    const fs::path temp = to.string() + ".copying";
-    ::unlink(temp.c_str());
-    int fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
-              ::fsync(fd) == 0;
-    ::close(fd);
-    if (ok) ok = ::rename(temp.c_str(), to.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-}
 
 bool isIdentifier(std::string_view name) {
     if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
@@ -81,99 +53,6 @@ std::string sealContext(const std::string& table, std::string_view column) {
 }
 
 }  // namespace
-
-IWDB::IWDB(const std::string& name, const std::string& type)
-    : db_(kit::Paths::documents() / (name + "." + type)) {
-    const fs::path packaged = kit::Paths::bundle() / (name + "." + type);
-    std::error_code ec;
-    if (!fs::exists(db_.path(), ec)) copyOwnerOnly(packaged, db_.path());
-    // Only the copy may create the working file: an empty database left behind by a failed
-    // copy would stop every later launch from copying.
-    if (!openAndCheck() && !busy_ && fs::exists(db_.path(), ec)) {
-        // A file that does not open as a database, or fails the quick check, would fail every
-        // statement of every later launch. It is kept beside the fresh copy under a dated name
-        // (someone may want what is left in it), never deleted.
-        db_.close();
-        if (auto aside = moveAside(db_.path())) {
-            movedAside_ = *aside;
-            copyOwnerOnly(packaged, db_.path());
-            if (!openAndCheck()) db_.close();
-        }
-    }
-    if (!db_.isOpen()) return;
-    // The write-ahead log costs one sync per commit instead of several; full syncing keeps
-    // a commit (a clip's row, its object key, a saved token) through a power cut as well,
-    // where normal syncing would keep it only through a crash of the app.
-    // Settings a file may refuse (a read-only copy): the statements work without them.
-    (void)db_.executeUpdate("PRAGMA journal_mode=WAL");
-    (void)db_.executeUpdate("PRAGMA synchronous=FULL");
-    // Every launch opens the file and most write soon (a token, a clip): a log made anew
-    // each time would cost its creation and a sync of the folder on the launch's road.
-    (void)db_.setKeepsWriteAheadLog(true);
-    // A kept log still holds the last session's pages, and the next open reads and checks
-    // every one of them before its first statement. With a size limit set, the close that
-    // checkpoints it also empties it, so the launch's first read finds nothing to recover.
-    (void)db_.executeUpdate("PRAGMA journal_size_limit=1048576");
-}
-
-namespace {
-
-bool isBusy(const kit::Error& error) {
-    const int primary = static_cast<int>(error.code & 0xff);
-    return primary == 5 /* SQLITE_BUSY */ || primary == 6 /* SQLITE_LOCKED */;
-}
-
-// The tables of an open database; nullopt when it cannot be read.
-std::optional<std::set<std::string>> tableNames(kit::Database& db) {
-    auto rs = db.executeQuery("SELECT name FROM sqlite_master WHERE type = 'table'");
-    std::set<std::string> names;
-    while (rs.next())
-        if (auto name = rs.stringForColumnIndex(0)) names.insert(*name);
-    if (rs.error()) return std::nullopt;
-    return names;
-}
-
-}  // namespace
-
-bool IWDB::openAndCheck() {
-    if (!db_.openExisting()) return false;
-    // The quick check reads every page once without checking indexes against their tables:
-    // enough to tell a truncated or overwritten file, and cheap for a file this small.
-    auto rs = db_.executeQuery("PRAGMA quick_check");
-    const bool whole = rs.next() && rs.stringForColumnIndex(0) == "ok" && !rs.next();
-    // A file another process holds locked is busy, not damaged: it stays where it is.
-    if (const auto& error = rs.error(); error && isBusy(*error)) {
-        busy_ = true;
-        return false;
-    }
-    const bool failed = rs.error().has_value();
-    rs.close();
-    if (!whole || failed) return false;
-    // A file cut to nothing is a valid empty database to SQLite, yet it holds no table at all.
-    // (A copy of another shape is still opened as it is: it is not damaged, only different.)
-    const auto have = tableNames(db_);
-    return have && !have->empty();
-}
-
-std::optional<fs::path> IWDB::moveAside(const fs::path& path) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    fs::path aside = path.string() + ".damaged-" + stamp;
-    std::error_code ec;
-    for (int n = 2; fs::exists(aside, ec); ++n)
-        aside = path.string() + ".damaged-" + stamp + "-" + std::to_string(n);
-    if (::rename(path.c_str(), aside.c_str()) != 0) return std::nullopt;
-    // The log and its index belong to the damaged file: left in place they would be read as
-    // the fresh copy's.
-    for (const char* suffix : {"-wal", "-shm"}) {
-        const fs::path part = path.string() + suffix;
-        if (fs::exists(part, ec)) (void)::rename(part.c_str(), (aside.string() + suffix).c_str());
-    }
-    return aside;
-}
 
 // ---- Statements on dictionaries and tables ----------------------------------------------
 

@@ -19,6 +19,7 @@
 #include "storage/IWBaseDBModel.h"
 #include "storage/IWDBClause.h"
 #include "storage/IWDBException.h"
+#include "storage/IWDBMovedAside.h"
 #include "storage/IWDBRange.h"
 
 // Column name -> direction ("ASC" or "DESC"), applied in the order given.
@@ -36,15 +37,29 @@ using IWDBFields = std::vector<std::string>;
 class IWDB {
 public:
     static constexpr int64_t kFailedId = std::numeric_limits<int64_t>::min();
+    // The app's mark in the header of its database files ("JVST"), beside the tables and
+    // columns its row models need.
+    static constexpr int32_t kApplicationId = 0x4A565354;
 
     // Opens Documents/"<name>.<type>", first copying the bundle's file of that name there when
-    // there is none (owner read/write only). A file that is there but does not open or fails
-    // SQLite's quick check is moved aside (movedAside()) and a fresh copy takes its place. A
-    // failed copy or open is not reported here: every later statement fails instead.
+    // there is none (owner read/write only). Before anything can write to it or fold a log into
+    // it, the file is read as it stands:
+    // - A file that does not open, fails SQLite's quick check or holds no table is moved aside
+    //   as damaged; one that is a database but not the app's (another application id, the
+    //   app's mark without the row models' tables and columns, or no mark and not exactly
+    //   those tables and columns) as foreign.
+    //   A fresh copy takes its place.
+    // - When the app's file reads whole on its own but its write-ahead log was not begun from
+    //   it, or a rollback journal that SQLite would play back lies beside it, those logs are
+    //   moved aside and the file kept.
+    // - A file with exactly those tables and columns and no mark (an earlier build's) is kept
+    //   and given the mark.
+    // Each copy also carries a number of its own (its user version), so that a log of another
+    // copy is not taken for its own. What was moved aside is told by movedAside(). A failed copy
+    // or open is not reported here: every later statement fails instead.
     IWDB(const std::string& name, const std::string& type);
 
-    // Where a damaged file found at opening was moved, when one was.
-    const std::optional<std::filesystem::path>& movedAside() const { return movedAside_; }
+    const std::optional<IWDBMovedAside>& movedAside() const { return movedAside_; }
 
     kit::Database& database() { return db_; }
 
@@ -238,13 +253,22 @@ private:
         return std::move(*model);
     }
 
-    bool openAndCheck();
-    // Renames the file (and its log and index) to "<file>.damaged-<local time>"; the new name,
-    // or nullopt when it could not be moved.
-    static std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path);
+    // What reading the file before opening it found.
+    struct Inspection {
+        enum class Verdict { Ours, Damaged, Foreign, Busy, LogNotOwn };
+        Verdict verdict = Verdict::Damaged;
+        bool marked = false;   // carries kApplicationId
+        int64_t identity = 0;  // the copy's own number; 0 before it has one
+    };
+    // Reads the file on a read-only connection of its own.
+    Inspection inspect(kit::Database::ReadView view) const;
+    // Reads the file on an open connection.
+    static Inspection inspect(kit::Database& reader);
+    // Gives the open file the app's mark and a number of its own where it lacks them, and folds
+    // that into the file itself, so that the logs the app begins start from it.
+    void stamp(const Inspection& found);
 
     kit::Database db_;
-    std::optional<std::filesystem::path> movedAside_;
-    bool busy_ = false;
+    std::optional<IWDBMovedAside> movedAside_;
     std::map<std::string, std::set<std::string, std::less<>>, std::less<>> columns_;
 };

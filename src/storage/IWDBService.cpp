@@ -53,7 +53,7 @@ void IWDBService::close() {
     database.close();
 }
 
-std::optional<std::filesystem::path> IWDBService::takeMovedAside() {
+std::optional<IWDBMovedAside> IWDBService::takeMovedAside() {
     auto current = db();
     std::lock_guard lock(mutex_);
     if (movedAsideTold_ || !current->movedAside()) return std::nullopt;

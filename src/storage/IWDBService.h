@@ -39,9 +39,10 @@ public:
     // the database again, as on first use.
     void close();
 
-    // Where a damaged database found at opening was moved before a fresh one took its place;
-    // answered once (the app says it once), nullopt afterwards and when nothing was moved.
-    std::optional<std::filesystem::path> takeMovedAside();
+    // What opening the database moved aside (a damaged or foreign file before a fresh one took
+    // its place, or logs beside the app's file that were not its own); answered once (the app
+    // says it once), nullopt afterwards and when nothing was moved.
+    std::optional<IWDBMovedAside> takeMovedAside();
 
     // -- The signed-in user and token --------------------------------------------------------
     std::shared_ptr<IWUser> getUser();  // nullptr when none is stored or it does not convert

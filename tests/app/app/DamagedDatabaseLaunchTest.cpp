@@ -10,6 +10,7 @@
 #include "kit/base/Paths.h"
 #include "kit/ui/ProgressHUD.h"
 #include "storage/IWDBService.h"
+#include "tests/support/ForeignDatabases.h"
 
 using namespace std::chrono_literals;
 
@@ -27,15 +28,24 @@ protected:
             texts.push_back(hud->labelText().value_or(""));
         return texts;
     }
-    std::vector<fs::path> keptAside() const {
+    // What was moved aside under names starting with prefix, but the logs that went with it.
+    std::vector<fs::path> keptAside(const std::string& prefix = "jorvista.sqlite.damaged-") const {
         std::vector<fs::path> found;
         for (const auto& e : fs::directory_iterator(kit::Paths::documents())) {
             const std::string name = e.path().filename().string();
-            if (name.starts_with("jorvista.sqlite.damaged-") && !name.ends_with("-wal") &&
-                !name.ends_with("-shm"))
+            if (name.starts_with(prefix) && !name.ends_with("-wal") && !name.ends_with("-shm"))
                 found.push_back(e.path());
         }
         return found;
+    }
+    // A stored user from an earlier launch, closed in order.
+    static void storeUser() {
+        IWUser user;
+        user.id = 7;
+        user.status = 1;
+        user.gender = 1;
+        ASSERT_TRUE(IWDBService::sharedInstance().saveUser(user));
+        IWDBService::sharedInstance().close();
     }
 };
 
@@ -74,6 +84,71 @@ TEST_F(DamagedDatabaseLaunchTest, ALaunchOverADamagedFileSaysOnceThatLocalDataWa
         EXPECT_TRUE(toasts().empty());
         EXPECT_FALSE(IWDBService::sharedInstance().takeMovedAside());
     }
+}
+
+TEST_F(DamagedDatabaseLaunchTest,
+       ALaunchOverADatabaseThatIsNotTheAppsSaysOnceThatLocalDataWasReset) {
+    struct Case {
+        const char* name;
+        const char* script;  // run on a new file at the database's path
+    };
+    const Case cases[] = {
+        {"another program's tables",
+         "CREATE TABLE notes (n TEXT); INSERT INTO notes VALUES ('x');"},
+        {"the app's tables with other columns",
+         "CREATE TABLE uc_user (id INTEGER PRIMARY KEY, name TEXT);"
+         "CREATE TABLE uc_access_token (token TEXT PRIMARY KEY);"
+         "CREATE TABLE jv_videos (video_id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT);"
+         "CREATE TABLE cmnt_useful (cmnt_id INTEGER PRIMARY KEY);"
+         "INSERT INTO uc_user VALUES (1, 'theirs');"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        {
+            kit::Database other(workingCopy());
+            ASSERT_TRUE(other.open());
+            ASSERT_TRUE(other.executeStatements(c.script));
+        }
+        const std::string file = jvtest::databaseFileBytes(workingCopy());
+
+        ASSERT_TRUE(launch());
+        EXPECT_EQ(toasts(), std::vector<std::string>{AppDelegate::kLocalDataResetText});
+        const auto aside = keptAside("jorvista.sqlite.foreign-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(jvtest::databaseFileBytes(aside.front()), file) << "kept as it was";
+        // Signing in and recording work again: the user and a clip are stored.
+        storeUser();
+        EXPECT_TRUE(IWDBService::sharedInstance().getUser());
+        IWDBJvVideos clip;
+        clip.video_name = "a.mp4";
+        clip.create_time = kit::Date::fromTimeIntervalSince1970(1700000000);
+        EXPECT_NE(IWDBService::sharedInstance().insertVideo(clip), IWDB::kFailedId);
+        advance(5s);
+        EXPECT_TRUE(toasts().empty());
+        EXPECT_FALSE(IWDBService::sharedInstance().takeMovedAside());
+    }
+}
+
+TEST_F(DamagedDatabaseLaunchTest, ALaunchOverAForeignLogKeepsTheUsersDataAndSaysSoOnce) {
+    storeUser();
+    const std::string log =
+        jvtest::pendingLogOf(kit::Paths::tmp() / "other.sqlite", "CREATE TABLE notes (n TEXT);",
+                             "INSERT INTO notes VALUES ('foreign')");
+    std::ofstream(workingCopy().string() + "-wal", std::ios::binary | std::ios::trunc) << log;
+
+    ASSERT_TRUE(launch());
+    EXPECT_EQ(toasts(), std::vector<std::string>{AppDelegate::kForeignLogMovedText});
+    auto user = IWDBService::sharedInstance().getUser();
+    ASSERT_TRUE(user) << "the user's row is still there";
+    EXPECT_EQ(user->id, 7);
+    const auto aside = keptAside("jorvista.sqlite-wal.foreign-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(jvtest::databaseFileBytes(aside.front()), log);
+    EXPECT_TRUE(keptAside("jorvista.sqlite.").empty()) << "the user's file stayed";
+    advance(5s);
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_FALSE(IWDBService::sharedInstance().takeMovedAside());
 }
 
 TEST_F(DamagedDatabaseLaunchTest, ALaunchOverAWholeFileSaysNothing) {

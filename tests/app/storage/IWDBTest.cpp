@@ -88,18 +88,6 @@ TEST_F(IWDBTest, LaterUseOpensTheExistingCopyAsItIs) {
         IWDB second("jorvista", "sqlite");
         EXPECT_EQ(second.getAll<IWDBJvVideos>().size(), 1u) << "the copy was not replaced";
     }
-    // A working copy of another shape is opened as it is, never migrated.
-    fs::remove(workingCopy());
-    {
-        kit::Database other(workingCopy());
-        ASSERT_TRUE(other.open());
-        ASSERT_TRUE(other.executeStatements(
-            "CREATE TABLE cmnt_useful (cmnt_id INTEGER PRIMARY KEY, extra)"));
-    }
-    IWDB third("jorvista", "sqlite");
-    EXPECT_FALSE(third.movedAside());
-    EXPECT_EQ(columns(third, "cmnt_useful"), (std::vector<std::string>{"cmnt_id", "extra"}));
-    EXPECT_TRUE(columns(third, "jv_videos").empty());
 }
 
 // A working copy with enough rows to span many pages, closed (its log folded in).
@@ -152,11 +140,12 @@ TEST_F(IWDBTest, ADamagedWorkingCopyIsMovedAsideKeptAndReplacedByAFreshCopy) {
 
         IWDB db("jorvista", "sqlite");
         ASSERT_TRUE(db.movedAside());
-        EXPECT_TRUE(db.movedAside()->filename().string().starts_with("jorvista.sqlite.damaged-"))
-            << *db.movedAside();
+        EXPECT_EQ(db.movedAside()->kind, IWDBMovedAside::Kind::Damaged);
+        const fs::path aside = db.movedAside()->path;
+        EXPECT_TRUE(aside.filename().string().starts_with("jorvista.sqlite.damaged-")) << aside;
         // Kept as it was, beside a fresh copy that works.
-        ASSERT_TRUE(fs::exists(*db.movedAside()));
-        EXPECT_EQ(fs::file_size(*db.movedAside()), damagedSize);
+        ASSERT_TRUE(fs::exists(aside));
+        EXPECT_EQ(fs::file_size(aside), damagedSize);
         EXPECT_EQ(movedAsideFiles().size(), 1u);
         expectTableMatchesModel<IWDBJvVideos>(db);
         EXPECT_EQ(count(db, "jv_videos"), 0);

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/base/Paths.h"
+#include "kit/testing/AppTest.h"
+#include "storage/IWDB.h"
+#include "storage/IWDBJvVideos.h"
+#include "tests/support/ForeignDatabases.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jvtest::databaseFileBytes;
+using Kind = IWDBMovedAside::Kind;
+
+class IWDBOpeningTest : public kit::testing::AppTest {
+protected:
+    static fs::path workingCopy() { return kit::Paths::documents() / "jorvista.sqlite"; }
+    static fs::path besideIt(const char* suffix) { return workingCopy().string() + suffix; }
+    static fs::path elsewhere(const char* name) { return kit::Paths::tmp() / name; }
+
+    // A copy of the shipped database at path, changed by script.
+    static void bundleCopy(const fs::path& path, const std::string& script) {
+        fs::copy_file(kit::Paths::bundle() / "jorvista.sqlite", path);
+        kit::Database db(path);
+        ASSERT_TRUE(db.openExisting());
+        ASSERT_TRUE(db.executeStatements(script));
+    }
+
+    static IWDBJvVideos clip(const std::string& name, double seconds) {
+        IWDBJvVideos v;
+        v.video_name = name;
+        v.create_time = kit::Date::fromTimeIntervalSince1970(seconds);
+        return v;
+    }
+    static std::vector<std::string> clipNames(IWDB& db) {
+        std::vector<std::string> names;
+        for (const auto& v : db.getAll<IWDBJvVideos>())
+            names.push_back(v.video_name.value_or(""));
+        return names;
+    }
+    static int64_t pragma(IWDB& db, const char* name) {
+        auto rs = db.database().executeQuery(std::string("PRAGMA ") + name);
+        return rs.next() ? rs.int64ForColumnIndex(0) : -1;
+    }
+    // Every name in Documents but the working copy and its own logs.
+    static std::vector<std::string> besideNames() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(kit::Paths::documents())) {
+            const std::string name = e.path().filename().string();
+            if (name != "jorvista.sqlite" && name != "jorvista.sqlite-wal" &&
+                name != "jorvista.sqlite-shm")
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The user's working copy, with clips a.mp4 and b.mp4, closed in order.
+    static void usersCopy() {
+        IWDB db("jorvista", "sqlite");
+        ASSERT_NE(db.insertModelWithAutoId(clip("a.mp4", 1700000000)), IWDB::kFailedId);
+        ASSERT_NE(db.insertModelWithAutoId(clip("b.mp4", 1700000001)), IWDB::kFailedId);
+    }
+};
+
+TEST_F(IWDBOpeningTest, AFileThatIsNotTheAppsIsMovedAsideWholeAndAFreshCopyTakesItsPlace) {
+    const char* appTables = "CREATE TABLE notes (n TEXT); INSERT INTO notes VALUES ('kept');";
+    struct Case {
+        const char* name;
+        std::function<void()> make;  // leaves the foreign file at the working copy's path
+    };
+    const Case cases[] = {
+        {"another program's database",
+         [&] {
+             kit::Database other(workingCopy());
+             ASSERT_TRUE(other.open());
+             ASSERT_TRUE(other.executeStatements(appTables));
+         }},
+        {"another program's database with a commit in its log",
+         [&] {
+             jvtest::pendingLogOf(workingCopy(), appTables,
+                                  "INSERT INTO notes VALUES ('in the log')");
+         }},
+        {"another program's database with a commit in a log it began from the file",
+         [&] {
+             jvtest::pendingLogOf(workingCopy(), appTables,
+                                  "INSERT INTO notes VALUES ('in the log')", true);
+         }},
+        {"the app's tables with other columns",
+         [] {
+             bundleCopy(workingCopy(),
+                        "PRAGMA application_id = 0;"
+                        "ALTER TABLE jv_videos RENAME COLUMN video_name TO title;"
+                        "INSERT INTO jv_videos (title) VALUES ('theirs');");
+         }},
+        {"the app's tables and columns and one more table",
+         [] { bundleCopy(workingCopy(), "PRAGMA application_id = 0; CREATE TABLE extra (x);"); }},
+        {"the app's tables and columns under another application's id",
+         [] { bundleCopy(workingCopy(), "PRAGMA application_id = 42;"); }},
+        {"the app's mark without one of its tables",
+         [] { bundleCopy(workingCopy(), "DROP TABLE cmnt_useful;"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        c.make();
+        const std::string file = databaseFileBytes(workingCopy());
+        const bool hadLog = fs::exists(besideIt("-wal"));
+        const std::string log = databaseFileBytes(besideIt("-wal"));
+
+        IWDB db("jorvista", "sqlite");
+        ASSERT_TRUE(db.movedAside());
+        EXPECT_EQ(db.movedAside()->kind, Kind::Foreign);
+        const fs::path aside = db.movedAside()->path;
+        EXPECT_TRUE(aside.filename().string().starts_with("jorvista.sqlite.foreign-")) << aside;
+        // Kept as it was, its log beside it under the same name.
+        EXPECT_EQ(databaseFileBytes(aside), file);
+        if (hadLog) {
+            EXPECT_EQ(databaseFileBytes(aside.string() + "-wal"), log);
+        }
+        // A fresh copy works in its place.
+        EXPECT_TRUE(clipNames(db).empty());
+        EXPECT_NE(db.insertModelWithAutoId(clip("new.mp4", 1700000000)), IWDB::kFailedId);
+        EXPECT_EQ(pragma(db, "application_id"), IWDB::kApplicationId);
+    }
+    // The fresh copy is the app's: the next opening moves nothing.
+    IWDB again("jorvista", "sqlite");
+    EXPECT_FALSE(again.movedAside());
+    EXPECT_EQ(clipNames(again), std::vector<std::string>{"new.mp4"});
+}
+
+TEST_F(IWDBOpeningTest, AnEarlierBuildsFileIsKeptAndMarkedAndItsLogsAreItsOwn) {
+    // Earlier builds shipped the same tables without the app's mark.
+    bundleCopy(workingCopy(),
+               "PRAGMA application_id = 0; PRAGMA journal_mode=WAL;"
+               "INSERT INTO jv_videos (video_name, create_time)"
+               " VALUES ('earlier.mp4', '2023-11-14 22:13:20');");
+    int64_t identity = 0;
+    {
+        IWDB db("jorvista", "sqlite");
+        EXPECT_FALSE(db.movedAside());
+        EXPECT_EQ(clipNames(db), std::vector<std::string>{"earlier.mp4"});
+        EXPECT_EQ(pragma(db, "application_id"), IWDB::kApplicationId);
+        identity = pragma(db, "user_version");
+        EXPECT_GT(identity, 0) << "a number of the copy's own";
+        // A session that ends without closing: its commits are only in the log.
+        ASSERT_NE(db.insertModelWithAutoId(clip("crashed.mp4", 1700000000)), IWDB::kFailedId);
+        fs::copy_file(workingCopy(), elsewhere("left.sqlite"));
+        fs::copy_file(besideIt("-wal"), elsewhere("left.sqlite-wal"));
+    }
+    fs::copy_file(elsewhere("left.sqlite"), workingCopy(), fs::copy_options::overwrite_existing);
+    fs::copy_file(elsewhere("left.sqlite-wal"), besideIt("-wal"),
+                  fs::copy_options::overwrite_existing);
+    fs::remove(besideIt("-shm"));
+    ASSERT_GT(fs::file_size(besideIt("-wal")), 0u);
+
+    IWDB db("jorvista", "sqlite");
+    EXPECT_FALSE(db.movedAside()) << "the app's own log";
+    EXPECT_EQ(clipNames(db), (std::vector<std::string>{"earlier.mp4", "crashed.mp4"}));
+    EXPECT_EQ(pragma(db, "user_version"), identity);
+    EXPECT_TRUE(besideNames().empty());
+}
+
+TEST_F(IWDBOpeningTest, ALogThatIsNotTheFilesOwnIsMovedAsideAndTheUsersDataKept) {
+    struct Case {
+        const char* name;
+        const char* suffix;                 // the log's
+        std::function<std::string()> make;  // the foreign log's bytes
+    };
+    const Case cases[] = {
+        {"the log of another program's database", "-wal",
+         [] {
+             return jvtest::pendingLogOf(elsewhere("other.sqlite"), "CREATE TABLE notes (n TEXT);",
+                                         "INSERT INTO notes VALUES ('foreign')");
+         }},
+        {"the log of another program's database whose writer marks its logs", "-wal",
+         [] {
+             return jvtest::pendingLogOf(elsewhere("other.sqlite"), "CREATE TABLE notes (n TEXT);",
+                                         "INSERT INTO notes VALUES ('foreign')", true);
+         }},
+        {"the log of another copy of the app's database, as the app leaves it", "-wal",
+         [] {
+             const fs::path home = kit::Paths::home();
+             kit::Paths::setHome(elsewhere("other-home"));
+             std::string log;
+             {
+                 IWDB other("jorvista", "sqlite");
+                 EXPECT_NE(other.insertModelWithAutoId(clip("theirs.mp4", 1700000000)),
+                           IWDB::kFailedId);
+                 EXPECT_TRUE(other.executeUpdate("DELETE FROM jv_videos"));
+                 log = databaseFileBytes(kit::Paths::documents() / "jorvista.sqlite-wal");
+             }
+             kit::Paths::setHome(home);
+             return log;
+         }},
+        {"a rollback journal of another program's database", "-journal",
+         [] { return jvtest::hotJournalOf(elsewhere("other.sqlite")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        usersCopy();
+        const std::string log = c.make();
+        ASSERT_FALSE(log.empty());
+        std::ofstream(besideIt(c.suffix), std::ios::binary | std::ios::trunc) << log;
+        const std::string file = databaseFileBytes(workingCopy());
+
+        IWDB db("jorvista", "sqlite");
+        ASSERT_TRUE(db.movedAside());
+        EXPECT_EQ(db.movedAside()->kind, Kind::Log);
+        const fs::path aside = db.movedAside()->path;
+        EXPECT_TRUE(aside.filename().string().starts_with(std::string("jorvista.sqlite") +
+                                                          c.suffix + ".foreign-"))
+            << aside;
+        EXPECT_EQ(databaseFileBytes(aside), log);
+        // The user's file stayed where it was, with everything in it.
+        EXPECT_EQ(clipNames(db), (std::vector<std::string>{"a.mp4", "b.mp4"}));
+        EXPECT_NE(db.insertModelWithAutoId(clip("c.mp4", 1700000002)), IWDB::kFailedId);
+        for (const auto& name : besideNames())
+            EXPECT_FALSE(name.starts_with("jorvista.sqlite.")) << name;
+    }
+    IWDB again("jorvista", "sqlite");
+    EXPECT_FALSE(again.movedAside());
+    EXPECT_EQ(clipNames(again), (std::vector<std::string>{"a.mp4", "b.mp4", "c.mp4"}));
+}
+
+}  // namespace
