@@ -15,7 +15,8 @@ struct PeerScript {
     double delaySeconds = 0;  // real time before answering; stop() cuts it short
     // An endpoint's answer is taken as the request comes and held for delaySeconds after: the
     // state it reads is the one before any request that reaches the peer in the meantime, as a
-    // read overtaken on its way back by a later write. Otherwise the delay comes first.
+    // read overtaken on its way back by a later write; the request shows in the peer's log once
+    // that answer is taken. Otherwise the delay comes first.
     bool delayAfterAnswering = false;
     bool dropConnection = false;  // hangs up after the status line and headers, before the body
     int times = -1;               // how many requests it applies to; -1 for every one
