@@ -398,12 +398,13 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
                             std::to_string(size);
         }
         if (script && media.status == 206 && media.bytes) {
-            if (script->announcedTotal) {
+            if (script->announcedTotal || script->totalUnknown) {
                 for (auto& [name, value] : media.headers)
                     if (name == "Content-Range")
                         value = "bytes " + std::to_string(media.offset) + "-" +
                                 std::to_string(media.offset + media.length - 1) + "/" +
-                                std::to_string(*script->announcedTotal);
+                                (script->totalUnknown ? std::string("*")
+                                                      : std::to_string(*script->announcedTotal));
             }
             // The Content-Range was written for the whole part; only the body gets shorter.
             if (script->partCutAfterBytes)

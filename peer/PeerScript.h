@@ -48,6 +48,9 @@ struct PeerScript {
     // A media path answering a range with 206 announces this total length in its Content-Range
     // instead of the body's own.
     std::optional<uint64_t> announcedTotal;
+    // A media path answering a range with 206 gives "*" for the total in its Content-Range, as a
+    // server that does not know the length says.
+    bool totalUnknown = false;
     // A media path answers a range request with 206 for bytes this far from the asked start
     // (its Content-Range saying so truthfully), as a broken cache on the way might.
     int64_t rangeShift = 0;
