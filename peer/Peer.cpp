@@ -321,15 +321,16 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
             0) {
         addFormFields(request.body, fields);
     }
-    {
+    PeerRequest logged{request.method, path, fields, std::nullopt, std::nullopt};
+    if (request.has_header("Range")) logged.range = request.get_header_value("Range");
+    if (request.has_header("If-Range")) logged.ifRange = request.get_header_value("If-Range");
+    auto enterInLog = [&] {
         std::lock_guard lock(mutex_);
-        PeerRequest logged{request.method, path, fields, std::nullopt, std::nullopt};
-        if (request.has_header("Range")) logged.range = request.get_header_value("Range");
-        if (request.has_header("If-Range")) logged.ifRange = request.get_header_value("If-Range");
         log_.push_back(std::move(logged));
-    }
+    };
 
     if (path == "peer/sms/last_code" && request.method == "GET") {
+        enterInLog();
         // A test hook that hands out secrets: never to anyone but this machine.
         if (request.remote_addr != "127.0.0.1" && request.remote_addr != "::1" &&
             request.remote_addr != "::ffff:127.0.0.1") {
@@ -349,10 +350,15 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
         return;
     }
 
+    // A request shows in the log only once it has taken its script, so a test that sees it there
+    // and scripts the path again scripts the next request, never this one.
     auto script = takeScript(path);
     const bool answerFirst = script && script->delayAfterAnswering && !script->body &&
                              !script->dropConnection && request.method == "POST" &&
                              endpoints_.count(path) > 0;
+    // One whose answer is held shows once that answer is taken: a write a test sends after
+    // seeing it comes too late for it.
+    if (!answerFirst) enterInLog();
     if (script && script->delaySeconds > 0 && !answerFirst) waitFor(script->delaySeconds);
     if (script && script->dropConnection) {
         // Headers go out, then the connection closes before the promised body.
@@ -392,12 +398,13 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
                             std::to_string(size);
         }
         if (script && media.status == 206 && media.bytes) {
-            if (script->announcedTotal) {
+            if (script->announcedTotal || script->totalUnknown) {
                 for (auto& [name, value] : media.headers)
                     if (name == "Content-Range")
                         value = "bytes " + std::to_string(media.offset) + "-" +
                                 std::to_string(media.offset + media.length - 1) + "/" +
-                                std::to_string(*script->announcedTotal);
+                                (script->totalUnknown ? std::string("*")
+                                                      : std::to_string(*script->announcedTotal));
             }
             // The Content-Range was written for the whole part; only the body gets shorter.
             if (script->partCutAfterBytes)
@@ -486,7 +493,10 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
     }
     response.status = status;
     response.set_content(dumpAnswer(answer), kJson);
-    if (answerFirst) waitFor(script->delaySeconds);
+    if (answerFirst) {
+        enterInLog();
+        waitFor(script->delaySeconds);
+    }
 }
 
 void Peer::handleUpload(const httplib::Request& request, httplib::Response& response,

@@ -15,7 +15,8 @@ struct PeerScript {
     double delaySeconds = 0;  // real time before answering; stop() cuts it short
     // An endpoint's answer is taken as the request comes and held for delaySeconds after: the
     // state it reads is the one before any request that reaches the peer in the meantime, as a
-    // read overtaken on its way back by a later write. Otherwise the delay comes first.
+    // read overtaken on its way back by a later write; the request shows in the peer's log once
+    // that answer is taken. Otherwise the delay comes first.
     bool delayAfterAnswering = false;
     bool dropConnection = false;  // hangs up after the status line and headers, before the body
     int times = -1;               // how many requests it applies to; -1 for every one
@@ -47,6 +48,9 @@ struct PeerScript {
     // A media path answering a range with 206 announces this total length in its Content-Range
     // instead of the body's own.
     std::optional<uint64_t> announcedTotal;
+    // A media path answering a range with 206 gives "*" for the total in its Content-Range, as a
+    // server that does not know the length says.
+    bool totalUnknown = false;
     // A media path answers a range request with 206 for bytes this far from the asked start
     // (its Content-Range saying so truthfully), as a broken cache on the way might.
     int64_t rangeShift = 0;

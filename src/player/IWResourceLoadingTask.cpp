@@ -288,9 +288,10 @@ void IWResourceLoadingTask::connectionDidFinishLoading(kit::StreamingConnection&
         reportFailure(endedShort(), true);
         return;
     }
-    if (videoLength_ <= 0 && !announcedEnd_ && offset_ == 0) {
-        // Nothing said how long the video is, so the end of the connection may as well be a
-        // cut: only a movie whose boxes span the bytes exactly is taken for the whole video.
+    if (videoLength_ <= 0 && offset_ == 0) {
+        // Nothing said how long the video is (a range of an unknown total ends where its bytes
+        // do, not where the video does), so the end of the connection may as well be a cut:
+        // only a movie whose boxes span the bytes exactly is taken for the whole video.
         if (!heldBytesAreWholeMovie()) {
             reportFailure(endedShort(), true);
             return;

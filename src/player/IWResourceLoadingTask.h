@@ -20,7 +20,8 @@
 // requested one are skipped; anything else fails the task and nothing is written. So does an
 // answer announcing a video longer than IWConfig::maxVideoBytes(). A transfer ends as a finish
 // only when its bytes reach the end of the video (known from any answer) and the end its answer
-// announced; one without any length must hold a movie whose top-level boxes span it exactly.
+// announced; one that leaves the video's length unsaid must hold a movie whose top-level boxes
+// span it exactly.
 // A transfer that times out or ends short gets the task's one retry, a request for the rest
 // appended to the file; any other failure, and a second one, is final. The temporary file is
 // deleted when the task goes, unless its loader moved it away.

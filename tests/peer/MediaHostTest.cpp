@@ -137,6 +137,8 @@ TEST_F(MediaHostTest, ScriptedAnswersEndEarlyOrAnnounceAnotherTotal) {
     partCut.partCutAfterBytes = 50;
     jvpeer::PeerScript absurd;
     absurd.announcedTotal = 1ull << 40;
+    jvpeer::PeerScript unknownTotal;
+    unknownTotal.totalUnknown = true;
     const Case cases[] = {
         {"whole, without a length", "", noLength, 200, "", "", 0, 999},
         {"cut, without a length", "", noLengthCut, 200, "", "", 0, 299},
@@ -146,6 +148,8 @@ TEST_F(MediaHostTest, ScriptedAnswersEndEarlyOrAnnounceAnotherTotal) {
          100, 149},
         {"a part announcing another total", "bytes=900-", absurd, 206,
          "bytes 900-999/1099511627776", "100", 900, 999},
+        {"a part of an unknown total", "bytes=900-", unknownTotal, 206, "bytes 900-999/*", "100",
+         900, 999},
         {"no range: nothing of a part changes", "", partCut, 200, "", "1000", 0, 999},
     };
     for (const auto& c : cases) {

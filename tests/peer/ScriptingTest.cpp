@@ -111,18 +111,22 @@ TEST_F(ScriptingTest, AnAnswerHeldAfterAnsweringCarriesTheStateFromBeforeALaterW
     struct Case {
         const char* name;
         bool afterAnswering;
+        // Answered first, the read shows in the log with its answer already taken, so any hold
+        // will do; held first, the rename must be through before the hold ends: a few
+        // milliseconds here, with room for a machine many times slower.
+        double heldSeconds;
         const char* nickRead;  // what the held read says once the rename has gone through
     };
     const Case cases[] = {
-        {"answered, then held", true, "爱丽丝"},
-        {"held, then answered", false, "新名字"},
+        {"answered, then held", true, 1, "爱丽丝"},
+        {"held, then answered", false, 5, "新名字"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         post("uc/user/user/edit_user_info",
              {{"access_token", token["access_token"]}, {"nick_name", "爱丽丝"}});
         PeerScript held;
-        held.delaySeconds = 1;
+        held.delaySeconds = c.heldSeconds;
         held.delayAfterAnswering = c.afterAnswering;
         held.times = 1;
         peer.script("uc/user/user/get_user_info", held);

@@ -1,6 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -183,13 +181,8 @@ public:
 
     // "" once the server has taken the mount, else why not.
     std::string connect(int port, const std::string& mount, const std::string& password) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-        if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            return "no connection to the server: " + std::string(std::strerror(errno));
+        fd_ = connectToLoopback(port);
+        if (fd_ < 0) return "no connection to the server: " + std::string(std::strerror(errno));
         const std::string request =
             "PUT " + mount + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic " +
             base64("source:" + password) +

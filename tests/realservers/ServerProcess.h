@@ -18,6 +18,8 @@ bool realServersRequired();
 
 // A loopback TCP port nothing listens on right now.
 int freeLoopbackPort();
+// A socket connected to 127.0.0.1:port, or -1 with errno saying why.
+int connectToLoopback(int port);
 // Whether something accepts connections on 127.0.0.1:port.
 bool acceptsConnections(int port);
 // Whether a server on 127.0.0.1:port answers a request for "/" with an HTTP status line, within

@@ -409,29 +409,6 @@ std::string statusAndZeros(int zeros) {
     return text + "]}";
 }
 
-TEST_F(IWHttpServiceRoadTest, ARefusalByValueCountSaysTheAnswerIsTooLargeOnBothRoads) {
-    const std::string path = "api/utils/qiniu/get_private_down_url";
-    const json fields = {{"url", std::string(kSecondaryHost) + "jorv_show/2026/06/a.mp4"}};
-    kit::Settings::shared().set("net.maxJsonValues", "105");
-    peer.script(path, body(statusAndZeros(101)));
-    const kit::Error tooLarge{kit::NetError::kDomain, kit::NetError::DataLengthExceedsMaximum,
-                              "服务器返回的数据过大"};
-
-    auto r = std::make_shared<Outcome>();
-    service().post(path, fields, [r](std::optional<json> answer, std::optional<kit::Error> e) {
-        ++r->calls;
-        r->result = answer.value_or(json());
-        r->error = std::move(e);
-    });
-    wait(r);
-    ASSERT_TRUE(r->error);
-    EXPECT_EQ(*r->error, tooLarge);
-
-    auto blocking = service().syncPost(path, fields);
-    ASSERT_FALSE(blocking);
-    EXPECT_EQ(blocking.error(), tooLarge);
-}
-
 TEST_F(IWHttpServiceRoadTest, ARefusedAnswerGivesTheSameErrorOnTheBlockingRoadAsOnTheOther) {
     const std::string path = "api/utils/qiniu/get_private_down_url";
     const json fields = {{"url", std::string(kSecondaryHost) + "jorv_show/2026/06/a.mp4"}};

@@ -12,8 +12,48 @@ using namespace std::chrono_literals;
 namespace jvtest {
 namespace {
 
+// What a view posted while a test drove it: the state at each state notice, and the count of
+// progress notices.
+struct Watched {
+    Watched(const Watched&) = delete;
+    Watched& operator=(const Watched&) = delete;
+    explicit Watched(const std::shared_ptr<IWPlayer>& player) {
+        auto& center = kit::NotificationCenter::defaultCenter();
+        onState =
+            center.addObserver(IWPlayerStateChangedNotification, nullptr,
+                               [this, p = player.get()](auto&) { states.push_back(p->state()); });
+        onProgress = center.addObserver(IWPlayerProgressChangedNotification, nullptr,
+                                        [this](auto&) { ++progressNotices; });
+    }
+    std::vector<int64_t> states;
+    int progressNotices = 0;
+    int clockSteps = 0;  // times the test moved the clock while driving it
+    kit::ObserverToken onState, onProgress;
+};
+
 class PlayerStream : public PlayerTest {
 protected:
+    static constexpr uint64_t kStalledAt = 150000;
+
+    // Serves clip at key, its first answer stalling once the movie's header and its first
+    // seconds (kStalledAt bytes) are in; plays it on player and returns once it plays and those
+    // bytes are in. Scripts of earlier cases are cleared.
+    void playStalled(IWPlayer& player, const std::string& key, const std::filesystem::path& clip) {
+        peer.clearScripts();
+        auto url = serve(key, clip);
+        jvpeer::PeerScript stall;
+        stall.stallAfterBytes = kStalledAt;
+        stall.times = 1;
+        peer.script("media/public/" + key, stall);
+        player.play(url);
+        auto item = player.avPlayerItem();
+        ASSERT_TRUE(runUntil([&] { return item->status() != kit::PlayerItem::Status::unknown; }));
+        ASSERT_EQ(item->status(), kit::PlayerItem::Status::readyToPlay);
+        player.resume();
+        auto task = player.resourceLoader()->loadingTask();
+        ASSERT_TRUE(runUntil([&] { return task->downLoadingOffset() >= kStalledAt; }));
+    }
+
     // Turns the loop until the view has stopped. The clock moves only when what the view waits
     // for is on the clock (the retry's delay, or playback once every byte to the end is in);
     // otherwise the test waits for the download's next state. A view left playing at a frozen
@@ -117,30 +157,13 @@ TEST_F(PlayerStream, ARetryAnsweredBadlyStopsTheViewAndAWholeAnswerIsUsedFromThe
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        peer.clearScripts();
         const std::string key = "video/fault" + std::to_string(n++) + ".mp4";
         const std::string path = "media/public/" + key;
-        auto url = serve(key, clip);
-        jvpeer::PeerScript stall;
-        stall.stallAfterBytes = 150000;
-        stall.times = 1;
-        peer.script(path, stall);
-
         auto player = IWPlayer::create({0, 0, 320, 240});
-        std::vector<int64_t> states;
-        int progressNotices = 0;
-        auto& center = kit::NotificationCenter::defaultCenter();
-        auto o1 = center.addObserver(IWPlayerStateChangedNotification, nullptr,
-                                     [&](auto&) { states.push_back(player->state()); });
-        auto o2 = center.addObserver(IWPlayerProgressChangedNotification, nullptr,
-                                     [&](auto&) { ++progressNotices; });
-        player->play(url);
-        ASSERT_TRUE(runUntil(
-            [&] { return player->avPlayerItem()->status() != kit::PlayerItem::Status::unknown; }));
-        ASSERT_EQ(player->avPlayerItem()->status(), kit::PlayerItem::Status::readyToPlay);
-        player->resume();
+        Watched watched(player);
+        ASSERT_NO_FATAL_FAILURE(playStalled(*player, key, clip));
+        auto url = mediaUrl(key);
         auto task = player->resourceLoader()->loadingTask();
-        ASSERT_TRUE(runUntil([&] { return task->downLoadingOffset() >= 150000; }));
         peer.script(path, c.retryAnswer);
 
         advance(IWResourceLoadingTask::kTimeout);  // plays up to what has come, then times out
@@ -149,7 +172,7 @@ TEST_F(PlayerStream, ARetryAnsweredBadlyStopsTheViewAndAWholeAnswerIsUsedFromThe
         advance(IWResourceLoadingTask::kRetryDelay);
         EXPECT_TRUE(task->once());
         if (c.retryAnswer.stallAfterBytes) {
-            ASSERT_TRUE(runUntil([&] { return task->downLoadingOffset() >= 170000; }));
+            ASSERT_TRUE(runUntil([&] { return task->downLoadingOffset() >= kStalledAt + 20000; }));
             advance(IWResourceLoadingTask::kTimeout);
         }
         if (c.playsToTheEnd) {
@@ -162,12 +185,13 @@ TEST_F(PlayerStream, ARetryAnsweredBadlyStopsTheViewAndAWholeAnswerIsUsedFromThe
             EXPECT_EQ(readFile(task->tmpCacheFile()), movie);
             auto requests = peer.requestsTo(path);
             ASSERT_EQ(requests.size(), 2u);
-            EXPECT_EQ(requests[1].range, "bytes=150000-" + std::to_string(size - 1));
+            EXPECT_EQ(requests[1].range,
+                      "bytes=" + std::to_string(kStalledAt) + "-" + std::to_string(size - 1));
         } else {
             ASSERT_TRUE(runUntil([&] { return player->state() == IWPlayer::kStateStopped; }));
-            ASSERT_FALSE(states.empty());
-            EXPECT_EQ(states.back(), IWPlayer::kStateStopped);
-            EXPECT_GT(progressNotices, 0);
+            ASSERT_FALSE(watched.states.empty());
+            EXPECT_EQ(watched.states.back(), IWPlayer::kStateStopped);
+            EXPECT_GT(watched.progressNotices, 0);
             EXPECT_EQ(player->avPlayerItem()->status(), kit::PlayerItem::Status::failed);
             EXPECT_TRUE(player->avPlayerItem()->error());
             EXPECT_TRUE(player->resourceLoader()->waitForLoadingAry().empty());
@@ -178,23 +202,6 @@ TEST_F(PlayerStream, ARetryAnsweredBadlyStopsTheViewAndAWholeAnswerIsUsedFromThe
         EXPECT_FALSE(IWResourceCache::checkCacheURL(url));
     }
 }
-
-// What a view posted while a test drove it: the state at each state notice, and the count of
-// progress notices.
-struct Watched {
-    explicit Watched(const std::shared_ptr<IWPlayer>& player) {
-        auto& center = kit::NotificationCenter::defaultCenter();
-        onState =
-            center.addObserver(IWPlayerStateChangedNotification, nullptr,
-                               [this, p = player.get()](auto&) { states.push_back(p->state()); });
-        onProgress = center.addObserver(IWPlayerProgressChangedNotification, nullptr,
-                                        [this](auto&) { ++progressNotices; });
-    }
-    std::vector<int64_t> states;
-    int progressNotices = 0;
-    int clockSteps = 0;  // times the test moved the clock while driving it
-    kit::ObserverToken onState, onProgress;
-};
 
 // A video answered without a length, ended by the server closing the connection. Bytes that stop
 // short of what the movie's boxes span are never taken for the whole video: the rest is asked
@@ -321,29 +328,19 @@ TEST_F(PlayerStream, APartEndingShortOrAnnouncingAnAbsurdTotalNeverFreezesTheVie
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        peer.clearScripts();
         const std::string key = "video/part" + std::to_string(n++) + ".mp4";
         const std::string path = "media/public/" + key;
-        auto url = serve(key, clip);
-        jvpeer::PeerScript stall;
-        stall.stallAfterBytes = 150000;
-        stall.times = 1;
-        peer.script(path, stall);
-
         auto player = IWPlayer::create({0, 0, 320, 240});
         Watched watched(player);
-        player->play(url);
+        ASSERT_NO_FATAL_FAILURE(playStalled(*player, key, clip));
+        auto url = mediaUrl(key);
         auto item = player->avPlayerItem();
-        ASSERT_TRUE(runUntil([&] { return item->status() != kit::PlayerItem::Status::unknown; }));
-        ASSERT_EQ(item->status(), kit::PlayerItem::Status::readyToPlay);
-        player->resume();
         auto task = player->resourceLoader()->loadingTask();
-        ASSERT_TRUE(runUntil([&] { return task->downLoadingOffset() >= 150000; }));
         peer.script(path, c.restartAnswer);
         player->player()->seekTo(8.0);
         ASSERT_TRUE(runUntil([&] { return peer.requestsTo(path).size() >= 2; }));
         const uint64_t restart = task->offset();
-        EXPECT_GT(restart, 150000u + IWResourceLoader::kLookAheadBytes);
+        EXPECT_GT(restart, kStalledAt + IWResourceLoader::kLookAheadBytes);
         driveToTheEnd(*player, watched.clockSteps);
 
         EXPECT_EQ(player->state(), IWPlayer::kStateStopped);

@@ -334,6 +334,7 @@ TEST_F(LoaderTest, ATransferEndingShortIsAskedForAgainFromWhereItStopped) {
         jvpeer::PeerScript script;
         bool onRestart;  // the script answers a restart at 400000, else the first request
         int64_t wanted;  // bytes the waiting request asks for: more than one cut answer holds
+        std::optional<jvpeer::PeerScript> retryAnswer;  // none: as the script says
         bool succeeds;
         std::vector<std::string> ranges;
     };
@@ -348,21 +349,46 @@ TEST_F(LoaderTest, ATransferEndingShortIsAskedForAgainFromWhereItStopped) {
     noLengthOnce.times = 1;
     jvpeer::PeerScript noLengthAlways = noLengthOnce;
     noLengthAlways.times = -1;
+    // The rest comes whole, but its range ends where the bytes do, not where the video does:
+    // only the movie's boxes tell the video's length.
+    jvpeer::PeerScript restOfUnknownTotal;
+    restOfUnknownTotal.totalUnknown = true;
     const Case cases[] = {
         {"a part short once",
          partOnce,
          true,
          150000,
+         std::nullopt,
          true,
          {"", "bytes=400000-" + last, "bytes=450000-" + last}},
         {"a part short twice",
          partAlways,
          true,
          150000,
+         std::nullopt,
          false,
          {"", "bytes=400000-" + last, "bytes=450000-" + last}},
-        {"no length, cut once", noLengthOnce, false, 250000, true, {"", "bytes=100000-"}},
-        {"no length, cut twice", noLengthAlways, false, 250000, false, {"", "bytes=100000-"}},
+        {"no length, cut once",
+         noLengthOnce,
+         false,
+         250000,
+         std::nullopt,
+         true,
+         {"", "bytes=100000-"}},
+        {"no length, cut once, the rest of an unknown total",
+         noLengthOnce,
+         false,
+         250000,
+         restOfUnknownTotal,
+         true,
+         {"", "bytes=100000-"}},
+        {"no length, cut twice",
+         noLengthAlways,
+         false,
+         250000,
+         std::nullopt,
+         false,
+         {"", "bytes=100000-"}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -389,6 +415,7 @@ TEST_F(LoaderTest, ATransferEndingShortIsAskedForAgainFromWhereItStopped) {
         EXPECT_EQ(events->failures[0].code, -1005);
         EXPECT_FALSE(waiting.done->has_value());  // a retried cut is no end
         EXPECT_EQ(events->finished, 0);
+        if (c.retryAnswer) peer.script(path, *c.retryAnswer);
         advance(IWResourceLoadingTask::kRetryDelay);
         ASSERT_TRUE(runUntil([&] { return waiting.done->has_value(); }));
         EXPECT_EQ(waiting.done->has_value() && !waiting.done->value(), c.succeeds);
