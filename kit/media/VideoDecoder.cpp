@@ -3,13 +3,13 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "kit/media/FrameConverter.h"
 
 namespace kit {
 
@@ -38,7 +38,7 @@ struct VideoDecoder::Codec {
     AVFormatContext* format = nullptr;
     AVIOContext* io = nullptr;
     AVCodecContext* codec = nullptr;
-    SwsContext* scaler = nullptr;
+    FrameConverter converter;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     AVFrame* pending = nullptr;  // decoded, waiting to learn whether it is late
@@ -53,7 +53,6 @@ struct VideoDecoder::Codec {
     MediaSeconds lastTime = 0;
 
     ~Codec() {
-        if (scaler) sws_freeContext(scaler);
         av_frame_free(&pending);
         av_frame_free(&frame);
         av_packet_free(&packet);
@@ -324,19 +323,11 @@ void VideoDecoder::decodeLoop(Codec& c) {
             height = outHeight_;
         }
         AVFrame* f = c.pending;
-        c.scaler = sws_getCachedContext(c.scaler, f->width, f->height,
-                                        static_cast<AVPixelFormat>(f->format), width, height,
-                                        AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         const MediaSeconds time = frameTime(f);
-        if (!c.scaler) {
-            av_frame_unref(f);
-            return;
-        }
         auto image = std::make_shared<Image>(width, height);
-        uint8_t* dst[1] = {image->bytes().data()};
-        const int stride[1] = {width * 4};
-        sws_scale(c.scaler, f->data, f->linesize, 0, f->height, dst, stride);
+        const bool convertedWhole = c.converter.toRgba(*f, width, height, image->bytes().data());
         av_frame_unref(f);
+        if (!convertedWhole) return;
         ++converted_;
         {
             std::lock_guard lock(mutex_);

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
@@ -19,6 +20,7 @@ extern "C" {
 #include "kit/media/VideoDecoder.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/Window.h"
+#include "tests/support/AnySizeMovie.h"
 #include "tests/support/NumberedMovie.h"
 
 using namespace std::chrono_literals;
@@ -387,6 +389,45 @@ TEST(VideoDecoderTest, AStreamedMovieStartedLaterOpensFirstThenShowsTheFrameOfIt
     ASSERT_FALSE(news.failure) << news.failure->description;
     EXPECT_NEAR(first->time, 1.0, 1e-6);
     EXPECT_EQ(jvtest::readNumber(*first->image), 10);
+}
+
+TEST(VideoDecoderTest, FramesOfAnySizeAreConvertedWholeAtTheirOwnSizeAndScaled) {
+    kit::testing::TempDir dir;
+    constexpr int kNumber = 0xA5;  // bands on and off: a picture with its rows mixed reads wrong
+    for (const auto movie : jvtest::kAwkwardSizes) {
+        const auto name = std::to_string(movie.width) + "x" + std::to_string(movie.height);
+        const auto file = dir.path() / (name + ".mp4");
+        ASSERT_NO_FATAL_FAILURE(
+            jvtest::writeAnySizeMovie(file, movie.width, movie.height, 2, kNumber));
+        const jvtest::PixelSize outputs[] = {
+            movie,
+            {std::max(1, movie.width / 2), std::max(1, movie.height / 2)},
+            {std::max(1, movie.width * 2 / 3 + 1), std::max(1, movie.height * 3 / 5 + 1)},
+            {1, 1},
+            {movie.width + 13, movie.height + 7},
+        };
+        for (const auto out : outputs) {
+            SCOPED_TRACE(name + " drawn at " + std::to_string(out.width) + "x" +
+                         std::to_string(out.height));
+            WorkerNews news;
+            kit::VideoDecoder decoder({file, 0}, news.callbacks(), 0, out.width, out.height);
+            std::optional<kit::VideoFrame> first;
+            ASSERT_TRUE(news.waitFor([&] {
+                news.mutex.unlock();
+                first = decoder.take(0);
+                news.mutex.lock();
+                return first.has_value() || news.failure.has_value();
+            }));
+            ASSERT_FALSE(news.failure) << news.failure->description;
+            EXPECT_EQ(first->time, 0);
+            ASSERT_EQ(first->image->pixelWidth(), out.width);
+            ASSERT_EQ(first->image->pixelHeight(), out.height);
+            EXPECT_TRUE(jvtest::everyPixelOpaque(*first->image));
+            if (out.width >= 64 && out.height >= 16 && movie.width >= 64 && movie.height >= 16) {
+                EXPECT_EQ(jvtest::readNumber(*first->image), kNumber);
+            }
+        }
+    }
 }
 
 }  // namespace
