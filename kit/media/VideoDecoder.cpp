@@ -141,6 +141,16 @@ std::optional<VideoFrame> VideoDecoder::take(MediaSeconds time) {
     return chosen;
 }
 
+bool VideoDecoder::isParked() const {
+    std::lock_guard lock(mutex_);
+    return parked_;
+}
+
+size_t VideoDecoder::queuedFrames() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
 MediaSeconds VideoDecoder::decodedUpTo() const {
     std::lock_guard lock(mutex_);
     return decodedUpTo_;
@@ -179,9 +189,10 @@ int VideoDecoder::readBytes(uint8_t* out, int size) {
             askedFor_ = readPosition_;
             const int64_t want = readPosition_;
             lock.unlock();
-            // The frame in hand is the newest there will be for a while: it is shown.
-            if (releasePending_) releasePending_();
             if (callbacks_.needBytes) callbacks_.needBytes(want);
+            // The frame in hand is the newest there will be for a while: it is shown (once
+            // the queue has room for it).
+            if (releasePending_) releasePending_();
             lock.lock();
             continue;
         }
@@ -299,9 +310,15 @@ void VideoDecoder::run() {
     decodeLoop(codec);
 }
 
+void VideoDecoder::park(std::unique_lock<std::mutex>& lock, const std::function<bool()>& until) {
+    if (until()) return;
+    parked_ = true;
+    wake_.wait(lock, until);
+    parked_ = false;
+}
+
 bool VideoDecoder::canContinue(std::unique_lock<std::mutex>& lock) {
-    wake_.wait(lock,
-               [&] { return stop_ || seekTo_ || (!ended_ && queue_.size() < kQueuedFrames); });
+    park(lock, [&] { return stop_ || seekTo_ || (!ended_ && queue_.size() < kQueuedFrames); });
     return !stop_;
 }
 
@@ -318,7 +335,16 @@ void VideoDecoder::decodeLoop(Codec& c) {
         c.hasPending = false;
         int width, height;
         {
-            std::lock_guard lock(mutex_);
+            // One decoded packet can bring several frames (a decoder that reorders hands out
+            // its last few at the end): each waits, unconverted, for room in the queue.
+            std::unique_lock lock(mutex_);
+            park(lock, [&] {
+                return stop_ || c.generation != generation_ || queue_.size() < kQueuedFrames;
+            });
+            if (stop_ || c.generation != generation_) {
+                av_frame_unref(c.pending);
+                return;
+            }
             width = outWidth_;
             height = outHeight_;
         }

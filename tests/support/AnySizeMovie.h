@@ -45,16 +45,19 @@ inline bool everyPixelOpaque(const kit::RgbaFrame& frame) {
     return !frame.empty();
 }
 
-// A movie of numbered grey frames (numberedPicture's bands, its strip grey too) at any size, odd
-// ones and a single pixel included, which the app's own writer refuses. Written straight in
-// YUV so that making it converts nothing: the conversions under test are the only ones.
+// A movie of numbered grey frames (numberedPicture's bands, its strip grey too) at 10 frames a
+// second, at any size, odd ones and a single pixel included, which the app's own writer
+// refuses. Written straight in YUV so that making it converts nothing: the conversions under
+// test are the only ones. With bidirectional frames (H.264, as cameras and servers make it; even
+// sizes only) a decoder hands frames out a few behind, and the last few all at once at the end.
 inline void writeAnySizeMovie(const std::filesystem::path& file, int width, int height, int frames,
-                              int firstNumber) {
+                              int firstNumber, int bidirectionalFrames = 0) {
     std::filesystem::create_directories(file.parent_path());
     av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* format = nullptr;
     ASSERT_GE(avformat_alloc_output_context2(&format, nullptr, "mp4", file.string().c_str()), 0);
-    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    const AVCodec* encoder = bidirectionalFrames > 0 ? avcodec_find_encoder_by_name("libx264")
+                                                     : avcodec_find_encoder(AV_CODEC_ID_MPEG4);
     ASSERT_NE(encoder, nullptr);
     AVStream* stream = avformat_new_stream(format, nullptr);
     AVCodecContext* codec = avcodec_alloc_context3(encoder);
@@ -74,7 +77,7 @@ inline void writeAnySizeMovie(const std::filesystem::path& file, int width, int 
     codec->framerate = AVRational{10, 1};
     codec->bit_rate = 1000000;
     codec->gop_size = 10;
-    codec->max_b_frames = 0;
+    codec->max_b_frames = bidirectionalFrames;
     codec->thread_count = 1;
     if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     bool ok = avcodec_open2(codec, encoder, nullptr) >= 0 &&
@@ -92,6 +95,7 @@ inline void writeAnySizeMovie(const std::filesystem::path& file, int width, int 
             const int rc = avcodec_receive_packet(codec, packet);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
             if (rc < 0) return false;
+            if (packet->duration <= 0) packet->duration = 1;  // else the last frame is cut off
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             if (av_interleaved_write_frame(format, packet) < 0) return false;

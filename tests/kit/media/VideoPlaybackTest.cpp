@@ -311,9 +311,15 @@ struct WorkerNews {
         change();
         changed.notify_all();
     }
+    // Also looks again now and then: some states of the worker (parked) come with no news.
     bool waitFor(const std::function<bool()>& done) {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), done);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            changed.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        return true;
     }
 };
 
@@ -389,6 +395,64 @@ TEST(VideoDecoderTest, AStreamedMovieStartedLaterOpensFirstThenShowsTheFrameOfIt
     ASSERT_FALSE(news.failure) << news.failure->description;
     EXPECT_NEAR(first->time, 1.0, 1e-6);
     EXPECT_EQ(jvtest::readNumber(*first->image), 10);
+}
+
+TEST(VideoDecoderTest, AWorkerThatNobodyTakesFromParksWithItsQueueFullAtMost) {
+    // A decoder that hands frames out a few behind, and its last few all at once at the end.
+    kit::testing::TempDir dir;
+    const auto file = dir.path() / "reordered.mp4";
+    constexpr int kFrames = 12;
+    ASSERT_NO_FATAL_FAILURE(jvtest::writeAnySizeMovie(file, 160, 120, kFrames, 0, 2));
+    const std::string bytes = readAll(file);
+    const auto length = static_cast<int64_t>(bytes.size());
+    // Started at each of these times the worker meets the end with its queue empty, part full or
+    // full, and whichever it is the end must not overfill it.
+    for (const bool streamed : {false, true}) {
+        for (const kit::MediaSeconds startAt : {0.0, 0.25, 0.45, 0.55, 0.65, 0.75, 0.85, 1.05}) {
+            SCOPED_TRACE(std::string(streamed ? "streamed" : "a file") + " from " +
+                         std::to_string(startAt));
+            WorkerNews news;
+            kit::VideoDecoder decoder(streamed ? kit::VideoDecoder::Source{{}, length}
+                                               : kit::VideoDecoder::Source{file, 0},
+                                      news.callbacks(), startAt, 160, 120);
+            // Streamed bytes come a piece at a time as the worker asks: every wait for them
+            // hands over the frame in hand.
+            auto handBytes = [&](int64_t most) {
+                if (news.asked.empty()) return;
+                const int64_t at = news.asked.back();
+                news.asked.clear();
+                const auto n = static_cast<size_t>(std::min(most, length - at));
+                decoder.addBytes(at, std::string_view(bytes).substr(static_cast<size_t>(at), n));
+            };
+            ASSERT_TRUE(news.waitFor([&] {
+                handBytes(4096);
+                return decoder.isParked();
+            }));
+            EXPECT_LE(decoder.queuedFrames(), kit::VideoDecoder::kQueuedFrames);
+            EXPECT_FALSE(news.failure);
+
+            // Taking what is due as time goes on lets it run to the end: each frame once, in
+            // order, the last one too.
+            // Whenever it parks again, its queue holds no more than the limit.
+            std::vector<int> taken;
+            kit::MediaSeconds now = startAt;
+            size_t mostWhenParked = 0;
+            ASSERT_TRUE(news.waitFor([&] {
+                handBytes(length);
+                const bool parked = decoder.isParked();
+                if (parked) mostWhenParked = std::max(mostWhenParked, decoder.queuedFrames());
+                while (auto frame = decoder.take(now)) {
+                    taken.push_back(jvtest::readNumber(*frame->image));
+                }
+                if (parked) now += 0.1;
+                return parked && decoder.reachedEnd() && !taken.empty() &&
+                       taken.back() == kFrames - 1;
+            }));
+            EXPECT_LE(mostWhenParked, kit::VideoDecoder::kQueuedFrames);
+            EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()));
+            EXPECT_EQ(std::adjacent_find(taken.begin(), taken.end()), taken.end());
+        }
+    }
 }
 
 TEST(VideoDecoderTest, FramesOfAnySizeAreConvertedWholeAtTheirOwnSizeAndScaled) {
