@@ -265,10 +265,16 @@ TEST_F(VideoPlaybackTest, AVideoTrackThatCannotBeDecodedFailsTheItem) {
         scramble(bytes, start, end);
     writeAll(file, bytes);
 
-    open(file);
-    ASSERT_EQ(item->status(), PlayerItem::Status::readyToPlay) << "the boxes read fine";
+    // Not shown yet, so nothing is decoded: the item stays ready, its boxes read fine. Shown,
+    // it fails as its pictures are decoded.
+    open(file, /*inWindow=*/false);
+    ASSERT_EQ(item->status(), PlayerItem::Status::readyToPlay);
+    runUntilIdle();
+    ASSERT_EQ(item->status(), PlayerItem::Status::readyToPlay);
+    window->addSubview(view);
     player->play();
     ASSERT_TRUE(runUntil([&] { return item->status() == PlayerItem::Status::failed; }));
+    EXPECT_EQ(item->asset()->status(), UrlAsset::Status::loaded);
     ASSERT_TRUE(item->error());
     EXPECT_NE(item->error()->description.find("无法解码视频"), std::string::npos);
     EXPECT_EQ(player->rate(), 0);
