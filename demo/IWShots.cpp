@@ -100,7 +100,7 @@ bool commentReply(IWTourContext& ctx) {
     };
     if (!ctx.loop->runUntil(replied, ctx.stepTimeout))
         return ctx.fail("the reply did not come back in the list");
-    ctx.loop->runUntil([] { return false; }, std::chrono::milliseconds(600));  // animations
+    if (!ctx.settle()) return ctx.fail("the list did not come to rest after the reply");
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include "kit/net/NetworkActivityIndicator.h"
 #include "kit/render/Renderer.h"
 #include "kit/runtime/RunLoop.h"
+#include "kit/ui/Animation.h"
+#include "kit/ui/Layer.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
@@ -36,7 +38,22 @@ std::string pictureName(int step, const std::string& title) {
     return std::string(number) + (slug.empty() ? "" : "-" + slug) + ".png";
 }
 
+bool animating(const kit::View& view) {
+    const auto& layer = view.layer();
+    for (const auto& key : layer.animationKeys()) {
+        const kit::Animation* animation = layer.animationForKey(key);
+        if (animation && !animation->repeatsForever()) return true;
+    }
+    for (const auto& sub : view.subviews())
+        if (animating(*sub)) return true;
+    return false;
+}
+
 }  // namespace
+
+bool IWTourContext::settle() {
+    return loop->runUntil([&] { return !window || !animating(*window); }, stepTimeout);
+}
 
 void IWTourContext::print(const std::string& title) {
     ++step;

@@ -45,6 +45,10 @@ struct IWTourContext {
     // interrupted (IWInterruptTour) or a picture could not be written.
     bool reach(const std::string& title, const std::function<bool()>& done,
                const std::string& waitingFor = "");
+    // Runs the loop until no view in the window animates any more (one that repeats for good,
+    // a spinner, aside): what a picture taken after a change should wait for. False when the
+    // animations did not end in time.
+    bool settle();
     // The report of a step that did not come, on err; answers false.
     bool notReached(const std::string& title, const std::string& waitingFor);
     // Says why the tour cannot go on; answers false so a leg can `return ctx.fail(...)`.

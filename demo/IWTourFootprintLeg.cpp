@@ -153,8 +153,7 @@ bool IWTourFootprintLeg(IWTourContext& ctx) {
             auto player = screen->iwPlayer();
             // A second in, so the picture shows the stop's video moving on.
             return player && player->state() == IWPlayer::kStatePlaying &&
-                   screen->playIcon()->isHidden() &&
-                   player->playerLayer().currentFrameTime() >= 1.0;
+                   screen->playIcon()->isHidden() && IWTourPlayedOn(*player, 1.0);
         }))
         return false;
 

@@ -7,6 +7,7 @@ namespace kit {
 class NavigationController;
 }
 class IWIndexViewController;
+class IWPlayer;
 
 // The legs of the tour, each in a file of its own, walked in the order IWTour.cpp lists them.
 
@@ -53,6 +54,11 @@ bool IWTourFootprintLeg(IWTourContext& ctx);
 bool IWTourReachFeed(IWTourContext& ctx);
 // The same, then dragged down to the middle of the first page, its covers waited for a while.
 bool IWTourReachFeedFurtherDown(IWTourContext& ctx);
+
+// Whether the player's item has played `seconds` on its own clock (which waits where the bytes
+// have not come) and its picture has moved on from the first frame. The frame shown is whatever
+// the decoding has reached: a step never waits for the decoding to keep pace with the clock.
+bool IWTourPlayedOn(const IWPlayer& player, double seconds);
 
 // The window's root navigation, or null when the root is something else.
 std::shared_ptr<kit::NavigationController> IWTourRootNavigation(const IWTourContext& ctx);

@@ -32,6 +32,11 @@ std::string describe(const IWPlayer& player) {
 
 }  // namespace
 
+bool IWTourPlayedOn(const IWPlayer& player, double seconds) {
+    const auto& item = player.avPlayerItem();
+    return item && item->currentTime() >= seconds && player.playerLayer().currentFrameTime() > 0;
+}
+
 bool IWTourPlayerLeg(IWTourContext& ctx) {
     auto feed = playerLegFeed(ctx.window);
     if (!feed || feed->dataAry().empty() || !feed->dataAry().front().show_id)
@@ -76,31 +81,36 @@ bool IWTourPlayerLeg(IWTourContext& ctx) {
     // A never-started player pauses on the first tap and plays on the second.
     kit::TouchInjector::tap(*player);
     kit::TouchInjector::tap(*player);
-    const auto started = std::chrono::steady_clock::now();
     auto musicState = [&] {
         auto audio = ui->audioPlay();
         if (!audio) return std::string();
         return std::string(", music ") +
                (audio->state() == kit::AudioPlayerState::playing ? "playing" : "not playing");
     };
+    // Moments of the clip's own clock (it waits where the bytes have not come): a second in,
+    // then two, where the two-second clip ends and the player stops.
     for (int second = 1; second <= 2; ++second) {
-        loop.runUntil(
-            [&] {
-                return std::chrono::steady_clock::now() - started >= std::chrono::seconds(second);
-            },
-            std::chrono::seconds(3));
-        // The music follows on its own thread; give it a moment to take the video's state.
+        const std::string moment = second == 1 ? "one second in" : "two seconds in";
+        if (!loop.runUntil(
+                [&] {
+                    auto item = player->avPlayerItem();
+                    return !item || player->state() != IWPlayer::kStatePlaying ||
+                           item->currentTime() >= second;
+                },
+                ctx.stepTimeout))
+            return ctx.notReached(moment, describe(*player));
+        // The music follows on its own thread: it takes the video's state.
         loop.runUntil(
             [&] {
                 auto audio = ui->audioPlay();
                 return !audio || (audio->state() == kit::AudioPlayerState::playing) ==
                                      (player->state() == IWPlayer::kStatePlaying);
             },
-            std::chrono::milliseconds(500));
+            ctx.stepTimeout);
         ctx.print(second == 1
-                      ? "tapped twice (pause, then play), one second in: " + describe(*player) +
+                      ? "tapped twice (pause, then play), " + moment + ": " + describe(*player) +
                             musicState()
-                      : "two seconds in (the clip is " +
+                      : moment + " (the clip is " +
                             IWPlayerInterface::playTimeChange(player->avPlayerItem()->duration()) +
                             " long): " + describe(*player) + musicState());
     }

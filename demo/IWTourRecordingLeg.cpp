@@ -86,7 +86,7 @@ bool IWTourRecordingLeg(IWTourContext& ctx) {
     auto preview = kit::findView<IWPlayer>(*screen->view(), IWRecordPart::kClipPreviewPlayer);
     if (!ctx.reach("tapped again: the clip plays in the preview", [&] {
             return screen->videoPreview() && preview->state() == IWPlayer::kStatePlaying &&
-                   preview->playerLayer().currentFrameTime() >= 1.0;
+                   IWTourPlayedOn(*preview, 1.0);
         }))
         return false;
     screen->outVideoPreviewClick();

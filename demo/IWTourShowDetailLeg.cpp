@@ -72,10 +72,11 @@ std::shared_ptr<IWJorvShowDetailViewController> openFirstShowAndPlay(IWTourConte
         ctx.stepTimeout);
 
     kit::TouchInjector::tap(*part(*screen, "play"));
-    // A second in, so the picture shows the video moving on from its first frame.
-    const auto& layer = videoPlayer(*screen)->player()->playerLayer();
-    if (!ctx.reach("play tapped: the video plays with its music, the cover gone",
-                   [&] { return playing(*screen) && layer.currentFrameTime() >= 1.0; }))
+    // A second into the clip, its picture moved on from the first frame. The clip's clock, not
+    // the decoding: on a slow machine the frame shown may lag behind it.
+    if (!ctx.reach("play tapped: the video plays with its music, the cover gone", [&] {
+            return playing(*screen) && IWTourPlayedOn(*videoPlayer(*screen)->player(), 1.0);
+        }))
         return nullptr;
     return screen;
 }
@@ -91,11 +92,16 @@ bool IWTourShowDetailLeg(IWTourContext& ctx) {
     auto& loop = *ctx.loop;
     auto screen = openFirstShowAndPlay(ctx);
     if (!screen) return false;
+    // Moved to its new place the picture is decoded anew there: the step is its first frame
+    // drawn in full screen. Whether the two-second clip still plays by then depends on how
+    // fast the machine starts that decoding, so it is not asked for.
     const auto& layer = videoPlayer(*screen)->player()->playerLayer();
+    const auto before = layer.currentFrame();
     screen->fullscreenBtnClick();
-    const double enteredAt = layer.currentFrameTime();
-    if (!ctx.reach("full screen: the wide video turned across the screen, still playing",
-                   [&] { return playing(*screen) && layer.currentFrameTime() >= enteredAt + 0.5; }))
+    if (!ctx.reach("full screen: the wide video turned across the screen, drawn anew there", [&] {
+            return videoPlayer(*screen)->isFullscreen() && layer.currentFrame() &&
+                   layer.currentFrame() != before;
+        }))
         return false;
     videoPlayer(*screen)->backBtnClick();
     if (!ctx.reach("back from full screen: the video in its place again", [&] {

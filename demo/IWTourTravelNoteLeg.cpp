@@ -13,6 +13,7 @@
 #include "publishing/IWLookUpMarkEditViewController.h"
 #include "publishing/IWLookUpMarkUploadPubViewController.h"
 #include "publishing/IWShowAndPickerViewController.h"
+#include "publishing/MyCollectionCell.h"
 #include "shows/IWIndexViewController.h"
 
 namespace {
@@ -25,6 +26,17 @@ std::shared_ptr<Screen> visible(IWTourContext& ctx) {
 template <class Screen>
 bool appeared(const std::shared_ptr<Screen>& screen) {
     return screen && screen->appearanceState() == kit::AppearanceState::appeared;
+}
+
+// Every photo in view shows its thumbnail (they load on the image manager's queue).
+bool thumbnailsIn(IWShowAndPickerViewController& picker) {
+    const auto cells = picker.collectionview()->visibleCells();
+    if (cells.empty()) return false;
+    for (const auto& cell : cells) {
+        auto photo = std::dynamic_pointer_cast<MyCollectionCell>(cell);
+        if (!photo || !photo->imageview()->image()) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -80,10 +92,9 @@ bool IWTourTravelNoteLeg(IWTourContext& ctx) {
     std::shared_ptr<IWShowAndPickerViewController> picker;
     if (!ctx.reach("add photos: the photo grid of all photos, over the album list", [&] {
             picker = visible<IWShowAndPickerViewController>(ctx);
-            return appeared(picker) && picker->collectionview()->visibleCells().size() > 0;
+            return appeared(picker) && thumbnailsIn(*picker);
         }))
         return false;
-    ctx.loop->runUntil([&] { return false; }, std::chrono::milliseconds(300));  // thumbnails
     picker->collectionview()->tapItem({0, 0});
     picker->collectionview()->tapItem({0, 2});
     if (!ctx.reach("two photos ticked: the bar with their count slides up", [&] {

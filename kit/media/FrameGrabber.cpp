@@ -4,13 +4,12 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include <cmath>
 #include <memory>
 
+#include "kit/media/FrameConverter.h"
 #include "kit/media/MovieInput.h"
 
 namespace kit {
@@ -90,14 +89,8 @@ std::optional<RgbaFrame> copyFirstFrame(const std::filesystem::path& file) {
     out.height = frame->height;
     if (out.width <= 0 || out.height <= 0) return std::nullopt;
     out.pixels.resize(static_cast<size_t>(out.width) * out.height * 4);
-    SwsContext* scaler = sws_getContext(
-        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), out.width,
-        out.height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler) return std::nullopt;
-    uint8_t* dst[1] = {out.pixels.data()};
-    const int dstStride[1] = {out.width * 4};
-    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-    sws_freeContext(scaler);
+    FrameConverter converter;
+    if (!converter.toRgba(*frame, out.width, out.height, out.pixels.data())) return std::nullopt;
     return rotatedClockwise(out, clockwiseRotation(st));
 }
 

@@ -4,15 +4,15 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
-#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
+
+#include "kit/media/FrameConverter.h"
 
 namespace kit {
 
@@ -38,7 +38,7 @@ struct MovieWriter::State {
     AVStream* stream = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    SwsContext* scaler = nullptr;
+    FrameConverter converter;
     bool headerWritten = false;
     // The sound track, when there is one: samples wait here until a whole encoder frame is in.
     AVCodecContext* audio = nullptr;
@@ -48,7 +48,6 @@ struct MovieWriter::State {
     int64_t audioPts = 0;
 
     ~State() {
-        if (scaler) sws_freeContext(scaler);
         av_frame_free(&audioFrame);
         avcodec_free_context(&audio);
         av_packet_free(&packet);
@@ -179,10 +178,6 @@ Result<std::unique_ptr<MovieWriter>> MovieWriter::create(const std::filesystem::
     st->frame->height = options.height;
     rc = av_frame_get_buffer(st->frame, 0);
     if (rc < 0) return mediaError("cannot allocate a frame", rc);
-    st->scaler =
-        sws_getContext(options.width, options.height, AV_PIX_FMT_RGBA, options.width,
-                       options.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!st->scaler) return mediaError("cannot convert colours");
     if (options.audioSampleRate > 0) {
         rc = st->openAudio(options);
         if (rc < 0) return mediaError("cannot open the sound encoder", rc);
@@ -205,10 +200,8 @@ Result<void> MovieWriter::appendFrame(const RgbaFrame& frame) {
         return mediaError("frame size does not match the movie");
     int rc = av_frame_make_writable(state_->frame);
     if (rc < 0) return mediaError("cannot write into the frame", rc);
-    const uint8_t* src[1] = {frame.pixels.data()};
-    const int srcStride[1] = {frame.width * 4};
-    sws_scale(state_->scaler, src, srcStride, 0, frame.height, state_->frame->data,
-              state_->frame->linesize);
+    if (!state_->converter.fromRgba(frame.pixels.data(), frame.width, frame.height, *state_->frame))
+        return mediaError("cannot convert colours");
     state_->frame->pts = frames_;
     rc = state_->drain(state_->frame);
     if (rc < 0) return mediaError("cannot encode a frame", rc);

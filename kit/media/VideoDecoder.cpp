@@ -3,13 +3,13 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "kit/media/FrameConverter.h"
 
 namespace kit {
 
@@ -38,7 +38,7 @@ struct VideoDecoder::Codec {
     AVFormatContext* format = nullptr;
     AVIOContext* io = nullptr;
     AVCodecContext* codec = nullptr;
-    SwsContext* scaler = nullptr;
+    FrameConverter converter;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     AVFrame* pending = nullptr;  // decoded, waiting to learn whether it is late
@@ -53,7 +53,6 @@ struct VideoDecoder::Codec {
     MediaSeconds lastTime = 0;
 
     ~Codec() {
-        if (scaler) sws_freeContext(scaler);
         av_frame_free(&pending);
         av_frame_free(&frame);
         av_packet_free(&packet);
@@ -142,6 +141,16 @@ std::optional<VideoFrame> VideoDecoder::take(MediaSeconds time) {
     return chosen;
 }
 
+bool VideoDecoder::isParked() const {
+    std::lock_guard lock(mutex_);
+    return parked_;
+}
+
+size_t VideoDecoder::queuedFrames() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
 MediaSeconds VideoDecoder::decodedUpTo() const {
     std::lock_guard lock(mutex_);
     return decodedUpTo_;
@@ -180,9 +189,10 @@ int VideoDecoder::readBytes(uint8_t* out, int size) {
             askedFor_ = readPosition_;
             const int64_t want = readPosition_;
             lock.unlock();
-            // The frame in hand is the newest there will be for a while: it is shown.
-            if (releasePending_) releasePending_();
             if (callbacks_.needBytes) callbacks_.needBytes(want);
+            // The frame in hand is the newest there will be for a while: it is shown (once
+            // the queue has room for it).
+            if (releasePending_) releasePending_();
             lock.lock();
             continue;
         }
@@ -300,9 +310,15 @@ void VideoDecoder::run() {
     decodeLoop(codec);
 }
 
+void VideoDecoder::park(std::unique_lock<std::mutex>& lock, const std::function<bool()>& until) {
+    if (until()) return;
+    parked_ = true;
+    wake_.wait(lock, until);
+    parked_ = false;
+}
+
 bool VideoDecoder::canContinue(std::unique_lock<std::mutex>& lock) {
-    wake_.wait(lock,
-               [&] { return stop_ || seekTo_ || (!ended_ && queue_.size() < kQueuedFrames); });
+    park(lock, [&] { return stop_ || seekTo_ || (!ended_ && queue_.size() < kQueuedFrames); });
     return !stop_;
 }
 
@@ -319,24 +335,25 @@ void VideoDecoder::decodeLoop(Codec& c) {
         c.hasPending = false;
         int width, height;
         {
-            std::lock_guard lock(mutex_);
+            // One decoded packet can bring several frames (a decoder that reorders hands out
+            // its last few at the end): each waits, unconverted, for room in the queue.
+            std::unique_lock lock(mutex_);
+            park(lock, [&] {
+                return stop_ || c.generation != generation_ || queue_.size() < kQueuedFrames;
+            });
+            if (stop_ || c.generation != generation_) {
+                av_frame_unref(c.pending);
+                return;
+            }
             width = outWidth_;
             height = outHeight_;
         }
         AVFrame* f = c.pending;
-        c.scaler = sws_getCachedContext(c.scaler, f->width, f->height,
-                                        static_cast<AVPixelFormat>(f->format), width, height,
-                                        AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         const MediaSeconds time = frameTime(f);
-        if (!c.scaler) {
-            av_frame_unref(f);
-            return;
-        }
         auto image = std::make_shared<Image>(width, height);
-        uint8_t* dst[1] = {image->bytes().data()};
-        const int stride[1] = {width * 4};
-        sws_scale(c.scaler, f->data, f->linesize, 0, f->height, dst, stride);
+        const bool convertedWhole = c.converter.toRgba(*f, width, height, image->bytes().data());
         av_frame_unref(f);
+        if (!convertedWhole) return;
         ++converted_;
         {
             std::lock_guard lock(mutex_);

@@ -33,14 +33,15 @@ struct VideoFrame {
 // there yet, asks for it (needBytes) and waits. While it waits the picture cannot go on, which
 // the item reports as not likely to keep up.
 //
-// A frame is dropped unconverted when the frame after it is already due (it would never be
+// At most kQueuedFrames wait to be taken; a decoded frame with no room waits unconverted. A
+// frame is dropped unconverted when the frame after it is already due (it would never be
 // seen); the last frame before the end or a break is always kept. A frame that fails to decode
 // is skipped together with what follows up to the next key frame. A track that cannot be
 // decoded at all (no decoder, or not one frame) fails, as does a movie whose bytes end before
 // its track does. Callbacks come on the worker; they hand their news to the main loop.
 class VideoDecoder {
 public:
-    // Frames held ahead of the play position.
+    // Frames held ahead of the play position, at most.
     static constexpr size_t kQueuedFrames = 4;
     // Streamed bytes kept at most; what lies well behind the reading goes first.
     static constexpr int64_t kMaxHeldBytes = 32ll << 20;
@@ -79,6 +80,9 @@ public:
     // how far the picture can go while the worker waits for bytes.
     MediaSeconds decodedUpTo() const;
     bool reachedEnd() const { return ended_.load(); }
+    // The worker waits for the main loop: its queue is full, or it is past the end.
+    bool isParked() const;
+    size_t queuedFrames() const;
     int framesConverted() const { return converted_.load(); }
     int framesDropped() const { return dropped_.load(); }
 
@@ -92,6 +96,8 @@ private:
     bool open(Codec& codec);
     void decodeLoop(Codec& codec);
     bool canContinue(std::unique_lock<std::mutex>& lock);
+    // Waits, seen as parked, until the main loop makes `until` true.
+    void park(std::unique_lock<std::mutex>& lock, const std::function<bool()>& until);
     void fail(Error error);
     bool stopping() const;
 
@@ -103,6 +109,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
+    bool parked_ = false;
     std::optional<MediaSeconds> seekTo_;
     // Until the movie is open a seek waits its turn: cutting the opening's reads short would
     // fail a movie that is only being started at a later time.

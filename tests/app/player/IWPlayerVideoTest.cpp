@@ -111,9 +111,11 @@ TEST_F(PlayerVideoTest, WhereTheNextFramesBytesHaveNotComeThePictureAndTheClockW
 
     auto stream = shown(url, 0);
     stream->resume();
+    // The clock moves a heartbeat at a time once the picture has caught up with it, so the
+    // decoding never has to keep pace with the clock.
     for (int i = 0; i < 40; ++i) {
         advance(100ms);
-        runUntil([&] { return shownNumber(*stream) == dueNumber(*stream); }, 300ms);
+        ASSERT_TRUE(settles(*stream)) << "after " << i + 1 << " heartbeats";
     }
     auto item = stream->avPlayerItem();
     EXPECT_EQ(stream->state(), IWPlayer::kStatePlaying);
@@ -167,14 +169,14 @@ TEST_F(PlayerVideoTest, AMovieThatCannotBeShownStopsTheViewWithItsError) {
         auto url = c.streamed ? serve("video/" + name, file) : kit::Url::fileUrl(file.string());
         auto player = shown(url, 0);
         player->resume();
+        // A heartbeat at a time, each once the picture has caught up or the item has failed.
         for (int i = 0; i < 60 && player->state() == IWPlayer::kStatePlaying; ++i) {
             advance(100ms);
-            runUntil(
-                [&] {
-                    return player->avPlayerItem()->status() == kit::PlayerItem::Status::failed ||
-                           shownNumber(*player) == dueNumber(*player);
-                },
-                1s);
+            ASSERT_TRUE(runUntil([&] {
+                return player->avPlayerItem()->status() == kit::PlayerItem::Status::failed ||
+                       shownNumber(*player) == dueNumber(*player);
+            })) << "after "
+                << i + 1 << " heartbeats";
         }
         EXPECT_EQ(player->state(), IWPlayer::kStateStopped) << "never a frozen \"playing\"";
         auto item = player->avPlayerItem();

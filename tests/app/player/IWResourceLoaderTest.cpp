@@ -238,7 +238,11 @@ TEST_F(LoaderTest, AnswersThatDoNotFitTheRequestFailTheTaskAndItsWaitingRequests
         } else {
             waiting = ask(loader, 0, 2, true);
         }
-        ASSERT_TRUE(runUntil([&] { return !events->failures.empty(); }));
+        // The waiting request is not left waiting for bytes that will never come. (A failure
+        // that came before the request did leaves the download failed, and the request starts it
+        // again: its answer is the second failure.)
+        ASSERT_TRUE(
+            runUntil([&] { return !events->failures.empty() && waiting->done->has_value(); }));
         runUntilIdle();
         if (c.onRestart) {
             EXPECT_EQ(loader->loadingTask()->offset(), 900000u);
@@ -247,8 +251,6 @@ TEST_F(LoaderTest, AnswersThatDoNotFitTheRequestFailTheTaskAndItsWaitingRequests
         EXPECT_EQ(loader->loadingTask()->downLoadingOffset(), 0u);
         EXPECT_EQ(std::filesystem::file_size(loader->loadingTask()->tmpCacheFile()), 0u);
         EXPECT_FALSE(IWResourceCache::checkCacheURL(url));
-        // The waiting request is not left waiting for bytes that will never come.
-        ASSERT_TRUE(waiting->done->has_value());
         EXPECT_TRUE(waiting->done->value());
         EXPECT_TRUE(loader->waitForLoadingAry().empty());
         // A later request starts the download again.

@@ -17,6 +17,7 @@
 #include "player/IWPlayer.h"
 #include "tests/app/shows/ShowDetailFixture.h"
 #include "tests/app/shows/ShowPaths.h"
+#include "tests/support/PlayOn.h"
 #include "tests/support/SignIn.h"
 
 using namespace std::chrono_literals;
@@ -184,9 +185,13 @@ TEST_F(FootPrintTest, AChosenStopPlaysOverTheMapUntilItEnds) {
     EXPECT_TRUE(screen->playIcon()->isHidden());
     EXPECT_TRUE(screen->iwPlayer());
     // Watched to its end, the video leaves with its player and the map takes touches again.
-    advance(3s);
-    runUntilIdle();
-    EXPECT_FALSE(screen->iwPlayer());
+    ASSERT_TRUE(playOnUntil(
+        [&] {
+            auto playing = screen->iwPlayer();
+            return playing ? playing->avPlayerItem() : nullptr;
+        },
+        [&] { return !screen->iwPlayer(); }))
+        << "the video did not play to its end";
     EXPECT_FALSE(screen->iwPlayerBackView()->superview());
 
     // Another stop, closed with its button before it ends.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -7,6 +8,7 @@
 #include "kit/media/FrameGrabber.h"
 #include "kit/media/MovieWriter.h"
 #include "kit/testing/AppTest.h"
+#include "tests/support/AnySizeMovie.h"
 
 namespace {
 
@@ -32,6 +34,17 @@ bool reddish(const uint8_t* p) {
 }
 bool bluish(const uint8_t* p) {
     return p[2] > 150 && p[0] < 100;
+}
+
+kit::Image imageOf(const RgbaFrame& frame) {
+    kit::Image image(frame.width, frame.height);
+    std::copy(frame.pixels.begin(), frame.pixels.end(), image.bytes().begin());
+    return image;
+}
+
+// Whether the numbered picture's bands are wide and tall enough to survive the encoding.
+bool numberReadable(const RgbaFrame& frame) {
+    return frame.width >= 64 && frame.height >= 16;
 }
 
 std::string fileBytes(const std::filesystem::path& p) {
@@ -147,6 +160,48 @@ TEST(FrameGrabber, FirstFrameStandsAsFilmedForEveryQuarterTurn) {
         EXPECT_EQ(reddish(first), c.redTopOrLeft);
         EXPECT_EQ(bluish(second), c.redTopOrLeft);
         EXPECT_EQ(bluish(first), !c.redTopOrLeft);
+    }
+}
+
+TEST(MovieWriter, FramesOfAnyEvenSizeAreConvertedWhole) {
+    TempDir dir;
+    constexpr int kNumber = 0x5A;
+    for (const auto size : jvtest::kAwkwardSizes) {
+        if (size.width % 2 || size.height % 2) continue;  // refused, as above
+        const auto name = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(name);
+        const auto file = dir.path() / (name + ".mp4");
+        auto written = kit::writeMovie(
+            file, {.width = size.width, .height = size.height, .framesPerSecond = 10}, 2,
+            [&](int n) { return jvtest::numberedPicture(size.width, size.height, kNumber + n); });
+        ASSERT_TRUE(written) << written.error();
+        auto frame = kit::copyFirstFrame(file);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->width, size.width);
+        EXPECT_EQ(frame->height, size.height);
+        if (numberReadable(*frame)) {
+            EXPECT_EQ(jvtest::readNumber(imageOf(*frame)), kNumber);
+        }
+    }
+}
+
+TEST(FrameGrabber, FirstFramesOfAnySizeComeWhole) {
+    TempDir dir;
+    constexpr int kNumber = 0xA5;
+    for (const auto size : jvtest::kAwkwardSizes) {
+        const auto name = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(name);
+        const auto file = dir.path() / (name + ".mp4");
+        ASSERT_NO_FATAL_FAILURE(
+            jvtest::writeAnySizeMovie(file, size.width, size.height, 2, kNumber));
+        auto frame = kit::copyFirstFrame(file);
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->width, size.width);
+        ASSERT_EQ(frame->height, size.height);
+        EXPECT_TRUE(jvtest::everyPixelOpaque(*frame));
+        if (numberReadable(*frame)) {
+            EXPECT_EQ(jvtest::readNumber(imageOf(*frame)), kNumber);
+        }
     }
 }
 

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
@@ -19,6 +20,7 @@ extern "C" {
 #include "kit/media/VideoDecoder.h"
 #include "kit/testing/AppTest.h"
 #include "kit/ui/Window.h"
+#include "tests/support/AnySizeMovie.h"
 #include "tests/support/NumberedMovie.h"
 
 using namespace std::chrono_literals;
@@ -263,10 +265,16 @@ TEST_F(VideoPlaybackTest, AVideoTrackThatCannotBeDecodedFailsTheItem) {
         scramble(bytes, start, end);
     writeAll(file, bytes);
 
-    open(file);
-    ASSERT_EQ(item->status(), PlayerItem::Status::readyToPlay) << "the boxes read fine";
+    // Not shown yet, so nothing is decoded: the item stays ready, its boxes read fine. Shown,
+    // it fails as its pictures are decoded.
+    open(file, /*inWindow=*/false);
+    ASSERT_EQ(item->status(), PlayerItem::Status::readyToPlay);
+    runUntilIdle();
+    ASSERT_EQ(item->status(), PlayerItem::Status::readyToPlay);
+    window->addSubview(view);
     player->play();
     ASSERT_TRUE(runUntil([&] { return item->status() == PlayerItem::Status::failed; }));
+    EXPECT_EQ(item->asset()->status(), UrlAsset::Status::loaded);
     ASSERT_TRUE(item->error());
     EXPECT_NE(item->error()->description.find("无法解码视频"), std::string::npos);
     EXPECT_EQ(player->rate(), 0);
@@ -309,9 +317,15 @@ struct WorkerNews {
         change();
         changed.notify_all();
     }
+    // Also looks again now and then: some states of the worker (parked) come with no news.
     bool waitFor(const std::function<bool()>& done) {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), done);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            changed.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        return true;
     }
 };
 
@@ -387,6 +401,103 @@ TEST(VideoDecoderTest, AStreamedMovieStartedLaterOpensFirstThenShowsTheFrameOfIt
     ASSERT_FALSE(news.failure) << news.failure->description;
     EXPECT_NEAR(first->time, 1.0, 1e-6);
     EXPECT_EQ(jvtest::readNumber(*first->image), 10);
+}
+
+TEST(VideoDecoderTest, AWorkerThatNobodyTakesFromParksWithItsQueueFullAtMost) {
+    // A decoder that hands frames out a few behind, and its last few all at once at the end.
+    kit::testing::TempDir dir;
+    const auto file = dir.path() / "reordered.mp4";
+    constexpr int kFrames = 12;
+    ASSERT_NO_FATAL_FAILURE(jvtest::writeAnySizeMovie(file, 160, 120, kFrames, 0, 2));
+    const std::string bytes = readAll(file);
+    const auto length = static_cast<int64_t>(bytes.size());
+    // Started at each of these times the worker meets the end with its queue empty, part full or
+    // full, and whichever it is the end must not overfill it.
+    for (const bool streamed : {false, true}) {
+        for (const kit::MediaSeconds startAt : {0.0, 0.25, 0.45, 0.55, 0.65, 0.75, 0.85, 1.05}) {
+            SCOPED_TRACE(std::string(streamed ? "streamed" : "a file") + " from " +
+                         std::to_string(startAt));
+            WorkerNews news;
+            kit::VideoDecoder decoder(streamed ? kit::VideoDecoder::Source{{}, length}
+                                               : kit::VideoDecoder::Source{file, 0},
+                                      news.callbacks(), startAt, 160, 120);
+            // Streamed bytes come a piece at a time as the worker asks: every wait for them
+            // hands over the frame in hand.
+            auto handBytes = [&](int64_t most) {
+                if (news.asked.empty()) return;
+                const int64_t at = news.asked.back();
+                news.asked.clear();
+                const auto n = static_cast<size_t>(std::min(most, length - at));
+                decoder.addBytes(at, std::string_view(bytes).substr(static_cast<size_t>(at), n));
+            };
+            ASSERT_TRUE(news.waitFor([&] {
+                handBytes(4096);
+                return decoder.isParked();
+            }));
+            EXPECT_LE(decoder.queuedFrames(), kit::VideoDecoder::kQueuedFrames);
+            EXPECT_FALSE(news.failure);
+
+            // Taking what is due as time goes on lets it run to the end: each frame once, in
+            // order, the last one too.
+            // Whenever it parks again, its queue holds no more than the limit.
+            std::vector<int> taken;
+            kit::MediaSeconds now = startAt;
+            size_t mostWhenParked = 0;
+            ASSERT_TRUE(news.waitFor([&] {
+                handBytes(length);
+                const bool parked = decoder.isParked();
+                if (parked) mostWhenParked = std::max(mostWhenParked, decoder.queuedFrames());
+                while (auto frame = decoder.take(now)) {
+                    taken.push_back(jvtest::readNumber(*frame->image));
+                }
+                if (parked) now += 0.1;
+                return parked && decoder.reachedEnd() && !taken.empty() &&
+                       taken.back() == kFrames - 1;
+            }));
+            EXPECT_LE(mostWhenParked, kit::VideoDecoder::kQueuedFrames);
+            EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()));
+            EXPECT_EQ(std::adjacent_find(taken.begin(), taken.end()), taken.end());
+        }
+    }
+}
+
+TEST(VideoDecoderTest, FramesOfAnySizeAreConvertedWholeAtTheirOwnSizeAndScaled) {
+    kit::testing::TempDir dir;
+    constexpr int kNumber = 0xA5;  // bands on and off: a picture with its rows mixed reads wrong
+    for (const auto movie : jvtest::kAwkwardSizes) {
+        const auto name = std::to_string(movie.width) + "x" + std::to_string(movie.height);
+        const auto file = dir.path() / (name + ".mp4");
+        ASSERT_NO_FATAL_FAILURE(
+            jvtest::writeAnySizeMovie(file, movie.width, movie.height, 2, kNumber));
+        const jvtest::PixelSize outputs[] = {
+            movie,
+            {std::max(1, movie.width / 2), std::max(1, movie.height / 2)},
+            {std::max(1, movie.width * 2 / 3 + 1), std::max(1, movie.height * 3 / 5 + 1)},
+            {1, 1},
+            {movie.width + 13, movie.height + 7},
+        };
+        for (const auto out : outputs) {
+            SCOPED_TRACE(name + " drawn at " + std::to_string(out.width) + "x" +
+                         std::to_string(out.height));
+            WorkerNews news;
+            kit::VideoDecoder decoder({file, 0}, news.callbacks(), 0, out.width, out.height);
+            std::optional<kit::VideoFrame> first;
+            ASSERT_TRUE(news.waitFor([&] {
+                news.mutex.unlock();
+                first = decoder.take(0);
+                news.mutex.lock();
+                return first.has_value() || news.failure.has_value();
+            }));
+            ASSERT_FALSE(news.failure) << news.failure->description;
+            EXPECT_EQ(first->time, 0);
+            ASSERT_EQ(first->image->pixelWidth(), out.width);
+            ASSERT_EQ(first->image->pixelHeight(), out.height);
+            EXPECT_TRUE(jvtest::everyPixelOpaque(*first->image));
+            if (out.width >= 64 && out.height >= 16 && movie.width >= 64 && movie.height >= 16) {
+                EXPECT_EQ(jvtest::readNumber(*first->image), kNumber);
+            }
+        }
+    }
 }
 
 }  // namespace
