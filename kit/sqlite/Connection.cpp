@@ -200,10 +200,17 @@ void Connection::markLogStart() {
     // The value stays as it is: what matters is that the first page is written, alone. Unsynced:
     // the write that follows syncs the log, the mark with it, and a mark lost to a power cut
     // takes with it only frames that were never made durable.
-    const std::string rewrite = "PRAGMA synchronous = OFF; PRAGMA user_version = " + *version +
-                                "; PRAGMA synchronous = " + *synchronous;
-    if (sqlite3_exec(db, rewrite.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
-        logMayStart = false;
+    if (sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;
+    marking = true;
+    const std::string rewrite = "PRAGMA user_version = " + *version;
+    const bool marked = sqlite3_exec(db, rewrite.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    marking = false;
+    // Restored whether or not the mark was written: a refused mark must not leave every later
+    // commit of the session unsynced.
+    const std::string restore = "PRAGMA synchronous = " + *synchronous;
+    (void)sqlite3_exec(db, restore.c_str(), nullptr, nullptr, nullptr);
+    if (marked) logMayStart = false;
 }
 
 void Connection::release(sqlite3_stmt* stmt, bool fromCache) {

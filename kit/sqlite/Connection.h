@@ -32,6 +32,10 @@ struct Connection {
     // Whether the next write may start a new log: nothing has been written since the connection
     // opened or since something that may have emptied the log ran.
     bool logMayStart = true;
+    // While the mark is written: a checkpoint its commit would set off waits for the write that
+    // follows, so that the log it lets start anew begins with that write's own mark, and so that
+    // the checkpoint syncs the file as the session's commits do.
+    bool marking = false;
 
     ~Connection();
 

@@ -48,9 +48,10 @@ std::string fileUri(const std::filesystem::path& path) {
 constexpr int kAutoCheckpointFrames = 1000;
 
 int checkpointLargeLog(void* connection, sqlite3* db, const char* name, int frames) {
-    if (frames >= kAutoCheckpointFrames) {
+    auto& c = *static_cast<sqlite_detail::Connection*>(connection);
+    if (frames >= kAutoCheckpointFrames && !c.marking) {
         (void)sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        static_cast<sqlite_detail::Connection*>(connection)->logMayStart = true;
+        c.logMayStart = true;
     }
     return SQLITE_OK;
 }

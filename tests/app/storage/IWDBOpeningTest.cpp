@@ -61,6 +61,20 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    // The working copy and its log as they are while the app still has them open: what a
+    // crash of the app would leave. putBack() lays them at the working copy's path again once
+    // the app has let go of it.
+    static void takeAsLeft(const std::string& name) {
+        fs::copy_file(workingCopy(), elsewhere(name.c_str()), fs::copy_options::overwrite_existing);
+        fs::copy_file(besideIt("-wal"), elsewhere((name + "-wal").c_str()),
+                      fs::copy_options::overwrite_existing);
+    }
+    static void putBack(const std::string& name) {
+        fs::copy_file(elsewhere(name.c_str()), workingCopy(), fs::copy_options::overwrite_existing);
+        fs::copy_file(elsewhere((name + "-wal").c_str()), besideIt("-wal"),
+                      fs::copy_options::overwrite_existing);
+        fs::remove(besideIt("-shm"));
+    }
     // The user's working copy, with clips a.mp4 and b.mp4, closed in order.
     static void usersCopy() {
         IWDB db("jorvista", "sqlite");
@@ -151,19 +165,44 @@ TEST_F(IWDBOpeningTest, AnEarlierBuildsFileIsKeptAndMarkedAndItsLogsAreItsOwn) {
         EXPECT_GT(identity, 0) << "a number of the copy's own";
         // A session that ends without closing: its commits are only in the log.
         ASSERT_NE(db.insertModelWithAutoId(clip("crashed.mp4", 1700000000)), IWDB::kFailedId);
-        fs::copy_file(workingCopy(), elsewhere("left.sqlite"));
-        fs::copy_file(besideIt("-wal"), elsewhere("left.sqlite-wal"));
+        takeAsLeft("left.sqlite");
     }
-    fs::copy_file(elsewhere("left.sqlite"), workingCopy(), fs::copy_options::overwrite_existing);
-    fs::copy_file(elsewhere("left.sqlite-wal"), besideIt("-wal"),
-                  fs::copy_options::overwrite_existing);
-    fs::remove(besideIt("-shm"));
+    putBack("left.sqlite");
     ASSERT_GT(fs::file_size(besideIt("-wal")), 0u);
 
     IWDB db("jorvista", "sqlite");
     EXPECT_FALSE(db.movedAside()) << "the app's own log";
     EXPECT_EQ(clipNames(db), (std::vector<std::string>{"earlier.mp4", "crashed.mp4"}));
     EXPECT_EQ(pragma(db, "user_version"), identity);
+    EXPECT_TRUE(besideNames().empty());
+}
+
+TEST_F(IWDBOpeningTest, SessionsThatEndWithoutClosingKeepTheirCommitsWhenTheLogIsBegunAgain) {
+    {
+        IWDB db("jorvista", "sqlite");
+        // One commit large enough that the log is folded into the file after it; the app ends
+        // before it writes again.
+        ASSERT_TRUE(db.executeUpdate(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1100)"
+            " INSERT INTO jv_videos (video_name, create_time, qn_key)"
+            " SELECT 'bulk.mp4', '2023-11-14 22:13:20', hex(randomblob(1900)) FROM n"));
+        takeAsLeft("first.sqlite");
+    }
+    putBack("first.sqlite");
+    {
+        // The next session's first write, after that folded log, begins the log again.
+        IWDB db("jorvista", "sqlite");
+        EXPECT_FALSE(db.movedAside());
+        ASSERT_NE(db.insertModelWithAutoId(clip("second.mp4", 1700000000)), IWDB::kFailedId);
+        takeAsLeft("second.sqlite");
+    }
+    putBack("second.sqlite");
+
+    IWDB db("jorvista", "sqlite");
+    EXPECT_FALSE(db.movedAside()) << "the app's own log";
+    const auto names = clipNames(db);
+    EXPECT_EQ(names.size(), 1101u);
+    EXPECT_EQ(names.back(), "second.mp4");
     EXPECT_TRUE(besideNames().empty());
 }
 

@@ -148,6 +148,26 @@ TEST_F(WriteAheadLogTest, ALogIsTheFilesOwnOnlyWhenItWasBegunFromTheFile) {
              EXPECT_LT(fs::file_size(wal(p)), 100000u);
          },
          LogOrigin::ThisFile},
+        {"the file's own log: begun again after the mark's own commit set off a checkpoint",
+         [this](const fs::path& p) {
+             auto db = loggedFile(file("w.db"), true);
+             insert(*db);
+             // One frame per update, up to one short of the size that sets off a checkpoint.
+             const auto frames = [&] {
+                 return (fs::file_size(wal(file("w.db"))) - 32) / (24 + 4096);
+             };
+             for (int64_t i = 0; frames() < 999; ++i)
+                 ASSERT_TRUE(db->executeUpdate("UPDATE t SET v = ? WHERE id = 1", i));
+             ASSERT_EQ(frames(), 999u);
+             // A pragma lets the log start anew: the next write is marked first, and that mark
+             // is the commit that reaches the size.
+             auto rs = db->executeQuery("PRAGMA user_version");
+             ASSERT_TRUE(rs.next());
+             rs.close();
+             insert(*db, "t", "after");
+             copyAsLeft(file("w.db"), p);
+         },
+         LogOrigin::ThisFile},
         {"the file's own log, part of it already folded into the file",
          [this](const fs::path& p) {
              auto db = loggedFile(file("w.db"), true);
@@ -332,3 +352,25 @@ TEST_F(WriteAheadLogTest, MarkingKeepsTheUserVersionAndSyncingAndCostsOneCommitP
 }
 
 }  // namespace
+
+TEST_F(WriteAheadLogTest, AMarkThatCannotBeWrittenLeavesSyncingAsItWas) {
+    auto db = loggedFile(file("app.db"), true);
+    ASSERT_TRUE(db->executeStatements("PRAGMA synchronous = FULL"));
+    ASSERT_TRUE(db->executeUpdate("PRAGMA busy_timeout = 0"));
+    {
+        // Another connection holds the write lock: the mark's write is refused at once.
+        Database other(file("app.db"));
+        ASSERT_TRUE(other.open());
+        ASSERT_TRUE(other.beginTransaction());
+        EXPECT_FALSE(db->executeUpdate("INSERT INTO t (v) VALUES ('refused')"));
+        ASSERT_TRUE(other.rollback());
+    }
+    auto sync = db->executeQuery("PRAGMA synchronous");
+    ASSERT_TRUE(sync.next());
+    EXPECT_EQ(sync.int64ForColumnIndex(0), 2) << "FULL still, after the refused mark";
+    sync.close();
+    // The next write is marked all the same.
+    insert(*db, "t", "kept");
+    copyAsLeft(file("app.db"), file("left.db"));
+    EXPECT_EQ(kit::writeAheadLogOrigin(file("left.db")), LogOrigin::ThisFile);
+}
