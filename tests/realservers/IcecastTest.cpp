@@ -142,13 +142,11 @@ TEST_F(IcecastTest, ALiveMountPlaysStopsAndASecondVisitHearsTheStationAgain) {
         player->playURLWithCache(station);
         ASSERT_TRUE(runUntil([&] { return player->state() == AudioPlayerState::playing; }, 30s))
             << player->lastError().value_or("");
-        // A stream that never ends: two seconds of it, then the viewer leaves.
-        for (int i = 0; i < 8; ++i) {
-            runUntil([] { return false; }, 20ms);
-            advance(250ms);
-        }
-        const auto heard = player->bytesRead();
-        EXPECT_GT(heard, 32 * 1024) << "the header and the first seconds of the stream";
+        // A stream that never ends: two seconds of it, then the viewer leaves. The bytes come
+        // on the station's pace, not the manual clock's, so the test waits for them.
+        advance(2s);
+        EXPECT_TRUE(runUntil([&] { return player->bytesRead() > 32 * 1024; }, 30s))
+            << "the header and the first seconds of the stream";
         EXPECT_NE(player->state(), AudioPlayerState::error) << player->lastError().value_or("");
         EXPECT_EQ(player->duration(), 0) << "a live stream has no end to know";
         player->stop();
