@@ -11,33 +11,10 @@ namespace {
 // a caller that builds unbounded variations.
 constexpr size_t kMaxCachedStatements = 128;
 
-// True when what follows the first statement is only blanks and comments. Anything else would
-// be silently ignored by SQLite, so it is refused instead.
-bool onlyTrivia(const char* tail) {
-    const char* p = tail;
+// Past the blanks and comments at p (and the semicolons, when those count as blank too).
+const char* skipTrivia(const char* p, bool semicolons) {
     while (*p) {
-        if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') {
-            ++p;
-        } else if (p[0] == '-' && p[1] == '-') {
-            while (*p && *p != '\n')
-                ++p;
-        } else if (p[0] == '/' && p[1] == '*') {
-            p += 2;
-            while (*p && !(p[0] == '*' && p[1] == '/'))
-                ++p;
-            if (*p) p += 2;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The statement's first keyword is word (in any case), after blanks and comments.
-bool firstKeywordIs(const char* sql, std::string_view word) {
-    const char* p = sql;
-    while (*p) {
-        if (std::isspace(static_cast<unsigned char>(*p))) {
+        if (std::isspace(static_cast<unsigned char>(*p)) || (semicolons && *p == ';')) {
             ++p;
         } else if (p[0] == '-' && p[1] == '-') {
             while (*p && *p != '\n')
@@ -51,6 +28,18 @@ bool firstKeywordIs(const char* sql, std::string_view word) {
             break;
         }
     }
+    return p;
+}
+
+// True when what follows the first statement is only blanks and comments. Anything else would
+// be silently ignored by SQLite, so it is refused instead.
+bool onlyTrivia(const char* tail) {
+    return *skipTrivia(tail, true) == '\0';
+}
+
+// The statement's first keyword is word (in any case), after blanks and comments.
+bool firstKeywordIs(const char* sql, std::string_view word) {
+    const char* p = skipTrivia(sql, false);
     for (char w : word) {
         if (std::toupper(static_cast<unsigned char>(*p)) != w) return false;
         ++p;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "kit/base/Try.h"
 #include "kit/sqlite/Connection.h"
 
 namespace kit {
@@ -56,6 +57,15 @@ int checkpointLargeLog(void* connection, sqlite3* db, const char* name, int fram
     return SQLITE_OK;
 }
 
+// Opening a file that is not there would make an empty database where a caller expects its own.
+Result<void> mustExist(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return Error{sqlite_detail::kErrorDomain, SQLITE_CANTOPEN,
+                     "no database file at " + path.string()};
+    return {};
+}
+
 }  // namespace
 
 Database::Database(std::filesystem::path path)
@@ -87,10 +97,7 @@ Result<void> Database::openExisting() {
     auto& c = *connection_;
     std::lock_guard guard(c.mutex);
     if (c.db) return {};
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path_, ec))
-        return Error{sqlite_detail::kErrorDomain, SQLITE_CANTOPEN,
-                     "no database file at " + path_.string()};
+    KIT_TRY(mustExist(path_));
     return openFile(path_.string(), SQLITE_OPEN_READWRITE);
 }
 
@@ -98,10 +105,7 @@ Result<void> Database::openReadOnly(ReadView view) {
     auto& c = *connection_;
     std::lock_guard guard(c.mutex);
     if (c.db) return {};
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path_, ec))
-        return Error{sqlite_detail::kErrorDomain, SQLITE_CANTOPEN,
-                     "no database file at " + path_.string()};
+    KIT_TRY(mustExist(path_));
     // An immutable file is read as it lies on disk: no lock, no log, no journal.
     const std::string name =
         fileUri(path_) + (view == ReadView::FileAlone ? "?immutable=1" : "?mode=ro");
