@@ -38,13 +38,16 @@ protected:
         }
         return found;
     }
-    // A stored user from an earlier launch, closed in order.
-    static void storeUser() {
+    static IWUser aUser() {
         IWUser user;
         user.id = 7;
         user.status = 1;
         user.gender = 1;
-        ASSERT_TRUE(IWDBService::sharedInstance().saveUser(user));
+        return user;
+    }
+    // A stored user from an earlier launch, closed in order.
+    static void storeUser() {
+        ASSERT_TRUE(IWDBService::sharedInstance().saveUser(aUser()));
         IWDBService::sharedInstance().close();
     }
 };
@@ -64,12 +67,7 @@ TEST_F(DamagedDatabaseLaunchTest, ALaunchOverADamagedFileSaysOnceThatLocalDataWa
         SCOPED_TRACE(c.name);
         restart();
         // A stored user from an earlier launch, then the file damaged between launches.
-        IWUser user;
-        user.id = 7;
-        user.status = 1;
-        user.gender = 1;
-        ASSERT_TRUE(IWDBService::sharedInstance().saveUser(user));
-        IWDBService::sharedInstance().close();
+        ASSERT_NO_FATAL_FAILURE(storeUser());
         c.damage(workingCopy());
 
         ASSERT_TRUE(launch());
@@ -77,7 +75,7 @@ TEST_F(DamagedDatabaseLaunchTest, ALaunchOverADamagedFileSaysOnceThatLocalDataWa
         EXPECT_EQ(keptAside().size(), 1u);
         // The fresh database works: what the app stores now stays.
         EXPECT_FALSE(IWDBService::sharedInstance().getUser());
-        EXPECT_TRUE(IWDBService::sharedInstance().saveUser(user));
+        EXPECT_TRUE(IWDBService::sharedInstance().saveUser(aUser()));
         EXPECT_TRUE(IWDBService::sharedInstance().getUser());
         // Said once: the toast goes after its time and nothing says it again.
         advance(5s);
@@ -118,7 +116,7 @@ TEST_F(DamagedDatabaseLaunchTest,
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(jvtest::databaseFileBytes(aside.front()), file) << "kept as it was";
         // Signing in and recording work again: the user and a clip are stored.
-        storeUser();
+        ASSERT_NO_FATAL_FAILURE(storeUser());
         EXPECT_TRUE(IWDBService::sharedInstance().getUser());
         IWDBJvVideos clip;
         clip.video_name = "a.mp4";
@@ -131,7 +129,7 @@ TEST_F(DamagedDatabaseLaunchTest,
 }
 
 TEST_F(DamagedDatabaseLaunchTest, ALaunchOverAForeignLogKeepsTheUsersDataAndSaysSoOnce) {
-    storeUser();
+    ASSERT_NO_FATAL_FAILURE(storeUser());
     const std::string log =
         jvtest::pendingLogOf(kit::Paths::tmp() / "other.sqlite", "CREATE TABLE notes (n TEXT);",
                              "INSERT INTO notes VALUES ('foreign')");
@@ -152,12 +150,7 @@ TEST_F(DamagedDatabaseLaunchTest, ALaunchOverAForeignLogKeepsTheUsersDataAndSays
 }
 
 TEST_F(DamagedDatabaseLaunchTest, ALaunchOverAWholeFileSaysNothing) {
-    IWUser user;
-    user.id = 7;
-    user.status = 1;
-    user.gender = 1;
-    ASSERT_TRUE(IWDBService::sharedInstance().saveUser(user));
-    IWDBService::sharedInstance().close();
+    ASSERT_NO_FATAL_FAILURE(storeUser());
     ASSERT_TRUE(launch());
     EXPECT_TRUE(toasts().empty());
     EXPECT_TRUE(keptAside().empty());

@@ -52,6 +52,15 @@ protected:
     static std::string text(const std::vector<uint8_t>& bytes) {
         return std::string(bytes.begin(), bytes.end());
     }
+    // The first answer stalls after some bytes, long enough that the download is restarted
+    // or retried before it would go on.
+    static jvpeer::PeerScript stallsOnceAfter(size_t bytes) {
+        jvpeer::PeerScript slow;
+        slow.stallAfterBytes = bytes;
+        slow.stallSeconds = 5;
+        slow.times = 1;
+        return slow;
+    }
     std::shared_ptr<IWResourceLoader> start(const kit::Url& url) {
         auto loader = IWResourceLoader::initWithURL(url, "video/mp4");
         loader->setDelegate(events);
@@ -137,10 +146,7 @@ TEST_F(LoaderTest, AFinishedDownloadMovesIntoTheCacheAndLaterReadsComeFromThere)
 TEST_F(LoaderTest, AFarRequestRestartsTheDownloadThereAndIsNeverCached) {
     auto body = randomBytes(2000000, 3);
     auto url = serveBytes("video/far.mp4", body);
-    jvpeer::PeerScript slow;
-    slow.stallAfterBytes = 100000;
-    slow.stallSeconds = 5;
-    slow.times = 1;
+    const auto slow = stallsOnceAfter(100000);
     peer.script("media/public/video/far.mp4", slow);
     auto loader = start(url);
     ASSERT_TRUE(runUntil([&] { return loader->loadingTask()->downLoadingOffset() >= 100000; }));
@@ -224,10 +230,7 @@ TEST_F(LoaderTest, AnswersThatDoNotFitTheRequestFailTheTaskAndItsWaitingRequests
         events = std::make_shared<LoaderEvents>();
         std::string key = "video/bad" + std::to_string(n++) + ".mp4";
         auto url = serveBytes(key, body);
-        jvpeer::PeerScript slow;
-        slow.stallAfterBytes = 100000;
-        slow.stallSeconds = 5;
-        slow.times = 1;
+        const auto slow = stallsOnceAfter(100000);
         peer.script("media/public/" + key, c.onRestart ? slow : c.script);
         auto loader = start(url);
         std::optional<Asked> waiting;
@@ -291,10 +294,7 @@ TEST_F(LoaderTest, AnAbsurdLengthFailsTheDownloadAtOnce) {
         const std::string key = "video/absurd" + std::to_string(n++) + ".mp4";
         const std::string path = "media/public/" + key;
         auto url = serveBytes(key, body);
-        jvpeer::PeerScript slow;
-        slow.stallAfterBytes = 100000;
-        slow.stallSeconds = 5;
-        slow.times = 1;
+        const auto slow = stallsOnceAfter(100000);
         peer.script(path, c.onRestart ? slow : c.script);
         auto loader = start(url);
         if (c.onRestart) {
@@ -399,10 +399,7 @@ TEST_F(LoaderTest, ATransferEndingShortIsAskedForAgainFromWhereItStopped) {
         const std::string key = "video/short" + std::to_string(n++) + ".mp4";
         const std::string path = "media/public/" + key;
         auto url = serveBytes(key, std::vector<uint8_t>(movie.begin(), movie.end()));
-        jvpeer::PeerScript slow;
-        slow.stallAfterBytes = 50000;
-        slow.stallSeconds = 5;
-        slow.times = 1;
+        const auto slow = stallsOnceAfter(50000);
         peer.script(path, c.onRestart ? slow : c.script);
         auto loader = start(url);
         auto task = loader->loadingTask();
@@ -450,10 +447,7 @@ TEST_F(LoaderTest, ATransferEndingShortIsAskedForAgainFromWhereItStopped) {
 TEST_F(LoaderTest, AWholeVideoAnsweringARangeIsUsedFromTheAskedByte) {
     auto body = randomBytes(1000000, 7);
     auto url = serveBytes("video/whole.mp4", body);
-    jvpeer::PeerScript slow;
-    slow.stallAfterBytes = 100000;
-    slow.stallSeconds = 5;
-    slow.times = 1;
+    const auto slow = stallsOnceAfter(100000);
     peer.script("media/public/video/whole.mp4", slow);
     auto loader = start(url);
     ASSERT_TRUE(runUntil([&] { return loader->loadingTask()->downLoadingOffset() > 0; }));
