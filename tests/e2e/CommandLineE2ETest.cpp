@@ -274,15 +274,15 @@ TEST(CommandLineProgram, ADatabaseThatCannotBeWrittenIsAnErrorAtStartNamingItAnd
           std::vector<std::string>{"shot", "feed", "--png", (scratch.path() / "f.png").string()}}) {
         SCOPED_TRACE(args.empty() ? "app" : args[0]);
         Program app(args, home, {"JORVISTA_API_ROOT=" + root});
-        const std::string err = app.err();
+        // Waited for first: a run that starts anyway never ends on its own.
         EXPECT_EQ(app.wait(), 1);
+        const std::string err = app.err();
         EXPECT_NE(err.find(file.string()), std::string::npos) << err;
         EXPECT_NE(err.find("read-only"), std::string::npos) << err;
         EXPECT_EQ(bytes(), before);
         EXPECT_EQ(fs::status(file).permissions(), readOnly);
         for (const auto& e : fs::directory_iterator(file.parent_path()))
-            EXPECT_EQ(e.path().filename().string().find(".sqlite."), std::string::npos)
-                << e.path();
+            EXPECT_EQ(e.path().filename().string().find(".sqlite."), std::string::npos) << e.path();
     }
 }
 

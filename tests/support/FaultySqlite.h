@@ -65,7 +65,6 @@ private:
         sqlite3_io_methods methods;
         sqlite3_file* real;
         std::string_view ending;
-        alignas(8) char pad[8];
     };
 
     static State& state() {

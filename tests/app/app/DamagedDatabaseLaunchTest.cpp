@@ -150,7 +150,8 @@ TEST_F(DamagedDatabaseLaunchTest, ALaunchOverAForeignLogKeepsTheUsersDataAndSays
     EXPECT_FALSE(IWDBService::sharedInstance().takeMovedAside());
 }
 
-TEST_F(DamagedDatabaseLaunchTest, ALaunchOverAFileThatCannotBeReadOrWrittenStopsNamingItAndTheCause) {
+TEST_F(DamagedDatabaseLaunchTest,
+       ALaunchOverAFileThatCannotBeReadOrWrittenStopsNamingItAndTheCause) {
     using Call = FaultySqlite::Call;
     struct Case {
         const char* name;
@@ -158,7 +159,9 @@ TEST_F(DamagedDatabaseLaunchTest, ALaunchOverAFileThatCannotBeReadOrWrittenStops
         const char* cause;
     };
     const Case cases[] = {
-        {"a full disk", {Call::ShmMap, "", SQLITE_IOERR_SHMSIZE, ENOSPC}, "No space left on device"},
+        {"a full disk",
+         {Call::ShmMap, "", SQLITE_IOERR_SHMSIZE, ENOSPC},
+         "No space left on device"},
         {"an I/O error", {Call::Read, "", SQLITE_IOERR_READ, EIO}, "Input/output error"},
         {"no permission", {Call::Open, "", SQLITE_CANTOPEN, EACCES}, "Permission denied"},
         {"a read-only file", {Call::Open, "", 0, 0}, "can be read but not written"},

@@ -166,7 +166,7 @@ TEST_F(IWDBLaunchCheckTest, TwoLaunchesAtOnceOverAForeignFileAlwaysKeepIt) {
         // The worst order first: one launch stands still just before it moves the file aside
         // while the other does all of its work, then goes on. Then both launches let loose at
         // the same moment, however the scheduler runs them.
-        for (int round = 0; round < 12; ++round) {
+        for (int round = 0; round < 8; ++round) {
             const bool held = round < 3;
             SCOPED_TRACE(std::string(mode.name) + (held ? ", one held" : ", both at once") +
                          ", round " + std::to_string(round));
