@@ -70,8 +70,15 @@ int runApp(const jvpeer::Peer* embedded) {
         std::cout << "jorvista: talking to " << IWConfig::apiRoot();
     std::cout << "; running headless until interrupted (Ctrl-C)" << std::endl;
     auto& app = kit::Application::shared();
-    app.setDelegate(std::make_shared<AppDelegate>());
-    app.launch();
+    auto delegate = std::make_shared<AppDelegate>();
+    app.setDelegate(delegate);
+    if (!app.launch()) {
+        std::cerr << "jorvista: " << delegate->launchRefusal().value_or("the app did not launch")
+                  << "\n";
+        app.setDelegate(nullptr);
+        kit::RunLoop::main().reset();
+        return 1;
+    }
     kit::RunLoop::main().run();
     app.terminate();
     app.setDelegate(nullptr);

@@ -45,17 +45,22 @@ int IWWithLaunchedApp(std::ostream& out, std::ostream& err, std::chrono::millise
                       const std::function<bool(IWTourContext&)>& walk) {
     int result = 1;
     {
+        bool walkable = true;
         IWTourContext ctx;
         ctx.delegate = std::make_shared<AppDelegate>();
         auto& app = kit::Application::shared();
         app.setDelegate(ctx.delegate);
-        app.launch();
+        if (!app.launch()) {
+            err << "jorvista: " << ctx.delegate->launchRefusal().value_or("the app did not launch")
+                << "\n";
+            walkable = false;
+        }
         ctx.window = ctx.delegate->window();
         ctx.loop = &kit::RunLoop::main();
         ctx.out = &out;
         ctx.err = &err;
         ctx.stepTimeout = stepTimeout;
-        result = walk(ctx) ? 0 : 1;
+        result = walkable && walk(ctx) ? 0 : 1;
         if (ctx.pictureFailed) result = 1;
         kit::Application::shared().terminate();
     }

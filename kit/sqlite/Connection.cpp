@@ -1,6 +1,7 @@
 #include "kit/sqlite/Connection.h"
 
 #include <cctype>
+#include <cstring>
 #include <string_view>
 
 namespace kit::sqlite_detail {
@@ -96,7 +97,14 @@ void Connection::setError(int code, const std::string& description) {
 
 void Connection::setSqliteError() {
     if (db) {
-        setError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+        const int code = sqlite3_extended_errcode(db);
+        std::string description = sqlite3_errmsg(db);
+        // "disk I/O error" does not say which; SQLite keeps the system's error for these.
+        const int primary = code & 0xff;
+        const int systemError = sqlite3_system_errno(db);
+        if ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && systemError != 0)
+            description += std::string(" (") + std::strerror(systemError) + ")";
+        setError(code, description);
     } else {
         setError(SQLITE_MISUSE, "database is not open");
     }

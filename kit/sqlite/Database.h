@@ -49,6 +49,10 @@ public:
     Result<void> openReadOnly(ReadView view);
     void close();
     bool isOpen() const;
+    // Whether SQLite holds the open file for reading only. A read-write opening of a file the
+    // process may not write (its permissions, a read-only file system) falls back to reading
+    // without a word, and only the first write fails.
+    bool isReadOnly() const;
 
     // One statement with its arguments bound in order to the '?' placeholders. Rows a
     // statement would yield are stepped through and dropped.

@@ -75,19 +75,24 @@ bool samePageOne(const Bytes& a, const unsigned char* b) {
 
 }  // namespace
 
-LogOrigin writeAheadLogOrigin(const std::filesystem::path& database) {
+LogOrigin writeAheadLogOrigin(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto database = std::filesystem::canonical(path, ec);
+    if (ec) database = path;
     std::ifstream log(database.string() + "-wal", std::ios::binary);
     if (!log) return LogOrigin::None;
     unsigned char header[kLogHeaderSize];
     if (!log.read(reinterpret_cast<char*>(header), kLogHeaderSize)) return LogOrigin::None;
     const uint32_t magic = bigEndian32(header);
     const uint32_t pageSize = bigEndian32(header + 8);
-    if ((magic & ~1u) != kLogMagic || bigEndian32(header + 4) != kLogFormatVersion ||
-        !validPageSize(pageSize))
-        return LogOrigin::None;
+    // SQLite passes over a log without its magic number, with an impossible page size or whose
+    // header checksum fails, as if there were none; one that passes all that but is of another
+    // format version makes it refuse to open the file.
+    if ((magic & ~1u) != kLogMagic || !validPageSize(pageSize)) return LogOrigin::None;
     Checksum sum{.bigEndianWords = (magic & 1u) != 0};
     sum.add(header, 24);
     if (!sum.matches(header + 24)) return LogOrigin::None;
+    if (bigEndian32(header + 4) != kLogFormatVersion) return LogOrigin::Refused;
 
     const auto filePage = firstPage(database);
     bool anyCommit = false;

@@ -21,8 +21,12 @@ enum class LogOrigin {
     ThisFile,   // begun from the file as it stands
     Elsewhere,  // frames SQLite would replay that were not begun from this file (also when the
                 // file's first page cannot be read)
+    Refused,    // a log SQLite will not read at all (another format version under a header whose
+                // checksum holds): every reading of the file fails while it lies there
 };
 
+// The log is looked for where SQLite looks: beside the file the path leads to, symbolic links
+// resolved.
 LogOrigin writeAheadLogOrigin(const std::filesystem::path& database);
 
 }  // namespace kit

@@ -47,6 +47,12 @@ void AppDelegate::willTerminate(kit::Application&) {
 }
 
 bool AppDelegate::didFinishLaunching(kit::Application&) {
+    // Read before anything can store into it: a file the app cannot use as it stands would
+    // otherwise fail later, at sign-in or a recording, where nothing points at it.
+    if (auto why = IWDBService::sharedInstance().unusable()) {
+        launchRefusal_ = std::move(why);
+        return false;
+    }
     // Answers and rows carry local dates; the mapper must read them so before the first answer.
     IWInstallJsonDateConversion();
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kit/map/MapManager.h"
@@ -28,8 +29,12 @@ public:
     // The running application's delegate, when it is an AppDelegate.
     static std::shared_ptr<AppDelegate> current();
 
-    // The start-up sequence; answers true.
+    // The start-up sequence; answers true. False, with nothing started, when the local database
+    // cannot be used as it stands (it cannot be read or written: permissions, a read-only file,
+    // a full disk, an I/O error, a lock): the file is left as it is and launchRefusal() says
+    // which file and why, for the process to end with.
     bool didFinishLaunching(kit::Application& app) override;
+    const std::optional<std::string>& launchRefusal() const { return launchRefusal_; }
     // An open transaction committed, the database's write-ahead log folded into its file, the
     // disk cache's index written.
     void willTerminate(kit::Application& app) override;
@@ -50,4 +55,5 @@ private:
 
     std::shared_ptr<IWLaunchScreenView> launchView_;
     std::shared_ptr<kit::MapManager> mapManager_;
+    std::optional<std::string> launchRefusal_;
 };

@@ -41,25 +41,33 @@ public:
     // columns its row models need.
     static constexpr int32_t kApplicationId = 0x4A565354;
 
-    // Opens Documents/"<name>.<type>", first copying the bundle's file of that name there when
-    // there is none (owner read/write only). Before anything can write to it or fold a log into
-    // it, the file is read as it stands:
-    // - A file that does not open, fails SQLite's quick check or holds no table is moved aside
-    //   as damaged; one that is a database but not the app's (another application id, the
-    //   app's mark without the row models' tables and columns, or no mark and not exactly
-    //   those tables and columns) as foreign.
-    //   A fresh copy takes its place.
+    // Opens Documents/"<name>.<type>", first putting a copy of the bundle's file of that name
+    // there when there is none (owner read/write only, prepared under a name of its own and
+    // renamed into place once stamped, in write-ahead-log mode and synced). Before anything can
+    // write to it or fold a log into it, the file is read as it stands, with the logs beside the
+    // file the path leads to (symbolic links resolved), where SQLite reads them:
+    // - A file that SQLite finds corrupt or not a database, that fails its quick check or holds
+    //   no table is moved aside as damaged; one that is a database but not the app's (another
+    //   application id, the app's mark without the row models' tables and columns, or no mark
+    //   and not exactly those tables and columns) as foreign. A fresh copy, made before anything
+    //   is moved, takes its place.
     // - When the app's file reads whole on its own but its write-ahead log was not begun from
-    //   it, or a rollback journal that SQLite would play back lies beside it, those logs are
-    //   moved aside and the file kept.
+    //   it or is one SQLite refuses to read, or a rollback journal that SQLite would play back
+    //   lies beside it, those logs are moved aside and the file kept.
     // - A file with exactly those tables and columns and no mark (an earlier build's) is kept
     //   and given the mark.
-    // Each copy also carries a number of its own (its user version), so that a log of another
-    // copy is not taken for its own. What was moved aside is told by movedAside(). A failed copy
-    // or open is not reported here: every later statement fails instead.
+    // - A file that cannot be read or written as it stands (permissions, a read-only file, a full
+    //   disk, an I/O error, a lock another program holds) is no damage: nothing is moved, the
+    //   connection stays closed and unusable() says why.
+    // No move replaces anything (IWDBFiles). Each copy also carries a number of its own (its user
+    // version), so that a log of another copy is not taken for its own. What was moved aside is
+    // told by movedAside().
     IWDB(const std::string& name, const std::string& type);
 
     const std::optional<IWDBMovedAside>& movedAside() const { return movedAside_; }
+    // Why the file at the working path cannot be used, naming it and the cause; every statement
+    // then fails. nullopt when it is open.
+    const std::optional<std::string>& unusable() const { return unusable_; }
 
     kit::Database& database() { return db_; }
 
@@ -255,20 +263,37 @@ private:
 
     // What reading the file before opening it found.
     struct Inspection {
-        enum class Verdict { Ours, Damaged, Foreign, Busy, LogNotOwn };
+        enum class Verdict { Ours, Damaged, Foreign, Unusable, LogNotOwn };
         Verdict verdict = Verdict::Damaged;
-        bool marked = false;   // carries kApplicationId
-        int64_t identity = 0;  // the copy's own number; 0 before it has one
+        bool marked = false;                  // carries kApplicationId
+        int64_t identity = 0;                 // the copy's own number; 0 before it has one
+        std::string cause;                    // Unusable: what stopped the reading
+        std::vector<std::string> logsNotOwn;  // LogNotOwn: the suffixes of the logs to move
     };
+    // The launch's check of what lies at the working path, then the opening of the connection.
+    void openChecked(const std::filesystem::path& packaged);
+    // Prepares a fresh copy of packaged and puts it at path.
+    static kit::Result<void> putFreshCopy(const std::filesystem::path& packaged,
+                                          const std::filesystem::path& path);
+    // Reads the file whose real path is real with the logs beside it; an Ours answer leaves the
+    // app's connection open on it.
+    Inspection examine(const std::filesystem::path& real);
     // Reads the file on a read-only connection of its own.
     Inspection inspect(kit::Database::ReadView view) const;
     // Reads the file on an open connection.
     static Inspection inspect(kit::Database& reader);
+    // What an SQLite error met while reading says of the file.
+    static Inspection fromError(const kit::Error& error);
+    // Why the open file cannot be written, when it cannot.
+    std::optional<std::string> readOnlyReason() const;
+    // Closes the connection and keeps why the file cannot be used.
+    void refuse(const std::string& cause);
     // Gives the open file the app's mark and a number of its own where it lacks them, and folds
     // that into the file itself, so that the logs the app begins start from it.
-    void stamp(const Inspection& found);
+    kit::Result<void> stamp(const Inspection& found);
 
     kit::Database db_;
     std::optional<IWDBMovedAside> movedAside_;
+    std::optional<std::string> unusable_;
     std::map<std::string, std::set<std::string, std::less<>>, std::less<>> columns_;
 };

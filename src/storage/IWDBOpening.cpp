@@ -1,18 +1,19 @@
 // Opening the working copy: what is at its path is read as it stands before anything can write
 // to it or fold a log into it.
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <ctime>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "kit/base/Paths.h"
+#include "kit/base/Try.h"
 #include "kit/sqlite/WriteAheadLog.h"
 #include "storage/IWDB.h"
 #include "storage/IWDBCmntUseful.h"
+#include "storage/IWDBFiles.h"
 #include "storage/IWDBJvVideos.h"
 #include "storage/IWDBUcAccessToken.h"
 #include "storage/IWDBUcUser.h"
@@ -23,32 +24,17 @@ namespace {
 
 using Shape = std::map<std::string, std::set<std::string>>;
 
-// Copies the bundle's database to the working path, owner read/write only. Written under a
-// temporary name first so an interrupted copy never passes for a working copy.
-void copyOwnerOnly(const fs::path& from, const fs::path& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return;
-    const fs::path temp = to.string() + ".copying";
-    ::unlink(temp.c_str());
-    int fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
-              ::fsync(fd) == 0;
-    ::close(fd);
-    if (ok) ok = ::rename(temp.c_str(), to.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-}
+constexpr int kSqliteReadOnlyRollback = 8 /* SQLITE_READONLY */ | (3 << 8) /* _ROLLBACK */;
+// What one launch may find changed between two looks at the working path (a log moved aside, a
+// fresh copy put in place, another launch's doing) before it stops looking.
+constexpr int kMaxLooks = 6;
 
-bool isBusy(const kit::Error& error) {
+// Only what SQLite says of the bytes themselves is damage. A read or write the system refused
+// (permissions, a full disk, an I/O error, a lock held) says nothing about them: the file is left
+// as it is.
+bool isDamage(const kit::Error& error) {
     const int primary = static_cast<int>(error.code & 0xff);
-    return primary == 5 /* SQLITE_BUSY */ || primary == 6 /* SQLITE_LOCKED */;
-}
-
-// A read-only connection that finds a hot rollback journal beside the file refuses to read.
-bool isJournalToPlayBack(const kit::Error& error) {
-    return error.code == (8 /* SQLITE_READONLY */ | (3 << 8) /* _ROLLBACK */);
+    return primary == 11 /* SQLITE_CORRUPT */ || primary == 26 /* SQLITE_NOTADB */;
 }
 
 std::string quotedIdentifier(const std::string& name) {
@@ -60,10 +46,9 @@ std::string quotedIdentifier(const std::string& name) {
     return quoted + "\"";
 }
 
-// The tables of an open database (but SQLite's own) with their columns; nullopt when they cannot
-// be read. Plain pragmas: their table-valued forms cost a virtual table's set-up on each new
-// connection, on the launch's road.
-std::optional<Shape> shapeOf(kit::Database& db) {
+// The tables of an open database (but SQLite's own) with their columns. Plain pragmas: their
+// table-valued forms cost a virtual table's set-up on each new connection, on the launch's road.
+kit::Result<Shape> shapeOf(kit::Database& db) {
     std::vector<std::string> tables;
     {
         auto rs = db.executeQuery(
@@ -71,7 +56,7 @@ std::optional<Shape> shapeOf(kit::Database& db) {
             "ESCAPE '?'");
         while (rs.next())
             if (auto name = rs.stringForColumnIndex(0)) tables.push_back(*name);
-        if (rs.error()) return std::nullopt;
+        if (rs.error()) return *rs.error();
     }
     Shape shape;
     for (const auto& table : tables) {
@@ -79,14 +64,15 @@ std::optional<Shape> shapeOf(kit::Database& db) {
         auto rs = db.executeQuery("PRAGMA table_info(" + quotedIdentifier(table) + ")");
         while (rs.next())
             if (auto name = rs.stringForColumnIndex(1)) columns.insert(*name);
-        if (rs.error()) return std::nullopt;
+        if (rs.error()) return *rs.error();
     }
     return shape;
 }
 
-std::optional<int64_t> pragmaValue(kit::Database& db, const char* sql) {
+kit::Result<int64_t> pragmaValue(kit::Database& db, const char* sql) {
     auto rs = db.executeQuery(sql);
-    if (!rs.next()) return std::nullopt;
+    if (!rs.next())
+        return rs.error().value_or(kit::Error{"IWDB", 0, std::string("no answer to ") + sql});
     return rs.int64ForColumnIndex(0);
 }
 
@@ -117,130 +103,98 @@ bool holdsAll(const Shape& have, const Shape& needed) {
     });
 }
 
-std::string localTimeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return stamp;
-}
-
-// "<base><tag>-<local time>", with "-2", "-3"... when a name of that second is taken by any of
-// the names the suffixes make.
-std::string freeDatedName(const std::string& base, const std::string& tag,
-                          std::initializer_list<const char*> suffixes) {
-    const std::string dated = base + tag + "-" + localTimeStamp();
-    std::string name = dated;
-    std::error_code ec;
-    auto taken = [&](const std::string& candidate) {
-        return std::any_of(suffixes.begin(), suffixes.end(),
-                           [&](const char* suffix) { return fs::exists(candidate + suffix, ec); });
-    };
-    for (int n = 2; taken(name); ++n)
-        name = dated + "-" + std::to_string(n);
-    return name;
-}
-
-const char* const kLogSuffixes[] = {"-wal", "-shm", "-journal"};
-
-// Renames the file with its logs to "<file>.<tag>-<local time>" (each log keeping its suffix
-// after that name); the file's new name, or nullopt when it could not be moved.
-std::optional<fs::path> moveAside(const fs::path& path, const std::string& tag) {
-    const std::string aside =
-        freeDatedName(path.string(), "." + tag, {"", "-wal", "-shm", "-journal"});
-    if (::rename(path.c_str(), aside.c_str()) != 0) return std::nullopt;
-    // The logs belong to the file moved: left in place they would be read as the fresh copy's.
-    std::error_code ec;
-    for (const char* suffix : kLogSuffixes) {
-        const fs::path part = path.string() + suffix;
-        if (fs::exists(part, ec)) (void)::rename(part.c_str(), (aside + suffix).c_str());
-    }
-    return aside;
-}
-
-// Renames the logs beside the file that are not its own to "<file><suffix>.foreign-<local
-// time>": the write-ahead log with its index when writeAheadLog, and a rollback journal with
-// content (once in write-ahead-log mode the app's file keeps no journal past a commit; before,
-// on its first opening, it holds nothing of the user's). The first new name, or nullopt when
-// one could not be moved.
-std::optional<fs::path> moveLogsAside(const fs::path& path, bool writeAheadLog) {
-    std::error_code ec;
-    std::vector<std::string> suffixes;
-    if (writeAheadLog) suffixes = {"-wal", "-shm"};
-    const fs::path journal = path.string() + "-journal";
-    if (fs::exists(journal, ec) && fs::file_size(journal, ec) > 0) suffixes.push_back("-journal");
-    std::optional<fs::path> first;
-    for (const auto& suffix : suffixes) {
-        const fs::path part = path.string() + suffix;
-        if (!fs::exists(part, ec)) continue;
-        const std::string aside = freeDatedName(part.string(), ".foreign", {""});
-        if (::rename(part.c_str(), aside.c_str()) != 0) return std::nullopt;
-        if (!first) first = aside;
-    }
-    return first;
+bool sameFile(const fs::path& path, const struct stat& before) {
+    struct stat now {};
+    return ::stat(path.c_str(), &now) == 0 && now.st_dev == before.st_dev &&
+           now.st_ino == before.st_ino;
 }
 
 }  // namespace
 
 IWDB::IWDB(const std::string& name, const std::string& type)
     : db_(kit::Paths::documents() / (name + "." + type)) {
+    openChecked(kit::Paths::bundle() / (name + "." + type));
+}
+
+void IWDB::openChecked(const fs::path& packaged) {
     using Verdict = Inspection::Verdict;
-    const fs::path packaged = kit::Paths::bundle() / (name + "." + type);
     const fs::path& path = db_.path();
-    std::error_code ec;
-    if (!fs::exists(path, ec)) copyOwnerOnly(packaged, path);
-    // Only the copy may create the working file: an empty database left behind by a failed
-    // copy would stop every later launch from copying.
-    if (!fs::exists(path, ec)) return;
+    IWDBFiles::removeLeftPreparations(path);
 
     // SQLite would replay a log that another database left beside the file over the user's
     // data, and a foreign file would fail every statement of every later launch. Both are kept
-    // (someone may want what they hold), never deleted.
-    const auto origin = kit::writeAheadLogOrigin(path);
-    Inspection found{.verdict = Verdict::LogNotOwn};
-    // The usual launch, where no log beside the file is another's to play back, reads on the
-    // connection the app goes on with, kept from folding its log into a file that may yet be
-    // moved aside.
-    const fs::path journal = path.string() + "-journal";
-    const bool journalBeside = fs::exists(journal, ec) && fs::file_size(journal, ec) > 0;
-    if (origin != kit::LogOrigin::Elsewhere && !journalBeside && db_.openExisting() &&
-        db_.setFoldsLogOnClose(false)) {
-        found = inspect(db_);
-        if (found.verdict != Verdict::Ours && found.verdict != Verdict::Busy) db_.close();
-    } else if (origin != kit::LogOrigin::Elsewhere) {
-        found = inspect(kit::Database::ReadView::WithLog);
-    }
-    if (found.verdict == Verdict::LogNotOwn) {
-        found = inspect(kit::Database::ReadView::FileAlone);
-        if (found.verdict == Verdict::Ours) {
-            auto aside = moveLogsAside(path, origin == kit::LogOrigin::Elsewhere);
-            if (!aside) return;  // never opened over a log that is not its own
-            movedAside_ = IWDBMovedAside{IWDBMovedAside::Kind::Log, *aside};
-            found = inspect(kit::Database::ReadView::WithLog);
+    // (someone may want what they hold), never deleted; and nothing is moved for a file that
+    // could not be read.
+    Inspection found;
+    for (int look = 0;; ++look) {
+        if (look == kMaxLooks) return refuse("it kept changing while it was read");
+        if (!IWDBFiles::anythingAt(path)) {
+            if (auto placed = putFreshCopy(packaged, path); !placed)
+                return refuse("no copy of the bundled database could be made in its place: " +
+                              placed.error().description);
+            continue;
         }
-    }
-    if (found.verdict == Verdict::Damaged || found.verdict == Verdict::Foreign ||
-        found.verdict == Verdict::LogNotOwn) {
+        // SQLite reads the logs beside the file the path leads to.
+        std::error_code ec;
+        const fs::path real = fs::canonical(path, ec);
+        if (ec) return refuse("it cannot be reached: " + ec.message());
+        struct stat before {};
+        const bool seen = ::stat(real.c_str(), &before) == 0;
+        found = examine(real);
+        // What was read is no longer at the path (another launch on the same home moved it
+        // meanwhile): the verdict is about a file that is gone, so the path is looked at again.
+        if (found.verdict != Verdict::Ours && seen && !sameFile(real, before)) {
+            db_.close();
+            continue;
+        }
+        if (found.verdict == Verdict::LogNotOwn) {
+            const Inspection alone = inspect(kit::Database::ReadView::FileAlone);
+            if (alone.verdict == Verdict::Ours) {
+                auto aside = IWDBFiles::moveLogsAside(real, found.logsNotOwn);
+                if (!aside)
+                    return refuse(std::string("a log beside it that is not its own cannot be "
+                                              "moved aside: ") +
+                                  std::strerror(errno));
+                if (!movedAside_) movedAside_ = IWDBMovedAside{IWDBMovedAside::Kind::Log, *aside};
+                continue;
+            }
+            found = alone;
+        }
+        if (found.verdict == Verdict::Unusable) return refuse(found.cause);
+        if (found.verdict == Verdict::Ours) break;
         const bool damaged = found.verdict == Verdict::Damaged;
-        auto aside = moveAside(path, damaged ? "damaged" : "foreign");
-        if (!aside) return;
-        movedAside_ = IWDBMovedAside{
-            damaged ? IWDBMovedAside::Kind::Damaged : IWDBMovedAside::Kind::Foreign, *aside};
-        copyOwnerOnly(packaged, path);
-        found = inspect(kit::Database::ReadView::WithLog);
+        // The copy is ready before anything is moved: when none can be made (a full disk), the
+        // file stays where it was.
+        auto fresh = IWDBFiles::prepareFreshCopy(packaged, path, kApplicationId);
+        if (!fresh)
+            return refuse(std::string(damaged ? "it is damaged" : "it is not the app's") +
+                          " and no fresh copy can be made beside it: " + fresh.error().description);
+        auto aside = IWDBFiles::moveAside(path, damaged ? "damaged" : "foreign");
+        // Gone meanwhile: another launch moved it.
+        if (!aside && errno != ENOENT) {
+            const int error = errno;
+            IWDBFiles::removeWithLogs(*fresh);
+            return refuse(std::string("it cannot be moved aside: ") + std::strerror(error));
+        }
+        if (aside && (!movedAside_ || movedAside_->kind == IWDBMovedAside::Kind::Log))
+            movedAside_ = IWDBMovedAside{
+                damaged ? IWDBMovedAside::Kind::Damaged : IWDBMovedAside::Kind::Foreign, *aside};
+        if (auto placed = IWDBFiles::publish(*fresh, path); !placed)
+            return refuse("no fresh copy could be put in its place: " + placed.error().description);
     }
-    // A file another process holds locked is busy, not damaged: it stays where it is and is used.
-    if (found.verdict != Verdict::Ours && found.verdict != Verdict::Busy) return;
-    if (!db_.openExisting()) return;
+
+    if (!db_.isOpen()) {
+        if (auto opened = db_.openExisting(); !opened) return refuse(opened.error().description);
+    }
+    if (auto why = readOnlyReason()) return refuse(*why);
     (void)db_.setFoldsLogOnClose(true);
-    if (found.verdict == Verdict::Ours) stamp(found);
+    if (auto stamped = stamp(found); !stamped) return refuse(stamped.error().description);
 
     // The write-ahead log costs one sync per commit instead of several; full syncing keeps
     // a commit (a clip's row, its object key, a saved token) through a power cut as well,
     // where normal syncing would keep it only through a crash of the app.
-    // Settings a file may refuse (a read-only copy): the statements work without them.
-    (void)db_.executeUpdate("PRAGMA journal_mode=WAL");
+    if (auto mode = db_.executeUpdate("PRAGMA journal_mode=WAL"); !mode)
+        return refuse(mode.error().description);
     (void)db_.executeUpdate("PRAGMA synchronous=FULL");
     // Every launch opens the file and most write soon (a token, a clip): a log made anew
     // each time would cost its creation and a sync of the folder on the launch's road.
@@ -253,9 +207,76 @@ IWDB::IWDB(const std::string& name, const std::string& type)
     (void)db_.setMarksLogStart(true);
 }
 
+kit::Result<void> IWDB::putFreshCopy(const fs::path& packaged, const fs::path& path) {
+    auto fresh = KIT_TRY(IWDBFiles::prepareFreshCopy(packaged, path, kApplicationId));
+    return IWDBFiles::publish(fresh, path);
+}
+
+IWDB::Inspection IWDB::examine(const fs::path& real) {
+    using Verdict = Inspection::Verdict;
+    std::error_code ec;
+    const fs::path journal = real.string() + "-journal";
+    const bool journalBeside = fs::exists(journal, ec) && fs::file_size(journal, ec) > 0;
+    const auto origin = kit::writeAheadLogOrigin(real);
+    if (origin == kit::LogOrigin::Elsewhere || origin == kit::LogOrigin::Refused) {
+        Inspection found;
+        found.verdict = Verdict::LogNotOwn;
+        found.logsNotOwn = {"-wal", "-shm"};
+        // A rollback journal with content lies beside a file in write-ahead-log mode only when
+        // something else left it (the app's copies are in that mode from the start).
+        if (journalBeside) found.logsNotOwn.push_back("-journal");
+        return found;
+    }
+    Inspection found;
+    if (journalBeside) {
+        found = inspect(kit::Database::ReadView::WithLog);
+    } else {
+        // The usual launch, where no log beside the file is another's to play back, reads on the
+        // connection the app goes on with, kept from folding its log into a file that may yet
+        // be moved aside.
+        if (auto opened = db_.openExisting(); !opened) return fromError(opened.error());
+        if (auto kept = db_.setFoldsLogOnClose(false); !kept) return fromError(kept.error());
+        found = inspect(db_);
+        if (found.verdict != Verdict::Ours) db_.close();
+    }
+    if (found.verdict == Verdict::LogNotOwn) found.logsNotOwn = {"-journal"};
+    return found;
+}
+
+std::optional<std::string> IWDB::readOnlyReason() const {
+    if (db_.isReadOnly()) return "it can be read but not written";
+    // Root writes any file, but one that lets no one write it was made read-only on purpose.
+    struct stat st {};
+    if (::stat(db_.path().c_str(), &st) == 0 && (st.st_mode & 0222) == 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return std::string("it is read-only (its permissions, ") + mode + ", let no one write it)";
+    }
+    return std::nullopt;
+}
+
+void IWDB::refuse(const std::string& cause) {
+    db_.close();
+    unusable_ = "the local database " + db_.path().string() + " cannot be used: " + cause;
+}
+
+IWDB::Inspection IWDB::fromError(const kit::Error& error) {
+    using Verdict = Inspection::Verdict;
+    Inspection found;
+    if (isDamage(error)) return found;
+    // A read-only connection that finds a hot rollback journal beside the file refuses to read.
+    if (error.code == kSqliteReadOnlyRollback) {
+        found.verdict = Verdict::LogNotOwn;
+        return found;
+    }
+    found.verdict = Verdict::Unusable;
+    found.cause = error.description + " (SQLite code " + std::to_string(error.code) + ")";
+    return found;
+}
+
 IWDB::Inspection IWDB::inspect(kit::Database::ReadView view) const {
     kit::Database reader(db_.path());
-    if (!reader.openReadOnly(view)) return {};
+    if (auto opened = reader.openReadOnly(view); !opened) return fromError(opened.error());
     return inspect(reader);
 }
 
@@ -267,19 +288,17 @@ IWDB::Inspection IWDB::inspect(kit::Database& reader) {
     {
         auto rs = reader.executeQuery("PRAGMA quick_check");
         const bool whole = rs.next() && rs.stringForColumnIndex(0) == "ok" && !rs.next();
-        if (const auto& error = rs.error()) {
-            if (isBusy(*error)) found.verdict = Verdict::Busy;
-            if (isJournalToPlayBack(*error)) found.verdict = Verdict::LogNotOwn;
-            return found;
-        }
+        if (const auto& error = rs.error()) return fromError(*error);
         if (!whole) return found;
     }
     // A file cut to nothing is a valid empty database to SQLite, yet it holds no table at all.
     const auto shape = shapeOf(reader);
-    if (!shape || shape->empty()) return found;
+    if (!shape) return fromError(shape.error());
+    if (shape->empty()) return found;
     const auto id = pragmaValue(reader, "PRAGMA application_id");
+    if (!id) return fromError(id.error());
     const auto identity = pragmaValue(reader, "PRAGMA user_version");
-    if (!id || !identity) return found;
+    if (!identity) return fromError(identity.error());
     found.marked = *id == kApplicationId;
     found.identity = *identity;
     // A file with the mark may hold more than this build needs (a later build's); one without
@@ -290,18 +309,22 @@ IWDB::Inspection IWDB::inspect(kit::Database& reader) {
     return found;
 }
 
-void IWDB::stamp(const Inspection& found) {
-    if (found.marked && found.identity != 0) return;
-    auto rs = db_.executeQuery("SELECT abs(random() % 2147483646) + 1");
-    if (!rs.next()) return;
-    const int64_t identity = found.identity != 0 ? found.identity : rs.int64ForColumnIndex(0);
-    rs.close();
-    if (!db_.beginTransaction()) return;
-    if (!db_.executeUpdate("PRAGMA application_id = " + std::to_string(kApplicationId)) ||
-        !db_.executeUpdate("PRAGMA user_version = " + std::to_string(identity)) || !db_.commit()) {
+kit::Result<void> IWDB::stamp(const Inspection& found) {
+    if (found.marked && found.identity != 0) return {};
+    const int64_t identity =
+        found.identity != 0 ? found.identity
+                            : KIT_TRY(pragmaValue(db_, "SELECT abs(random() % 2147483646) + 1"));
+    KIT_TRY(db_.beginTransaction());
+    auto written = [&]() -> kit::Result<void> {
+        KIT_TRY(db_.executeUpdate("PRAGMA application_id = " + std::to_string(kApplicationId)));
+        KIT_TRY(db_.executeUpdate("PRAGMA user_version = " + std::to_string(identity)));
+        return db_.commit();
+    }();
+    if (!written) {
         (void)db_.rollback();
-        return;
+        return written;
     }
     // Folded into the file now, a log the app begins later starts from the stamped page.
     (void)db_.executeStatements("PRAGMA wal_checkpoint(TRUNCATE)");
+    return {};
 }

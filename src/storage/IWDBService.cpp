@@ -60,3 +60,7 @@ std::optional<IWDBMovedAside> IWDBService::takeMovedAside() {
     movedAsideTold_ = true;
     return current->movedAside();
 }
+
+std::optional<std::string> IWDBService::unusable() {
+    return db()->unusable();
+}

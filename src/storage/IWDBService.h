@@ -43,6 +43,9 @@ public:
     // its place, or logs beside the app's file that were not its own); answered once (the app
     // says it once), nullopt afterwards and when nothing was moved.
     std::optional<IWDBMovedAside> takeMovedAside();
+    // Why the database cannot be used as it stands (IWDB::unusable()), naming the file and the
+    // cause; nullopt when it is open.
+    std::optional<std::string> unusable();
 
     // -- The signed-in user and token --------------------------------------------------------
     std::shared_ptr<IWUser> getUser();  // nullptr when none is stored or it does not convert

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 
 #include "demo/IWCommandLine.h"
 #include "demo/IWEmbeddedPeer.h"
+#include "kit/base/Paths.h"
 #include "kit/testing/AppTest.h"
 #include "peer/Peer.h"
 #include "tests/e2e/GoneServer.h"
@@ -247,6 +249,40 @@ TEST(CommandLineProgram, AnAppHomeThatCannotBeWrittenIsAnErrorAtStartNamingIt) {
             EXPECT_NE(err.find(c.home.string()), std::string::npos) << err;
             EXPECT_EQ(app.out(), "");
         }
+    }
+}
+
+TEST(CommandLineProgram, ADatabaseThatCannotBeWrittenIsAnErrorAtStartNamingItAndLeftAsItIs) {
+    namespace fs = std::filesystem;
+    kit::testing::TempDir scratch;
+    const fs::path home = scratch.path() / "home";
+    const fs::path file = home / "Documents" / "jorvista.sqlite";
+    // The user's database, made read-only: even root, who may write it, leaves it as it is.
+    fs::create_directories(file.parent_path());
+    fs::copy_file(kit::Paths::bundle() / "jorvista.sqlite", file);
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(file, readOnly);
+    auto bytes = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes();
+    // A server of its own, so the run keeps to this home (the embedded one makes its own).
+    const std::string root = goneServerRoot();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"tour"},
+          std::vector<std::string>{"shot", "feed", "--png", (scratch.path() / "f.png").string()}}) {
+        SCOPED_TRACE(args.empty() ? "app" : args[0]);
+        Program app(args, home, {"JORVISTA_API_ROOT=" + root});
+        // Waited for first: a run that starts anyway never ends on its own.
+        EXPECT_EQ(app.wait(), 1);
+        const std::string err = app.err();
+        EXPECT_NE(err.find(file.string()), std::string::npos) << err;
+        EXPECT_NE(err.find("read-only"), std::string::npos) << err;
+        EXPECT_EQ(bytes(), before);
+        EXPECT_EQ(fs::status(file).permissions(), readOnly);
+        for (const auto& e : fs::directory_iterator(file.parent_path()))
+            EXPECT_EQ(e.path().filename().string().find(".sqlite."), std::string::npos) << e.path();
     }
 }
 

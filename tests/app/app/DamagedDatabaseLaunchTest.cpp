@@ -10,6 +10,7 @@
 #include "kit/base/Paths.h"
 #include "kit/ui/ProgressHUD.h"
 #include "storage/IWDBService.h"
+#include "tests/support/FaultySqlite.h"
 #include "tests/support/ForeignDatabases.h"
 
 using namespace std::chrono_literals;
@@ -147,6 +148,46 @@ TEST_F(DamagedDatabaseLaunchTest, ALaunchOverAForeignLogKeepsTheUsersDataAndSays
     advance(5s);
     EXPECT_TRUE(toasts().empty());
     EXPECT_FALSE(IWDBService::sharedInstance().takeMovedAside());
+}
+
+TEST_F(DamagedDatabaseLaunchTest,
+       ALaunchOverAFileThatCannotBeReadOrWrittenStopsNamingItAndTheCause) {
+    using Call = FaultySqlite::Call;
+    struct Case {
+        const char* name;
+        FaultySqlite::Fault fault;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a full disk",
+         {Call::ShmMap, "", SQLITE_IOERR_SHMSIZE, ENOSPC},
+         "No space left on device"},
+        {"an I/O error", {Call::Read, "", SQLITE_IOERR_READ, EIO}, "Input/output error"},
+        {"no permission", {Call::Open, "", SQLITE_CANTOPEN, EACCES}, "Permission denied"},
+        {"a read-only file", {Call::Open, "", 0, 0}, "can be read but not written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        ASSERT_NO_FATAL_FAILURE(storeUser());
+        const std::string file = jvtest::databaseFileBytes(workingCopy());
+        {
+            FaultySqlite faulty(c.fault);
+            EXPECT_FALSE(launch()) << "the app started over a file it cannot use";
+            const std::string refusal = delegate->launchRefusal().value_or("");
+            EXPECT_NE(refusal.find(workingCopy().string()), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find(c.cause), std::string::npos) << refusal;
+        }
+        // Not called damaged: nothing moved, nothing said over a screen, the file as it was.
+        EXPECT_TRUE(toasts().empty());
+        EXPECT_TRUE(keptAside("jorvista.sqlite.").empty());
+        EXPECT_EQ(jvtest::databaseFileBytes(workingCopy()), file);
+        // Once the disk reads and writes again, the next launch finds the user.
+        IWDBService::sharedInstance().close();
+        ASSERT_TRUE(launch());
+        EXPECT_TRUE(toasts().empty());
+        EXPECT_TRUE(IWDBService::sharedInstance().getUser());
+    }
 }
 
 TEST_F(DamagedDatabaseLaunchTest, ALaunchOverAWholeFileSaysNothing) {

@@ -1,6 +1,7 @@
 #include "kit/sqlite/WriteAheadLog.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "kit/sqlite/Database.h"
 #include "kit/sqlite/Transaction.h"
 #include "kit/testing/AppTest.h"
+#include "tests/support/ForeignDatabases.h"
 
 namespace {
 
@@ -374,3 +376,51 @@ TEST_F(WriteAheadLogTest, AMarkThatCannotBeWrittenLeavesSyncingAsItWas) {
     copyAsLeft(file("app.db"), file("left.db"));
     EXPECT_EQ(kit::writeAheadLogOrigin(file("left.db")), LogOrigin::ThisFile);
 }
+
+namespace {
+
+TEST_F(WriteAheadLogTest, ALogOfAnotherVersionIsRefusedAndALinkedFilesLogIsBesideItsTarget) {
+    const fs::path db = file("a.sqlite");
+    const fs::path other = file("other.sqlite");
+    loggedFile(db, true)->close();
+    {
+        auto writer = loggedFile(other, true, "theirs");
+        insert(*writer, "theirs");
+        copyAsLeft(other, file("left.sqlite"));
+    }
+    const std::string foreign = bytesOf(wal(file("left.sqlite")));
+    ASSERT_GT(foreign.size(), 32u);
+
+    // Another format version under a header whose checksum holds: SQLite will not open the file.
+    std::string later = foreign;
+    jvtest::setWriteAheadLogVersion(later, 3007001);
+    std::ofstream(wal(db), std::ios::binary | std::ios::trunc) << later;
+    EXPECT_EQ(kit::writeAheadLogOrigin(db), LogOrigin::Refused);
+    {
+        Database reader(db);
+        ASSERT_TRUE(reader.openReadOnly(Database::ReadView::WithLog));
+        auto rs = reader.executeQuery("SELECT COUNT(*) FROM t");
+        EXPECT_FALSE(rs.next());
+        ASSERT_TRUE(rs.error());
+        EXPECT_EQ(rs.error()->code & 0xff, SQLITE_CANTOPEN) << *rs.error();
+    }
+    // With the checksum left as it was, SQLite passes over the header and the log as if absent.
+    std::string broken = foreign;
+    broken[7] = static_cast<char>(broken[7] + 1);
+    std::ofstream(wal(db), std::ios::binary | std::ios::trunc) << broken;
+    EXPECT_EQ(kit::writeAheadLogOrigin(db), LogOrigin::None);
+
+    // A path that is a symbolic link: SQLite reads the log beside the file it leads to.
+    fs::remove(wal(db));
+    const fs::path link = file("elsewhere") / "link.sqlite";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(db, link);
+    EXPECT_EQ(kit::writeAheadLogOrigin(link), LogOrigin::None);
+    std::ofstream(wal(db), std::ios::binary | std::ios::trunc) << foreign;
+    EXPECT_EQ(kit::writeAheadLogOrigin(link), LogOrigin::Elsewhere);
+    fs::remove(wal(db));
+    std::ofstream(wal(link), std::ios::binary | std::ios::trunc) << foreign;
+    EXPECT_EQ(kit::writeAheadLogOrigin(link), LogOrigin::None) << "not where SQLite reads it";
+}
+
+}  // namespace
