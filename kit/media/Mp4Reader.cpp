@@ -342,12 +342,13 @@ bool Mp4Reader::spansWholeMovie(uint64_t length, const ReadBytes& read) {
         if (!bytes || !tracks.add(*bytes, fragment.start)) return false;
         fragmentStarts.push_back(fragment.start);
     }
+    // Whichever proof follows, the samples the fragments list must all be in the bytes.
+    if (tracks.dataEnd() > length) return false;
     if (last.type == "mfra" && last.start > movie->end) {
         auto index = wholeBox(last, read);
         if (index && indexClosesTheMovie(*index, fragmentStarts, tracks)) return true;
     }
-    return summary->fragmentDuration && tracks.reachedTicks() >= *summary->fragmentDuration &&
-           tracks.dataEnd() <= length;
+    return summary->fragmentDuration && tracks.reachedTicks() >= *summary->fragmentDuration;
 }
 
 Result<Mp4Summary> Mp4Reader::parseFile(const std::filesystem::path& file) {

@@ -74,13 +74,14 @@ public:
     // box the movie needs is then missing.
     //
     // A fragmented movie can be cut between two fragments and still pass that, so its end needs
-    // a proof of its own; every fragment ("moof") must be readable, and then either
+    // a proof of its own. Every fragment ("moof") must be readable and the media data of its
+    // samples inside the bytes, and then either
     //  - the last box is the fragment index ("mfra"), which is written after the last fragment,
     //    its closing "mfro" gives the index's own size, and every fragment it lists starts a
     //    fragment box of these bytes; or
     //  - "mehd" gives the fragment duration, and the samples of the longest track, those of the
     //    movie box and of every fragment ("tfdt", "trun" with the "tfhd" and "trex" defaults),
-    //    reach it, with the media data of every fragment's samples inside the bytes.
+    //    reach it.
     // Neither, and the bytes are not taken for the whole movie. A read that is not answered
     // fails it too.
     static bool spansWholeMovie(uint64_t length, const ReadBytes& read);

@@ -106,6 +106,9 @@ TEST_F(FragmentedMp4, OnlyAFragmentedMovieWhoseBoxesProveItsEndIsWhole) {
     const size_t mehdAt = innerBoxAt(durationOnly, 0, durationOnly.size(), "mehd");
     const size_t tfhdAt = innerBoxAt(durationOnly, 0, durationOnly.size(), "tfhd");
     const std::string indexOfTheWhole = indexOnly.substr(indexAt);
+    // The last fragment's run says where its media data starts, from the fragment's first byte.
+    const size_t lastRunAt =
+        innerBoxAt(indexOnly, starts(indexOnly, "moof").back(), indexOnly.size(), "trun");
     // Where the index's first entry gives its fragment's place.
     const bool wideIndex = indexOnly[tfraAt + 8] == 1;
     const size_t firstPlaceAt = tfraAt + 24 + (wideIndex ? 8 : 4);
@@ -156,6 +159,8 @@ TEST_F(FragmentedMp4, OnlyAFragmentedMovieWhoseBoxesProveItsEndIsWhole) {
                    jvtest::readBigEndian(durationOnly, mehdAt + 12, 4) - 1),
          true},
         {"a fragment of a track the movie has not", withField(durationOnly, tfhdAt + 12, 7), false},
+        {"index, the last fragment's media past the bytes",
+         withField(indexOnly, lastRunAt + 16, 0x7fff0000), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
