@@ -31,10 +31,11 @@ protected:
         PlayerTest::TearDown();
     }
 
-    std::string movie(const std::string& name, FragmentedMovieForm form) {
+    std::string movie(const std::string& name, FragmentedMovieForm form,
+                      int frames = kFragmentedFrames) {
         auto file = home() / "clips" / name;
         std::filesystem::create_directories(file.parent_path());
-        return writeFragmentedMovie(file, kFragmentedFrames, form);
+        return writeFragmentedMovie(file, frames, form);
     }
 
     std::shared_ptr<IWPlayer> shown(const kit::Url& url) {
@@ -50,7 +51,8 @@ protected:
     }
     static int dueNumber(const IWPlayer& player) {
         const double t = player.avPlayerItem()->currentTime();
-        return std::min(kFragmentedFrames - 1, static_cast<int>(std::floor(t * 10 + 1e-6)));
+        const int frames = static_cast<int>(std::lround(player.avPlayerItem()->duration() * 10));
+        return std::min(frames - 1, static_cast<int>(std::floor(t * 10 + 1e-6)));
     }
 
     // What a viewer saw of one showing.
@@ -70,38 +72,46 @@ protected:
         Watched seen;
         auto player = shown(url);
         auto item = player->avPlayerItem();
-        auto loader = player->resourceLoader();
-        auto retrying = [&] { return loader && loader->loadingTask()->retryPending(); };
         for (int i = 0; i < 20 && item->status() == kit::PlayerItem::Status::unknown; ++i) {
-            EXPECT_TRUE(runUntil(
-                [&] { return item->status() != kit::PlayerItem::Status::unknown || retrying(); }));
-            if (retrying()) advance(IWResourceLoadingTask::kRetryDelay);
+            EXPECT_TRUE(runUntil([&] {
+                return item->status() != kit::PlayerItem::Status::unknown || retrying(*player);
+            }));
+            if (retrying(*player)) advance(IWResourceLoadingTask::kRetryDelay);
         }
         seen.ready = item->status() == kit::PlayerItem::Status::readyToPlay;
         if (seen.ready) player->resume();
-        for (int i = 0; i < 400 && player->state() == IWPlayer::kStatePlaying; ++i) {
+        driveToTheEnd(*player, seen);
+        return seen;
+    }
+
+    static bool retrying(const IWPlayer& player) {
+        return player.resourceLoader() && player.resourceLoader()->loadingTask()->retryPending();
+    }
+
+    void driveToTheEnd(IWPlayer& player, Watched& seen) {
+        auto item = player.avPlayerItem();
+        for (int i = 0; i < 400 && player.state() == IWPlayer::kStatePlaying; ++i) {
             const bool moved = runUntil([&] {
-                return player->state() != IWPlayer::kStatePlaying || retrying() ||
+                return player.state() != IWPlayer::kStatePlaying || retrying(player) ||
                        (item->playableEnd() > item->currentTime() + 1e-9 &&
-                        shownNumber(*player) == dueNumber(*player)) ||
+                        shownNumber(player) == dueNumber(player)) ||
                        (item->isPlaybackLikelyToKeepUp() &&
                         item->currentTime() >= item->duration() - 1e-9);
             });
             EXPECT_TRUE(moved) << "left playing at " << item->currentTime() << " s of "
                                << item->duration();
-            if (!moved || player->state() != IWPlayer::kStatePlaying) break;
+            if (!moved || player.state() != IWPlayer::kStatePlaying) break;
             if (item->currentTime() >= seen.furthest) {
                 seen.furthest = item->currentTime();
-                seen.furthestNumber = shownNumber(*player);
+                seen.furthestNumber = shownNumber(player);
             }
             seen.duration = item->duration();
-            advance(retrying() ? IWResourceLoadingTask::kRetryDelay : kit::Duration(100ms));
+            advance(retrying(player) ? IWResourceLoadingTask::kRetryDelay : kit::Duration(100ms));
         }
-        EXPECT_NE(player->state(), IWPlayer::kStatePlaying);
-        seen.failed = player->hasFailed();
-        seen.progress = player->progress();
-        player->removeFromSuperview();
-        return seen;
+        EXPECT_NE(player.state(), IWPlayer::kStatePlaying);
+        seen.failed = player.hasFailed();
+        seen.progress = player.progress();
+        player.removeFromSuperview();
     }
 
     std::vector<std::string> rangesAskedFor(const std::string& path) {
@@ -157,6 +167,70 @@ TEST_F(PlayerFragments, AFragmentedMovieWatchedWholeTwicePlaysToItsEndBothTimes)
         }
         EXPECT_EQ(readFile(IWResourceCache::getCacheFile(url)), bytes);
     }
+}
+
+// A fragmented movie file on disk (a recorded clip, say) is read to its end when it is opened:
+// it plays its whole length, whether or not its header gives the fragment duration.
+TEST_F(PlayerFragments, AFragmentedFileOnDiskPlaysToItsEnd) {
+    for (FragmentedMovieForm form :
+         {FragmentedMovieForm{true, true}, FragmentedMovieForm{false, false}}) {
+        SCOPED_TRACE(form.fragmentDuration);
+        const std::string name = form.fragmentDuration ? "file-mehd.mp4" : "file-plain.mp4";
+        movie(name, form);
+        const Watched seen = watch(kit::Url::fileUrl((home() / "clips" / name).string()));
+        EXPECT_TRUE(seen.ready);
+        EXPECT_FALSE(seen.failed);
+        EXPECT_NEAR(seen.duration, 6.0, 1e-6);
+        EXPECT_EQ(seen.furthestNumber, kFragmentedFrames - 1);
+        EXPECT_DOUBLE_EQ(seen.progress, 1.0);
+    }
+}
+
+// Without the fragment duration, a streamed fragmented movie is as long as the fragments that
+// have come. Its download stalls after the second of its six fragments: the view plays those two
+// seconds and waits there, still playing, instead of taking them for the end; once the retry
+// brings the rest, the duration grows with it and the movie plays on to its end. (The view is put
+// in a window only then: the decoder opens a streamed fragmented movie once it has every fragment
+// box.)
+TEST_F(PlayerFragments, WithoutItsDurationAMovieGrowsAsItsFragmentsCome) {
+    const std::string key = "video/growing.mp4";
+    const std::string bytes = movie(key, {false, false});
+    std::vector<size_t> fragmentEnds;
+    for (const auto& b : topLevelBoxes(bytes))
+        if (b.type == "mdat") fragmentEnds.push_back(b.end);
+    ASSERT_EQ(fragmentEnds.size(), 6u);
+    auto url = serve(key, home() / "clips" / key);
+    jvpeer::PeerScript stall;
+    stall.stallAfterBytes = fragmentEnds[1];
+    stall.times = 1;
+    peer.script("media/public/" + key, stall);
+
+    auto player = IWPlayer::create({0, 0, 64, 48});
+    player->play(url);
+    auto item = player->avPlayerItem();
+    ASSERT_TRUE(runUntil([&] {
+        return item->status() == kit::PlayerItem::Status::readyToPlay &&
+               std::abs(item->duration() - 2.0) < 1e-9;
+    })) << item->duration();
+    player->resume();
+    for (int i = 0; i < 30; ++i)
+        advance(100ms);
+    EXPECT_EQ(player->state(), IWPlayer::kStatePlaying);
+    EXPECT_DOUBLE_EQ(item->currentTime(), 2.0);
+    EXPECT_DOUBLE_EQ(item->duration(), 2.0);
+    EXPECT_FALSE(item->isPlaybackLikelyToKeepUp());
+
+    // The stalled transfer gives up, and its retry (a second later) asks for the rest.
+    advance(IWResourceLoadingTask::kTimeout);
+    if (retrying(*player)) advance(IWResourceLoadingTask::kRetryDelay);
+    EXPECT_TRUE(player->resourceLoader()->loadingTask()->once());
+    window->addSubview(player);
+    Watched seen;
+    driveToTheEnd(*player, seen);
+    EXPECT_FALSE(seen.failed);
+    EXPECT_NEAR(seen.duration, 6.0, 1e-6);
+    EXPECT_EQ(seen.furthestNumber, kFragmentedFrames - 1);
+    EXPECT_DOUBLE_EQ(seen.progress, 1.0);
 }
 
 // A fragmented movie answered without a length and cut at the end of a fragment spans its bytes
