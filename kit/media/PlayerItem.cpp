@@ -111,6 +111,7 @@ void PlayerItem::startDecoding() {
         source.file = asset_->url().path();
     else
         source.length = asset_->contentLength();
+    source.fragmented = asset_->summary() && asset_->summary()->fragmented;
     auto weak = weak_from_this();
     const uint64_t serial = ++decoderSerial_;
     auto posted = std::make_shared<std::atomic<bool>>(false);

@@ -247,6 +247,14 @@ bool VideoDecoder::open(Codec& c) {
         c.format = avformat_alloc_context();
         c.format->pb = c.io;
         c.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // Otherwise the demuxer, free to seek, walks every fragment box to the end of the file
+        // before the first picture: the whole download.
+        // Nor does it look seconds ahead for the frame rate its empty movie box leaves out:
+        // each sample's duration is in its fragment.
+        if (source_.fragmented) {
+            c.format->flags |= AVFMT_FLAG_IGNIDX;
+            c.format->fps_probe_size = 1;
+        }
     }
     const std::string path = source_.file.string();
     if (avformat_open_input(&c.format, source_.file.empty() ? nullptr : path.c_str(), nullptr,

@@ -187,11 +187,9 @@ TEST_F(PlayerFragments, AFragmentedFileOnDiskPlaysToItsEnd) {
 }
 
 // Without the fragment duration, a streamed fragmented movie is as long as the fragments that
-// have come. Its download stalls after the second of its six fragments: the view plays those two
-// seconds and waits there, still playing, instead of taking them for the end; once the retry
-// brings the rest, the duration grows with it and the movie plays on to its end. (The view is put
-// in a window only then: the decoder opens a streamed fragmented movie once it has every fragment
-// box.)
+// have come. Its download stalls after the second of its six fragments: the view shows those two
+// seconds and waits at their last frame, still playing, instead of taking them for the end; once
+// the retry brings the rest, the duration grows with it and the movie plays on to its end.
 TEST_F(PlayerFragments, WithoutItsDurationAMovieGrowsAsItsFragmentsCome) {
     const std::string key = "video/growing.mp4";
     const std::string bytes = movie(key, {false, false});
@@ -205,32 +203,69 @@ TEST_F(PlayerFragments, WithoutItsDurationAMovieGrowsAsItsFragmentsCome) {
     stall.times = 1;
     peer.script("media/public/" + key, stall);
 
-    auto player = IWPlayer::create({0, 0, 64, 48});
-    player->play(url);
+    auto player = shown(url);
     auto item = player->avPlayerItem();
     ASSERT_TRUE(runUntil([&] {
         return item->status() == kit::PlayerItem::Status::readyToPlay &&
                std::abs(item->duration() - 2.0) < 1e-9;
     })) << item->duration();
     player->resume();
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(runUntil([&] {
+            return item->currentTime() >= item->duration() - 1e-9 ||
+                   shownNumber(*player) == dueNumber(*player);
+        })) << item->currentTime()
+            << " s, frame " << shownNumber(*player) << " shown";
         advance(100ms);
+    }
     EXPECT_EQ(player->state(), IWPlayer::kStatePlaying);
-    EXPECT_DOUBLE_EQ(item->currentTime(), 2.0);
+    // Held at the last frame that came (shown from 1.9 s), or the end of those two seconds.
+    EXPECT_GE(item->currentTime(), 1.9 - 1e-9);
+    EXPECT_LE(item->currentTime(), 2.0);
     EXPECT_DOUBLE_EQ(item->duration(), 2.0);
     EXPECT_FALSE(item->isPlaybackLikelyToKeepUp());
+    EXPECT_TRUE(runUntil([&] { return shownNumber(*player) == 19; }));
 
     // The stalled transfer gives up, and its retry (a second later) asks for the rest.
     advance(IWResourceLoadingTask::kTimeout);
     if (retrying(*player)) advance(IWResourceLoadingTask::kRetryDelay);
     EXPECT_TRUE(player->resourceLoader()->loadingTask()->once());
-    window->addSubview(player);
     Watched seen;
     driveToTheEnd(*player, seen);
     EXPECT_FALSE(seen.failed);
     EXPECT_NEAR(seen.duration, 6.0, 1e-6);
     EXPECT_EQ(seen.furthestNumber, kFragmentedFrames - 1);
     EXPECT_DOUBLE_EQ(seen.progress, 1.0);
+}
+
+// A jump in a streamed fragmented movie, ahead and back, shows the frame due there, and the
+// movie then plays on from it to its end.
+TEST_F(PlayerFragments, AJumpInAStreamedFragmentedMovieShowsTheFrameThere) {
+    for (FragmentedMovieForm form :
+         {FragmentedMovieForm{true, true}, FragmentedMovieForm{false, false}}) {
+        SCOPED_TRACE(form.fragmentDuration);
+        const std::string key = form.fragmentDuration ? "video/jump-mehd.mp4" : "video/jump.mp4";
+        movie(key, form);
+        auto player = shown(serve(key, home() / "clips" / key));
+        auto item = player->avPlayerItem();
+        ASSERT_TRUE(runUntil([&] {
+            return item->status() == kit::PlayerItem::Status::readyToPlay &&
+                   shownNumber(*player) == 0 && item->isDurationWhole();
+        }));
+        for (double to : {4.55, 1.25, 5.35}) {
+            SCOPED_TRACE(to);
+            player->player()->seekTo(to);
+            EXPECT_TRUE(runUntil([&] { return shownNumber(*player) == dueNumber(*player); }))
+                << shownNumber(*player) << " shown, " << dueNumber(*player) << " due";
+            EXPECT_EQ(dueNumber(*player), static_cast<int>(to * 10));
+        }
+        player->resume();
+        Watched seen;
+        driveToTheEnd(*player, seen);
+        EXPECT_FALSE(seen.failed);
+        EXPECT_EQ(seen.furthestNumber, kFragmentedFrames - 1);
+        EXPECT_DOUBLE_EQ(seen.progress, 1.0);
+    }
 }
 
 // A fragmented movie answered without a length and cut at the end of a fragment spans its bytes
