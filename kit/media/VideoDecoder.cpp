@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/mem.h>
 }
 
 #include <algorithm>
@@ -14,6 +15,15 @@ extern "C" {
 namespace kit {
 
 namespace {
+
+// FFmpeg believes the sample counts a movie's boxes claim: a few hundred bytes of movie
+// fragments can claim samples enough for gigabytes of index, allocated before a frame is read.
+// Nothing the media layer itself needs comes near this in one allocation. Set before main, while
+// no thread can be allocating.
+[[maybe_unused]] const bool kFfmpegAllocationsBounded = [] {
+    av_max_alloc(size_t{64} << 20);
+    return true;
+}();
 
 constexpr double kEpsilon = 1e-6;
 constexpr int kReadBufferSize = 32 * 1024;
