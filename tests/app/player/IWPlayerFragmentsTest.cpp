@@ -250,7 +250,7 @@ TEST_F(PlayerFragments, AJumpInAStreamedFragmentedMovieShowsTheFrameThere) {
         auto item = player->avPlayerItem();
         ASSERT_TRUE(runUntil([&] {
             return item->status() == kit::PlayerItem::Status::readyToPlay &&
-                   shownNumber(*player) == 0 && item->isDurationWhole();
+                   shownNumber(*player) == 0 && std::abs(item->duration() - 6.0) < 1e-9;
         }));
         for (double to : {4.55, 1.25, 5.35}) {
             SCOPED_TRACE(to);
