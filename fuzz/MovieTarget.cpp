@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fuzz/FuzzTargets.h"
+#include "kit/media/Mp4FragmentScanner.h"
 #include "kit/media/Mp4Reader.h"
 #include "kit/media/VideoDecoder.h"
 
@@ -38,6 +39,25 @@ void readBoxes(std::string_view movie) {
         }
         return;
     }
+}
+
+// The whole-movie proof over the bytes, and the walk of a fragmented movie's fragments as a
+// stream hands them over in pieces: both stay inside the bytes, and the duration stays finite.
+void readFragments(std::string_view movie) {
+    auto read = [&](uint64_t offset, uint64_t length) -> std::optional<std::string_view> {
+        if (offset > movie.size() || length > movie.size() - offset) std::abort();
+        return movie.substr(offset, length);
+    };
+    (void)kit::Mp4Reader::spansWholeMovie(movie.size(), read);
+    auto outcome = kit::Mp4Reader::parse(movie.size(), read);
+    auto* summary = std::get_if<kit::Mp4Summary>(&outcome);
+    if (!summary || summary->durationIsWhole) return;
+    kit::Mp4FragmentScanner walk(*summary, movie.size());
+    constexpr size_t kPiece = 997;
+    for (size_t at = 0; at < movie.size(); at += kPiece)
+        walk.add(at, movie.substr(at, kPiece));
+    if (!std::isfinite(walk.duration()) || walk.position() > movie.size()) std::abort();
+    if (!walk.reachedEnd() && !walk.stopped()) std::abort();  // every byte came: it got somewhere
 }
 
 // The decoder fed the bytes as a streamed movie: whatever they hold, it hands over frames of
@@ -84,6 +104,7 @@ void decode(std::string_view movie) {
 int movie(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     readBoxes(bytes);
+    readFragments(bytes);
     decode(bytes);
     return 0;
 }

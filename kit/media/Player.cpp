@@ -165,7 +165,10 @@ void Player::heartbeat() {
             return true;
         },
         to);
-    if (std::isfinite(duration) && to >= duration && item_ && rate_ > 0) {
+    // A duration that is only what a fragmented movie's fragments read so far reach is not its
+    // end: playback waits there for more.
+    if (std::isfinite(duration) && to >= duration && item_ && item_->isDurationWhole() &&
+        rate_ > 0) {
         auto item = item_;
         rate_ = 0;
         updateHeartbeat();

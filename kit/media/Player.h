@@ -15,8 +15,8 @@ namespace kit {
 // Plays one item at a time on the kit clock: while the rate is 1 and the item is ready, its
 // current time moves with the clock, held back where the loaded bytes end or the picture waits
 // for the bytes of its next frame. While one of its layers is displayed, the item decodes its
-// video and the layers show the frame due. At the end of the item the rate falls to 0 and the
-// item's end notice is posted. Main thread only.
+// video and the layers show the frame due. At the end of the item (its whole duration) the rate
+// falls to 0 and the item's end notice is posted. Main thread only.
 class Player : public std::enable_shared_from_this<Player> {
 public:
     using TimeObserver = std::function<void(MediaSeconds time)>;

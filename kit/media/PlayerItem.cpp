@@ -22,7 +22,25 @@ PlayerItem::~PlayerItem() {
 }
 
 MediaSeconds PlayerItem::duration() const {
-    return status_ == Status::readyToPlay ? asset_->duration() : kUnknownTime;
+    if (status_ != Status::readyToPlay) return kUnknownTime;
+    if (fragments_) return std::max(asset_->duration(), fragments_->duration());
+    return asset_->duration();
+}
+
+bool PlayerItem::isDurationWhole() const {
+    // A walk stopped by a box it cannot read gets no further: what it read is all there is.
+    return status_ == Status::readyToPlay &&
+           (!fragments_ || fragments_->reachedEnd() || fragments_->stopped());
+}
+
+MediaSeconds PlayerItem::spannedTime() const {
+    const double d = duration();
+    if (!fragments_ || isDurationWhole()) return d;
+    const auto start = static_cast<double>(asset_->summary()->movieBoxEnd);
+    const double walked = static_cast<double>(fragments_->position()) - start;
+    const double rest = static_cast<double>(asset_->contentLength()) - start;
+    if (!(d > 0) || !(walked > 0) || !(rest > walked)) return d;
+    return d * rest / walked;
 }
 
 void PlayerItem::attach(const std::shared_ptr<Player>& player) {
@@ -93,6 +111,7 @@ void PlayerItem::startDecoding() {
         source.file = asset_->url().path();
     else
         source.length = asset_->contentLength();
+    source.fragmented = asset_->summary() && asset_->summary()->fragmented;
     auto weak = weak_from_this();
     const uint64_t serial = ++decoderSerial_;
     auto posted = std::make_shared<std::atomic<bool>>(false);
@@ -147,7 +166,7 @@ void PlayerItem::presentFrame() {
 bool PlayerItem::isPlaybackLikelyToKeepUp() const {
     if (status_ != Status::readyToPlay) return false;
     const double d = duration();
-    if (std::isfinite(d) && currentTime_ >= d - 1e-9) return true;
+    if (std::isfinite(d) && currentTime_ >= d - 1e-9 && isDurationWhole()) return true;
     return playableEnd() > currentTime_ + 1e-9;
 }
 
@@ -158,6 +177,9 @@ void PlayerItem::assetLoaded() {
     } else {
         status_ = Status::readyToPlay;
         if (asset_->isLocalFile()) loaded_[0] = asset_->contentLength();
+        const auto& summary = asset_->summary();
+        if (summary && !summary->durationIsWhole)
+            fragments_.emplace(*summary, static_cast<uint64_t>(asset_->contentLength()));
         readAhead();
         startDecoding();
     }
@@ -165,7 +187,7 @@ void PlayerItem::assetLoaded() {
 }
 
 int64_t PlayerItem::byteAt(MediaSeconds time) const {
-    double d = asset_->duration();
+    double d = spannedTime();
     int64_t length = asset_->contentLength();
     if (!(d > 0) || !std::isfinite(d) || !std::isfinite(time)) return 0;
     double at = std::clamp(time / d, 0.0, 1.0) * static_cast<double>(length);
@@ -175,7 +197,8 @@ int64_t PlayerItem::byteAt(MediaSeconds time) const {
 MediaSeconds PlayerItem::timeAt(int64_t byte) const {
     int64_t length = asset_->contentLength();
     if (length <= 0) return 0;
-    return static_cast<double>(byte) / static_cast<double>(length) * asset_->duration();
+    return std::min(duration(),
+                    static_cast<double>(byte) / static_cast<double>(length) * spannedTime());
 }
 
 std::pair<int64_t, int64_t> PlayerItem::loadedBytesAround(int64_t byte) const {
@@ -194,7 +217,7 @@ std::vector<MediaTimeRange> PlayerItem::loadedTimeRanges() const {
         end = loaded_.begin()->second;
     }
     MediaSeconds from = timeAt(start);
-    MediaSeconds to = end >= asset_->contentLength() ? asset_->duration() : timeAt(end);
+    MediaSeconds to = end >= asset_->contentLength() ? duration() : timeAt(end);
     return {MediaTimeRange{from, to - from}};
 }
 
@@ -203,7 +226,7 @@ MediaSeconds PlayerItem::playableEnd() const {
     auto [start, end] = loadedBytesAround(byteAt(currentTime_));
     (void)start;
     MediaSeconds playable =
-        end >= asset_->contentLength() ? asset_->duration() : std::max(currentTime_, timeAt(end));
+        end >= asset_->contentLength() ? duration() : std::max(currentTime_, timeAt(end));
     // The picture cannot go past a frame whose bytes have not come.
     if (decoder_ && decoder_->isWaitingForBytes())
         playable = std::min(playable, std::max(currentTime_, decoder_->decodedUpTo()));
@@ -246,6 +269,12 @@ void PlayerItem::readAhead() {
     if (end >= length) return;
     int64_t target = std::max(byteAt(currentTime_ + kLookAheadSeconds),
                               std::min(length, position + kChunkBytes));
+    // Until the fragments have been read to the end, how far the movie goes is not known:
+    // the reading keeps ahead of where they have been read.
+    if (fragments_ && !isDurationWhole())
+        target = std::max<int64_t>(
+            target,
+            std::min<int64_t>(length, static_cast<int64_t>(fragments_->position()) + kChunkBytes));
     if (end >= target) return;
     readFrom(end);
 }
@@ -278,6 +307,7 @@ void PlayerItem::received(int64_t offset, std::string_view bytes) {
     const auto length = static_cast<int64_t>(bytes.size());
     if (length <= 0) return;
     if (decoder_) decoder_->addBytes(offset, bytes);
+    if (fragments_) fragments_->add(static_cast<uint64_t>(offset), bytes);
     int64_t start = offset, end = offset + length;
     auto it = loaded_.upper_bound(start);
     if (it != loaded_.begin()) {

@@ -7,6 +7,7 @@
 
 #include "kit/base/Error.h"
 #include "kit/media/MediaTime.h"
+#include "kit/media/Mp4FragmentScanner.h"
 #include "kit/media/UrlAsset.h"
 #include "kit/media/VideoDecoder.h"
 
@@ -22,7 +23,11 @@ class Player;
 // While a layer shows its player, the item decodes its video track (VideoDecoder) from the same
 // bytes the asset reads, and holds the frame due at its current time. Where the bytes of the
 // next frame have not come, playback cannot go past the newest decoded frame and the item is not
-// likely to keep up. Main thread only.
+// likely to keep up.
+//
+// A fragmented movie whose header gives no fragment duration is as long as the fragments read
+// so far: the item reads them from the bytes as they come, its duration grows with them, and
+// playback ends only once every box to the end of the file has been read. Main thread only.
 class PlayerItem : public std::enable_shared_from_this<PlayerItem> {
 public:
     // Posted on the default centre with the item as sender when playback reaches its end.
@@ -41,6 +46,8 @@ public:
     const std::optional<Error>& error() const { return error_; }
     MediaSeconds currentTime() const { return currentTime_; }
     MediaSeconds duration() const;  // NaN until ready
+    // Whether duration() is the whole movie's, not only what its fragments read so far reach.
+    bool isDurationWhole() const;
     std::vector<MediaTimeRange> loadedTimeRanges() const;
 
     // How far playback may go with the bytes that have arrived and the frames decoded.
@@ -83,6 +90,9 @@ private:
     std::optional<std::pair<int, int>> outputPixels() const;
     void decoderNeeds(int64_t offset);
     void presentFrame();
+    // The time the bytes of the whole file span, for mapping one onto the other: the duration,
+    // or while the fragments are still being read, what they reach stretched over the file.
+    MediaSeconds spannedTime() const;
     int64_t byteAt(MediaSeconds time) const;
     MediaSeconds timeAt(int64_t byte) const;
     std::pair<int64_t, int64_t> loadedBytesAround(int64_t byte) const;
@@ -100,6 +110,7 @@ private:
     std::unique_ptr<VideoDecoder> decoder_;
     uint64_t decoderSerial_ = 0;
     std::optional<VideoFrame> frame_;
+    std::optional<Mp4FragmentScanner> fragments_;
 };
 
 }  // namespace kit

@@ -42,7 +42,9 @@ public:
     void load(std::function<void()> done);
     Status status() const { return status_; }
     const std::optional<Error>& error() const { return error_; }
-    MediaSeconds duration() const;                            // NaN until loaded
+    MediaSeconds duration() const;  // NaN until loaded
+    // What the box reader learnt of the movie, once loaded.
+    const std::optional<Mp4Summary>& summary() const { return summary_; }
     std::vector<AssetTrack> videoTracks() const;              // empty until loaded
     int64_t contentLength() const { return contentLength_; }  // 0 until known
     bool isLocalFile() const { return url_.isFileUrl(); }

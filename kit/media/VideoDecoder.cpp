@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/mem.h>
 }
 
 #include <algorithm>
@@ -14,6 +15,15 @@ extern "C" {
 namespace kit {
 
 namespace {
+
+// FFmpeg believes the sample counts a movie's boxes claim: a few hundred bytes of movie
+// fragments can claim samples enough for gigabytes of index, allocated before a frame is read.
+// Nothing the media layer itself needs comes near this in one allocation. Set before main, while
+// no thread can be allocating.
+[[maybe_unused]] const bool kFfmpegAllocationsBounded = [] {
+    av_max_alloc(size_t{64} << 20);
+    return true;
+}();
 
 constexpr double kEpsilon = 1e-6;
 constexpr int kReadBufferSize = 32 * 1024;
@@ -247,6 +257,14 @@ bool VideoDecoder::open(Codec& c) {
         c.format = avformat_alloc_context();
         c.format->pb = c.io;
         c.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // Otherwise the demuxer, free to seek, walks every fragment box to the end of the file
+        // before the first picture: the whole download.
+        // Nor does it look seconds ahead for the frame rate its empty movie box leaves out:
+        // each sample's duration is in its fragment.
+        if (source_.fragmented) {
+            c.format->flags |= AVFMT_FLAG_IGNIDX;
+            c.format->fps_probe_size = 1;
+        }
     }
     const std::string path = source_.file.string();
     if (avformat_open_input(&c.format, source_.file.empty() ? nullptr : path.c_str(), nullptr,

@@ -49,6 +49,10 @@ public:
     struct Source {
         std::filesystem::path file;  // a movie file, or
         int64_t length = 0;          // the length of a movie whose bytes are handed in
+        // The streamed movie carries its samples in movie fragments: it is opened from its
+        // movie box and first fragment, each later fragment read as playback reaches it, rather
+        // than after every fragment box of the file has come.
+        bool fragmented = false;
     };
     struct Callbacks {
         std::function<void()> framesReady;              // a frame was queued

@@ -50,8 +50,10 @@ inline bool everyPixelOpaque(const kit::RgbaFrame& frame) {
 // refuses. Written straight in YUV so that making it converts nothing: the conversions under
 // test are the only ones. With bidirectional frames (H.264, as cameras and servers make it; even
 // sizes only) a decoder hands frames out a few behind, and the last few all at once at the end.
+// movieFlags go to the MP4 muxer as its "movflags" (fragmented forms, for one).
 inline void writeAnySizeMovie(const std::filesystem::path& file, int width, int height, int frames,
-                              int firstNumber, int bidirectionalFrames = 0) {
+                              int firstNumber, int bidirectionalFrames = 0,
+                              const std::string& movieFlags = "") {
     std::filesystem::create_directories(file.parent_path());
     av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* format = nullptr;
@@ -86,9 +88,13 @@ inline void writeAnySizeMovie(const std::filesystem::path& file, int width, int 
     frame->format = codec->pix_fmt;
     frame->width = width;
     frame->height = height;
+    AVDictionary* muxerOptions = nullptr;
+    if (!movieFlags.empty()) av_dict_set(&muxerOptions, "movflags", movieFlags.c_str(), 0);
     ok = ok && av_frame_get_buffer(frame, 0) >= 0 &&
          avio_open(&format->pb, file.string().c_str(), AVIO_FLAG_WRITE) >= 0 &&
-         avformat_write_header(format, nullptr) >= 0;
+         avformat_write_header(format, &muxerOptions) >= 0;
+    ok = ok && av_dict_count(muxerOptions) == 0;  // every flag was taken
+    av_dict_free(&muxerOptions);
     auto drain = [&](AVFrame* input) {
         if (avcodec_send_frame(codec, input) < 0) return false;
         for (;;) {
