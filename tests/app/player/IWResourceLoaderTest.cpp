@@ -189,8 +189,8 @@ TEST_F(LoaderTest, AnswersThatDoNotFitTheRequestFailTheTaskAndItsWaitingRequests
     }
 }
 
-// A length no video of ours has fails the download when the answer says it, before a byte is
-// written and without a retry: a part's total in Content-Range, or a whole answer's
+// A length no video of ours has fails the download when the answer says it, without a retry
+// and leaving nothing on disk: a part's total in Content-Range, or a whole answer's
 // Content-Length, beyond the video size limit ("video.maxBytes", a few GiB unless set).
 TEST_F(LoaderTest, AnAbsurdLengthFailsTheDownloadAtOnce) {
     auto body = randomBytes(600000, 8);
@@ -238,7 +238,7 @@ TEST_F(LoaderTest, AnAbsurdLengthFailsTheDownloadAtOnce) {
         EXPECT_EQ(events->failures[0].code, -1103);
         EXPECT_FALSE(loader->loadingTask()->retryPending());
         EXPECT_EQ(loader->loadingTask()->downLoadingOffset(), 0u);
-        EXPECT_EQ(std::filesystem::file_size(loader->loadingTask()->tmpCacheFile()), 0u);
+        EXPECT_FALSE(std::filesystem::exists(loader->loadingTask()->tmpCacheFile()));
         advance(5s);
         runUntilIdle();
         EXPECT_EQ(peer.requestsTo(path).size(), c.onRestart ? 2u : 1u);
