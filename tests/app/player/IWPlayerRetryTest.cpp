@@ -2,7 +2,6 @@
 
 #include "MovieBytes.h"
 #include "StreamFixture.h"
-#include "kit/base/Paths.h"
 #include "kit/base/Settings.h"
 #include "player/IWResourceLoader.h"
 #include "player/IWResourceLoadingTask.h"

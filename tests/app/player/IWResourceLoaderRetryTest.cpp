@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "LoaderFixture.h"
-#include "kit/base/Settings.h"
 #include "kit/net/NetError.h"
 #include "player/IWResourceLoader.h"
 #include "storage/IWResourceCache.h"
