@@ -30,7 +30,7 @@ MediaAnswer MediaAnswer::forRequest(const MediaLibrary& media, const ObjectStore
                                     std::string_view path, std::string_view target,
                                     const std::optional<std::string>& range,
                                     const std::optional<std::string>& ifRange, bool ignoreRange,
-                                    double now) {
+                                    bool ignoreIfRange, double now) {
     using Host = MediaLibrary::Host;
     std::string_view prefix = MediaLibrary::kPrimaryPath;
     Host host = Host::Primary;
@@ -64,10 +64,13 @@ MediaAnswer MediaAnswer::forRequest(const MediaLibrary& media, const ObjectStore
     uint64_t size = body->bytes->size();
     a.length = size;
     a.headers.push_back({"ETag", body->etag});
+    a.headers.push_back({"Last-Modified", body->lastModified});
     if (ignoreRange) return a;
     a.headers.push_back({"Accept-Ranges", "bytes"});
     if (!range) return a;
-    if (ifRange && *ifRange != body->etag) return a;  // another version: the whole of this one
+    // Another version than the one named: the whole of this one.
+    if (ifRange && !ignoreIfRange && *ifRange != body->etag && *ifRange != body->lastModified)
+        return a;
     ByteRange r = ByteRange::parse(*range, size);
     switch (r.kind) {
         case ByteRange::Kind::Whole:

@@ -26,13 +26,14 @@ struct MediaAnswer {
     // path: the decoded path without its leading "/"; target: the request target as sent,
     // query included, whose query carries the signature of a private address; range: the
     // "Range" header, if any; ifRange: the "If-Range" header, if any (a range is honoured only
-    // while it names the body's current ETag); ignoreRange: answer as a host that does not do
-    // ranges.
+    // while it names the body's current ETag or Last-Modified date; otherwise the whole body of
+    // the current version goes out); ignoreRange: answer as a host that does not do ranges;
+    // ignoreIfRange: answer as a host that does ranges but not If-Range.
     static MediaAnswer forRequest(const MediaLibrary& media, const ObjectStore& objects,
                                   std::string_view path, std::string_view target,
                                   const std::optional<std::string>& range,
                                   const std::optional<std::string>& ifRange, bool ignoreRange,
-                                  double now);
+                                  bool ignoreIfRange, double now);
 };
 
 }  // namespace jvpeer

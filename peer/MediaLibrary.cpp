@@ -1,7 +1,9 @@
 #include "peer/MediaLibrary.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -15,6 +17,17 @@ void checkKey(const std::string& key) {
                   (key.size() >= 3 && key.compare(key.size() - 3, 3, "/..") == 0);
     if (key.empty() || key.front() == '/' || climbs || key.find('\0') != std::string::npos)
         throw std::invalid_argument("media: \"" + key + "\" is not a relative key");
+}
+
+// 2026-01-01 00:00:00 UTC: the date of the first version of a body held in memory.
+constexpr std::time_t kFirstVersionDate = 1767225600;
+
+std::string httpDate(std::time_t at) {
+    std::tm tm{};
+    gmtime_r(&at, &tm);
+    char text[40];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    return text;
 }
 
 }  // namespace
@@ -72,6 +85,7 @@ std::optional<MediaLibrary::Body> MediaLibrary::body(Host host, const std::strin
         entry.bytes = std::move(bytes);
     }
     char etag[64];
+    std::time_t modifiedAt = kFirstVersionDate + static_cast<std::time_t>(entry.version);
     if (entry.file) {
         // As file servers do: the file's modification time and size.
         std::error_code error;
@@ -79,11 +93,14 @@ std::optional<MediaLibrary::Body> MediaLibrary::body(Host host, const std::strin
         std::snprintf(etag, sizeof etag, "\"%llx-%zx\"",
                       static_cast<unsigned long long>(modified.time_since_epoch().count()),
                       entry.bytes->size());
+        modifiedAt = std::chrono::system_clock::to_time_t(
+            std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                std::chrono::file_clock::to_sys(modified)));
     } else {
         std::snprintf(etag, sizeof etag, "\"v%llu-%zx\"",
                       static_cast<unsigned long long>(entry.version), entry.bytes->size());
     }
-    return Body{entry.bytes, contentTypeFor(key), etag};
+    return Body{entry.bytes, contentTypeFor(key), etag, httpDate(modifiedAt)};
 }
 
 std::string MediaLibrary::contentTypeFor(const std::string& key) {

@@ -48,6 +48,9 @@ public:
         std::shared_ptr<const std::vector<uint8_t>> bytes;
         std::string contentType;
         std::string etag;  // a strong validator: changes whenever the body does
+        // An HTTP date: a file's modification time; a body held in memory is dated by its
+        // version, a second apart, so that each version has a date of its own.
+        std::string lastModified;
     };
     std::optional<Body> body(Host host, const std::string& key) const;
 

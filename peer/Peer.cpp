@@ -370,6 +370,8 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
         // Sent as scripted: the server library would otherwise answer a Range header by itself.
         const_cast<httplib::Request&>(request).ranges.clear();
         response.status = script->status.value_or(200);
+        for (const auto& [name, value] : script->headers)
+            response.set_header(name, value);
         response.set_content(*script->body, script->contentType.value_or(kJson));
         return;
     }
@@ -384,7 +386,13 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
         std::optional<std::string> ifRange;
         if (request.has_header("If-Range")) ifRange = request.get_header_value("If-Range");
         auto media = MediaAnswer::forRequest(media_, objectStore_, path, request.target, range,
-                                             ifRange, script && script->ignoreRange, clock_.now());
+                                             ifRange, script && script->ignoreRange,
+                                             script && script->ignoreIfRange, clock_.now());
+        if (script && (script->withoutEtag || script->withoutLastModified))
+            std::erase_if(media.headers, [&](const auto& header) {
+                return (script->withoutEtag && header.first == "ETag") ||
+                       (script->withoutLastModified && header.first == "Last-Modified");
+            });
         if (script && script->rangeShift != 0 && media.status == 206 && media.bytes) {
             const auto size = static_cast<int64_t>(media.bytes->size());
             const auto shifted = std::clamp<int64_t>(

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace jvpeer {
 
@@ -11,6 +13,8 @@ namespace jvpeer {
 struct PeerScript {
     std::optional<int> status;        // HTTP status of the answer (default 200)
     std::optional<std::string> body;  // sent instead of the answer: any text, "" for an empty body
+    // Header lines sent with `body` ("Content-Range" for a scripted 416, say).
+    std::vector<std::pair<std::string, std::string>> headers;
     nlohmann::json fields = nlohmann::json::object();  // set into the answer; a null stays null
     double delaySeconds = 0;  // real time before answering; stop() cuts it short
     // An endpoint's answer is taken as the request comes and held for delaySeconds after: the
@@ -30,6 +34,13 @@ struct PeerScript {
     StatusForm statusForm = StatusForm::AsWritten;
     bool avinfoAsText = false;  // every "avinfo" object in the answer goes out as its JSON text
     bool ignoreRange = false;   // a media path answers 200 with the whole body despite "Range"
+    // A media path answers a range as a server (or a cache on the way) that does not know
+    // "If-Range": with the part of the body it holds now, whatever version the request names.
+    bool ignoreIfRange = false;
+    // A media path leaves out its ETag, or its Last-Modified, as servers that send only one
+    // validator (or none) do.
+    bool withoutEtag = false;
+    bool withoutLastModified = false;
     std::optional<std::string> contentType;  // of `body` (default JSON): "text/html" for a page
     // A media path sends this many bytes of its answer, then holds the connection open without
     // sending more (for stallSeconds of real time, cut short by stop()), then closes it.

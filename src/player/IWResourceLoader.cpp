@@ -44,6 +44,11 @@ std::shared_ptr<IWResourceLoader> IWResourceLoader::initWithURL(const kit::Url& 
     return loader;
 }
 
+IWResourceLoader::~IWResourceLoader() {
+    // Someone else may hold the task: nothing of it runs on for a loader that is gone.
+    if (loadingTask_) loadingTask_->cancel();
+}
+
 std::shared_ptr<IWResourceLoader> IWResourceLoader::initWithURL(const kit::Url& url) {
     return initWithURL(url, mimeTypeForSuffix(url.pathExtension()));
 }
@@ -89,12 +94,18 @@ void IWResourceLoader::dealWithLoadingRequest(
     const std::shared_ptr<kit::AssetResourceLoadingRequest>& request) {
     auto position =
         static_cast<uint64_t>(std::max<int64_t>(0, request->dataRequest().currentOffset()));
-    if (cachedFile_ || loadingTask_->downLoadingOffset() > 0) processPendingRequests();
+    processPendingRequests();
     if (cachedFile_) return;  // everything is in the cache file
     uint64_t start = loadingTask_->offset();
     uint64_t end = start + loadingTask_->downLoadingOffset();
     if (request->isFinished()) return;
-    if (downloadFailed_ || position > end + kLookAheadBytes || position < start) {
+    // Nothing lies at or past the video's end to be downloaded.
+    const int64_t length = loadingTask_->videoLength();
+    if (length > 0 && position >= static_cast<uint64_t>(length)) return;
+    // A restart elsewhere joins another answer to the bytes already handed out, so it is made
+    // only for a file that can be proven the same; otherwise the request waits for the download.
+    const bool elsewhere = position > end + kLookAheadBytes || position < start;
+    if (downloadFailed_ || (elsewhere && loadingTask_->canContinue())) {
         downloadFailed_ = false;
         loadingTask_->setUrl(videoURL_, position);
     }
@@ -138,6 +149,10 @@ bool IWResourceLoader::respondWithDataForRequest(
     auto [first, end] = available();
     int64_t start = dataRequest.currentOffset();
     int64_t wantedEnd = dataRequest.requestedOffset() + dataRequest.requestedLength();
+    // A request running past the video's end is answered up to it.
+    const int64_t length = cachedFile_ ? cachedLength_ : loadingTask_->videoLength();
+    if (length > 0) wantedEnd = std::min(wantedEnd, length);
+    if (start >= wantedEnd) return true;
     if (start < static_cast<int64_t>(first) || start > static_cast<int64_t>(end)) return false;
     // Exactly what was asked for, never more.
     int64_t count = std::min<int64_t>(wantedEnd - start, static_cast<int64_t>(end) - start);

@@ -18,7 +18,9 @@
 // and later plays are served. Only a movie goes into the cache: not an answer typed as text or
 // HTML, nor bytes that do not begin with a movie's box. A failure the task will not retry
 // fails every waiting request (the player then fails its item); a later request starts the
-// download again. Main thread only; the download stops when the loader goes.
+// download again. A request far from the download restarts it there only where the task can
+// prove the new answer to be of the same file; otherwise it waits. Main thread only; the
+// download, and a retry it waits for, stop when the loader goes.
 class IWResourceLoader : public kit::AssetResourceLoaderDelegate,
                          public IWResourceLoadingTaskDelegate,
                          public std::enable_shared_from_this<IWResourceLoader> {
@@ -32,6 +34,7 @@ public:
                                                          const std::string& mimeType);
     // The content type from the address's suffix.
     static std::shared_ptr<IWResourceLoader> initWithURL(const kit::Url& url);
+    ~IWResourceLoader() override;
 
     const kit::Url& videoURL() const { return videoURL_; }
     const std::string& mimeType() const { return mimeType_; }

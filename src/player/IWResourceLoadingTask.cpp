@@ -41,6 +41,18 @@ std::optional<ContentRange> parseContentRange(const std::string& text) {
     return range;
 }
 
+// The total of "bytes */total", as a 416 says it.
+std::optional<int64_t> unsatisfiedTotal(const std::optional<std::string>& text) {
+    long long total = 0;
+    if (!text || std::sscanf(text->c_str(), "bytes */%lld", &total) != 1 || total <= 0)
+        return std::nullopt;
+    return total;
+}
+
+kit::Error fileChanged() {
+    return kit::NetError::make(kit::NetError::CannotDecodeContent, "视频文件在服务器上已更换");
+}
+
 kit::Error tooLong() {
     return kit::NetError::make(kit::NetError::DataLengthExceedsMaximum, "视频的长度超出上限");
 }
@@ -58,6 +70,7 @@ std::shared_ptr<IWResourceLoadingTask> IWResourceLoadingTask::create() {
 }
 
 IWResourceLoadingTask::~IWResourceLoadingTask() {
+    cancelRetry();
     if (connection_) connection_->cancel();
     closeWriter();
     if (readHandle_ >= 0) ::close(readHandle_);
@@ -96,10 +109,22 @@ void IWResourceLoadingTask::closeWriter() {
 
 void IWResourceLoadingTask::emptyTempFile() {
     closeWriter();
-    if (!tmpCacheFile_.empty()) {
+    if (readHandle_ < 0 && ownsTempFile_) {
+        // Removed: a file of a new name, as no other task may have taken the old one since.
+        makeTempFile();
+    } else if (!tmpCacheFile_.empty()) {
         int fd = ::open(tmpCacheFile_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd >= 0) ::close(fd);
     }
+    downLoadingOffset_ = 0;
+}
+
+void IWResourceLoadingTask::removeTempFile() {
+    closeWriter();
+    if (readHandle_ >= 0) ::close(readHandle_);
+    readHandle_ = -1;
+    std::error_code ec;
+    if (ownsTempFile_ && !tmpCacheFile_.empty()) std::filesystem::remove(tmpCacheFile_, ec);
     downLoadingOffset_ = 0;
 }
 
@@ -120,28 +145,60 @@ void IWResourceLoadingTask::setUrl(const kit::Url& url, uint64_t offset) {
     offset_ = offset;
     // A restart keeps nothing of an earlier transfer: the file holds only this one's bytes.
     emptyTempFile();
-    startConnection(url, offset);
+    startConnection(url, offset, false);
 }
 
 void IWResourceLoadingTask::continueLoading() {
+    retryTimer_ = 0;
     retryPending_ = false;
     if (!url_) return;
     once_ = true;
-    startConnection(*url_, offset_ + downLoadingOffset_);
+    const uint64_t from = offset_ + downLoadingOffset_;
+    if (videoLength_ > 0 && from >= static_cast<uint64_t>(videoLength_)) {
+        // Every byte to the known end is held: there is nothing left to ask for.
+        finishTransfer(true);
+        return;
+    }
+    startConnection(*url_, from, true);
 }
 
-void IWResourceLoadingTask::startConnection(const kit::Url& url, uint64_t from) {
+std::optional<std::string> IWResourceLoadingTask::ifRangeValidator() const {
+    if (!firstAnswer_) return std::nullopt;
+    // If-Range takes a strong entity tag or a date; a weak tag cannot vouch for a byte range.
+    if (!firstAnswer_->etag.empty() && !firstAnswer_->etag.starts_with("W/"))
+        return firstAnswer_->etag;
+    if (!firstAnswer_->lastModified.empty()) return firstAnswer_->lastModified;
+    return std::nullopt;
+}
+
+bool IWResourceLoadingTask::canContinue() const {
+    return !firstAnswer_ || ifRangeValidator().has_value();
+}
+
+void IWResourceLoadingTask::cancelRetry() {
+    if (retryTimer_ != 0) kit::RunLoop::main().cancel(retryTimer_);
+    retryTimer_ = 0;
+    retryPending_ = false;
+}
+
+void IWResourceLoadingTask::startConnection(const kit::Url& url, uint64_t from, bool continuing) {
     if (connection_) connection_->cancel();
     closeWriter();
+    // Whatever this request is, it takes the place of a retry still waiting.
+    cancelRetry();
     requestStart_ = from;
     answerAccepted_ = false;
+    continuing_ = continuing;
     skipBytes_ = 0;
     announcedEnd_.reset();
-    retryPending_ = false;
     kit::StreamingConnection::Request request;
     request.url = url.absoluteString();
     request.idleTimeout = kTimeout;
-    if (auto range = rangeHeader(from, videoLength_)) request.headers.push_back({"Range", *range});
+    if (auto range = rangeHeader(from, videoLength_)) {
+        request.headers.push_back({"Range", *range});
+        if (auto validator = ifRangeValidator())
+            request.headers.push_back({"If-Range", *validator});
+    }
     // Reload from the origin; nothing on the way may answer from its own copy.
     request.headers.push_back({"Cache-Control", "no-cache"});
     connection_ = kit::StreamingConnection::create(request, weak_from_this());
@@ -149,15 +206,13 @@ void IWResourceLoadingTask::startConnection(const kit::Url& url, uint64_t from) 
 }
 
 void IWResourceLoadingTask::cancel() {
+    cancelRetry();
     if (connection_) connection_->cancel();
 }
 
 void IWResourceLoadingTask::clearData() {
     cancel();
-    closeWriter();
-    std::error_code ec;
-    if (ownsTempFile_) std::filesystem::remove(tmpCacheFile_, ec);
-    downLoadingOffset_ = 0;
+    removeTempFile();
 }
 
 void IWResourceLoadingTask::releaseTempFile() {
@@ -186,12 +241,54 @@ void IWResourceLoadingTask::fail(const kit::Error& error) {
         delegate->resourceLoadingTaskDidFailWithError(*this, error);
 }
 
+void IWResourceLoadingTask::failChanged() {
+    // The bytes held are of a file the server no longer has: none of them is served any more.
+    emptyTempFile();
+    fail(fileChanged());
+}
+
+void IWResourceLoadingTask::failTooLong() {
+    if (connection_) connection_->cancel();
+    removeTempFile();
+    fail(tooLong());
+}
+
+bool IWResourceLoadingTask::isSameFile(const kit::StreamingConnection::Response& response,
+                                       int64_t announcedLength) const {
+    // Without a validator to compare, nothing proves the file unchanged.
+    if (!ifRangeValidator()) return false;
+    if (!firstAnswer_->etag.empty() && response.header("ETag") != firstAnswer_->etag) return false;
+    if (!firstAnswer_->lastModified.empty() &&
+        response.header("Last-Modified") != firstAnswer_->lastModified)
+        return false;
+    return videoLength_ <= 0 || announcedLength <= 0 || announcedLength == videoLength_;
+}
+
 void IWResourceLoadingTask::connectionDidReceiveResponse(
     kit::StreamingConnection& connection, const kit::StreamingConnection::Response& response) {
     if (&connection != connection_.get()) return;
     isFinishLoad_ = false;
+    if (response.statusCode == 416 && continuing_) {
+        endAtUnsatisfiableContinuation(response);
+        return;
+    }
     auto contentRange = response.header("Content-Range");
     auto range = contentRange ? parseContentRange(*contentRange) : std::nullopt;
+    const bool success = response.statusCode == 200 || response.statusCode == 206;
+    // A length no video has is a broken answer: taken, it would have the player ask for bytes
+    // that never come.
+    const int64_t announcedLength = range && range->total > 0    ? range->total
+                                    : response.statusCode == 200 ? response.expectedContentLength
+                                                                 : -1;
+    if (success && announcedLength > 0 &&
+        static_cast<uint64_t>(announcedLength) > IWConfig::maxVideoBytes()) {
+        failTooLong();
+        return;
+    }
+    if (success && firstAnswer_ && !isSameFile(response, announcedLength)) {
+        failChanged();
+        return;
+    }
     // A server that ignores Range sends the whole video: its bytes are right, only earlier than
     // asked, so they are skipped up to the requested one.
     bool fits = response.statusCode == 200 || (response.statusCode == 206 && range &&
@@ -207,15 +304,9 @@ void IWResourceLoadingTask::connectionDidReceiveResponse(
                  : kit::NetError::httpStatus(status));
         return;
     }
-    // A length no video has is a broken answer: taken, it would have the player ask for bytes
-    // that never come.
-    const int64_t announcedLength = range && range->total > 0    ? range->total
-                                    : response.statusCode == 200 ? response.expectedContentLength
-                                                                 : -1;
-    if (announcedLength > 0 && static_cast<uint64_t>(announcedLength) > IWConfig::maxVideoBytes()) {
-        fail(tooLong());
-        return;
-    }
+    if (!firstAnswer_)
+        firstAnswer_ = FileValidators{response.header("ETag").value_or(""),
+                                      response.header("Last-Modified").value_or("")};
     answerAccepted_ = true;
     skipBytes_ = response.statusCode == 200 ? requestStart_ : 0;
     contentType_ = response.header("Content-Type").value_or("");
@@ -245,6 +336,11 @@ void IWResourceLoadingTask::connectionDidReceiveData(kit::StreamingConnection& c
         if (done == data.size()) return;
     }
     const size_t first = done;
+    // A body without a length is bounded here: the server does not decide how much is written.
+    if (offset_ + downLoadingOffset_ + (data.size() - first) > IWConfig::maxVideoBytes()) {
+        failTooLong();
+        return;
+    }
     while (done < data.size()) {
         ssize_t n = ::write(fileHandle_, data.data() + done, data.size() - done);
         if (n <= 0) {
@@ -298,12 +394,45 @@ void IWResourceLoadingTask::connectionDidFinishLoading(kit::StreamingConnection&
         }
         videoLength_ = static_cast<int64_t>(downLoadingOffset_);
     }
+    finishTransfer(true);
+}
+
+void IWResourceLoadingTask::finishTransfer(bool endProven) {
+    cancelRetry();
     // Only one uninterrupted transfer of the whole video, from its first byte, may go into the
-    // cache.
-    isFinishLoad_ = taskArr_.size() <= 1 && offset_ == 0 && videoLength_ > 0 &&
+    // cache, and only when its end is known to be the video's.
+    isFinishLoad_ = endProven && taskArr_.size() <= 1 && offset_ == 0 && videoLength_ > 0 &&
                     downLoadingOffset_ == static_cast<uint64_t>(videoLength_);
     if (auto delegate = delegate_.lock())
         delegate->resourceLoadingTaskDidFinishWithTempFile(*this, tmpCacheFile_);
+}
+
+void IWResourceLoadingTask::endAtUnsatisfiableContinuation(
+    const kit::StreamingConnection::Response& response) {
+    if (connection_) connection_->cancel();  // its body is a page about the error
+    const uint64_t heldEnd = offset_ + downLoadingOffset_;
+    const auto total = unsatisfiedTotal(response.header("Content-Range"));
+    // A 416 may leave the validators out; one it gives must still be the file's.
+    auto differs = [&](const char* name, const std::string& first) {
+        auto value = response.header(name);
+        return value && !first.empty() && *value != first;
+    };
+    if (firstAnswer_ && (differs("ETag", firstAnswer_->etag) ||
+                         differs("Last-Modified", firstAnswer_->lastModified) ||
+                         (total && static_cast<uint64_t>(*total) < heldEnd))) {
+        failChanged();
+        return;
+    }
+    // A total beyond the bytes, or a length known to be longer, says there is more: the range
+    // was refused for another reason, and the bytes that are missing do not come.
+    if ((total && static_cast<uint64_t>(*total) != heldEnd) ||
+        (videoLength_ > 0 && heldEnd < static_cast<uint64_t>(videoLength_))) {
+        fail(kit::NetError::httpStatus(response.statusCode));
+        return;
+    }
+    // The file ends where the bytes held do.
+    videoLength_ = static_cast<int64_t>(heldEnd);
+    finishTransfer(total.has_value() || (offset_ == 0 && heldBytesAreWholeMovie()));
 }
 
 void IWResourceLoadingTask::connectionDidFailWithError(kit::StreamingConnection& connection,
@@ -314,9 +443,12 @@ void IWResourceLoadingTask::connectionDidFailWithError(kit::StreamingConnection&
 }
 
 void IWResourceLoadingTask::reportFailure(const kit::Error& error, bool retryable) {
-    if (retryable && !once_) {
+    // The rest of the bytes is asked for only where the answer can be proven to be of the same
+    // file.
+    if (retryable && !once_ && canContinue()) {
+        cancelRetry();
         retryPending_ = true;
-        kit::RunLoop::main().postDelayed(
+        retryTimer_ = kit::RunLoop::main().postDelayed(
             kRetryDelay, kit::whileAlive(this, &IWResourceLoadingTask::continueLoading));
     }
     if (auto delegate = delegate_.lock())

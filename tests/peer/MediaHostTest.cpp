@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <fstream>
+#include <set>
 
 #include "ContentFixture.h"
 #include "kit/testing/AppTest.h"
@@ -162,6 +163,80 @@ TEST_F(MediaHostTest, ScriptedAnswersEndEarlyOrAnnounceAnotherTotal) {
         EXPECT_EQ(r->get_header_value("Content-Length"), c.contentLength);
         EXPECT_FALSE(r->has_header("Transfer-Encoding"));
         EXPECT_EQ(r->body, slice(body, c.first, c.last));
+    }
+}
+
+// A body replaced between two requests, the same length or longer, has new validators: a range
+// asked "If-Range" the old ones gets the whole new body, unless the host is scripted to ignore
+// If-Range; a host may also be scripted to leave a validator out.
+TEST_F(MediaHostTest, AChangedBodyHasNewValidatorsAndIfRangeNamesTheVersion) {
+    const std::string path = "/media/public/cover/101_640x380.jpg";
+    auto first = get(path);
+    ASSERT_TRUE(first);
+    const std::string etag = first->get_header_value("ETag");
+    const std::string modified = first->get_header_value("Last-Modified");
+    ASSERT_FALSE(etag.empty());
+    ASSERT_EQ(modified.size(), 29u) << modified;  // "Thu, 01 Jan 2026 00:00:01 GMT"
+    ASSERT_TRUE(modified.ends_with(" GMT")) << modified;
+    for (const std::string& validator : {etag, modified}) {
+        SCOPED_TRACE("the same body, If-Range " + validator);
+        httplib::Headers headers{{"Range", "bytes=10-19"}, {"If-Range", validator}};
+        auto r = http->Get(path, headers);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 206);
+        EXPECT_EQ(r->body, slice(body, 10, 19));
+    }
+
+    struct Case {
+        const char* name;
+        size_t newSize;
+        jvpeer::PeerScript script;
+        int status;
+        std::string contentRange;
+        size_t first, last;  // of the new body
+        bool etagSent, dateSent;
+    };
+    jvpeer::PeerScript none;
+    jvpeer::PeerScript noIfRange;
+    noIfRange.ignoreIfRange = true;
+    jvpeer::PeerScript onlyDate;
+    onlyDate.withoutEtag = true;
+    jvpeer::PeerScript onlyEtag;
+    onlyEtag.withoutLastModified = true;
+    const Case cases[] = {
+        {"the same length", 1000, none, 200, "", 0, 999, true, true},
+        {"longer", 1500, none, 200, "", 0, 1499, true, true},
+        {"longer, If-Range ignored", 1500, noIfRange, 206, "bytes 10-19/1500", 10, 19, true, true},
+        {"without an ETag", 1000, onlyDate, 200, "", 0, 999, false, true},
+        {"without a date", 1000, onlyEtag, 200, "", 0, 999, true, false},
+    };
+    std::set<std::string> etags{etag}, dates{modified};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> changed = counting(c.newSize);
+        for (auto& b : changed)
+            b = static_cast<uint8_t>(b ^ (0x55 + n));
+        ++n;
+        peer.media().addData(Host::Primary, "cover/101_640x380.jpg", changed);
+        peer.script(path.substr(1), c.script);
+        for (const std::string& validator : {etag, modified}) {
+            SCOPED_TRACE("If-Range " + validator);
+            httplib::Headers headers{{"Range", "bytes=10-19"}, {"If-Range", validator}};
+            auto r = http->Get(path, headers);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->status, c.status);
+            EXPECT_EQ(r->get_header_value("Content-Range"), c.contentRange);
+            EXPECT_EQ(r->body, slice(changed, c.first, c.last));
+            EXPECT_EQ(r->has_header("ETag"), c.etagSent);
+            EXPECT_EQ(r->has_header("Last-Modified"), c.dateSent);
+        }
+        // Each version is named by validators of its own.
+        peer.clearScripts();
+        auto plain = get(path);
+        ASSERT_TRUE(plain);
+        EXPECT_TRUE(etags.insert(plain->get_header_value("ETag")).second);
+        EXPECT_TRUE(dates.insert(plain->get_header_value("Last-Modified")).second);
     }
 }
 

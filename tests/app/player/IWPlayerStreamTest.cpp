@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PlayerFixture.h"
-#include "kit/runtime/NotificationCenter.h"
-#include "player/IWPlayer.h"
+#include "StreamFixture.h"
 #include "player/IWResourceLoader.h"
 #include "player/IWResourceLoadingTask.h"
 #include "storage/IWResourceCache.h"
@@ -11,73 +9,6 @@ using namespace std::chrono_literals;
 
 namespace jvtest {
 namespace {
-
-// What a view posted while a test drove it: the state at each state notice, and the count of
-// progress notices.
-struct Watched {
-    Watched(const Watched&) = delete;
-    Watched& operator=(const Watched&) = delete;
-    explicit Watched(const std::shared_ptr<IWPlayer>& player) {
-        auto& center = kit::NotificationCenter::defaultCenter();
-        onState =
-            center.addObserver(IWPlayerStateChangedNotification, nullptr,
-                               [this, p = player.get()](auto&) { states.push_back(p->state()); });
-        onProgress = center.addObserver(IWPlayerProgressChangedNotification, nullptr,
-                                        [this](auto&) { ++progressNotices; });
-    }
-    std::vector<int64_t> states;
-    int progressNotices = 0;
-    int clockSteps = 0;  // times the test moved the clock while driving it
-    kit::ObserverToken onState, onProgress;
-};
-
-class PlayerStream : public PlayerTest {
-protected:
-    static constexpr uint64_t kStalledAt = 150000;
-
-    // Serves clip at key, its first answer stalling once the movie's header and its first
-    // seconds (kStalledAt bytes) are in; plays it on player and returns once it plays and those
-    // bytes are in. Scripts of earlier cases are cleared.
-    void playStalled(IWPlayer& player, const std::string& key, const std::filesystem::path& clip) {
-        peer.clearScripts();
-        auto url = serve(key, clip);
-        jvpeer::PeerScript stall;
-        stall.stallAfterBytes = kStalledAt;
-        stall.times = 1;
-        peer.script("media/public/" + key, stall);
-        player.play(url);
-        auto item = player.avPlayerItem();
-        ASSERT_TRUE(runUntil([&] { return item->status() != kit::PlayerItem::Status::unknown; }));
-        ASSERT_EQ(item->status(), kit::PlayerItem::Status::readyToPlay);
-        player.resume();
-        auto task = player.resourceLoader()->loadingTask();
-        ASSERT_TRUE(runUntil([&] { return task->downLoadingOffset() >= kStalledAt; }));
-    }
-
-    // Turns the loop until the view has stopped. The clock moves only when what the view waits
-    // for is on the clock (the retry's delay, or playback once every byte to the end is in);
-    // otherwise the test waits for the download's next state. A view left playing at a frozen
-    // time fails here.
-    void driveToTheEnd(IWPlayer& player, int& clockSteps) {
-        auto task = player.resourceLoader()->loadingTask();
-        auto item = player.avPlayerItem();
-        auto allIn = [&] {
-            return item->status() == kit::PlayerItem::Status::readyToPlay &&
-                   player.state() == IWPlayer::kStatePlaying &&
-                   item->playableEnd() >= item->duration();
-        };
-        for (int i = 0; i < 400 && player.state() != IWPlayer::kStateStopped; ++i) {
-            ASSERT_TRUE(runUntil([&] {
-                return player.state() == IWPlayer::kStateStopped || task->retryPending() || allIn();
-            })) << "left playing at "
-                << item->currentTime() << " s";
-            if (player.state() == IWPlayer::kStateStopped) break;
-            ++clockSteps;
-            advance(task->retryPending() ? IWResourceLoadingTask::kRetryDelay
-                                         : kit::Duration(std::chrono::milliseconds(100)));
-        }
-    }
-};
 
 TEST_F(PlayerStream, StreamedVideoBecomesReadyPlaysToTheEndAndLandsInTheCache) {
     auto clip = makeClip("a.mp4", 320, 240, 60);  // 6 s

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
-#include "PlayerFixture.h"
+#include "LoaderFixture.h"
 #include "kit/base/Paths.h"
 #include "kit/base/Settings.h"
 #include "player/IWResourceLoader.h"
@@ -12,80 +10,6 @@ using namespace std::chrono_literals;
 
 namespace jvtest {
 namespace {
-
-// Records what the loader tells its delegate.
-struct LoaderEvents : IWResourceLoaderDelegate {
-    int finished = 0;
-    std::vector<kit::Error> failures;
-    void resourceLoaderURLConnectionDidFinishLoadingWithTask(IWResourceLoader&,
-                                                             IWResourceLoadingTask&) override {
-        ++finished;
-    }
-    void resourceLoaderURLConnectionDidFailLoadingWithTask(IWResourceLoader&,
-                                                           IWResourceLoadingTask&,
-                                                           const kit::Error& error) override {
-        failures.push_back(error);
-    }
-};
-
-// A loading request as the player would make it, with what it received.
-struct Asked {
-    std::shared_ptr<kit::AssetResourceLoadingRequest> request;
-    std::shared_ptr<std::string> bytes = std::make_shared<std::string>();
-    std::shared_ptr<std::optional<std::optional<kit::Error>>> done =
-        std::make_shared<std::optional<std::optional<kit::Error>>>();
-};
-
-class LoaderTest : public PlayerTest {
-protected:
-    // Noise that begins like a movie file (a "free" box of 8 bytes), so only the rule under
-    // test decides whether it is cached.
-    static std::vector<uint8_t> randomBytes(size_t size, unsigned seed) {
-        std::mt19937 random(seed);
-        std::vector<uint8_t> out(size);
-        for (auto& b : out)
-            b = static_cast<uint8_t>(random());
-        const uint8_t box[8] = {0, 0, 0, 8, 'f', 'r', 'e', 'e'};
-        std::copy(box, box + std::min<size_t>(8, size), out.begin());
-        return out;
-    }
-    static std::string text(const std::vector<uint8_t>& bytes) {
-        return std::string(bytes.begin(), bytes.end());
-    }
-    // The first answer stalls after some bytes, long enough that the download is restarted
-    // or retried before it would go on.
-    static jvpeer::PeerScript stallsOnceAfter(size_t bytes) {
-        jvpeer::PeerScript slow;
-        slow.stallAfterBytes = bytes;
-        slow.stallSeconds = 5;
-        slow.times = 1;
-        return slow;
-    }
-    std::shared_ptr<IWResourceLoader> start(const kit::Url& url) {
-        auto loader = IWResourceLoader::initWithURL(url, "video/mp4");
-        loader->setDelegate(events);
-        assetLoader.setDelegate(loader);
-        return loader;
-    }
-    Asked ask(const std::shared_ptr<IWResourceLoader>& loader, int64_t offset, int64_t length,
-              bool info = false) {
-        Asked a;
-        auto bytes = a.bytes;
-        auto done = a.done;
-        a.request = std::make_shared<kit::AssetResourceLoadingRequest>(
-            loader->getStreamingUrl(), offset, length, info,
-            [bytes](int64_t, std::string_view b) { bytes->append(b); },
-            [done](std::optional<kit::Error> e) { *done = e; });
-        assetLoader.issue(a.request);
-        return a;
-    }
-    bool finished(const std::shared_ptr<IWResourceLoader>& loader) {
-        return runUntil([&] { return events->finished > 0 || !events->failures.empty(); }) &&
-               loader;
-    }
-    std::shared_ptr<LoaderEvents> events = std::make_shared<LoaderEvents>();
-    kit::AssetResourceLoader assetLoader;
-};
 
 TEST_F(LoaderTest, RangesAndTemporaryNames) {
     EXPECT_EQ(IWResourceLoadingTask::rangeHeader(0, 100), std::nullopt);
@@ -265,8 +189,8 @@ TEST_F(LoaderTest, AnswersThatDoNotFitTheRequestFailTheTaskAndItsWaitingRequests
     }
 }
 
-// A length no video of ours has fails the download when the answer says it, before a byte is
-// written and without a retry: a part's total in Content-Range, or a whole answer's
+// A length no video of ours has fails the download when the answer says it, without a retry
+// and leaving nothing on disk: a part's total in Content-Range, or a whole answer's
 // Content-Length, beyond the video size limit ("video.maxBytes", a few GiB unless set).
 TEST_F(LoaderTest, AnAbsurdLengthFailsTheDownloadAtOnce) {
     auto body = randomBytes(600000, 8);
@@ -314,7 +238,7 @@ TEST_F(LoaderTest, AnAbsurdLengthFailsTheDownloadAtOnce) {
         EXPECT_EQ(events->failures[0].code, -1103);
         EXPECT_FALSE(loader->loadingTask()->retryPending());
         EXPECT_EQ(loader->loadingTask()->downLoadingOffset(), 0u);
-        EXPECT_EQ(std::filesystem::file_size(loader->loadingTask()->tmpCacheFile()), 0u);
+        EXPECT_FALSE(std::filesystem::exists(loader->loadingTask()->tmpCacheFile()));
         advance(5s);
         runUntilIdle();
         EXPECT_EQ(peer.requestsTo(path).size(), c.onRestart ? 2u : 1u);
