@@ -405,6 +405,11 @@ void Peer::handle(const httplib::Request& request, httplib::Response& response) 
                             std::to_string(shifted + static_cast<int64_t>(media.length) - 1) + "/" +
                             std::to_string(size);
         }
+        // A server that sends its bodies without a length does not state one when it refuses a
+        // range either.
+        if (script && script->withoutLength && media.status == 416)
+            std::erase_if(media.headers,
+                          [](const auto& header) { return header.first == "Content-Range"; });
         if (script && media.status == 206 && media.bytes) {
             if (script->announcedTotal || script->totalUnknown) {
                 for (auto& [name, value] : media.headers)

@@ -50,7 +50,8 @@ struct PeerScript {
     std::optional<uint64_t> closeAfterBytes;
     // A media path sends its answer without a length (neither Content-Length nor chunks) and
     // ends it by closing the connection, so a client cannot tell from HTTP alone whether all of
-    // it came; with closeAfterBytes it closes after that many bytes.
+    // it came; with closeAfterBytes it closes after that many bytes. A range past the end is
+    // refused with a 416 that gives no total either.
     bool withoutLength = false;
     // A media path answering a range with 206 keeps the Content-Range of the whole part but
     // sends only this many bytes of it, with a Content-Length that says so: a part that ends

@@ -22,8 +22,8 @@
 // than IWConfig::maxVideoBytes(), announced or found as a body without a length runs past it,
 // fails the task too, and the temporary file goes with it. A transfer ends as a finish only
 // when its bytes reach the end of the video (known from any answer) and the end its answer
-// announced; one that leaves the video's length unsaid must hold a movie whose top-level boxes
-// span it exactly.
+// announced; one that leaves the video's length unsaid must hold a movie whose own boxes prove
+// its end (kit::Mp4Reader::spansWholeMovie).
 //
 // Every answer after the first must be of the same file, because the player already holds bytes
 // of it: each later request names the first answer's strong ETag, else its Last-Modified, in
@@ -37,7 +37,7 @@
 // appended to the file, a second later; a restart, a cancel or the task's end drops a retry
 // still waiting. A 416 to that continuation says the file ends where the bytes held do, unless
 // it contradicts what is known of the length: the bytes are then finished, and taken for the
-// whole video only when the 416's total equals them or the movie's boxes span them. Any other
+// whole video only when the 416's total equals them or the movie's boxes prove it. Any other
 // failure, and a second one, is final. No request starts at or past a known length. The
 // temporary file is deleted when the task goes, unless its loader moved it away.
 class IWResourceLoadingTask : public kit::StreamingConnection::Delegate,
@@ -129,7 +129,7 @@ private:
     void finishTransfer(bool endProven);
     // Tells the loader; a retryable failure gets the task's one retry while it has not been used.
     void reportFailure(const kit::Error& error, bool retryable);
-    // The temporary file, from the video's first byte, is a movie its top-level boxes span.
+    // The temporary file, from the video's first byte, is a movie whose boxes prove its end.
     bool heldBytesAreWholeMovie() const;
 
     std::optional<kit::Url> url_;

@@ -271,7 +271,8 @@ TEST_F(PlayerFragments, AJumpInAStreamedFragmentedMovieShowsTheFrameThere) {
 // A fragmented movie answered without a length and cut at the end of a fragment spans its bytes
 // box by box like a whole movie. It is never taken for the whole: the rest is asked for from
 // where the bytes stop, and the movie plays its whole length, uncached, when the rest comes; a
-// movie whose own boxes do not prove its end is not cached even when every byte came.
+// movie whose own boxes do not prove its end plays whole when the server refuses to go past its
+// last byte without saying the length, and is not cached.
 TEST_F(PlayerFragments, AFragmentedMovieCutBetweenFragmentsIsNeverCachedAsWhole) {
     const std::string bytes = movie("cut.mp4", {true, true});
     const std::string unproven = movie("unproven.mp4", {false, false});
@@ -290,7 +291,7 @@ TEST_F(PlayerFragments, AFragmentedMovieCutBetweenFragmentsIsNeverCachedAsWhole)
         {"cut after the second fragment once", &bytes, fragmentEnds[1], 1, true},
         {"cut after the fifth fragment once", &bytes, fragmentEnds[4], 1, true},
         {"cut after the second fragment every time", &bytes, fragmentEnds[1], -1, false},
-        {"whole, its end not proven by its boxes", &unproven, std::nullopt, -1, false},
+        {"whole, its end not proven by its boxes", &unproven, std::nullopt, -1, true},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -78,8 +78,8 @@ TEST_F(PlayerStream, AVideoWithoutALengthPastTheLimitFailsTheView) {
 
 // A whole movie whose last box runs to the end of the file, sent without a length: neither HTTP
 // nor its boxes tell where it ends, so the end of the transfer is asked beyond, and the server's
-// 416, with the file's total, says it ends there. The view plays it to its end, and the movie is
-// cached.
+// 416 says it ends there. The view plays it to its end; as that 416 gives no total either, nothing
+// proves the end, and the movie is not cached.
 TEST_F(PlayerStream, AMovieRunningToTheEndWithoutALengthPlaysToItsEnd) {
     const std::string movie = withMediaDataToTheEnd(readFile(makeNoisyClip("toend.mp4", 60)));
     const std::string key = "video/toend.mp4";
@@ -112,8 +112,7 @@ TEST_F(PlayerStream, AMovieRunningToTheEndWithoutALengthPlaysToItsEnd) {
         ranges.push_back(r.range.value_or(""));
     ASSERT_GE(ranges.size(), 2u);
     EXPECT_EQ(ranges[1], "bytes=" + std::to_string(movie.size()) + "-");
-    ASSERT_TRUE(IWResourceCache::checkCacheURL(url));
-    EXPECT_TRUE(readFile(IWResourceCache::getCacheFile(url)) == movie);
+    EXPECT_FALSE(IWResourceCache::checkCacheURL(url));
 }
 
 }  // namespace
