@@ -58,6 +58,10 @@ public:
     // copy is not taken for its own. What was moved aside is told by movedAside(). A failed copy
     // or open is not reported here: every later statement fails instead.
     IWDB(const std::string& name, const std::string& type);
+    // The same file, never opened nor even read: every statement fails. What the app holds when
+    // another process works on its home (IWDBService).
+    struct Unopened {};
+    IWDB(Unopened, const std::string& name, const std::string& type);
 
     const std::optional<IWDBMovedAside>& movedAside() const { return movedAside_; }
 

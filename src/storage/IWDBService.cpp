@@ -1,5 +1,6 @@
 #include "storage/IWDBService.h"
 
+#include "kit/base/Paths.h"
 #include "kit/base/Singleton.h"
 
 IWDBService& IWDBService::sharedInstance() {
@@ -15,6 +16,8 @@ void IWDBService::resetForNewProcess() {
     waitForWritesBehind();
     std::lock_guard lock(mutex_);
     db_.reset();
+    homeLock_.reset();
+    homeRefusal_.reset();
     movedAsideTold_ = false;
 }
 
@@ -32,18 +35,37 @@ void IWDBService::waitForWritesBehind() {
 
 std::shared_ptr<IWDB> IWDBService::db() {
     std::lock_guard lock(mutex_);
-    if (!db_) db_ = std::make_shared<IWDB>("jorvista", "sqlite");
+    if (db_) return db_;
+    // Two processes on one home would each take the other's log for a stranger's and lose rows:
+    // the home is this process's before its file is read, or the file is left alone.
+    auto held = kit::FileLock::acquire(kit::Paths::home() / kHomeLockName);
+    if (!held) {
+        homeRefusal_ = held.error();
+        db_ = std::make_shared<IWDB>(IWDB::Unopened{}, "jorvista", "sqlite");
+        return db_;
+    }
+    homeLock_ = std::move(*held);
+    db_ = std::make_shared<IWDB>("jorvista", "sqlite");
     return db_;
+}
+
+std::optional<kit::Error> IWDBService::homeRefusal() {
+    db();
+    std::lock_guard lock(mutex_);
+    return homeRefusal_;
 }
 
 void IWDBService::close() {
     // A commit still on its way (a fetched token's) lands before the log is folded in.
     waitForWritesBehind();
     std::shared_ptr<IWDB> db;
+    std::unique_ptr<kit::FileLock> home;
     {
         std::lock_guard lock(mutex_);
         db = std::move(db_);
         db_.reset();
+        home = std::move(homeLock_);
+        homeRefusal_.reset();
     }
     if (!db) return;
     auto& database = db->database();
@@ -51,6 +73,8 @@ void IWDBService::close() {
     if (database.inTransaction()) (void)database.commit();
     (void)database.executeStatements("PRAGMA wal_checkpoint(TRUNCATE)");
     database.close();
+    // Only now, with the connection closed, may another process have the home.
+    home.reset();
 }
 
 std::optional<IWDBMovedAside> IWDBService::takeMovedAside() {
