@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
 
 #include "kit/base/Files.h"
+#include "kit/base/ProcessExit.h"
 #include "kit/base/Settings.h"
 #include "kit/image/JpegCodec.h"
 #include "kit/photos/ImageManager.h"
@@ -172,6 +177,42 @@ TEST_F(PhotoLibraryTest, UserAlbumsFoldersAndDeletions) {
     add(1'800'000'000);
     library().waitForNotices();
     EXPECT_EQ(recorder->changes.size(), 2u);
+}
+
+// Threads of this process by the name the kernel keeps for them (15 bytes at most).
+size_t threadsNamed(const std::string& name) {
+    size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) ++count;
+    }
+    return count;
+}
+
+TEST_F(PhotoLibraryTest, TheEndDeliversWhatWasSentThenJoinsTheNoticesThread) {
+    const std::string queueThread = std::string("kit.photos.changes").substr(0, 15);
+    auto recorder = std::make_shared<Recorder>();
+    library().registerChangeObserver(recorder);
+    const auto first = add(1'600'000'000);
+    EXPECT_EQ(threadsNamed(queueThread), 1u);
+
+    kit::endProcessServices();
+    {
+        std::lock_guard lock(recorder->mutex);
+        ASSERT_EQ(recorder->changes.size(), 1u);
+        EXPECT_EQ(recorder->changes[0].insertedIdentifiers, (std::vector<std::string>{first}));
+    }
+    // Joined: the kernel lets the thread's entry go within moments of its end.
+    EXPECT_TRUE(
+        loop().runUntil([&] { return threadsNamed(queueThread) == 0; }, std::chrono::seconds(10)));
+
+    // Used again, as by a test's next case, the library sends its notices on a queue anew.
+    const auto second = add(1'700'000'000);
+    library().waitForNotices();
+    std::lock_guard lock(recorder->mutex);
+    ASSERT_EQ(recorder->changes.size(), 2u);
+    EXPECT_EQ(recorder->changes[1].insertedIdentifiers, (std::vector<std::string>{second}));
 }
 
 TEST_F(PhotoLibraryTest, AuthorisationGatesEveryFetch) {
