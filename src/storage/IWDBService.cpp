@@ -23,14 +23,31 @@ void IWDBService::resetForNewProcess() {
 
 void IWDBService::stopForProcessEnd() {
     close();
+    std::shared_ptr<kit::DispatchQueue> stopping;
+    {
+        std::lock_guard lock(writesMutex_);
+        stopping = std::move(writes_);
+    }
+    stopping.reset();  // nothing is queued after the close: the thread is joined at once
+}
+
+std::shared_ptr<kit::DispatchQueue> IWDBService::writes() {
+    std::lock_guard lock(writesMutex_);
+    if (!writes_) writes_ = kit::DispatchQueue::serial("cn.jorvista.db.write-behind");
+    return writes_;
 }
 
 void IWDBService::writeBehind(std::function<void()> task) {
-    writes_->async(std::move(task));
+    writes()->async(std::move(task));
 }
 
 void IWDBService::waitForWritesBehind() {
-    writes_->waitUntilIdle();
+    std::shared_ptr<kit::DispatchQueue> current;
+    {
+        std::lock_guard lock(writesMutex_);
+        current = writes_;
+    }
+    if (current) current->waitUntilIdle();
 }
 
 std::shared_ptr<IWDB> IWDBService::db() {

@@ -91,6 +91,8 @@ private:
     std::unique_ptr<kit::FileLock> homeLock_;
     std::optional<kit::Error> homeRefusal_;
     bool movedAsideTold_ = false;
-    std::shared_ptr<kit::DispatchQueue> writes_ =
-        kit::DispatchQueue::serial("cn.jorvista.db.write-behind");
+    // Made on the first write handed over, and stopped (its thread joined) at the program's end.
+    std::shared_ptr<kit::DispatchQueue> writes();
+    std::mutex writesMutex_;
+    std::shared_ptr<kit::DispatchQueue> writes_;
 };

@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -179,19 +177,9 @@ TEST_F(PhotoLibraryTest, UserAlbumsFoldersAndDeletions) {
     EXPECT_EQ(recorder->changes.size(), 2u);
 }
 
-// Threads of this process by the name the kernel keeps for them (15 bytes at most).
-size_t threadsNamed(const std::string& name) {
-    size_t count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string line;
-        if (std::getline(comm, line) && line == name) ++count;
-    }
-    return count;
-}
-
 TEST_F(PhotoLibraryTest, TheEndDeliversWhatWasSentThenJoinsTheNoticesThread) {
-    const std::string queueThread = std::string("kit.photos.changes").substr(0, 15);
+    using kit::testing::threadsNamed;
+    const std::string queueThread = "kit.photos.changes";
     auto recorder = std::make_shared<Recorder>();
     library().registerChangeObserver(recorder);
     const auto first = add(1'600'000'000);
