@@ -67,6 +67,19 @@ TEST_F(IWDBHomeLockTest, AHomeAnotherHoldsIsNeitherReadNorWritten) {
     EXPECT_EQ(clips[0].video_name, "西湖");
 }
 
+TEST_F(IWDBHomeLockTest, ALockThatCannotBeTakenLeavesTheDatabaseAloneAndSaysWhy) {
+    // Something else where the lock should be: nobody can take it, root included.
+    fs::create_directories(lockFile());
+    const auto refusal = service().homeRefusal();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->code, kit::FileLock::Unavailable);
+    EXPECT_NE(refusal->description.find(lockFile().string()), std::string::npos)
+        << refusal->description;
+    EXPECT_EQ(service().insertVideo(clip("西湖")), IWDB::kFailedId);
+    EXPECT_FALSE(fs::exists(kit::Paths::documents() / "jorvista.sqlite"))
+        << "no copy is made where the app cannot be sure it is alone";
+}
+
 TEST_F(IWDBHomeLockTest, TheHomeIsHeldWhileTheDatabaseIsOpenAndLetGoWhenItCloses) {
     ASSERT_EQ(service().homeRefusal(), std::nullopt);
     EXPECT_FALSE(kit::FileLock::acquire(lockFile())) << "held while the database is open";
