@@ -16,6 +16,7 @@
 #include "demo/IWEmbeddedPeer.h"
 #include "demo/IWShots.h"
 #include "demo/IWTour.h"
+#include "kit/base/FileLock.h"
 #include "kit/base/Paths.h"
 #include "kit/base/ProcessExit.h"
 #include "kit/runtime/RunLoop.h"
@@ -23,8 +24,12 @@
 #include "peer/Peer.h"
 #include "root/AppDelegate.h"
 #include "root/IWAppScenes.h"
+#include "storage/IWDBService.h"
 
 namespace {
+
+// What a run answers when another jorvista already works on its home (`jorvista --help`).
+constexpr int kHomeInUseExit = 3;
 
 // SIGINT and SIGTERM end every command the orderly way: the app's run loop stops, the tour's
 // step in progress gives up. The signals are blocked in every thread (the mask is inherited, so
@@ -42,10 +47,10 @@ public:
         thread_ = std::thread([this] {
             const timespec poll{0, 200'000'000};
             while (!done_) {
-                if (sigtimedwait(&signals_, nullptr, &poll) > 0) {
+                if (const int signal = sigtimedwait(&signals_, nullptr, &poll); signal > 0) {
                     // Posted as well as stopped directly: an interrupt that comes before the
                     // loop runs must still end it once it does.
-                    IWInterruptTour();
+                    IWInterruptTour(signal);
                     kit::RunLoop::main().post([] { kit::RunLoop::main().stop(); });
                     return;
                 }
@@ -86,6 +91,19 @@ int runApp(const jvpeer::Peer* embedded) {
     return 0;
 }
 
+// Says why the run cannot have its home; the exit code.
+int sayHomeRefused(const kit::Error& refused) {
+    const std::string home = kit::Paths::home().string();
+    if (refused.code == kit::FileLock::HeldElsewhere) {
+        std::cerr << "jorvista: the app home " << home << " is in use by another jorvista ("
+                  << refused.description << "); this one ends without touching it\n";
+        return kHomeInUseExit;
+    }
+    std::cerr << "jorvista: the app home " << home
+              << " cannot be locked for this run: " << refused.description << "\n";
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,7 +136,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     int result = 0;
-    switch (command.kind) {
+    // One app per home: a second run on a home in use ends here, before anything of the home
+    // is read or changed (its database is not even opened), and runs no command.
+    const auto refused = IWDBService::sharedInstance().homeRefusal();
+    if (refused) result = sayHomeRefused(*refused);
+    switch (refused ? IWCommand::Kind::help : command.kind) {
         case IWCommand::Kind::tour:
             result = IWRunTour(std::cout, std::cerr, IWTourStepTimeout(), command.png);
             break;

@@ -20,7 +20,15 @@ std::string IWUsage() {
            "  shot SCREEN --png FILE  draws one screen to a PNG file; SCREEN is one of: " +
            shots +
            "\n"
-           "  --help, -h              shows this text\n";
+           "  --help, -h              shows this text\n"
+           "\n"
+           "One app per home: a run whose home (JORVISTA_HOME) another jorvista is using\n"
+           "says so and ends at once, having read and changed nothing there.\n"
+           "\n"
+           "exit codes: 0 done (the app ended by Ctrl-C or SIGTERM included); 1 a failure (a\n"
+           "home that cannot be written, a tour step that did not come in time, a picture\n"
+           "not written); 2 a wrong argument; 3 the home is in use by another jorvista; an\n"
+           "interrupted tour or shot answers 130 (SIGINT) or 143 (SIGTERM)\n";
 }
 
 std::variant<IWCommand, std::string> IWParseCommandLine(const std::vector<std::string>& args) {

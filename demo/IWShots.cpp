@@ -168,5 +168,5 @@ int IWRunShot(const std::string& screen, const std::filesystem::path& png, std::
             return ctx.fail("the picture could not be written to " + png.string());
         return true;
     });
-    return IWTourInterrupted() ? 130 : result;
+    return IWTourInterrupted() ? IWTourInterruptedCode() : result;
 }

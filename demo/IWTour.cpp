@@ -21,17 +21,22 @@ const IWTourLeg kLegs[] = {
     IWTourRecordingLeg,  IWTourPublishingLeg, IWTourTravelNoteLeg,
 };
 
-std::atomic<bool> interrupted{false};
+std::atomic<int> interruption{0};  // the signal, 0 until one came
 
 }  // namespace
 
-void IWInterruptTour() {
-    interrupted = true;
+void IWInterruptTour(int signal) {
+    int none = 0;
+    interruption.compare_exchange_strong(none, signal);
     kit::RunLoop::main().stop();
 }
 
 bool IWTourInterrupted() {
-    return interrupted;
+    return interruption != 0;
+}
+
+int IWTourInterruptedCode() {
+    return 128 + interruption;
 }
 
 std::chrono::milliseconds IWTourStepTimeout() {
@@ -92,5 +97,5 @@ int IWRunTour(std::ostream& out, std::ostream& err, std::chrono::milliseconds st
             if (!leg(ctx)) return false;
         return true;
     });
-    return IWTourInterrupted() ? 130 : result;
+    return IWTourInterrupted() ? IWTourInterruptedCode() : result;
 }

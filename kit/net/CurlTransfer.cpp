@@ -1,17 +1,32 @@
 #include "kit/net/CurlTransfer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
 
 #include "kit/base/Try.h"
+#include "kit/net/HttpEngine.h"
 #include "kit/net/NetError.h"
 #include "kit/net/NetworkActivityIndicator.h"
 #include "kit/net/Transport.h"
+#include "kit/runtime/WorkInFlight.h"
 
 namespace kit::curl {
+
+namespace {
+std::atomic<bool> processEndingFlag{false};
+}  // namespace
+
+void setProcessEnding(bool value) {
+    processEndingFlag = value;
+}
+
+bool processEnding() {
+    return processEndingFlag;
+}
 
 void initialise() {
     static std::once_flag once;
@@ -20,6 +35,10 @@ void initialise() {
         // process; libcurl leaves that to us on threaded use (CURLOPT_NOSIGNAL).
         std::signal(SIGPIPE, SIG_IGN);
         curl_global_init(CURL_GLOBAL_DEFAULT);
+        // Blocking transfers see the end through processEnding(); their callers, not the
+        // engine, say when their answers have been handed over.
+        registerWorkInFlight([] { HttpEngine::shared().cancelAllForProcessEnd(); },
+                             [] { return HttpEngine::shared().activeCount() > 0; });
     });
 }
 
@@ -117,7 +136,7 @@ Transfer::~Transfer() {
 }
 
 bool Transfer::isCancelled() const {
-    return options_.cancelled && options_.cancelled->load();
+    return (options_.cancelled && options_.cancelled->load()) || processEnding();
 }
 
 std::optional<Error> Transfer::configure() {

@@ -48,9 +48,15 @@ private:
     CURLM* handle_;
 };
 
-// libcurl's global set-up and SIGPIPE ignored, once per process.
+// libcurl's global set-up and SIGPIPE ignored, once per process; also enters the transfers in
+// the application's end (kit::endWorkInFlight).
 void initialise();
 Error errorFor(CURLcode code);
+
+// Set by the orderly end until the process reset: every transfer counts as cancelled, so a
+// blocking one stops within its next poll and a new one never goes out.
+void setProcessEnding(bool ending);
+bool processEnding();
 
 // One transfer: its easy handle, set up from the request and the options, with everything the
 // handle points to (header list, multipart body, callbacks' state) held beside it for as long as

@@ -11,6 +11,7 @@
 #include "kit/base/ProcessExit.h"
 #include "kit/base/ProcessReset.h"
 #include "kit/net/CurlTransfer.h"
+#include "kit/net/NetError.h"
 
 namespace kit {
 
@@ -28,6 +29,9 @@ struct HttpEngine::Worker {
     std::vector<TransferId> cancelled;
     bool abortRequested = false;
     bool stopRequested = false;
+    bool ending = false;      // the process is ending: every transfer finishes as cancelled
+    bool endPending = false;  // transfers taken before the end still to be finished
+
     TransferId nextId = 1;
     size_t active = 0;
 
@@ -47,6 +51,19 @@ struct HttpEngine::Worker {
         if (active > 0) --active;
     }
 
+    // Lets go of a transfer and calls its function with the outcome; it stops counting as
+    // active only once the function has returned.
+    void finishWith(Entry& entry, Result<HttpResponse> outcome) {
+        Finish finish = std::move(entry.finish);
+        entry.finish = nullptr;
+        if (entry.transfer) {
+            curl_multi_remove_handle(multi.get(), entry.transfer->easy());
+            entry.transfer.reset();
+        }
+        if (finish) finish(std::move(outcome));
+        release(entry);
+    }
+
     void run();
 };
 
@@ -59,8 +76,9 @@ HttpEngine::HttpEngine() : worker_(std::make_unique<Worker>()) {
     curl::initialise();
     worker_->thread = std::thread([w = worker_.get()] { w->run(); });
     registerProcessReset([] { HttpEngine::shared().abortAll(); });
-    // Transfers still running at the end would finish into services already stopped.
-    registerProcessExit([] { HttpEngine::shared().abortAll(); });
+    // Normally the application's end has cancelled everything already (kit::endWorkInFlight);
+    // a road that did not still sees each transfer finish, never dropped with its completion.
+    registerProcessExit([] { HttpEngine::shared().cancelAllForProcessEnd(); });
 }
 
 HttpEngine::~HttpEngine() {
@@ -109,6 +127,20 @@ void HttpEngine::abortAll() {
     worker_->wake();
     lock.lock();
     worker_->idle.wait(lock, [this] { return !worker_->abortRequested || worker_->stopRequested; });
+    // A new process, as far as the transfers know: they go out again.
+    worker_->ending = false;
+    curl::setProcessEnding(false);
+}
+
+void HttpEngine::cancelAllForProcessEnd() {
+    curl::setProcessEnding(true);
+    std::unique_lock lock(worker_->mutex);
+    worker_->ending = true;
+    worker_->endPending = true;
+    lock.unlock();
+    worker_->wake();
+    lock.lock();
+    worker_->idle.wait(lock, [this] { return !worker_->endPending || worker_->stopRequested; });
 }
 
 size_t HttpEngine::activeCount() const {
@@ -121,12 +153,14 @@ void HttpEngine::Worker::run() {
         std::vector<Entry> adds;
         std::vector<TransferId> cancels;
         bool abort = false;
+        bool end = false;
         {
             std::lock_guard lock(mutex);
             if (stopRequested) break;
             adds.swap(incoming);
             cancels.swap(cancelled);
             abort = abortRequested;
+            end = ending;
         }
         if (abort) {
             for (auto& e : adds)
@@ -141,6 +175,29 @@ void HttpEngine::Worker::run() {
             idle.notify_all();
             continue;
         }
+        if (end) {
+            // Whoever waits for an answer hears that none will come, rather than nothing.
+            for (auto& e : adds) {
+                if (std::find(cancels.begin(), cancels.end(), e.id) != cancels.end())
+                    release(e);
+                else
+                    finishWith(e, NetError::make(NetError::Cancelled, "请求已取消"));
+            }
+            for (auto& [easy, e] : running) {
+                if (std::find(cancels.begin(), cancels.end(), e.id) != cancels.end())
+                    release(e);
+                else
+                    finishWith(e, NetError::make(NetError::Cancelled, "请求已取消"));
+            }
+            running.clear();
+            {
+                std::lock_guard lock(mutex);
+                endPending = false;
+            }
+            idle.notify_all();
+            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+            continue;
+        }
         for (auto& e : adds) {
             if (std::find(cancels.begin(), cancels.end(), e.id) != cancels.end()) {
                 release(e);
@@ -148,9 +205,7 @@ void HttpEngine::Worker::run() {
             }
             if (!e.transfer) {
                 Error error = *e.refused;
-                Finish finish = std::move(e.finish);
-                release(e);
-                finish(std::move(error));
+                finishWith(e, std::move(error));
                 continue;
             }
             CURL* key = e.transfer->easy();
@@ -177,9 +232,7 @@ void HttpEngine::Worker::run() {
             running.erase(it);
             curl_multi_remove_handle(multi.get(), done.transfer->easy());
             Result<HttpResponse> outcome = done.transfer->finish(code);
-            Finish finish = std::move(done.finish);
-            release(done);
-            finish(std::move(outcome));
+            finishWith(done, std::move(outcome));
         }
         curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
     }
@@ -188,6 +241,7 @@ void HttpEngine::Worker::run() {
     running.clear();
     std::lock_guard lock(mutex);
     incoming.clear();
+    endPending = false;
     idle.notify_all();
 }
 

@@ -113,6 +113,8 @@ Result<HttpResponse> Transport::perform(HttpRequest request, const TransferOptio
     const std::unique_ptr<curl::Transfer> made =
         KIT_TRY(curl::Transfer::make(std::move(request), options));
     curl::Transfer& transfer = *made;
+    // At the end nothing new goes out.
+    if (transfer.isCancelled()) return transfer.finish(CURLE_ABORTED_BY_CALLBACK);
     // A multi handle of its own rather than one blocking call, so a cancel flag is seen even
     // while nothing arrives.
     curl::Multi multi;

@@ -8,6 +8,7 @@
 #include "kit/net/NetError.h"
 #include "kit/objectstore/UploadWire.h"
 #include "kit/runtime/DispatchQueue.h"
+#include "kit/runtime/WorkInFlight.h"
 
 namespace kit {
 namespace {
@@ -32,6 +33,9 @@ std::shared_ptr<DispatchQueue> uploadQueue() {
             ++uploadGeneration;
             uploadQueue()->waitUntilIdle();
         });
+        // At the application's end the HTTP layer stops every transfer as cancelled; a put has
+        // handed its failure to the main loop once it no longer counts as active.
+        registerWorkInFlight([] {}, [] { return active.load() > 0; });
         return q;
     }();
     return queue;

@@ -6,6 +6,7 @@
 
 #include "kit/base/Files.h"
 #include "kit/base/Paths.h"
+#include "kit/base/ProcessExit.h"
 #include "kit/base/ProcessReset.h"
 #include "kit/base/Random.h"
 #include "kit/base/Settings.h"
@@ -66,7 +67,32 @@ struct PhotoLibrary::State {
     std::vector<AssetCollectionSubtype> smart;
     std::optional<PhotoAuthorizationStatus> granted;
     std::vector<std::weak_ptr<PhotoLibraryChangeObserver>> observers;
-    std::shared_ptr<DispatchQueue> queue = DispatchQueue::serial("kit.photos.changes");
+
+    // The notices' queue, made when a notice is first sent after the start or a stop.
+    std::mutex queueMutex;
+    std::shared_ptr<DispatchQueue> queue;
+    std::shared_ptr<DispatchQueue> noticeQueue() {
+        std::lock_guard lock(queueMutex);
+        if (!queue) queue = DispatchQueue::serial("kit.photos.changes");
+        return queue;
+    }
+    void waitForNotices() {
+        std::shared_ptr<DispatchQueue> current;
+        {
+            std::lock_guard lock(queueMutex);
+            current = queue;
+        }
+        if (current) current->waitUntilIdle();
+    }
+    // Every notice sent is delivered, then the queue's thread is joined.
+    void stopQueue() {
+        std::shared_ptr<DispatchQueue> stopping;
+        {
+            std::lock_guard lock(queueMutex);
+            stopping = std::move(queue);
+        }
+        stopping.reset();
+    }
 
     // The device's library until another folder is opened: "device.photoLibrary.folder", or
     // "DevicePhotos" in the home folder.
@@ -203,7 +229,7 @@ struct PhotoLibrary::State {
             std::erase_if(observers, [](const auto& o) { return o.expired(); });
             targets = observers;
         }
-        queue->async([targets, change] {
+        noticeQueue()->async([targets, change] {
             for (const auto& weak : targets)
                 if (auto observer = weak.lock()) observer->photoLibraryDidChange(change);
         });
@@ -216,6 +242,7 @@ PhotoLibrary& PhotoLibrary::shared() {
     static PhotoLibrary* library = [] {
         auto* made = new PhotoLibrary();
         registerProcessReset([] { resetForTesting(); });
+        registerProcessExit([] { shared().stopForProcessEnd(); });
         return made;
     }();
     return *library;
@@ -223,7 +250,7 @@ PhotoLibrary& PhotoLibrary::shared() {
 
 void PhotoLibrary::resetForTesting() {
     auto& s = *shared().state_;
-    s.queue->waitUntilIdle();
+    s.waitForNotices();
     std::lock_guard lock(s.mutex);
     s.folder.reset();
     s.assets.clear();
@@ -480,7 +507,11 @@ void PhotoLibrary::unregisterChangeObserver(const PhotoLibraryChangeObserver* ob
 }
 
 void PhotoLibrary::waitForNotices() {
-    state_->queue->waitUntilIdle();
+    state_->waitForNotices();
+}
+
+void PhotoLibrary::stopForProcessEnd() {
+    state_->stopQueue();
 }
 
 }  // namespace kit

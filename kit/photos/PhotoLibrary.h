@@ -100,6 +100,9 @@ public:
     void unregisterChangeObserver(const PhotoLibraryChangeObserver* observer);
     // For tests: returns once every notice already sent has been delivered.
     void waitForNotices();
+    // The program's orderly end (kit::endProcessServices): every notice already sent is
+    // delivered, then the library's queue thread is joined. A later change starts a new one.
+    void stopForProcessEnd();
 
     // Empties the process's library (not the folder) and its authorisation answer.
     static void resetForTesting();

@@ -1,6 +1,7 @@
 #include "kit/testing/AppTest.h"
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -45,6 +46,18 @@ void AppTest::SetUp() {
     resetProcessState();
     // Not UTC, so a test that mixes up UTC and local days fails here rather than on a phone.
     if (!setDeviceTimeZone(kTestTimeZone)) ADD_FAILURE() << "no time zone " << kTestTimeZone;
+}
+
+size_t threadsNamed(const std::string& name) {
+    const std::string kept = name.substr(0, 15);
+    size_t count = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == kept) ++count;
+    }
+    return count;
 }
 
 void AppTest::TearDown() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "kit/runtime/Clock.h"
 #include "kit/runtime/RunLoop.h"
@@ -46,6 +47,10 @@ private:
     std::shared_ptr<ManualClock> clock_;
     std::filesystem::path home_;
 };
+
+// How many threads of this process run under a name, as the kernel keeps it (a dispatch
+// queue's label cut to 15 bytes): how a test sees that a service's thread has been joined.
+size_t threadsNamed(const std::string& name);
 
 // A fresh empty folder under the system temp folder, removed when the object goes.
 class TempDir {

@@ -6,6 +6,7 @@
 #include "kit/runtime/MainThread.h"
 #include "kit/runtime/NotificationCenter.h"
 #include "kit/runtime/RunLoop.h"
+#include "kit/runtime/WorkInFlight.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
@@ -104,6 +105,7 @@ void Application::becomeActive() {
 
 void Application::terminate() {
     KIT_ASSERT_MAIN_THREAD();
+    endWorkInFlight();
     if (auto d = delegate_) d->willTerminate(*this);
 }
 

@@ -83,6 +83,9 @@ public:
     void enterBackground();
     void enterForeground();
     void becomeActive();  // did become active
+    // The end: work still in flight (requests, uploads) ends as cancelled and its answers reach
+    // the screens that asked, on the main loop while they still exist (kit::endWorkInFlight);
+    // then the delegate hears willTerminate.
     void terminate();
     // The system says memory runs short: the delegate hears it, then the notice is posted.
     void receiveMemoryWarning();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kit/base/Paths.h"
 #include "kit/base/SecureStore.h"
 
 using nlohmann::json;
@@ -53,6 +54,9 @@ std::string sealContext(const std::string& table, std::string_view column) {
 }
 
 }  // namespace
+
+IWDB::IWDB(Unopened, const std::string& name, const std::string& type)
+    : db_(kit::Paths::documents() / (name + "." + type)) {}
 
 // ---- Statements on dictionaries and tables ----------------------------------------------
 

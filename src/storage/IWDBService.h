@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "kit/base/FileLock.h"
 #include "kit/base/Singleton.h"
 #include "kit/runtime/DispatchQueue.h"
 #include "records/IWAccessToken.h"
@@ -26,6 +27,15 @@ public:
     IWDBService& operator=(const IWDBService&) = delete;
 
     std::shared_ptr<IWDB> db();
+
+    // One app per home. The first use takes an exclusive lock on kHomeLockName in the app home
+    // (kit::FileLock) before the database file is read, and holds it until close(); the kernel
+    // lets go of it when the process ends, however it ends. When another process holds it the
+    // database is not opened, nothing of the home is read or written, every operation fails as
+    // on a database that could not be opened, and this says why (kit::FileLock's error);
+    // nullopt while this process holds the home.
+    static constexpr const char* kHomeLockName = "Library/jorvista.lock";
+    std::optional<kit::Error> homeRefusal();
 
     // Runs a write off the main thread, after every write handed over before it. For writes the
     // screens need not wait for (a fetched token's commit and its syncs); the task checks for
@@ -81,7 +91,11 @@ private:
 
     std::mutex mutex_;
     std::shared_ptr<IWDB> db_;
+    std::unique_ptr<kit::FileLock> homeLock_;
+    std::optional<kit::Error> homeRefusal_;
     bool movedAsideTold_ = false;
-    std::shared_ptr<kit::DispatchQueue> writes_ =
-        kit::DispatchQueue::serial("cn.jorvista.db.write-behind");
+    // Made on the first write handed over, and stopped (its thread joined) at the program's end.
+    std::shared_ptr<kit::DispatchQueue> writes();
+    std::mutex writesMutex_;
+    std::shared_ptr<kit::DispatchQueue> writes_;
 };

@@ -1,20 +1,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -24,8 +20,7 @@
 #include "kit/testing/AppTest.h"
 #include "peer/Peer.h"
 #include "tests/e2e/GoneServer.h"
-
-extern char** environ;
+#include "tests/e2e/JorvistaProgram.h"
 
 namespace {
 
@@ -68,89 +63,7 @@ TEST(CommandLine, ParsesTheCommandsAndRefusesWhatItDoesNotKnow) {
               "feed");
 }
 
-// The jorvista program run as a person runs it, its output read through pipes.
-class Program {
-public:
-    explicit Program(const std::vector<std::string>& args, const std::filesystem::path& home,
-                     const std::vector<std::string>& settings = {}) {
-        int out[2], err[2];
-        EXPECT_EQ(pipe(out), 0);
-        EXPECT_EQ(pipe(err), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, err[0]);
-        std::vector<std::string> argv{JV_JORVISTA};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargv;
-        for (auto& a : argv)
-            cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        std::vector<std::string> env{"JORVISTA_HOME=" + home.string()};
-        env.insert(env.end(), settings.begin(), settings.end());
-        for (char** e = environ; *e; ++e)
-            if (!std::string(*e).starts_with("JORVISTA_")) env.emplace_back(*e);
-        std::vector<char*> cenv;
-        for (auto& e : env)
-            cenv.push_back(e.data());
-        cenv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, JV_JORVISTA, &actions, nullptr, cargv.data(), cenv.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        close(err[1]);
-        out_ = fdopen(out[0], "r");
-        err_ = fdopen(err[0], "r");
-    }
-    ~Program() {
-        if (pid_ > 0) wait();
-        if (out_) fclose(out_);
-        if (err_) fclose(err_);
-    }
-    pid_t pid() const { return pid_; }
-    std::string readLine() {
-        std::string line;
-        for (int c; (c = fgetc(out_)) != EOF && c != '\n';)
-            line += static_cast<char>(c);
-        return line;
-    }
-    static std::string rest(FILE* f) {
-        std::string all;
-        for (int c; (c = fgetc(f)) != EOF;)
-            all += static_cast<char>(c);
-        return all;
-    }
-    std::string out() { return rest(out_); }
-    std::string err() { return rest(err_); }
-    // The exit status, or -1 when it ended otherwise (a signal). A program that has not ended
-    // within a minute is killed, so a hang fails the test instead of stalling it.
-    int wait() {
-        std::mutex m;
-        std::condition_variable ended;
-        bool done = false;
-        std::thread watchdog([&, pid = pid_] {
-            std::unique_lock lock(m);
-            if (!ended.wait_for(lock, std::chrono::seconds(60), [&] { return done; }))
-                kill(pid, SIGKILL);
-        });
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        {
-            std::lock_guard lock(m);
-            done = true;
-        }
-        ended.notify_all();
-        watchdog.join();
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
-    FILE* err_ = nullptr;
-};
+using Program = jvtest::JorvistaProgram;
 
 TEST(CommandLineProgram, HelpListsTheCommandsAndAWrongArgumentShowsTheUsageAndExits2) {
     kit::testing::TempDir home;
@@ -158,7 +71,8 @@ TEST(CommandLineProgram, HelpListsTheCommandsAndAWrongArgumentShowsTheUsageAndEx
         Program help({"--help"}, home.path());
         const std::string out = help.out();
         EXPECT_EQ(help.wait(), 0);
-        for (const char* word : {"usage:", "tour", "--png", "shot SCREEN", "feed", "interrupted"})
+        for (const char* word : {"usage:", "tour", "--png", "shot SCREEN", "feed", "interrupted",
+                                 "3 the home is in use by another jorvista", "143 (SIGTERM)"})
             EXPECT_NE(out.find(word), std::string::npos) << word;
     }
     {
@@ -318,7 +232,8 @@ TEST(CommandLineProgram, TheTourHonoursItsStepLimitAndKeepsWhatItPrintedWhenInte
         kill(tour.pid(), signal);
         const std::string rest = tour.out();
         const std::string err = tour.err();
-        EXPECT_EQ(tour.wait(), 130);
+        // As a shell reports a program the signal ended: 130 for SIGINT, 143 for SIGTERM.
+        EXPECT_EQ(tour.wait(), 128 + signal);
         EXPECT_NE(err.find("interrupted before step"), std::string::npos) << err;
         EXPECT_NE(rest.find("Window"), std::string::npos) << "the first step's tree";
         // The database was closed on the way out: its log is folded in and empty.

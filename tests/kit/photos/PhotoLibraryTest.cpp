@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <string>
 
 #include "kit/base/Files.h"
+#include "kit/base/ProcessExit.h"
 #include "kit/base/Settings.h"
 #include "kit/image/JpegCodec.h"
 #include "kit/photos/ImageManager.h"
@@ -172,6 +175,32 @@ TEST_F(PhotoLibraryTest, UserAlbumsFoldersAndDeletions) {
     add(1'800'000'000);
     library().waitForNotices();
     EXPECT_EQ(recorder->changes.size(), 2u);
+}
+
+TEST_F(PhotoLibraryTest, TheEndDeliversWhatWasSentThenJoinsTheNoticesThread) {
+    using kit::testing::threadsNamed;
+    const std::string queueThread = "kit.photos.changes";
+    auto recorder = std::make_shared<Recorder>();
+    library().registerChangeObserver(recorder);
+    const auto first = add(1'600'000'000);
+    EXPECT_EQ(threadsNamed(queueThread), 1u);
+
+    kit::endProcessServices();
+    {
+        std::lock_guard lock(recorder->mutex);
+        ASSERT_EQ(recorder->changes.size(), 1u);
+        EXPECT_EQ(recorder->changes[0].insertedIdentifiers, (std::vector<std::string>{first}));
+    }
+    // Joined: the kernel lets the thread's entry go within moments of its end.
+    EXPECT_TRUE(
+        loop().runUntil([&] { return threadsNamed(queueThread) == 0; }, std::chrono::seconds(10)));
+
+    // Used again, as by a test's next case, the library sends its notices on a queue anew.
+    const auto second = add(1'700'000'000);
+    library().waitForNotices();
+    std::lock_guard lock(recorder->mutex);
+    ASSERT_EQ(recorder->changes.size(), 2u);
+    EXPECT_EQ(recorder->changes[1].insertedIdentifiers, (std::vector<std::string>{second}));
 }
 
 TEST_F(PhotoLibraryTest, AuthorisationGatesEveryFetch) {
