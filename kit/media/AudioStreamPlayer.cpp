@@ -131,7 +131,7 @@ void AudioStreamPlayer::playDataSource(std::shared_ptr<AudioDataSource> source,
         sourceDrained_ = false;
         wantsToPlay_ = true;
         if (!source_) return;
-        source_->setDelegate(this);
+        source_->setDelegate(&sourceEvents_);
         source_->setEventsPoster([this](std::function<void()> task) { post(std::move(task)); });
         source_->open();
     });
@@ -313,7 +313,7 @@ void AudioStreamPlayer::pump() {
                 std::min<size_t>(sizeof buffer, kHeaderProbeBytes - probe_.size()));
             bool ended = sourceEnded_;
             int n = source_->readIntoBuffer(buffer, want);
-            if (n < 0) return dataSourceErrorOccured(*source_);
+            if (n < 0) return sourceFailed();
             if (n == 0) {
                 sourceDrained_ = ended;
                 break;
@@ -349,7 +349,7 @@ void AudioStreamPlayer::pump() {
         if (want <= 0) break;
         bool ended = sourceEnded_;
         int n = source_->readIntoBuffer(buffer, want);
-        if (n < 0) return dataSourceErrorOccured(*source_);
+        if (n < 0) return sourceFailed();
         if (n == 0) {
             sourceDrained_ = ended;
             break;
@@ -388,11 +388,7 @@ void AudioStreamPlayer::pump() {
     }
 }
 
-void AudioStreamPlayer::dataSourceDataAvailable(AudioDataSource&) {
-    pump();
-}
-
-void AudioStreamPlayer::dataSourceErrorOccured(AudioDataSource&) {
+void AudioStreamPlayer::sourceFailed() {
     {
         std::lock_guard lock(mutex_);
         lastError_ = "音频数据源出错";
@@ -402,7 +398,7 @@ void AudioStreamPlayer::dataSourceErrorOccured(AudioDataSource&) {
     setState(AudioPlayerState::error);
 }
 
-void AudioStreamPlayer::dataSourceEof(AudioDataSource&) {
+void AudioStreamPlayer::sourceEnded() {
     sourceEnded_ = true;
     pump();
 }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "HoldingAudioSource.h"
 #include "PlayerFixture.h"
 #include "peer/demo/DemoMedia.h"
 #include "player/IWAudioPlayer.h"
@@ -406,6 +407,21 @@ TEST_F(MusicTest, AfterStopAndASeekToTheStartTheMusicPlaysAgain) {
     EXPECT_LT(player->progress(), 0.2);
     EXPECT_EQ(playOut(*player, 8), AudioPlayerState::stopped);
     EXPECT_EQ(readFile(IWSTKCache::getCacheFile(url)), asString(tune));
+}
+
+// The player goes while its thread is reporting the source's end into it: the thread is stopped
+// and joined, and lets go of the source, before any part of the player goes (ThreadSanitizer
+// sees the thread's call into a half-destroyed player otherwise).
+TEST_F(MusicTest, ThePlayerGoesWhileItsThreadReportsTheEnd) {
+    auto url = serveBytes("music/end.wav", jvpeer::DemoMedia::tune(10, 0.5));
+    auto source = std::make_shared<HoldingAudioSource>(IWSTKHTTPDataSource::initWithURL(url),
+                                                       HoldingAudioSource::Point::end);
+    auto player = IWAudioPlayer::create();
+    player->playDataSource(source, url.absoluteString());
+    ASSERT_TRUE(runUntil([&] { return source->reached(); })) << "the end was not reported";
+    source->release();
+    player.reset();
+    EXPECT_EQ(source.use_count(), 1) << "the player's thread still holds its source";
 }
 
 TEST(IWSTKHTTPDataSourceHeaders, ContentTypesMapOntoFileTypeCodes) {
