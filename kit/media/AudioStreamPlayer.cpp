@@ -165,17 +165,19 @@ std::optional<std::string> AudioStreamPlayer::lastError() const {
 }
 
 void AudioStreamPlayer::pause() {
-    post([this] {
-        wantsToPlay_ = false;
-        auto s = state();
-        if (s != AudioPlayerState::playing && s != AudioPlayerState::buffering) return;
-        {
-            std::lock_guard lock(mutex_);
-            playedBase_ = playedSecondsLocked();
-            runStartedAt_.reset();
-        }
-        setState(AudioPlayerState::paused);
-    });
+    post([this] { pauseRun(); });
+}
+
+void AudioStreamPlayer::pauseRun() {
+    wantsToPlay_ = false;
+    auto s = state();
+    if (s != AudioPlayerState::playing && s != AudioPlayerState::buffering) return;
+    {
+        std::lock_guard lock(mutex_);
+        playedBase_ = playedSecondsLocked();
+        runStartedAt_.reset();
+    }
+    setState(AudioPlayerState::paused);
 }
 
 void AudioStreamPlayer::resume() {
@@ -202,26 +204,35 @@ void AudioStreamPlayer::stop() {
 }
 
 void AudioStreamPlayer::seekToTime(double seconds) {
+    post([this, seconds] { seekSource(seconds); });
+}
+
+void AudioStreamPlayer::seekToTimeAndPause(double seconds) {
     post([this, seconds] {
-        if (!source_ || !headerKnown_) return;
-        double target = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
-        int64_t offset;
-        {
-            std::lock_guard lock(mutex_);
-            if (duration_ > 0) target = std::min(target, duration_);
-            offset = dataOffset_ + static_cast<int64_t>(target * byteRate_);
-            if (target == 0) offset = 0;  // from the very start, header included
-            playedBase_ = target;
-            if (runStartedAt_) runStartedAt_ = clock().monotonic();
-        }
-        sourceEnded_ = false;
-        sourceDrained_ = false;
-        source_->seekToOffset(offset);
-        bytesRead_ = source_->position();
-        if (state() == AudioPlayerState::stopped && wantsToPlay_)
-            setState(AudioPlayerState::buffering);
-        pump();
+        // The run stops before the source moves: however long the seek takes is not played.
+        pauseRun();
+        seekSource(seconds);
     });
+}
+
+void AudioStreamPlayer::seekSource(double seconds) {
+    if (!source_ || !headerKnown_) return;
+    double target = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    int64_t offset;
+    {
+        std::lock_guard lock(mutex_);
+        if (duration_ > 0) target = std::min(target, duration_);
+        offset = dataOffset_ + static_cast<int64_t>(target * byteRate_);
+        if (target == 0) offset = 0;  // from the very start, header included
+        playedBase_ = target;
+        if (runStartedAt_) runStartedAt_ = clock().monotonic();
+    }
+    sourceEnded_ = false;
+    sourceDrained_ = false;
+    source_->seekToOffset(offset);
+    bytesRead_ = source_->position();
+    if (state() == AudioPlayerState::stopped && wantsToPlay_) setState(AudioPlayerState::buffering);
+    pump();
 }
 
 void AudioStreamPlayer::dispose() {

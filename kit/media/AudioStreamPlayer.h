@@ -53,6 +53,8 @@ public:
     void resume();
     void stop();
     void seekToTime(double seconds);
+    // One step, so that no moment passes between the two in which the music counts as played.
+    void seekToTimeAndPause(double seconds);
     void dispose();
 
     AudioPlayerState state() const { return state_.load(); }
@@ -80,6 +82,8 @@ private:
     void pump();
     void sourceFailed();
     void sourceEnded();
+    void seekSource(double seconds);  // on the player's thread
+    void pauseRun();                  // on the player's thread
     bool probeHeader();
     double playedSecondsLocked() const;
     void setState(AudioPlayerState state) { state_.store(state); }
