@@ -8,7 +8,9 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
+#include "kit/base/ProcessExit.h"
 #include "kit/runtime/Clock.h"
 
 namespace kit {
@@ -47,13 +49,52 @@ int64_t probeSeek(void* opaque, int64_t offset, int whence) {
     return target;
 }
 
+// Every player alive, so that the program's orderly end stops their threads whoever still holds
+// them. Never destroyed: a player may outlive the statics.
+struct LivePlayers {
+    std::mutex mutex;
+    std::set<AudioStreamPlayer*> players;
+    // Registered on the first player after each end, so that the players stop before the
+    // services made before them (newest first), however often the process starts over.
+    bool exitRegistered = false;
+};
+
+LivePlayers& livePlayers() {
+    static auto* live = new LivePlayers;
+    return *live;
+}
+
 }  // namespace
 
 AudioStreamPlayer::AudioStreamPlayer() {
     thread_ = std::thread([this] { threadMain(); });
+    auto& live = livePlayers();
+    std::lock_guard lock(live.mutex);
+    live.players.insert(this);
+    if (live.exitRegistered) return;
+    live.exitRegistered = true;
+    registerProcessExit([] {
+        auto& all = livePlayers();
+        // Held throughout: a player cannot go while it is being stopped.
+        std::lock_guard stopping(all.mutex);
+        all.exitRegistered = false;
+        for (auto* player : all.players)
+            player->stopThread();
+    });
 }
 
 AudioStreamPlayer::~AudioStreamPlayer() {
+    {
+        auto& live = livePlayers();
+        std::lock_guard lock(live.mutex);
+        live.players.erase(this);
+    }
+    stopThread();
+    if (source_) source_->close();
+    source_.reset();
+}
+
+void AudioStreamPlayer::stopThread() {
     alive_->store(false);
     stopClockTimer();
     {
@@ -62,8 +103,7 @@ AudioStreamPlayer::~AudioStreamPlayer() {
     }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
-    if (source_) source_->close();
-    source_.reset();
+    setState(AudioPlayerState::disposed);
 }
 
 void AudioStreamPlayer::post(std::function<void()> task) {

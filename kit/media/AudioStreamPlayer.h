@@ -35,7 +35,9 @@ enum class AudioPlayerState {
 // The thread and what it calls back into (the source's events, the pump) belong to this base
 // alone, never to a subclass: the destructor stops and joins the thread before any member goes,
 // and the source's events reach a member of the base rather than the object's virtual
-// functions, whose table a subclass's destruction has already changed.
+// functions, whose table a subclass's destruction has already changed. At the program's orderly
+// end (kit::endProcessServices) every player still alive, one a screen never let go of
+// included, stops and joins its thread and closes its source; it is then disposed.
 class AudioStreamPlayer {
 public:
     // How much the player reads ahead of what it has "played".
@@ -79,6 +81,7 @@ private:
 
     void post(std::function<void()> task);
     void threadMain();
+    void stopThread();  // main thread; joins it, and it closes the source as it ends
     void pump();
     void sourceFailed();
     void sourceEnded();

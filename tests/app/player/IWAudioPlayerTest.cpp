@@ -4,6 +4,7 @@
 
 #include "HoldingAudioSource.h"
 #include "PlayerFixture.h"
+#include "kit/base/ProcessExit.h"
 #include "peer/demo/DemoMedia.h"
 #include "player/IWAudioPlayer.h"
 #include "player/IWSTKHTTPDataSource.h"
@@ -422,6 +423,26 @@ TEST_F(MusicTest, ThePlayerGoesWhileItsThreadReportsTheEnd) {
     source->release();
     player.reset();
     EXPECT_EQ(source.use_count(), 1) << "the player's thread still holds its source";
+}
+
+// The program ends while a player is still held (by a screen that was never let go of): its
+// orderly end stops and joins the player's thread, which closes the source (and joins the
+// source's transfer), and the player is disposed.
+TEST_F(MusicTest, TheProgramsEndStopsAPlayerStillHeld) {
+    auto url = serveBytes("music/held.wav", jvpeer::DemoMedia::tune(11, 4.0));
+    auto inner = IWSTKHTTPDataSource::initWithURL(url);
+    auto source = std::make_shared<RecordingAudioSource>(inner);
+    auto player = IWAudioPlayer::create();
+    player->playDataSource(source, url.absoluteString());
+    ASSERT_TRUE(runUntil([&] { return player->state() == AudioPlayerState::playing; }));
+    kit::endProcessServices();
+    EXPECT_EQ(player->state(), AudioPlayerState::disposed);
+    EXPECT_EQ(source.use_count(), 1) << "the player's thread still holds its source";
+    EXPECT_FALSE(inner->hasBytesAvailable());
+    player->resume();  // nothing runs any more
+    advance(1s);
+    runUntilIdle();
+    EXPECT_EQ(player->state(), AudioPlayerState::disposed);
 }
 
 TEST(IWSTKHTTPDataSourceHeaders, ContentTypesMapOntoFileTypeCodes) {
