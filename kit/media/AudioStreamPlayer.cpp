@@ -8,7 +8,9 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
+#include "kit/base/ProcessExit.h"
 #include "kit/runtime/Clock.h"
 
 namespace kit {
@@ -47,13 +49,52 @@ int64_t probeSeek(void* opaque, int64_t offset, int whence) {
     return target;
 }
 
+// Every player alive, so that the program's orderly end stops their threads whoever still holds
+// them. Never destroyed: a player may outlive the statics.
+struct LivePlayers {
+    std::mutex mutex;
+    std::set<AudioStreamPlayer*> players;
+    // Registered on the first player after each end, so that the players stop before the
+    // services made before them (newest first), however often the process starts over.
+    bool exitRegistered = false;
+};
+
+LivePlayers& livePlayers() {
+    static auto* live = new LivePlayers;
+    return *live;
+}
+
 }  // namespace
 
 AudioStreamPlayer::AudioStreamPlayer() {
     thread_ = std::thread([this] { threadMain(); });
+    auto& live = livePlayers();
+    std::lock_guard lock(live.mutex);
+    live.players.insert(this);
+    if (live.exitRegistered) return;
+    live.exitRegistered = true;
+    registerProcessExit([] {
+        auto& all = livePlayers();
+        // Held throughout: a player cannot go while it is being stopped.
+        std::lock_guard stopping(all.mutex);
+        all.exitRegistered = false;
+        for (auto* player : all.players)
+            player->stopThread();
+    });
 }
 
 AudioStreamPlayer::~AudioStreamPlayer() {
+    {
+        auto& live = livePlayers();
+        std::lock_guard lock(live.mutex);
+        live.players.erase(this);
+    }
+    stopThread();
+    if (source_) source_->close();
+    source_.reset();
+}
+
+void AudioStreamPlayer::stopThread() {
     alive_->store(false);
     stopClockTimer();
     {
@@ -62,8 +103,7 @@ AudioStreamPlayer::~AudioStreamPlayer() {
     }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
-    if (source_) source_->close();
-    source_.reset();
+    setState(AudioPlayerState::disposed);
 }
 
 void AudioStreamPlayer::post(std::function<void()> task) {
@@ -131,7 +171,7 @@ void AudioStreamPlayer::playDataSource(std::shared_ptr<AudioDataSource> source,
         sourceDrained_ = false;
         wantsToPlay_ = true;
         if (!source_) return;
-        source_->setDelegate(this);
+        source_->setDelegate(&sourceEvents_);
         source_->setEventsPoster([this](std::function<void()> task) { post(std::move(task)); });
         source_->open();
     });
@@ -165,17 +205,19 @@ std::optional<std::string> AudioStreamPlayer::lastError() const {
 }
 
 void AudioStreamPlayer::pause() {
-    post([this] {
-        wantsToPlay_ = false;
-        auto s = state();
-        if (s != AudioPlayerState::playing && s != AudioPlayerState::buffering) return;
-        {
-            std::lock_guard lock(mutex_);
-            playedBase_ = playedSecondsLocked();
-            runStartedAt_.reset();
-        }
-        setState(AudioPlayerState::paused);
-    });
+    post([this] { pauseRun(); });
+}
+
+void AudioStreamPlayer::pauseRun() {
+    wantsToPlay_ = false;
+    auto s = state();
+    if (s != AudioPlayerState::playing && s != AudioPlayerState::buffering) return;
+    {
+        std::lock_guard lock(mutex_);
+        playedBase_ = playedSecondsLocked();
+        runStartedAt_.reset();
+    }
+    setState(AudioPlayerState::paused);
 }
 
 void AudioStreamPlayer::resume() {
@@ -202,26 +244,35 @@ void AudioStreamPlayer::stop() {
 }
 
 void AudioStreamPlayer::seekToTime(double seconds) {
+    post([this, seconds] { seekSource(seconds); });
+}
+
+void AudioStreamPlayer::seekToTimeAndPause(double seconds) {
     post([this, seconds] {
-        if (!source_ || !headerKnown_) return;
-        double target = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
-        int64_t offset;
-        {
-            std::lock_guard lock(mutex_);
-            if (duration_ > 0) target = std::min(target, duration_);
-            offset = dataOffset_ + static_cast<int64_t>(target * byteRate_);
-            if (target == 0) offset = 0;  // from the very start, header included
-            playedBase_ = target;
-            if (runStartedAt_) runStartedAt_ = clock().monotonic();
-        }
-        sourceEnded_ = false;
-        sourceDrained_ = false;
-        source_->seekToOffset(offset);
-        bytesRead_ = source_->position();
-        if (state() == AudioPlayerState::stopped && wantsToPlay_)
-            setState(AudioPlayerState::buffering);
-        pump();
+        // The run stops before the source moves: however long the seek takes is not played.
+        pauseRun();
+        seekSource(seconds);
     });
+}
+
+void AudioStreamPlayer::seekSource(double seconds) {
+    if (!source_ || !headerKnown_) return;
+    double target = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    int64_t offset;
+    {
+        std::lock_guard lock(mutex_);
+        if (duration_ > 0) target = std::min(target, duration_);
+        offset = dataOffset_ + static_cast<int64_t>(target * byteRate_);
+        if (target == 0) offset = 0;  // from the very start, header included
+        playedBase_ = target;
+        if (runStartedAt_) runStartedAt_ = clock().monotonic();
+    }
+    sourceEnded_ = false;
+    sourceDrained_ = false;
+    source_->seekToOffset(offset);
+    bytesRead_ = source_->position();
+    if (state() == AudioPlayerState::stopped && wantsToPlay_) setState(AudioPlayerState::buffering);
+    pump();
 }
 
 void AudioStreamPlayer::dispose() {
@@ -313,7 +364,7 @@ void AudioStreamPlayer::pump() {
                 std::min<size_t>(sizeof buffer, kHeaderProbeBytes - probe_.size()));
             bool ended = sourceEnded_;
             int n = source_->readIntoBuffer(buffer, want);
-            if (n < 0) return dataSourceErrorOccured(*source_);
+            if (n < 0) return sourceFailed();
             if (n == 0) {
                 sourceDrained_ = ended;
                 break;
@@ -349,7 +400,7 @@ void AudioStreamPlayer::pump() {
         if (want <= 0) break;
         bool ended = sourceEnded_;
         int n = source_->readIntoBuffer(buffer, want);
-        if (n < 0) return dataSourceErrorOccured(*source_);
+        if (n < 0) return sourceFailed();
         if (n == 0) {
             sourceDrained_ = ended;
             break;
@@ -388,11 +439,7 @@ void AudioStreamPlayer::pump() {
     }
 }
 
-void AudioStreamPlayer::dataSourceDataAvailable(AudioDataSource&) {
-    pump();
-}
-
-void AudioStreamPlayer::dataSourceErrorOccured(AudioDataSource&) {
+void AudioStreamPlayer::sourceFailed() {
     {
         std::lock_guard lock(mutex_);
         lastError_ = "音频数据源出错";
@@ -402,7 +449,7 @@ void AudioStreamPlayer::dataSourceErrorOccured(AudioDataSource&) {
     setState(AudioPlayerState::error);
 }
 
-void AudioStreamPlayer::dataSourceEof(AudioDataSource&) {
+void AudioStreamPlayer::sourceEnded() {
     sourceEnded_ = true;
     pump();
 }

@@ -31,14 +31,21 @@ enum class AudioPlayerState {
 // on a thread of its own at the stream's byte rate, measured on the kit clock, and reads the
 // audio header (WAV or MP3, through FFmpeg) to learn that rate and the duration. Operations are
 // called on the main thread; state, progress and duration may be read from any thread.
-class AudioStreamPlayer : public AudioDataSource::Delegate {
+//
+// The thread and what it calls back into (the source's events, the pump) belong to this base
+// alone, never to a subclass: the destructor stops and joins the thread before any member goes,
+// and the source's events reach a member of the base rather than the object's virtual
+// functions, whose table a subclass's destruction has already changed. At the program's orderly
+// end (kit::endProcessServices) every player still alive, one a screen never let go of
+// included, stops and joins its thread and closes its source; it is then disposed.
+class AudioStreamPlayer {
 public:
     // How much the player reads ahead of what it has "played".
     static constexpr double kBufferSeconds = 2;
     static constexpr size_t kHeaderProbeBytes = 32 * 1024;
 
     AudioStreamPlayer();
-    ~AudioStreamPlayer() override;  // disposes
+    virtual ~AudioStreamPlayer();  // disposes
     AudioStreamPlayer(const AudioStreamPlayer&) = delete;
     AudioStreamPlayer& operator=(const AudioStreamPlayer&) = delete;
 
@@ -48,6 +55,8 @@ public:
     void resume();
     void stop();
     void seekToTime(double seconds);
+    // One step, so that no moment passes between the two in which the music counts as played.
+    void seekToTimeAndPause(double seconds);
     void dispose();
 
     AudioPlayerState state() const { return state_.load(); }
@@ -57,21 +66,34 @@ public:
     std::string currentItemId() const;
     std::optional<std::string> lastError() const;
 
-    // AudioDataSource::Delegate, on the player's thread.
-    void dataSourceDataAvailable(AudioDataSource& source) override;
-    void dataSourceErrorOccured(AudioDataSource& source) override;
-    void dataSourceEof(AudioDataSource& source) override;
-
 private:
+    // The source's events, on the player's thread.
+    class SourceEvents final : public AudioDataSource::Delegate {
+    public:
+        explicit SourceEvents(AudioStreamPlayer& player) : player_(player) {}
+        void dataSourceDataAvailable(AudioDataSource&) override { player_.pump(); }
+        void dataSourceErrorOccured(AudioDataSource&) override { player_.sourceFailed(); }
+        void dataSourceEof(AudioDataSource&) override { player_.sourceEnded(); }
+
+    private:
+        AudioStreamPlayer& player_;
+    };
+
     void post(std::function<void()> task);
     void threadMain();
+    void stopThread();  // main thread; joins it, and it closes the source as it ends
     void pump();
+    void sourceFailed();
+    void sourceEnded();
+    void seekSource(double seconds);  // on the player's thread
+    void pauseRun();                  // on the player's thread
     bool probeHeader();
     double playedSecondsLocked() const;
     void setState(AudioPlayerState state) { state_.store(state); }
     void startClockTimer();
     void stopClockTimer();
 
+    SourceEvents sourceEvents_{*this};
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;

@@ -224,8 +224,7 @@ void IWPlayerInterface::playerStateChange() {
     if (!audioPlay_) return;
     switch (player_->state()) {
         case IWPlayer::kStateStopped:
-            audioPlay_->seekToTime(0);
-            audioPlay_->pause();
+            audioPlay_->seekToTimeAndPause(0);
             restartMusic_ = true;
             break;
         case IWPlayer::kStatePlaying:

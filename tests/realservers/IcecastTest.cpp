@@ -54,13 +54,19 @@ protected:
         FAIL() << why;
     }
 
-    // The server on a fresh port: "" when it listens, else why not.
+    // The server on a fresh port: "" once it serves, else why not.
     std::string startServer() {
         port = freeLoopbackPort();
+        // Its own status page names this, so that the server found on the port is known to be
+        // this one (a test beside this one may take the port between finding it free and the
+        // server binding it).
+        const std::string location =
+            "jorvista-test-" + std::to_string(::getpid()) + "-" + std::to_string(port);
         const auto logs = work() / "log";
         const auto conf = work() / "icecast.xml";
         std::ofstream(conf)
             << "<icecast>\n"
+            << "  <location>" << location << "</location>\n"
             << "  <limits><clients>8</clients><sources>2</sources>"
             << "<source-timeout>10</source-timeout><burst-size>65536</burst-size></limits>\n"
             << "  <authentication><source-password>" << kPassword << "</source-password>"
@@ -81,17 +87,22 @@ protected:
         if (!icecast.start({"/usr/bin/icecast2", "-c", conf.string()}, work() / "icecast.out",
                            true))
             return "icecast2 did not start";
-        // Listening, and the server that listens is ours (a test beside this one may have taken
-        // the port the moment it was found free).
-        if (!runUntil([&] { return acceptsConnections(port) || !icecast.running(); }) ||
-            !icecast.running())
-            return "icecast2 did not listen: " + readWholeFile(work() / "icecast.out") +
-                   readWholeFile(logs / "error.log");
-        // The server of the distribution sometimes falls over on a connection that comes while
-        // it is still starting: it counts as started once it has answered and is still there.
-        if (!answersHttp(port) || !icecast.running())
-            return "icecast2 ended as it started: " + readWholeFile(work() / "icecast.out") +
-                   readWholeFile(logs / "error.log");
+        // Started once it serves its own status page, with this server's location in it: an
+        // answer on the port alone may come from another server, or from this one before it
+        // takes sources (the server of the distribution sometimes falls over on a connection
+        // that comes while it is still starting, hence the check that it is still there).
+        const std::string own = "\"location\":\"" + location + "\"";
+        const bool serves = runUntil(
+            [&] {
+                if (!icecast.running()) return true;
+                const auto answer = httpGet(port, "/status-json.xsl");
+                return answer.rfind("HTTP/1.", 0) == 0 && answer.compare(8, 5, " 200 ") == 0 &&
+                       answer.find(own) != std::string::npos;
+            },
+            20s);
+        if (!serves || !icecast.running())
+            return "icecast2 did not serve its status page: " +
+                   readWholeFile(work() / "icecast.out") + readWholeFile(logs / "error.log");
         return "";
     }
 

@@ -83,15 +83,16 @@ bool acceptsConnections(int port) {
     return ok;
 }
 
-bool answersHttp(int port) {
+std::string httpGet(int port, const std::string& path) {
     const int fd = connectToLoopback(port);
-    if (fd < 0) return false;
+    if (fd < 0) return "";
     std::string answer;
-    const std::string request = "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string request =
+        "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
         static_cast<ssize_t>(request.size())) {
-        char buffer[256];
-        while (answer.size() < 5) {
+        char buffer[4096];
+        for (;;) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 5000) <= 0) break;
             ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
@@ -100,7 +101,7 @@ bool answersHttp(int port) {
         }
     }
     ::close(fd);
-    return answer.rfind("HTTP/", 0) == 0;
+    return answer;
 }
 
 ServerProcess::~ServerProcess() {

@@ -22,9 +22,10 @@ int freeLoopbackPort();
 int connectToLoopback(int port);
 // Whether something accepts connections on 127.0.0.1:port.
 bool acceptsConnections(int port);
-// Whether a server on 127.0.0.1:port answers a request for "/" with an HTTP status line, within
-// a few seconds.
-bool answersHttp(int port);
+// The whole answer (status line, header and body) of a server on 127.0.0.1:port to a GET of the
+// path, read until it closes the connection (the request asks it to); "" when it cannot be
+// reached or stays silent for a few seconds.
+std::string httpGet(int port, const std::string& path);
 
 // One child process, started from an argument list with its output going to a log file, and
 // stopped by its pid (SIGTERM, then SIGKILL if it lingers). As root, a program that refuses to

@@ -2,7 +2,9 @@
 
 #include <fstream>
 
+#include "HoldingAudioSource.h"
 #include "PlayerFixture.h"
+#include "kit/base/ProcessExit.h"
 #include "peer/demo/DemoMedia.h"
 #include "player/IWAudioPlayer.h"
 #include "player/IWSTKHTTPDataSource.h"
@@ -406,6 +408,41 @@ TEST_F(MusicTest, AfterStopAndASeekToTheStartTheMusicPlaysAgain) {
     EXPECT_LT(player->progress(), 0.2);
     EXPECT_EQ(playOut(*player, 8), AudioPlayerState::stopped);
     EXPECT_EQ(readFile(IWSTKCache::getCacheFile(url)), asString(tune));
+}
+
+// The player goes while its thread is reporting the source's end into it: the thread is stopped
+// and joined, and lets go of the source, before any part of the player goes (ThreadSanitizer
+// sees the thread's call into a half-destroyed player otherwise).
+TEST_F(MusicTest, ThePlayerGoesWhileItsThreadReportsTheEnd) {
+    auto url = serveBytes("music/end.wav", jvpeer::DemoMedia::tune(10, 0.5));
+    auto source = std::make_shared<HoldingAudioSource>(IWSTKHTTPDataSource::initWithURL(url),
+                                                       HoldingAudioSource::Point::end);
+    auto player = IWAudioPlayer::create();
+    player->playDataSource(source, url.absoluteString());
+    ASSERT_TRUE(runUntil([&] { return source->reached(); })) << "the end was not reported";
+    source->release();
+    player.reset();
+    EXPECT_EQ(source.use_count(), 1) << "the player's thread still holds its source";
+}
+
+// The program ends while a player is still held (by a screen that was never let go of): its
+// orderly end stops and joins the player's thread, which closes the source (and joins the
+// source's transfer), and the player is disposed.
+TEST_F(MusicTest, TheProgramsEndStopsAPlayerStillHeld) {
+    auto url = serveBytes("music/held.wav", jvpeer::DemoMedia::tune(11, 4.0));
+    auto inner = IWSTKHTTPDataSource::initWithURL(url);
+    auto source = std::make_shared<RecordingAudioSource>(inner);
+    auto player = IWAudioPlayer::create();
+    player->playDataSource(source, url.absoluteString());
+    ASSERT_TRUE(runUntil([&] { return player->state() == AudioPlayerState::playing; }));
+    kit::endProcessServices();
+    EXPECT_EQ(player->state(), AudioPlayerState::disposed);
+    EXPECT_EQ(source.use_count(), 1) << "the player's thread still holds its source";
+    EXPECT_FALSE(inner->hasBytesAvailable());
+    player->resume();  // nothing runs any more
+    advance(1s);
+    runUntilIdle();
+    EXPECT_EQ(player->state(), AudioPlayerState::disposed);
 }
 
 TEST(IWSTKHTTPDataSourceHeaders, ContentTypesMapOntoFileTypeCodes) {

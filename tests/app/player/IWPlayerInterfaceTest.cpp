@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "HoldingAudioSource.h"
 #include "PlayerFixture.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Screen.h"
@@ -10,6 +11,7 @@
 #include "peer/demo/DemoMedia.h"
 #include "player/IWPlayer.h"
 #include "player/IWPlayerInterface.h"
+#include "player/IWSTKHTTPDataSource.h"
 
 using namespace std::chrono_literals;
 
@@ -85,6 +87,44 @@ TEST_F(InterfaceTest, MusicFollowsTheVideoAndStartsAgainAfterItsEnd) {
     ui->stop();  // the callers' stop: the music can still be heard again from the top
     ASSERT_TRUE(musicIs(AudioPlayerState::stopped));
     ui->player()->resume();
+    ASSERT_TRUE(musicIs(AudioPlayerState::playing));
+    EXPECT_LT(ui->audioPlay()->progress(), 0.3);
+}
+
+// Going back to the music's start at the video's end is one step on the music's thread: the
+// clock moving while that thread is still inside it (here held in the seek while the clock
+// turns) counts as nothing played, and nothing is played until the video plays again.
+TEST_F(InterfaceTest, TheMusicsReturnToItsStartAtTheVideosEndIsOneStep) {
+    auto video = serve("video/r.mp4", makeClip("r.mp4", 160, 120, 20));  // 1.9 s
+    auto music = serveBytes("music/r.wav", jvpeer::DemoMedia::tune(4, 5.0));
+    ui->play(video, music);
+    loadItem();
+    ASSERT_TRUE(musicIs(AudioPlayerState::paused));
+    // The interface's own music player, reading the same address through a source that holds
+    // its thread inside the seek.
+    auto source = std::make_shared<HoldingAudioSource>(IWSTKHTTPDataSource::initWithURL(music),
+                                                       HoldingAudioSource::Point::seek);
+    ui->audioPlay()->playDataSource(source, music.absoluteString());
+    ui->audioPlay()->pause();
+    ASSERT_TRUE(musicIs(AudioPlayerState::paused));
+
+    ui->player()->resume();
+    ASSERT_TRUE(musicIs(AudioPlayerState::playing));
+    playFor(2.5);
+    ASSERT_EQ(ui->player()->state(), IWPlayer::kStateStopped);
+    ASSERT_TRUE(runUntil([&] { return source->reached(); })) << "the music did not seek";
+    playFor(0.5);  // the clock turns while the music's thread is inside the seek
+    source->release();
+    EXPECT_TRUE(runUntil([&] {
+        return ui->audioPlay()->state() == AudioPlayerState::paused &&
+               ui->audioPlay()->progress() == 0;
+    })) << "state "
+        << static_cast<int>(ui->audioPlay()->state()) << ", progress "
+        << ui->audioPlay()->progress();
+    playFor(0.5);
+    EXPECT_DOUBLE_EQ(ui->audioPlay()->progress(), 0);
+
+    ui->player()->resume();  // heard again, from its start
     ASSERT_TRUE(musicIs(AudioPlayerState::playing));
     EXPECT_LT(ui->audioPlay()->progress(), 0.3);
 }
