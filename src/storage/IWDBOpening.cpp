@@ -1,6 +1,7 @@
 // Opening the working copy: what is at its path is read as it stands before anything can write
 // to it or fold a log into it.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -126,6 +127,7 @@ void IWDB::openChecked(const fs::path& packaged) {
     // (someone may want what they hold), never deleted; and nothing is moved for a file that
     // could not be read.
     Inspection found;
+    bool readOnlyLookedAgain = false;
     for (int look = 0;; ++look) {
         if (look == kMaxLooks) return refuse("it kept changing while it was read");
         if (!IWDBFiles::anythingAt(path)) {
@@ -143,7 +145,13 @@ void IWDB::openChecked(const fs::path& packaged) {
         found = examine(real);
         // What was read is no longer at the path (another launch on the same home moved it
         // meanwhile): the verdict is about a file that is gone, so the path is looked at again.
-        if (found.verdict != Verdict::Ours && seen && !sameFile(real, before)) {
+        // SQLite, finding no file to open for writing, opens what is there a moment later for
+        // reading only: a file this process may write was then caught between a move and the
+        // copy put in its place. It is looked at once more; a second read-only opening stands.
+        const bool readOnlyByChance = !readOnlyLookedAgain && db_.isOpen() && db_.isReadOnly() &&
+                                      ::access(real.c_str(), W_OK) == 0;
+        readOnlyLookedAgain = readOnlyLookedAgain || readOnlyByChance;
+        if ((seen && !sameFile(real, before)) || readOnlyByChance) {
             db_.close();
             continue;
         }
