@@ -139,9 +139,14 @@ void IWDB::openChecked(const fs::path& packaged) {
         // SQLite reads the logs beside the file the path leads to.
         std::error_code ec;
         const fs::path real = fs::canonical(path, ec);
+        // Gone since it was seen (another launch moved it); a link to nothing stays and is named.
+        if (ec == std::errc::no_such_file_or_directory && !IWDBFiles::anythingAt(path)) continue;
         if (ec) return refuse("it cannot be reached: " + ec.message());
         struct stat before {};
-        const bool seen = ::stat(real.c_str(), &before) == 0;
+        if (::stat(real.c_str(), &before) != 0) {
+            if (errno == ENOENT) continue;  // moved since its path was resolved
+            return refuse(std::string("it cannot be reached: ") + std::strerror(errno));
+        }
         found = examine(real);
         // What was read is no longer at the path (another launch on the same home moved it
         // meanwhile): the verdict is about a file that is gone, so the path is looked at again.
@@ -151,7 +156,7 @@ void IWDB::openChecked(const fs::path& packaged) {
         const bool readOnlyByChance = !readOnlyLookedAgain && db_.isOpen() && db_.isReadOnly() &&
                                       ::access(real.c_str(), W_OK) == 0;
         readOnlyLookedAgain = readOnlyLookedAgain || readOnlyByChance;
-        if ((seen && !sameFile(real, before)) || readOnlyByChance) {
+        if (!sameFile(real, before) || readOnlyByChance) {
             db_.close();
             continue;
         }
