@@ -55,8 +55,10 @@ std::string sealContext(const std::string& table, std::string_view column) {
 
 }  // namespace
 
-IWDB::IWDB(Unopened, const std::string& name, const std::string& type)
-    : db_(kit::Paths::documents() / (name + "." + type)) {}
+IWDB::IWDB(Unopened, const std::string& name, const std::string& type, const std::string& cause)
+    : db_(kit::Paths::documents() / (name + "." + type)) {
+    unusable_ = "the local database " + db_.path().string() + " cannot be used: " + cause;
+}
 
 // ---- Statements on dictionaries and tables ----------------------------------------------
 

@@ -63,10 +63,10 @@ public:
     // version), so that a log of another copy is not taken for its own. What was moved aside is
     // told by movedAside().
     IWDB(const std::string& name, const std::string& type);
-    // The same file, never opened nor even read: every statement fails. What the app holds when
-    // another process works on its home (IWDBService).
+    // The same file, never opened nor even read: every statement fails and unusable() gives the
+    // cause. What the app holds when another process works on its home (IWDBService).
     struct Unopened {};
-    IWDB(Unopened, const std::string& name, const std::string& type);
+    IWDB(Unopened, const std::string& name, const std::string& type, const std::string& cause);
 
     const std::optional<IWDBMovedAside>& movedAside() const { return movedAside_; }
     // Why the file at the working path cannot be used, naming it and the cause; every statement

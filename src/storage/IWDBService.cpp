@@ -58,7 +58,9 @@ std::shared_ptr<IWDB> IWDBService::db() {
     auto held = kit::FileLock::acquire(kit::Paths::home() / kHomeLockName);
     if (!held) {
         homeRefusal_ = held.error();
-        db_ = std::make_shared<IWDB>(IWDB::Unopened{}, "jorvista", "sqlite");
+        db_ = std::make_shared<IWDB>(
+            IWDB::Unopened{}, "jorvista", "sqlite",
+            "its home is not this process's alone (" + held.error().description + ")");
         return db_;
     }
     homeLock_ = std::move(*held);

@@ -52,6 +52,10 @@ TEST_F(IWDBHomeLockTest, AHomeAnotherHoldsIsNeitherReadNorWritten) {
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->code, kit::FileLock::HeldElsewhere);
     EXPECT_EQ(refusal->description, "held by process " + std::to_string(::getpid()));
+    // A launch that asks whether the database can be used is refused too.
+    const auto unusable = service().unusable();
+    ASSERT_TRUE(unusable);
+    EXPECT_NE(unusable->find("held by process"), std::string::npos) << *unusable;
     EXPECT_TRUE(service().getAllVideosByCreateTimeDesc().empty()) << "the file was read";
     EXPECT_EQ(service().insertVideo(clip("断桥")), IWDB::kFailedId);
     EXPECT_FALSE(service().saveUser(IWUser{}));
