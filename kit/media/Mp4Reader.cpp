@@ -231,11 +231,7 @@ Mp4Reader::Outcome Mp4Reader::parse(uint64_t fileLength, const ReadBytes& read) 
 
 namespace {
 
-struct TopLevelBox {
-    std::string type;
-    uint64_t start = 0;
-    uint64_t end = 0;
-};
+using TopLevelBox = mp4::Box;
 
 // The top-level box at `at` of `length` bytes; nullopt when its header cannot be read or its
 // size does not fit. A size of 0 is refused: it runs to wherever the bytes end.
@@ -245,15 +241,7 @@ std::optional<TopLevelBox> topLevelBoxAt(uint64_t at, uint64_t length,
     const uint64_t headerLength = std::min<uint64_t>(16, length - at);
     auto header = read(at, headerLength);
     if (!header || header->size() != headerLength) return std::nullopt;
-    const auto* p = reinterpret_cast<const unsigned char*>(header->data());
-    uint64_t size = be32(p), headerSize = 8;
-    if (size == 1) {
-        if (headerLength < 16) return std::nullopt;
-        size = be64(p + 8);
-        headerSize = 16;
-    }
-    if (size < headerSize || size > length - at) return std::nullopt;
-    return TopLevelBox{std::string(header->substr(4, 4)), at, at + size};
+    return mp4::boxAt(*header, at, at, length, false);
 }
 
 // A whole box of at most kMaxMovieBox bytes, read in one piece.

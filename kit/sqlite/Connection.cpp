@@ -95,15 +95,18 @@ void Connection::setError(int code, const std::string& description) {
     failure = Error{kErrorDomain, code, description};
 }
 
+std::string systemErrorSuffix(sqlite3* db) {
+    const int systemError = db ? sqlite3_system_errno(db) : 0;
+    return systemError != 0 ? std::string(" (") + std::strerror(systemError) + ")" : std::string();
+}
+
 void Connection::setSqliteError() {
     if (db) {
         const int code = sqlite3_extended_errcode(db);
         std::string description = sqlite3_errmsg(db);
-        // "disk I/O error" does not say which; SQLite keeps the system's error for these.
         const int primary = code & 0xff;
-        const int systemError = sqlite3_system_errno(db);
-        if ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && systemError != 0)
-            description += std::string(" (") + std::strerror(systemError) + ")";
+        if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)
+            description += systemErrorSuffix(db);
         setError(code, description);
     } else {
         setError(SQLITE_MISUSE, "database is not open");

@@ -56,4 +56,8 @@ struct Connection {
 
 inline constexpr const char* kErrorDomain = "kit.sqlite";
 
+// " (the system's error)" where SQLite kept one for its last failure on this handle, else "":
+// its own texts for I/O and open failures do not say which.
+std::string systemErrorSuffix(sqlite3* db);
+
 }  // namespace kit::sqlite_detail

@@ -122,13 +122,9 @@ Result<void> Database::openFile(const std::string& name, int flags) {
     int rc = sqlite3_open_v2(name.c_str(), &db,
                              flags | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
-        // SQLite's text for a file it cannot open does not say why; the system's error does.
-        const int systemError = db ? sqlite3_system_errno(db) : 0;
         Error error{sqlite_detail::kErrorDomain, rc,
                     std::string(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) +
-                        (systemError != 0 ? std::string(" (") + std::strerror(systemError) + ")"
-                                          : std::string()) +
-                        ": " + path_.string()};
+                        sqlite_detail::systemErrorSuffix(db) + ": " + path_.string()};
         sqlite3_close_v2(db);
         return error;
     }

@@ -8,9 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 
+#include "kit/base/Files.h"
 #include "kit/base/Try.h"
 #include "kit/sqlite/Database.h"
 
@@ -122,14 +121,10 @@ std::optional<fs::path> IWDBFiles::moveLogsAside(const fs::path& file,
 
 kit::Result<fs::path> IWDBFiles::prepareFreshCopy(const fs::path& bundled, const fs::path& file,
                                                   int32_t applicationId) {
-    std::string bytes;
-    {
-        std::ifstream in(bundled, std::ios::binary);
-        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in || bytes.empty())
-            return kit::Error{kFilesErrorDomain, ENOENT,
-                              "the bundled database " + bundled.string() + " cannot be read"};
-    }
+    const auto bytes = kit::readFileBytes(bundled).value_or(std::vector<uint8_t>{});
+    if (bytes.empty())
+        return kit::Error{kFilesErrorDomain, ENOENT,
+                          "the bundled database " + bundled.string() + " cannot be read"};
     const fs::path prepared = file.string() + kPreparingTag + std::to_string(::getpid());
     removeWithLogs(prepared);  // an earlier launch of this same process that did not finish
     auto fail = [&](kit::Error error) -> kit::Result<fs::path> {
