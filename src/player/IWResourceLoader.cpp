@@ -105,6 +105,13 @@ void IWResourceLoader::dealWithLoadingRequest(
     // A restart elsewhere joins another answer to the bytes already handed out, so it is made
     // only for a file that can be proven the same; otherwise the request waits for the download.
     const bool elsewhere = position > end + kLookAheadBytes || position < start;
+    if (downloadFailed_ && !loadingTask_->canContinue()) {
+        // After a failure, an answer nothing can prove to be of the same file would only fail
+        // as a changed file: the request gets the failure that ended the download.
+        std::erase(waitForLoadingAry_, request);
+        request->finishLoadingWithError(*lastFailure_);
+        return;
+    }
     if (downloadFailed_ || (elsewhere && loadingTask_->canContinue())) {
         downloadFailed_ = false;
         loadingTask_->setUrl(videoURL_, position);
@@ -228,6 +235,7 @@ void IWResourceLoader::resourceLoadingTaskDidFailWithError(IWResourceLoadingTask
     if (!task.retryPending()) {
         // Nothing more will come for the waiting requests: they fail rather than wait for good.
         downloadFailed_ = true;
+        lastFailure_ = error;
         failPendingRequests(error);
     }
     if (auto delegate = delegate_.lock())

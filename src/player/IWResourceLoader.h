@@ -91,5 +91,6 @@ private:
     std::weak_ptr<IWResourceLoaderDelegate> delegate_;
     std::optional<std::filesystem::path> cachedFile_;
     int64_t cachedLength_ = 0;
-    bool downloadFailed_ = false;  // the task gave up and nothing is running
+    bool downloadFailed_ = false;            // the task gave up and nothing is running
+    std::optional<kit::Error> lastFailure_;  // why it gave up
 };

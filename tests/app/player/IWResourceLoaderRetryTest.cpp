@@ -219,6 +219,15 @@ TEST_F(LoaderTest, OnlyAFileItsValidatorsProveTheSameIsContinued) {
         advance(5s);
         runUntilIdle();
         EXPECT_EQ(peer.requestsTo(path).size(), 1u);
+        // Asked again after that failure: nothing could prove a new answer to be of the same
+        // file, so the request fails with the failure that ended the download, not as a changed
+        // file, and the server is not asked again.
+        auto again = ask(loader, 300000, 1000);
+        ASSERT_TRUE(runUntil([&] { return again.done->has_value(); }));
+        ASSERT_TRUE(again.done->value());
+        EXPECT_EQ(again.done->value()->code, kit::NetError::TimedOut);
+        runUntilIdle();
+        EXPECT_EQ(peer.requestsTo(path).size(), 1u);
     }
 }
 
