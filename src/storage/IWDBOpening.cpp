@@ -139,8 +139,12 @@ void IWDB::openChecked(const fs::path& packaged) {
         // SQLite reads the logs beside the file the path leads to.
         std::error_code ec;
         const fs::path real = fs::canonical(path, ec);
-        // Gone since it was seen (another launch moved it); a link to nothing stays and is named.
-        if (ec == std::errc::no_such_file_or_directory && !IWDBFiles::anythingAt(path)) continue;
+        // Gone since it was seen (another launch moved it, and may have put a copy there since);
+        // only a link to nothing stays as it is, and is named.
+        std::error_code linkError;
+        if (ec == std::errc::no_such_file_or_directory &&
+            !fs::is_symlink(fs::symlink_status(path, linkError)))
+            continue;
         if (ec) return refuse("it cannot be reached: " + ec.message());
         struct stat before {};
         if (::stat(real.c_str(), &before) != 0) {
